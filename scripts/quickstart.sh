@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine, builds Quernmill and runs the demo or the tests.
+#   scripts/quickstart.sh demo   release build, then the demo migration
+#   scripts/quickstart.sh test   sanitizer build, then every test through CTest
+# Both are idempotent: packages already present are not installed again and
+# the builds are incremental.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+MODE=${1:-}
+case "$MODE" in demo|test) ;; *) echo "usage: $0 demo|test" >&2; exit 2 ;; esac
+
+PACKAGES=(build-essential cmake ninja-build pkg-config ccache
+          libsqlite3-dev sqlite3 libpcre2-dev nettle-dev libssh-dev
+          libgtest-dev libgmock-dev googletest libbenchmark-dev openssh-server)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO=sudo
+  echo "Installing: ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+JOBS=$(nproc)
+if [ "$MODE" = demo ]; then
+  BUILD=$ROOT/build/release
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$BUILD" -j "$JOBS" --target quernmill
+  if [ -x "$ROOT/demo/run.sh" ]; then
+    exec "$ROOT/demo/run.sh" "$BUILD/src/app/main/quernmill"
+  fi
+  exec "$BUILD/src/app/main/quernmill" --version
+fi
+
+BUILD=$ROOT/build/test
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=ON -DQM_BUILD_TESTS=ON >/dev/null
+cmake --build "$BUILD" -j "$JOBS"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:halt_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+cd "$BUILD"
+exec ctest --output-on-failure -j "$JOBS"

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "log/Exception.h"
+#include "log/Log.h"
+#include "support/TestSupport.h"
+
+namespace qm {
+namespace {
+
+class CollectingAppender : public TLogAppender {
+ public:
+  void Append(const std::string& text) override { lines.push_back(text); }
+  std::vector<std::string> lines;
+};
+
+TEST(LoggerTest, LevelFilteringAndTags) {
+  TLogger logger;
+  CollectingAppender app;
+  app.SetInfoLevel();
+  logger.AddAppender(&app);
+  logger.Debug("d");
+  logger.Info("i");
+  logger.Error("e");
+  logger.Log(llWarn, "w");
+  logger.Log(llFatal, "f");
+  logger.Log(7, "odd");  // passes the level test but is tagged as debug
+  EXPECT_EQ(app.lines, (std::vector<std::string>{"[info]\ti", "[error]\te", "[warn]\tw", "[fatal]\tf",
+                                                 "[debug]\todd"}));
+  EXPECT_STREQ(LogLevelTag(-1), "[debug]\t");
+  EXPECT_STREQ(LogLevelTag(9), "[debug]\t");
+}
+
+TEST(LoggerTest, AppendersCalledInOrderAndNotAfterRemoval) {
+  TLogger logger;
+  std::vector<std::string> order;
+  struct Named : TLogAppender {
+    Named(std::vector<std::string>& o, std::string n) : o(o), n(std::move(n)) {}
+    void Append(const std::string&) override { o.push_back(n); }
+    std::vector<std::string>& o;
+    std::string n;
+  } a(order, "a"), b(order, "b");
+  logger.AddAppender(&a);
+  logger.AddAppender(&b);
+  logger.Info("x");
+  logger.RemoveAppender(&a);
+  logger.Info("y");
+  EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "b"}));
+}
+
+TEST(LoggerTest, RegistryNamesIgnoreCase) {
+  EXPECT_EQ(&TLog::GetLogger("cmdline"), &TLog::GetLogger("CMDLINE"));
+  EXPECT_EQ(&TLog::GetLogger(), &TLog::GetLogger("global"));
+  EXPECT_NE(&TLog::GetLogger("cmdline"), &TLog::GetLogger());
+}
+
+TEST(FileAppenderTest, WritesTimestampedCrLfLines) {
+  test::TempDir dir;
+  const std::string path = dir.File("run.log");
+  TFileLogAppender app(path);
+  TLogger logger;
+  logger.AddAppender(&app);
+  logger.Info("first");
+  AppendLogLine(path, "plain");
+  const std::string text = test::ReadFileBytes(path);
+  std::regex line(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:\d{3}\] \[info\]\tfirst\r\n)"
+                  R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:\d{3}\] plain\r\n)");
+  EXPECT_TRUE(std::regex_match(text, line)) << text;
+}
+
+TEST(FileAppenderTest, EmptyNameWritesNothingAndMissingFolderRaises) {
+  TFileLogAppender empty("");
+  EXPECT_NO_THROW(empty.Append("x"));
+  test::TempDir dir;
+  TFileLogAppender bad(dir.File("no/such/folder/x.log"));
+  EXPECT_THROW(bad.Append("x"), EInOutError);
+  // The lock was released: a later line still gets written.
+  AppendLogLine(dir.File("ok.log"), "after");
+  EXPECT_TRUE(test::FileExists(dir.File("ok.log")));
+}
+
+TEST(MemoryAppenderTest, TrimsOnlyOnThe1001stAppend) {
+  TMemoryLogAppender app(llDebug, 1024);
+  for (int i = 0; i < 1000; ++i) app.Append("0123456789");
+  // Nothing trimmed yet: 1,000 lines of timestamp + TAB + 10 characters.
+  EXPECT_EQ(app.Lines.size(), 1000u);
+  app.Append("0123456789");
+  const std::string text = app.GetText();
+  EXPECT_EQ(text.size(), 1024u);
+  EXPECT_EQ(text.substr(0, 6), "......");
+  EXPECT_EQ(app.AppendCount, 0);
+}
+
+TEST(MemoryAppenderTest, UnboundedKeepsEverything) {
+  TMemoryLogAppender app(llDebug, 0);
+  for (int i = 0; i < 1500; ++i) app.Append("x");
+  EXPECT_EQ(app.Lines.size(), 1500u);
+  app.Clear();
+  EXPECT_EQ(app.GetText(), "");
+}
+
+TEST(ExceptionStatTest, ReportsOnceThenClears) {
+  static std::vector<std::string> reports;
+  TExceptionStat::SetReportHandler([](const std::string& m) { reports.push_back(m); });
+  TExceptionStat::Install();
+  EXPECT_FALSE(TExceptionStat::HasErrors());
+  GlobalLogger().Info("not an error");
+  EXPECT_FALSE(TExceptionStat::HasErrors());
+  GlobalLogger().Error("boom");
+  EXPECT_TRUE(TExceptionStat::HasErrors());
+  TExceptionStat::ReportIfErrors("Convert Has Exception.");
+  TExceptionStat::ReportIfErrors("Convert Has Exception.");
+  EXPECT_EQ(reports, (std::vector<std::string>{"Convert Has Exception."}));
+  EXPECT_FALSE(TExceptionStat::HasErrors());
+  TExceptionStat::Uninstall();
+  TExceptionStat::SetReportHandler(nullptr);
+}
+
+}  // namespace
+}  // namespace qm
