@@ -1,0 +1,28 @@
+#pragma once
+// config.ini in GetAppDataDir("Quernmill"): read once at start-up, only when
+// it exists; the program never writes it.
+#include <string>
+
+namespace qm {
+
+struct TAppConfig {
+  std::string DefaultFieldType;  // "DBImport" / "DefaultFieldType"
+  int ReadBuffer = 50;           // "DBRead" / "ReadBuffer", or "Unload" when DBRead gives 50
+  // Any other key, for the parts that read their own settings
+  // ("Security"/"PasswordKey", "Oracle"/"ClientLibrary", "DBImport"/"WriteMethod").
+  std::string Value(const std::string& section, const std::string& key, const std::string& def) const;
+
+  std::string FileName;  // empty when no file was read
+};
+
+// Reads the given file (or the default location when empty) into the
+// process-wide configuration and returns it.
+const TAppConfig& LoadAppConfig(const std::string& fileName = "");
+// The process-wide configuration (defaults until LoadAppConfig ran).
+const TAppConfig& AppConfig();
+// Test hook: replaces the process-wide configuration.
+void SetAppConfigForTesting(const TAppConfig& config);
+// ReadBuffer outside 1..65,535 becomes 50.
+int EffectiveReadBuffer(int readBuffer);
+
+}  // namespace qm

@@ -1,0 +1,25 @@
+#pragma once
+// Per-user folders. Paths returned for folders end in "/".
+#include <string>
+
+namespace qm {
+
+// ${XDG_DATA_HOME:-~/.local/share}/<name>/, created when missing; raises
+// "Cannot create \"<folder>\"" when it cannot be created.
+std::string GetAppDataDir(const std::string& name);
+// GetAppDataDir(name) + "exception.log"
+std::string GetExceptionLogPath(const std::string& name);
+// XDG_DOCUMENTS_DIR (environment, then ~/.config/user-dirs.dirs), else
+// ~/Documents; no trailing "/". Not created.
+std::string GetUserDocumentsFolder();
+// The documents folder + "/Quernmill", created when missing (no error when
+// that fails).
+std::string GetProductDocumentsFolder();
+// Absolute path of the running executable.
+std::string GetProgramPath();
+// The program file name without folder (and without ".exe").
+std::string GetAppName();
+// The product folder name, "Quernmill".
+inline constexpr const char* kProductName = "Quernmill";
+
+}  // namespace qm

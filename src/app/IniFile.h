@@ -1,0 +1,70 @@
+#pragma once
+// TMyIniFile: the INI reader/writer of session files, logon sections and
+// config.ini.
+//
+// Reading: sections and keys compare without regard to case; the first of
+// duplicate sections or keys wins; values are trimmed of blanks and tabs but
+// quotes are kept; values of any length are read whole. A byte-order mark
+// selects UTF-8, UTF-16 LE or UTF-16 BE; without one the text is UTF-8,
+// except that a file that is not valid UTF-8 is read as Windows-1252. CR LF
+// and LF line ends are both accepted. Lines starting with ';' are comments.
+//
+// Writing: every Write*/Erase*/Delete* call updates the file at once (as the
+// platform's private-profile functions do) and keeps every other section,
+// key, comment and their order. Files are written as UTF-8 with CR LF line
+// ends, atomically (temporary file in the same folder + rename), so a failed
+// write never leaves a half-written file. A missing file reads as empty and
+// is created by the first write.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qm {
+
+class TMyIniFile {
+ public:
+  explicit TMyIniFile(std::string fileName);
+  ~TMyIniFile();
+  TMyIniFile(const TMyIniFile&) = delete;
+  TMyIniFile& operator=(const TMyIniFile&) = delete;
+
+  const std::string& FileName() const;
+
+  std::string ReadString(const std::string& section, const std::string& key, const std::string& def) const;
+  // Lenient integer: decimal text (optionally "0x" hex); anything else gives def.
+  int64_t ReadInteger(const std::string& section, const std::string& key, int64_t def) const;
+  // Lenient boolean: any non-zero integer is true, "0" false, the words
+  // true/false in any case; empty or unreadable gives def.
+  bool ReadBool(const std::string& section, const std::string& key, bool def) const;
+
+  bool SectionExists(const std::string& section) const;
+  bool ValueExists(const std::string& section, const std::string& key) const;
+  std::vector<std::string> ReadSections() const;
+  // Key names of a section, in file order.
+  std::vector<std::string> ReadSection(const std::string& section) const;
+  // "key=value" entries of a section, in file order.
+  std::vector<std::string> ReadSectionValues(const std::string& section) const;
+
+  void WriteString(const std::string& section, const std::string& key, const std::string& value);
+  void WriteInteger(const std::string& section, const std::string& key, int64_t value);
+  // Writes "1" or "0".
+  void WriteBool(const std::string& section, const std::string& key, bool value);
+  void DeleteKey(const std::string& section, const std::string& key);
+  void EraseSection(const std::string& section);
+
+  // Re-reads the file from disk.
+  void Reload();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Writes bytes to path atomically: a temporary file in the same folder, fsync,
+// rename over path. Keeps the mode of an existing file, or uses `mode` for a
+// new one. Raises qm::Exception with the path on failure; the original file
+// is then untouched.
+void AtomicWriteFile(const std::string& path, const std::string& bytes, unsigned mode = 0644);
+
+}  // namespace qm

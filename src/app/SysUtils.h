@@ -1,0 +1,36 @@
+#pragma once
+// Small system utilities used across the program.
+#include <string>
+#include <vector>
+
+namespace qm {
+
+// Tests that path can be written: opens it for append, creating it when
+// missing (an existing file is never truncated). Returns the error text,
+// empty on success.
+std::string CheckWritableFile(const std::string& path);
+// Replaces the file with text plus a line end (CR LF), atomically.
+void WriteTextFile(const std::string& text, const std::string& path);
+// The whole file; raises qm::Exception naming the path when unreadable.
+std::string LoadTextFile(const std::string& path);
+// Creates every missing folder of path ("/"-separated; "\" accepted too).
+void ForceFolders(const std::string& path);
+// File name without folder and extension.
+std::string FileNameWithoutExt(const std::string& path);
+// Text before / after the first occurrence of part; both empty when absent.
+std::string TextBefore(const std::string& text, const std::string& part);
+std::string TextAfter(const std::string& text, const std::string& part);
+
+// Runs a program (argv[0] looked up in PATH) in folder with standard output
+// and error joined; returns the output. Never goes through a shell. Raises
+// qm::Exception when the program cannot be started.
+std::string RunConsoleCommand(const std::vector<std::string>& argv, const std::string& folder);
+// True when something listens on 127.0.0.1:port (a connect probe).
+bool IsLocalPortListening(int port);
+
+std::string GetOSDescription();
+std::string GetOSBitness();        // "x64" / "x86"
+std::string GetAppVersionText();   // version + " (x64)"
+std::string GetFileVersionText();  // the compiled-in version "x.y.z.0"
+
+}  // namespace qm
