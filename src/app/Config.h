@@ -1,6 +1,7 @@
 #pragma once
 // config.ini in GetAppDataDir("Quernmill"): read once at start-up, only when
 // it exists; the program never writes it.
+#include <map>
 #include <string>
 
 namespace qm {
@@ -13,6 +14,11 @@ struct TAppConfig {
   std::string Value(const std::string& section, const std::string& key, const std::string& def) const;
 
   std::string FileName;  // empty when no file was read
+
+  // Every key of the file, by folded "section" + '\x1f' + "key" (first
+  // duplicate wins). Tests fill it through SetValue.
+  std::map<std::string, std::string> Values;
+  void SetValue(const std::string& section, const std::string& key, const std::string& value);
 };
 
 // Reads the given file (or the default location when empty) into the

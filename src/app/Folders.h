@@ -19,6 +19,15 @@ std::string GetProductDocumentsFolder();
 std::string GetProgramPath();
 // The program file name without folder (and without ".exe").
 std::string GetAppName();
+// Test hook: the program file name that GetAppName reports ("" restores
+// the real one).
+void SetAppNameForTesting(const std::string& name);
+// The user's home folder (HOME, else the password database), no trailing "/".
+std::string GetHomeFolder();
+// ${XDG_CONFIG_HOME:-~/.config} and ${XDG_DATA_HOME:-~/.local/share}, no
+// trailing "/" (relative XDG values are ignored, as the XDG rules say).
+std::string GetConfigHome();
+std::string GetDataHome();
 // The product folder name, "Quernmill".
 inline constexpr const char* kProductName = "Quernmill";
 

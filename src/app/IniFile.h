@@ -14,7 +14,9 @@
 // key, comment and their order. Files are written as UTF-8 with CR LF line
 // ends, atomically (temporary file in the same folder + rename), so a failed
 // write never leaves a half-written file. A missing file reads as empty and
-// is created by the first write.
+// is created by the first write. A line break in a section, key or value, or
+// "=" in a key, would change the file's structure: such a write raises
+// qm::Exception and changes nothing (callers encode line breaks themselves).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -53,8 +55,14 @@ class TMyIniFile {
   void DeleteKey(const std::string& section, const std::string& key);
   void EraseSection(const std::string& section);
 
-  // Re-reads the file from disk.
+  // Re-reads the file from disk. (Reads also re-read the file on their own
+  // when it changed on disk since it was last read or written.)
   void Reload();
+
+  // Between BeginUpdate and the matching EndUpdate writes only change the
+  // text in memory; EndUpdate writes the file once. Calls may nest.
+  void BeginUpdate();
+  void EndUpdate();
 
  private:
   struct Impl;

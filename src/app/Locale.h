@@ -24,6 +24,9 @@ struct LocaleInfo {
 const LocaleInfo& CurrentLocale();
 // Test hook: replaces the current locale; pass the default LocaleInfo{} for "C".
 void SetLocaleForTesting(const LocaleInfo& info);
+// The settings of a named locale ("" is the environment's, as CurrentLocale
+// reads them); the defaults above when the locale is not installed.
+LocaleInfo ReadLocaleInfo(const std::string& localeName);
 char GetDecimalSeparator();
 std::string GetSystemLanguageName();
 

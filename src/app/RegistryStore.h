@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qm {
@@ -37,6 +38,8 @@ class TRegistryStore {
   void WriteString(const std::string& keyPath, const std::string& name, const std::string& value);
   void WriteInteger(const std::string& keyPath, const std::string& name, int64_t value);
   void DeleteValue(const std::string& keyPath, const std::string& name);
+  // Replaces every value of the key by the given text values, in one write.
+  void ReplaceValues(const std::string& keyPath, const std::vector<std::pair<std::string, std::string>>& values);
 
  private:
   std::string fileName_;

@@ -32,5 +32,9 @@ std::string GetOSDescription();
 std::string GetOSBitness();        // "x64" / "x86"
 std::string GetAppVersionText();   // version + " (x64)"
 std::string GetFileVersionText();  // the compiled-in version "x.y.z.0"
+// "v<major>.<minor>.<patch> build 0" of the compiled-in version.
+std::string GetFixedVersionText();
+// "x64" for a 64-bit ELF program file, "x86" otherwise or when missing.
+std::string GetExeBitness(const std::string& path);
 
 }  // namespace qm

@@ -1,0 +1,21 @@
+#include "app/main/DBToDB.h"
+
+#include <cstdio>
+
+#include "log/Log.h"
+
+namespace qm {
+
+void TDBToDB::CreateSessionObjectFactory() { SessionObjectFactory.reset(); }
+
+void TDBToDB::RunGui() {
+  // The desktop interface is not part of this build yet.
+  const std::string text = "The window interface is not available in this build";
+  GlobalLogger().Error(text);
+  std::fprintf(stderr, "quernmill: %s\n", text.c_str());
+  ExitCode = 2;
+}
+
+bool TDBToDB::UseIsoDateTimeText() { return true; }
+
+}  // namespace qm

@@ -1,0 +1,229 @@
+#include "db/DBDictionary.h"
+
+#include <algorithm>
+
+#include "app/RegistryStore.h"
+#include "db/LogonOption.h"
+#include "log/Log.h"
+#include "registry/DBKind.h"
+#include "uni/UniMetaData.h"
+#include "uni/UniQuery.h"
+
+namespace qm {
+namespace {
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+[[noreturn]] void Abstract(const std::string& cls, const char* op) {
+  throw Exception("Class: " + cls + " does not implement " + op);
+}
+
+void RestrictTable(TUniMetaData& md, TDBDictionary& d, const std::string& schema, const std::string& table) {
+  md.Restrictions.SetValue("TABLE_SCHEMA", d.GetMetaName(schema));
+  md.Restrictions.SetValue("TABLE_NAME", d.GetMetaName(table));
+}
+
+}  // namespace
+
+std::string TDBDictionary::ColumnTypeText(const std::string& dataType, const std::string& length,
+                                          const std::string& precision, const std::string& scale) {
+  const std::string t = Lower(dataType);
+  if (t == "decimal" || t == "numeric") return t + "(" + precision + "," + scale + ")";
+  if (t == "varchar" || t == "nvarchar" || t == "varchar2" || t == "nvarchar2" || t == "vargraphic" ||
+      t == "varbinary")
+    return t + "(" + (length == "-1" ? std::string("MAX") : length) + ")";
+  if (t == "char" || t == "nchar") return t + "(" + length + ")";
+  return t;
+}
+
+std::string TDBDictionary::FieldTypeText(const std::string& dataType, const std::string& length,
+                                         const std::string& precision, const std::string& scale) {
+  const std::string t = Lower(dataType);
+  if (t == "decimal" || t == "numeric") return t + "(" + precision + "," + scale + ")";
+  if (t == "varchar" || t == "nvarchar" || t == "char" || t == "nchar" || t == "vargraphic" || t == "varbinary")
+    return t + "(" + length + ")";
+  return t;
+}
+
+void TDBDictionary::SetConnection(TUniConnection* connection) {
+  Connection = connection;
+  Helper = connection ? NewDBHelperFor(connection->ProviderName) : nullptr;
+}
+
+TDBHelper& TDBDictionary::GetHelper() const {
+  if (!Helper) throw Exception("TDBDictionary: no connection assigned");
+  return *Helper;
+}
+
+std::string TDBDictionary::GetProviderName() const { return Connection ? Connection->ProviderName : std::string(); }
+
+std::string TDBDictionary::GetDatabaseName() const { return Connection ? Connection->Database : std::string(); }
+
+bool TDBDictionary::IsServerDatabase() const {
+  const std::string p = Lower(GetProviderName());
+  return !(p == "access" || p == "sqlite" || p == "dbf");
+}
+
+std::string TDBDictionary::GetConnectionKey() { Abstract(ClassName(), "GetConnectionKey"); }
+std::vector<std::string> TDBDictionary::GetSchemas() { Abstract(ClassName(), "GetSchemas"); }
+std::string TDBDictionary::GetCurrentSchema() { Abstract(ClassName(), "GetCurrentSchema"); }
+std::vector<std::string> TDBDictionary::GetTables(const std::string&) { Abstract(ClassName(), "GetTables"); }
+std::vector<std::string> TDBDictionary::GetViews(const std::string&) { Abstract(ClassName(), "GetViews"); }
+
+std::string TDBDictionary::GetSelectAllSql(const std::string& schema, const std::string& table) {
+  return "select * from " + GetHelper().QualifiedName(schema, table);
+}
+
+std::string TDBDictionary::GetCountSql(const std::string& schema, const std::string& table) {
+  return "select count(1) from " + GetHelper().QualifiedName(schema, table);
+}
+
+std::string TDBDictionary::GetDropTableSql(const std::string& schema, const std::string& table) {
+  return "drop table " + GetHelper().QualifiedName(schema, table);
+}
+
+bool TDBDictionary::IsQuerySupported(const std::string& sql) {
+  return Connection ? GetHelper().IsQuerySupported(*Connection, sql) : true;
+}
+
+TNameValueList TDBDictionary::GetDBFieldTypes(const std::string& schema, const std::string& table) {
+  GlobalLogger().Info("TDBDictionary.GetDBFieldTypes: " + schema + "." + table);
+  TNameValueList result;
+  TUniMetaData md(Connection);
+  md.MetaDataKind = "Columns";
+  RestrictTable(md, *this, schema, table);
+  md.Open();
+  TUniField& name = md.FieldByName("COLUMN_NAME");
+  TUniField& type = md.FieldByName("DATA_TYPE");
+  TUniField& length = md.FieldByName("DATA_LENGTH");
+  TUniField& precision = md.FieldByName("DATA_PRECISION");
+  TUniField& scale = md.FieldByName("DATA_SCALE");
+  for (; !md.Eof(); md.Next())
+    result.SetValue(name.AsString(),
+                    FieldTypeText(type.AsString(), length.AsString(), precision.AsString(), scale.AsString()));
+  return result;
+}
+
+std::unique_ptr<TTableInfo> TDBDictionary::GetTableInfo(const std::string& schema, const std::string& table) {
+  GlobalLogger().Info("TDBDictionary.GetTableInfo: " + schema + "." + table);
+  auto info = std::make_unique<TTableInfo>();
+  info->SchemaName = schema;
+  info->TableName = table;
+  {
+    TUniMetaData md(Connection);
+    md.MetaDataKind = "Columns";
+    RestrictTable(md, *this, schema, table);
+    md.Open();
+    TUniField& name = md.FieldByName("COLUMN_NAME");
+    TUniField& type = md.FieldByName("DATA_TYPE");
+    TUniField& length = md.FieldByName("DATA_LENGTH");
+    TUniField& precision = md.FieldByName("DATA_PRECISION");
+    TUniField& scale = md.FieldByName("DATA_SCALE");
+    TUniField& nullable = md.FieldByName("NULLABLE");
+    TUniField& def = md.FieldByName("DEFAULT_VALUE");
+    for (; !md.Eof(); md.Next()) {
+      const std::string n = name.AsString();
+      info->FieldNames.push_back(n);
+      info->FieldTypes.SetValue(
+          n, ColumnTypeText(type.AsString(), length.AsString(), precision.AsString(), scale.AsString()));
+      info->NotNulls.SetValue(n, nullable.AsText() == "0" ? "-1" : "0");
+      info->IndexTypes.SetValue(n, "No");
+      info->DefaultValues.SetValue(n, def.AsString());
+    }
+  }
+  GetIndexes(schema, table, *info);
+  GetConstraints(schema, table, *info);
+  return info;
+}
+
+void TDBDictionary::GetIndexes(const std::string& schema, const std::string& table, TTableInfo& info) {
+  {
+    TUniMetaData md(Connection);
+    md.MetaDataKind = "Indexes";
+    RestrictTable(md, *this, schema, table);
+    md.Open();
+    TUniField& name = md.FieldByName("INDEX_NAME");
+    TUniField& unique = md.FieldByName("UNIQUE");
+    for (; !md.Eof(); md.Next())
+      info.IndexTypes.SetValue(name.AsString(), TextToBool(unique.AsString(), false) ? "UNIQUE" : "NON_UNIQUE");
+  }
+  TUniMetaData md(Connection);
+  md.MetaDataKind = "IndexColumns";
+  RestrictTable(md, *this, schema, table);
+  md.Open();
+  TUniField& name = md.FieldByName("INDEX_NAME");
+  TUniField& column = md.FieldByName("COLUMN_NAME");
+  for (; !md.Eof(); md.Next()) {
+    const std::string index = name.AsString();
+    const std::string& existing = info.IndexFields.Value(index);
+    info.IndexFields.SetValue(index, existing.empty() ? column.AsString() : existing + "," + column.AsString());
+  }
+}
+
+std::vector<std::string> TDBDictionary::GetUniqueIndexFields(const std::string& schema, const std::string& table) {
+  TTableInfo info;
+  GetIndexes(schema, table, info);
+  std::vector<std::string> result;
+  for (const auto& [index, type] : info.IndexTypes.Entries()) {
+    if (type != "UNIQUE") continue;
+    const std::string& fields = info.IndexFields.Value(index);
+    if (!fields.empty() && fields.find(',') == std::string::npos) result.push_back(fields);
+  }
+  return result;
+}
+
+std::vector<std::string> TDBDictionary::GetFieldNames(const std::string& schema, const std::string& table) {
+  const std::string sql = "select * from " + GetHelper().QualifiedName(schema, table) + " where 1=0";
+  std::vector<std::string> names;
+  try {
+    TUniQuery q(Connection);
+    q.QueryRecCount = false;
+    q.UniDirectional = true;
+    q.FetchRows = 1;
+    q.SetSQL(sql);
+    q.Open();
+    names = q.FieldNames();
+  } catch (const std::exception&) {
+    // An unreadable table has no field names.
+  }
+  GlobalLogger().Info("TDBDictionary.GetFieldNames: " + sql);
+  return names;
+}
+
+std::string TUniDBDictionary::GetConnectionKey() {
+  if (!Connection) return std::string();
+  return MakeConnectionKey(Connection->Username, Connection->Server, Connection->Port, Connection->Database);
+}
+
+std::vector<std::string> TUniDBDictionary::ReadTableList(const std::string& schema, const std::string& tableType) {
+  TUniMetaData md(Connection);
+  md.MetaDataKind = "Tables";
+  md.Restrictions.SetValue("TABLE_CATALOG", GetDatabaseName());
+  md.Restrictions.SetValue("TABLE_SCHEMA", GetMetaName(schema));
+  md.Restrictions.SetValue("TABLE_TYPE", tableType);
+  md.Open();
+  std::vector<std::string> result;
+  TUniField& name = md.FieldByName("TABLE_NAME");
+  for (; !md.Eof(); md.Next()) result.push_back(name.AsString());
+  return result;
+}
+
+std::vector<std::string> TUniDBDictionary::GetTables(const std::string& schema) {
+  return ReadTableList(schema, "TABLE");
+}
+
+std::vector<std::string> TUniDBDictionary::GetViews(const std::string& schema) { return ReadTableList(schema, "VIEW"); }
+
+std::unique_ptr<TUniQuery> TUniDBDictionary::NewQuery() { return std::make_unique<TUniQuery>(Connection); }
+
+std::unique_ptr<TDBDictionary> NewDBDictionaryFor(TUniConnection* connection) {
+  auto d = TRttiUtil::CreateAs<TDBDictionary>(
+      QualifiedClassName(connection ? connection->ProviderName : std::string(), "DBDictionary"), "TDBDictionary");
+  d->SetConnection(connection);
+  return d;
+}
+
+}  // namespace qm

@@ -1,0 +1,85 @@
+#pragma once
+// TDBDictionary: the metadata dictionary of one connection -- schemas,
+// tables, views, column types, full table descriptions with keys and
+// indexes, and the SELECT / COUNT / DROP statements of a table.
+// TUniDBDictionary reads the data-access layer's metadata lists; the kinds
+// ("U<Kind>DBDictionary.T<Kind>DBDictionary") add or replace queries.
+//
+// Every list returned is a new value owned by the caller.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/NameValueList.h"
+#include "db/DBHelper.h"
+#include "db/TableInfo.h"
+#include "registry/RttiUtil.h"
+
+namespace qm {
+
+class TUniConnection;
+class TUniQuery;
+
+class TDBDictionary : public TObject {
+ public:
+  QM_CLASS_NAME(TDBDictionary)
+
+  virtual void GetIndexes(const std::string& schema, const std::string& table, TTableInfo& info);
+  virtual void GetConstraints(const std::string& schema, const std::string& table, TTableInfo& info) {}
+  // Applied to schema and table names before they restrict metadata lists.
+  virtual std::string GetMetaName(const std::string& name) { return name; }
+  virtual std::string GetConnectionKey();
+  virtual std::vector<std::string> GetSchemas();
+  virtual std::string GetCurrentSchema();
+  virtual std::vector<std::string> GetTables(const std::string& schema);
+  virtual std::vector<std::string> GetViews(const std::string& schema);
+  // Column name = type text, in column order.
+  virtual TNameValueList GetDBFieldTypes(const std::string& schema, const std::string& table);
+  virtual std::unique_ptr<TTableInfo> GetTableInfo(const std::string& schema, const std::string& table);
+  // Columns of the single-column unique indexes, in index order.
+  virtual std::vector<std::string> GetUniqueIndexFields(const std::string& schema, const std::string& table);
+  virtual std::string GetDropTableSql(const std::string& schema, const std::string& table);
+
+  // Stores the connection (not owned) and creates the helper for its provider.
+  void SetConnection(TUniConnection* connection);
+  TUniConnection* GetConnection() const { return Connection; }
+  TDBHelper& GetHelper() const;
+  std::string GetProviderName() const;
+  std::string GetDatabaseName() const;
+  // False for the single-file kinds (access, sqlite, dbf).
+  bool IsServerDatabase() const;
+  std::string GetSelectAllSql(const std::string& schema, const std::string& table);
+  std::string GetCountSql(const std::string& schema, const std::string& table);
+  // Column names of a table; never fails (an unreadable table gives none).
+  std::vector<std::string> GetFieldNames(const std::string& schema, const std::string& table);
+  bool IsQuerySupported(const std::string& sql);
+
+  // Column type text of one "Columns" row as a table description holds it.
+  static std::string ColumnTypeText(const std::string& dataType, const std::string& length,
+                                    const std::string& precision, const std::string& scale);
+  // The same for GetDBFieldTypes (no "MAX" for -1; varchar2 stands alone).
+  static std::string FieldTypeText(const std::string& dataType, const std::string& length,
+                                   const std::string& precision, const std::string& scale);
+
+ protected:
+  TUniConnection* Connection = nullptr;  // not owned
+  std::unique_ptr<TDBHelper> Helper;
+};
+
+class TUniDBDictionary : public TDBDictionary {
+ public:
+  QM_CLASS_NAME(TUniDBDictionary)
+  std::string GetConnectionKey() override;
+  std::vector<std::string> GetTables(const std::string& schema) override;
+  std::vector<std::string> GetViews(const std::string& schema) override;
+  // A new query bound to the connection, owned by the caller.
+  std::unique_ptr<TUniQuery> NewQuery();
+
+ protected:
+  std::vector<std::string> ReadTableList(const std::string& schema, const std::string& tableType);
+};
+
+// A dictionary for the connection's provider, bound to it (type-checked).
+std::unique_ptr<TDBDictionary> NewDBDictionaryFor(TUniConnection* connection);
+
+}  // namespace qm

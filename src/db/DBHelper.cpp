@@ -1,0 +1,59 @@
+#include "db/DBHelper.h"
+
+#include "db/Messages.h"
+#include "registry/DBKind.h"
+
+namespace qm {
+namespace {
+std::string TrimBlanks(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n')) --e;
+  return s.substr(b, e - b);
+}
+}  // namespace
+
+std::string TDBHelper::QuoteString(const std::string& text) const {
+  std::string out;
+  out.reserve(text.size() + 2);
+  for (char c : text) {
+    out.push_back(c);
+    if (c == '\'') out.push_back('\'');
+  }
+  return out;
+}
+
+std::string TDBHelper::GetUpsertSql(const std::string&, const std::string&, const std::vector<std::string>&,
+                                    const std::vector<std::string>&, const std::string&) const {
+  throw Exception("Class: " + ClassName() + " does not implement GetUpsertSql");
+}
+
+bool TDBHelper::NeedsStringToDateFunction() const {
+  throw Exception("Class: " + ClassName() + " does not implement NeedsStringToDateFunction");
+}
+
+std::string TDBHelper::GetStringToDateFunction(TFieldType) const {
+  if (NeedsStringToDateFunction()) throw Exception("Class: " + ClassName() + dbmsg::kShouldImplementStringToDate);
+  return std::string();
+}
+
+std::string TDBHelper::QualifiedName(const std::string& schema, const std::string& table) const {
+  const std::string s = TrimBlanks(schema);
+  const std::string t = QuoteName(TrimBlanks(table));
+  return s.empty() ? t : QuoteName(s) + "." + t;
+}
+
+std::string TDBHelper::QuoteNames(const std::vector<std::string>& names) const {
+  std::string out;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i) out += ",";
+    out += QuoteName(names[i]);
+  }
+  return out;
+}
+
+std::unique_ptr<TDBHelper> NewDBHelperFor(const std::string& providerOrKind) {
+  return TRttiUtil::CreateAs<TDBHelper>(QualifiedClassName(providerOrKind, "DBHelper"), "TDBHelper");
+}
+
+}  // namespace qm

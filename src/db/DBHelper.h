@@ -1,0 +1,65 @@
+#pragma once
+// TDBHelper: the SQL dialect of one database kind -- name and string
+// quoting, parameter references, the upsert statement, commit interval, row
+// limits and a few capability questions. Stateless; created per use through
+// the class registry by kind ("USqliteDBHelper.TSqliteDBHelper").
+#include <string>
+#include <vector>
+
+#include "registry/RttiUtil.h"
+#include "uni/FieldType.h"
+
+namespace qm {
+
+class TUniConnection;
+
+class TDBHelper : public TObject {
+ public:
+  QM_CLASS_NAME(TDBHelper)
+
+  virtual std::string QuoteName(const std::string& name) const { return name; }
+  // Doubles every "'"; adds no surrounding quotes.
+  virtual std::string QuoteString(const std::string& text) const;
+  virtual bool UseTransactions() const { return true; }
+  virtual int GetCommitCount() const { return 1000; }
+  // Values are already SQL texts (parameter references or literals).
+  virtual std::string GetUpsertSql(const std::string& schema, const std::string& table,
+                                   const std::vector<std::string>& values, const std::vector<std::string>& fieldNames,
+                                   const std::string& keyField) const;
+  virtual std::string GetParamRef(const std::string& paramName, const std::string& columnType) const {
+    return ":" + paramName;
+  }
+  virtual std::string GetLobParamRef(const std::string& paramName, const std::string& columnType) const {
+    return ":" + paramName;
+  }
+  virtual std::string GetCurrentDateFunction() const { return std::string(); }
+  virtual bool NeedsStringToDateFunction() const;
+  // Fails with "Class: <name> Should implement GetStringToDateFunction"
+  // when the kind needs one but does not provide it.
+  virtual std::string GetStringToDateFunction(TFieldType kind) const;
+  // The statement that proves a connection alive; empty for none.
+  virtual std::string GetTestSql() const { return std::string(); }
+  virtual std::string AddRowLimit(const std::string& sql, int count) const { return sql; }
+  virtual std::string FormatDateColumn(const std::string& fieldName, const std::string& format) const {
+    return QuoteName(fieldName);
+  }
+  virtual std::string FormatNumberColumn(const std::string& fieldName, const std::string& format) const {
+    return QuoteName(fieldName);
+  }
+  virtual std::string GetBlobTypeName() const { return "BLOB"; }
+  virtual std::string GetClobTypeName() const { return "CLOB"; }
+  virtual bool CanUseLoader(TUniConnection& connection) const { return false; }
+  virtual bool IsQuerySupported(TUniConnection& connection, const std::string& sql) const { return true; }
+  virtual void AdjustCreateTableList(std::vector<std::string>& list) const {}
+
+  // QuoteName of the trimmed table, prefixed by the quoted trimmed schema and
+  // "." when the schema is not blank.
+  std::string QualifiedName(const std::string& schema, const std::string& table) const;
+  // Each name through QuoteName, joined by "," without blanks.
+  std::string QuoteNames(const std::vector<std::string>& names) const;
+};
+
+// A dialect object for a provider or kind name (type-checked).
+std::unique_ptr<TDBHelper> NewDBHelperFor(const std::string& providerOrKind);
+
+}  // namespace qm

@@ -1,0 +1,160 @@
+#include "db/DBLogon.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "db/DBHelper.h"
+#include "db/Messages.h"
+#include "log/Log.h"
+#include "registry/DBKind.h"
+#include "uni/UniProvider.h"
+#include "uni/UniQuery.h"
+
+namespace qm {
+namespace {
+
+std::mutex gMessageMutex;
+std::function<void(const std::string&)> gMessageHandler;
+
+void ShowMessage(const std::string& text) {
+  std::function<void(const std::string&)> h;
+  {
+    std::lock_guard<std::mutex> lock(gMessageMutex);
+    h = gMessageHandler;
+  }
+  if (h)
+    h(text);
+  else
+    GlobalLogger().Error(text);
+}
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+}  // namespace
+
+void TDBLogon::SetMessageHandler(std::function<void(const std::string&)> handler) {
+  std::lock_guard<std::mutex> lock(gMessageMutex);
+  gMessageHandler = std::move(handler);
+}
+
+std::string TDBLogon::ProviderClassNameOfKind(const std::string& kind) {
+  const std::string k = Lower(kind);
+  std::string p = kind;
+  if (k.find("postgres") != std::string::npos)
+    p = "PostgreSQL";
+  else if (k.find("mysql") != std::string::npos)
+    p = "MySQL";
+  else if (k.find("sql server") != std::string::npos)
+    p = "SQLServer";
+  else if (k.find("sqlite") != std::string::npos)
+    p = "SQLite";
+  else if (k.find("dbf") != std::string::npos)
+    p = "DBF";
+  return p + "UniProvider.T" + p + "UniProvider";
+}
+
+TDBLogon::TDBLogon(const std::string& kind) : DBType(kind) {
+  Provider = TRttiUtil::CastTo<TUniProvider>(TRttiUtil::CreateObject(ProviderClassNameOfKind(kind)), "TComponent",
+                                             "TUniProvider");
+  Connection = std::make_unique<TUniConnection>();
+  Connection->LoginPrompt = false;
+  Connection->ProviderName = KindToProviderName(KindFromProviderName(kind));
+  SSHConnection = std::make_unique<TSSHConnection>();
+  LogonOption =
+      TRttiUtil::CreateAs<TDBLogonOption>(QualifiedClassName(kind, "DBLogonOption"), "TDBLogonOption");
+  LogonOption->PrepareConnection(*Connection);
+}
+
+TDBLogon::~TDBLogon() {
+  LogonForm.reset();
+  LogonOption.reset();
+  if (SSHConnection) SSHConnection->Close();
+  SSHConnection.reset();
+  Provider.reset();
+  if (Connection) Connection->Close();
+  Connection.reset();
+}
+
+TDBLogonForm* TDBLogon::GetLogonForm() {
+  if (!LogonForm) {
+    LogonForm = TRttiUtil::CreateComponentAs<TDBLogonForm>(QualifiedClassName(DBType, "LogonForm"), "TDBLogonForm");
+    LogonForm->SetSSHConnection(SSHConnection.get());
+    LogonForm->SetLogonOption(LogonOption.get());
+  }
+  LogonForm->SetConnection(Connection.get());
+  return LogonForm.get();
+}
+
+bool TDBLogon::LogonFromIni(const std::string& fileName, const std::string& section) {
+  LogonOption->LoadFromIni(fileName, section);
+  LogonOption->ApplyToConnections(*Connection, *SSHConnection);
+  if (LogonOption->UseSSH) {
+    try {
+      SSHConnection->DestPort = Connection->Port;
+      SSHConnection->Open();
+      Connection->Server = "127.0.0.1";
+      Connection->Port = SSHConnection->LocalPort;
+    } catch (const std::exception& e) {
+      throw Exception(dbmsg::kIniLogonFailed + Connection->Database + dbmsg::kAtSSHConnect + e.what());
+    }
+  }
+  try {
+    Connection->Connect();
+  } catch (const std::exception& e) {
+    throw Exception(dbmsg::kIniLogonFailed + Connection->Database + ". " + e.what());
+  }
+  const bool ok = Connection->Connected();
+  LogonOption->AfterConnect(*Connection);
+  return ok;
+}
+
+bool TDBLogon::LogonFromParams(const TParamList& params) {
+  LogonOption->LoadFromParams(params);
+  LogonOption->ApplyToConnections(*Connection, *SSHConnection);
+  try {
+    Connection->Connect();
+  } catch (const std::exception& e) {
+    throw Exception(dbmsg::kCmdLogonFailed + Connection->Database + ". " + e.what());
+  }
+  const bool ok = Connection->Connected();
+  LogonOption->AfterConnect(*Connection);
+  return ok;
+}
+
+bool TDBLogon::EnsureConnected() {
+  bool working = false;
+  try {
+    auto helper = NewDBHelperFor(Connection->ProviderName);
+    const std::string test = helper->GetTestSql();
+    if (!test.empty()) {
+      try {
+        TUniQuery q(Connection.get());
+        q.SetSQL(test);
+        q.Open();
+        working = true;
+      } catch (const std::exception&) {
+        working = false;
+      }
+    } else {
+      working = Connection->Connected();
+    }
+    if (!working) Connection->Connect();
+  } catch (const std::exception& e) {
+    ShowMessage(e.what());
+  }
+  return Connection->Connected();
+}
+
+void TDBLogon::Disconnect() {
+  Connection->Close();
+  SSHConnection->Close();
+}
+
+bool TDBLogon::IsConnected() const { return Connection->Connected(); }
+
+std::string TDBLogon::GetConnectionKey() const { return LogonOption->GetConnectionKey(*Connection); }
+
+}  // namespace qm

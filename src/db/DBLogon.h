@@ -1,0 +1,63 @@
+#pragma once
+// TDBLogon: the logon of one database side. Owns the connection, the kind's
+// logon options, the SSH tunnel, the kind's data-access provider object and
+// (created when first asked for) the kind's logon dialog.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "db/DBLogonForm.h"
+#include "db/LogonOption.h"
+#include "db/SSHConnection.h"
+#include "uni/UniConnection.h"
+#include "uni/UniProvider.h"
+
+namespace qm {
+
+class TDBLogon {
+ public:
+  // Resolves the kind's provider and logon options through the class
+  // registry; raises "Can not find class type: ..." or "Cast Error: ...".
+  explicit TDBLogon(const std::string& kind);
+  ~TDBLogon();
+  TDBLogon(const TDBLogon&) = delete;
+  TDBLogon& operator=(const TDBLogon&) = delete;
+
+  // Logon from a session-file section; raises "Can not via ini login
+  // database <db>. <message>" (". At SSH connect: " for tunnel errors).
+  bool LogonFromIni(const std::string& fileName, const std::string& section);
+  // Logon from command-line parameters (never opens the tunnel); raises
+  // "Can not via cmd login database <db>. <message>".
+  bool LogonFromParams(const TParamList& params);
+  // Checks the connection (the kind's test statement, else the connected
+  // state) and reopens it when needed. Never raises: a failed reopen is
+  // shown through the message handler and false returned.
+  bool EnsureConnected();
+  // Closes the connection and stops the SSH tunnel.
+  void Disconnect();
+  bool IsConnected() const;
+  // The kind's dialog (created on first use), handed the connection, the
+  // SSH connection and the options.
+  TDBLogonForm* GetLogonForm();
+  TDBLogonOption* GetLogonOption() const { return LogonOption.get(); }
+  TUniConnection* GetConnection() const { return Connection.get(); }
+  TSSHConnection* GetSSHConnection() const { return SSHConnection.get(); }
+  std::string GetConnectionKey() const;
+  const std::string& GetDBType() const { return DBType; }
+
+  // "<P>UniProvider.T<P>UniProvider" of a kind name.
+  static std::string ProviderClassNameOfKind(const std::string& kind);
+
+  // Shows an error to the user (the window run installs a message box);
+  // by default the text goes to the global logger at error level.
+  static void SetMessageHandler(std::function<void(const std::string&)> handler);
+
+  std::string DBType;
+  std::unique_ptr<TUniProvider> Provider;
+  std::unique_ptr<TSSHConnection> SSHConnection;
+  std::unique_ptr<TDBLogonForm> LogonForm;
+  std::unique_ptr<TDBLogonOption> LogonOption;
+  std::unique_ptr<TUniConnection> Connection;
+};
+
+}  // namespace qm

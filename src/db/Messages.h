@@ -1,0 +1,44 @@
+#pragma once
+// Message texts of the database-access subsystem, shared by code and tests.
+namespace qm::dbmsg {
+
+// Logons
+inline constexpr const char* kIniLogonFailed = "Can not via ini login database ";
+inline constexpr const char* kCmdLogonFailed = "Can not via cmd login database ";
+inline constexpr const char* kAtSSHConnect = ". At SSH connect: ";
+
+// Password scrambling
+inline constexpr const char* kLastCharNull = "Error: the last char is NULL char.";
+inline constexpr const char* kNotHexString = "Error: not a Hex String";
+
+// SSH tunnel
+inline constexpr const char* kBindListenPortError = "Can not use SSH tunneling: bing listen port error.";
+inline constexpr const char* kHostKeyQuestionHead =
+    "The authenticity of server can not be verified.\r\nFingerprint for the key received from server: ";
+inline constexpr const char* kHostKeyQuestionLength = "Key length: ";
+inline constexpr const char* kHostKeyQuestionTail = "Are you sure you want to continue connecting?";
+inline constexpr const char* kSSHPrefix = "Can not use SSH tunneling: ";
+inline constexpr const char* kHostKeyUnknownNoAsk =
+    "the host key of %host% is not known and there is nobody to confirm it (fingerprint %fp%). "
+    "Compare the fingerprint with the server's key, then accept it once by logging on through the logon "
+    "window, or add the key to %file% (for example: ssh-keyscan -p %port% %hostname% >> \"%file%\").";
+inline constexpr const char* kHostKeyRejected = "the host key of %host% was not accepted (fingerprint %fp%).";
+inline constexpr const char* kHostKeyChanged =
+    "the host key of %host% has changed (fingerprint %fp%); the connection is refused. If the change is "
+    "expected, remove the old key of this host from %file% and connect again.";
+inline constexpr const char* kSSHAuthFailed = "authentication by password failed for user %user% at %host%.";
+
+// Logon option description
+inline constexpr const char* kDescriptionFormat = "DBType: %s, UseSSH: %s, UseUnicode: %s";
+
+// Dialect helper
+inline constexpr const char* kShouldImplementStringToDate = " Should implement GetStringToDateFunction";
+
+// SQLite logon options
+inline constexpr const char* kChooseSqliteFile = "Please choose Sqlite file.";
+
+// Registry
+inline constexpr const char* kRegistryRoot = "Software\\Brelvane\\";
+inline constexpr const char* kLastTimeKey = "LastTime";
+
+}  // namespace qm::dbmsg

@@ -1,0 +1,24 @@
+#include "db/SqlExecutor.h"
+
+#include "log/Log.h"
+
+namespace qm {
+
+bool TUniSqlExecutor::Execute(const std::string& sql) {
+  GlobalLogger().Debug(sql);
+  Succeeded = true;
+  Script.SetConnection(Connection);
+  Script.SQL = sql;
+  Script.OnError = [this](const Exception&, std::string_view, TErrorAction& action) {
+    Succeeded = false;
+    action = eaFail;  // the script raises the statement's error
+  };
+  Script.Execute();
+  if (Connection && Connection->ProviderName == "DBF") {
+    Connection->Close();
+    Connection->Connect();
+  }
+  return Succeeded;
+}
+
+}  // namespace qm

@@ -1,0 +1,29 @@
+#pragma once
+// Runs SQL scripts against a connection.
+#include <string>
+
+#include "registry/RttiUtil.h"
+#include "uni/UniScript.h"
+
+namespace qm {
+
+class TSqlExecutor : public TObject {
+ public:
+  QM_CLASS_NAME(TSqlExecutor)
+  // Runs a (multi-statement) SQL text; true when every statement succeeded.
+  virtual bool Execute(const std::string& sql) = 0;
+};
+
+// The first failing statement ends the run with that statement's error.
+class TUniSqlExecutor : public TSqlExecutor {
+ public:
+  QM_CLASS_NAME(TUniSqlExecutor)
+  explicit TUniSqlExecutor(TUniConnection* connection) : Connection(connection) {}
+  bool Execute(const std::string& sql) override;
+
+  TUniScript Script;
+  TUniConnection* Connection;  // not owned
+  bool Succeeded = false;
+};
+
+}  // namespace qm

@@ -1,0 +1,30 @@
+#pragma once
+// TTableInfo: the in-memory description of one table -- columns with types,
+// not-null, key, auto-increment and default values, and its indexes. The
+// metadata dictionaries fill it; table creation reads it.
+//
+// Lists are name=value lists (names compared without regard to case); flags
+// are boolean texts ("-1" true, "0" false). IndexTypes also holds every
+// column name with the value "No"; such entries have no IndexFields entry.
+#include <string>
+#include <vector>
+
+#include "app/NameValueList.h"
+
+namespace qm {
+
+class TTableInfo {
+ public:
+  std::string SchemaName;
+  std::string TableName;
+  std::vector<std::string> FieldNames;
+  TNameValueList FieldTypes;
+  TNameValueList NotNulls;
+  TNameValueList PrimaryKeys;
+  TNameValueList AutoIncrements;
+  TNameValueList DefaultValues;
+  TNameValueList IndexFields;  // index name -> "col1,col2"
+  TNameValueList IndexTypes;   // index name -> "UNIQUE" / "NON_UNIQUE"
+};
+
+}  // namespace qm

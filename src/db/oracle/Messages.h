@@ -1,0 +1,33 @@
+#pragma once
+// Message texts of the Oracle kind, shared by code and tests.
+namespace qm::oramsg {
+
+// Logon options
+inline constexpr const char* kEnterUsername = "Please enter Username.";
+inline constexpr const char* kEnterPassword = "Please enter Password.";
+inline constexpr const char* kEnterDatabase = "Please enter Database.";
+
+// Writer
+inline constexpr const char* kBfileNotSupported = "BFILE is not supported now.";
+
+// Logon dialog hint after a failed "OCI Connect" without an Oracle home.
+inline constexpr const char* kTryTcpIpHint =
+    "\r\nCan not connect with protocol \"OCI Connect\", please try with protocol \"TCP/IP Connect\".";
+
+// Client library loading
+inline constexpr const char* kClientNotLoaded = "Cannot load the Oracle client library (libclntsh.so).";
+inline constexpr const char* kClientSearched = "Searched:";
+inline constexpr const char* kClientInstallHint =
+    "Install Oracle Instant Client 11.2 or later (package \"Basic\" or \"Basic Light\"; it also needs libaio, "
+    "e.g. \"apt install libaio1\"), then either add its folder to LD_LIBRARY_PATH (export "
+    "LD_LIBRARY_PATH=/opt/oracle/instantclient:$LD_LIBRARY_PATH) or register it with ldconfig, or set "
+    "ClientLibrary=<full path of libclntsh.so> in the [Oracle] section of config.ini.";
+inline constexpr const char* kClientMissingSymbols = "The Oracle client library %s lacks the functions: %s.";
+inline constexpr const char* kClientTooOld =
+    "The Oracle client library %s is version %s; version 11.2 or later is needed.";
+
+// Connection
+inline constexpr const char* kConnectionLost = "The connection to the Oracle server was lost: ";
+inline constexpr const char* kNotConnected = "Not connected to an Oracle database.";
+
+}  // namespace qm::oramsg

@@ -1,0 +1,93 @@
+#include "db/oracle/OracleDBHelper.h"
+
+#include <algorithm>
+
+#include "db/oracle/OracleClient.h"
+#include "log/Exception.h"
+#include "uni/UniConnection.h"
+
+namespace qm {
+
+namespace {
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+}  // namespace
+
+std::string TOracleDBHelper::QuoteName(const std::string& name) const {
+  if (name.find('"') != std::string::npos) return name;
+  return "\"" + name + "\"";
+}
+
+std::string TOracleDBHelper::GetUpsertSql(const std::string& schema, const std::string& table,
+                                          const std::vector<std::string>& values,
+                                          const std::vector<std::string>& fieldNames,
+                                          const std::string& keyField) const {
+  if (values.size() != fieldNames.size())
+    throw Exception("GetUpsertSql: " + std::to_string(values.size()) + " values for " +
+                    std::to_string(fieldNames.size()) + " fields");
+  auto key = std::find(fieldNames.begin(), fieldNames.end(), keyField);
+  if (key == fieldNames.end()) throw Exception("GetUpsertSql: key field " + keyField + " is not a field");
+  const std::string& keyValue = values[static_cast<size_t>(key - fieldNames.begin())];
+  std::string sets, names, vals;
+  for (size_t i = 0; i < fieldNames.size(); ++i) {
+    if (fieldNames[i] != keyField) {
+      if (!sets.empty()) sets += ",";
+      sets += QuoteName(fieldNames[i]) + "=" + values[i];
+    }
+    if (i) {
+      names += ",";
+      vals += ",";
+    }
+    names += QuoteName(fieldNames[i]);
+    vals += values[i];
+  }
+  return "MERGE INTO " + QualifiedName(schema, table) + " USING dual ON (" + QuoteName(keyField) + "=" + keyValue +
+         ")" + "\r\n" + "WHEN MATCHED THEN UPDATE SET " + sets + "\r\n" + "WHEN NOT MATCHED THEN INSERT (" + names +
+         ")" + "\r\n" + "VALUES (" + vals + ")";
+}
+
+std::string TOracleDBHelper::GetStringToDateFunction(TFieldType kind) const {
+  switch (kind) {
+    case TFieldType::ftDate:
+    case TFieldType::ftTime:
+    case TFieldType::ftDateTime:
+      return "to_date";
+    case TFieldType::ftTimeStamp:
+      return "to_timestamp";
+    case TFieldType::ftTimeStampOffset:
+      return "to_timestamp_tz";
+    default:
+      return std::string();
+  }
+}
+
+std::string TOracleDBHelper::AddRowLimit(const std::string& sql, int count) const {
+  std::string out = sql;
+  out += Lower(sql).find("where") == std::string::npos ? " where" : " and";
+  return out + " ROWNUM <= " + std::to_string(count);
+}
+
+std::string TOracleDBHelper::FormatDateColumn(const std::string& fieldName, const std::string& format) const {
+  std::string q = QuoteName(fieldName);
+  if (!format.empty() && Lower(format) != "default") return "to_char(" + q + ",'" + QuoteString(format) + "') " + q;
+  return q;
+}
+
+std::string TOracleDBHelper::FormatNumberColumn(const std::string& fieldName, const std::string& format) const {
+  std::string q = QuoteName(fieldName);
+  if (!format.empty()) return "ltrim(to_char(" + q + ",'" + QuoteString(format) + "')) " + q;
+  return q;
+}
+
+bool TOracleDBHelper::CanUseLoader(TUniConnection& connection) const {
+  return SqlLoaderExists() && Lower(connection.SpecificOptions.Value("Direct")) == "false";
+}
+
+bool TOracleDBHelper::IsQuerySupported(TUniConnection& connection, const std::string& sql) const {
+  std::string l = Lower(sql);
+  return l.find(" pivot") == std::string::npos && l.find(" unpivot") == std::string::npos;
+}
+
+}  // namespace qm

@@ -1,0 +1,32 @@
+#pragma once
+// The SQL dialect of Oracle.
+#include <string>
+#include <vector>
+
+#include "db/DBHelper.h"
+
+namespace qm {
+
+class TOracleDBHelper : public TDBHelper {
+ public:
+  QM_CLASS_NAME(TOracleDBHelper)
+
+  // Unchanged when the name holds a double quote; else in double quotes.
+  std::string QuoteName(const std::string& name) const override;
+  // MERGE INTO ... USING dual ON (key=value) ... (lines joined by CR LF).
+  std::string GetUpsertSql(const std::string& schema, const std::string& table, const std::vector<std::string>& values,
+                           const std::vector<std::string>& fieldNames, const std::string& keyField) const override;
+  std::string GetCurrentDateFunction() const override { return "sysdate"; }
+  bool NeedsStringToDateFunction() const override { return true; }
+  std::string GetStringToDateFunction(TFieldType kind) const override;
+  std::string GetTestSql() const override { return "select sysdate from dual"; }
+  // Appends " where" or " and" (plain substring test for "where"), then
+  // " ROWNUM <= " + count.
+  std::string AddRowLimit(const std::string& sql, int count) const override;
+  std::string FormatDateColumn(const std::string& fieldName, const std::string& format) const override;
+  std::string FormatNumberColumn(const std::string& fieldName, const std::string& format) const override;
+  bool CanUseLoader(TUniConnection& connection) const override;
+  bool IsQuerySupported(TUniConnection& connection, const std::string& sql) const override;
+};
+
+}  // namespace qm

@@ -1,0 +1,22 @@
+#pragma once
+// Message texts of the SQLite provider, shared by code and tests. Each is
+// followed by the file path where noted.
+namespace qm::sqlite_uni_msg {
+
+inline constexpr const char* kNoFileName = "Database file name is not defined";
+// + path
+inline constexpr const char* kFileNotFound = "Database file not found: ";
+// + path
+inline constexpr const char* kIsDirectory = "Database path is a directory, not a file: ";
+// SQLite's message + kPathSeparator + path
+inline constexpr const char* kPathSeparator = ": ";
+// "Cannot open " + path + ": " + kEncryptedNotSupported
+inline constexpr const char* kCannotOpen = "Cannot open ";
+inline constexpr const char* kEncryptedNotSupported = "encrypted SQLite files are not supported by this build";
+// + kPathSeparator + path
+inline constexpr const char* kTruncated = "database disk image is malformed (the file is shorter than its header says)";
+// + path
+inline constexpr const char* kPasswordIgnored =
+    "TSQLiteUniProvider.Connect: the file is not encrypted, the password is ignored: ";
+
+}  // namespace qm::sqlite_uni_msg

@@ -1,0 +1,21 @@
+#pragma once
+// The metadata dictionary of an SQLite database. Table names reach the
+// pragma and sequence queries as bound values, so any name works.
+#include "db/DBDictionary.h"
+
+namespace qm {
+
+class TSqliteDBDictionary : public TUniDBDictionary {
+ public:
+  QM_CLASS_NAME(TSqliteDBDictionary)
+  std::vector<std::string> GetSchemas() override { return {}; }
+  std::string GetCurrentSchema() override { return std::string(); }
+  // The tables without "sqlite_sequence".
+  std::vector<std::string> GetTables(const std::string& schema) override;
+  // The primary-key columns in column order.
+  std::vector<std::string> GetUniqueIndexFields(const std::string& schema, const std::string& table) override;
+  // PrimaryKeys (key positions) and the auto-increment column.
+  void GetConstraints(const std::string& schema, const std::string& table, TTableInfo& info) override;
+};
+
+}  // namespace qm

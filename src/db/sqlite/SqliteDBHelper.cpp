@@ -1,0 +1,33 @@
+#include "db/sqlite/SqliteDBHelper.h"
+
+namespace qm {
+
+std::string TSqliteDBHelper::QuoteName(const std::string& name) const {
+  if (name.find('[') != std::string::npos) return name;
+  if (name.find(']') == std::string::npos) return "[" + name + "]";
+  // "]" cannot stand inside brackets: quote with double quotes instead.
+  std::string out = "\"";
+  for (char c : name) {
+    out.push_back(c);
+    if (c == '"') out.push_back('"');
+  }
+  return out + "\"";
+}
+
+std::string TSqliteDBHelper::GetUpsertSql(const std::string& schema, const std::string& table,
+                                          const std::vector<std::string>& values,
+                                          const std::vector<std::string>& fieldNames, const std::string&) const {
+  std::string v;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i) v += ",";
+    v += values[i];
+  }
+  return "INSERT OR REPLACE INTO " + QualifiedName(schema, table) + " (" + QuoteNames(fieldNames) + ")\r\nVALUES (" +
+         v + ")";
+}
+
+std::string TSqliteDBHelper::AddRowLimit(const std::string& sql, int count) const {
+  return sql + " limit " + std::to_string(count);
+}
+
+}  // namespace qm

@@ -1,0 +1,76 @@
+#include "db/sqlite/SqliteDBLogonOption.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "app/IniFile.h"
+#include "app/RegistryStore.h"
+#include "db/Messages.h"
+#include "uni/UniConnection.h"
+
+namespace qm {
+
+bool TSqliteDBLogonOption::Validate() {
+  if (Database.empty()) {
+    ErrorText = dbmsg::kChooseSqliteFile;
+    return false;
+  }
+  struct stat st {};
+  if (::stat(Database.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    ErrorText = "File " + Database + " not exists.";
+    return false;
+  }
+  return true;
+}
+
+void TSqliteDBLogonOption::LoadFromParams(const TParamList& params) {
+  Database = ParamValue(params, "sqlite_database");
+  if (Database.empty()) Database = ParamValue(params, "database");
+  Password = ParamValue(params, "sqlite_password");
+  if (Password.empty()) Password = ParamValue(params, "password");
+  UseUnicode = ParamValue(params, "sqlite_unicode");
+  std::transform(UseUnicode.begin(), UseUnicode.end(), UseUnicode.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (UseUnicode.empty()) UseUnicode = "False";
+}
+
+std::string TSqliteDBLogonOption::GetParamText() const {
+  return ParamTextEntry("sqlite_database", Database) + ParamTextEntry("sqlite_password", Password) +
+         ParamTextEntry("sqlite_unicode", UseUnicode);
+}
+
+void TSqliteDBLogonOption::ReadFromConnection(TUniConnection& connection) {
+  Database = connection.Database;
+  Password = connection.Password;
+  UseUnicode = connection.SpecificOptions.Value("UseUnicode");
+}
+
+void TSqliteDBLogonOption::ApplyToConnection(TUniConnection& connection) {
+  connection.Database = Database;
+  connection.Password = Password;
+  connection.SpecificOptions.SetValue("UseUnicode", UseUnicode);
+}
+
+void TSqliteDBLogonOption::PrepareConnection(TUniConnection& connection) {
+  connection.SpecificOptions.SetValue("Direct", "True");
+  connection.SpecificOptions.SetValue("NativeDate", "False");
+}
+
+void TSqliteDBLogonOption::LoadKindFromRegistry(const std::string& keyPath) {
+  Database = TRegistryStore::User().ReadString(keyPath, "Database").value_or(std::string());
+}
+
+void TSqliteDBLogonOption::SaveKindToRegistry(const std::string& keyPath) {
+  TRegistryStore::User().WriteString(keyPath, "Database", Database);
+}
+
+void TSqliteDBLogonOption::LoadKindFromIni(const TMyIniFile& ini, const std::string& section) {
+  Database = ini.ReadString(section, "Database", "");
+}
+
+void TSqliteDBLogonOption::SaveKindToIni(TMyIniFile& ini, const std::string& section) {
+  ini.WriteString(section, "Database", Database);
+}
+
+}  // namespace qm

@@ -1,0 +1,33 @@
+#pragma once
+// Logon options of an SQLite database file.
+#include <string>
+
+#include "db/LogonOption.h"
+
+namespace qm {
+
+class TSqliteDBLogonOption : public TDBLogonOption {
+ public:
+  QM_CLASS_NAME(TSqliteDBLogonOption)
+
+  std::string Database;  // full path of the database file
+
+  std::string GetDBType() const override { return "Sqlite"; }
+  // "Please choose Sqlite file." / "File <path> not exists."
+  bool Validate() override;
+  void LoadFromParams(const TParamList& params) override;
+  // sqlite_database, sqlite_password, sqlite_unicode
+  std::string GetParamText() const override;
+  void ReadFromConnection(TUniConnection& connection) override;
+  void ApplyToConnection(TUniConnection& connection) override;
+  // Provider options "Direct" = "True" and "NativeDate" = "False".
+  void PrepareConnection(TUniConnection& connection) override;
+
+ protected:
+  void LoadKindFromRegistry(const std::string& keyPath) override;
+  void SaveKindToRegistry(const std::string& keyPath) override;
+  void LoadKindFromIni(const TMyIniFile& ini, const std::string& section) override;
+  void SaveKindToIni(TMyIniFile& ini, const std::string& section) override;
+};
+
+}  // namespace qm

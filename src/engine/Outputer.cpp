@@ -1,0 +1,83 @@
+#include "engine/Outputer.h"
+
+#include "engine/ConvertStatus.h"
+#include "engine/Messages.h"
+#include "log/Log.h"
+#include "parse/TextUtil.h"
+
+namespace qm {
+
+void TOutputer::Output(const std::string& text) {
+  if (!LogFile.empty()) AppendLogLine(LogFile, text);
+}
+
+void TConvertOutputer::Bind() {
+  if (!Status) return;
+  Status->OnError = [this](TConvertStatus&) { DoError(); };
+  Status->OnMessage = [this](TConvertStatus&) { DoMessage(); };
+  Status->OnStart = [this](TConvertStatus&) { DoStart(); };
+  Status->OnEnd = [this](TConvertStatus&) { DoEnd(); };
+  Status->OnProgress = [this](TConvertStatus&) { DoProgress(); };
+}
+
+void TLogConvertOutputer::DoError() { Output(Status->ErrorText); }
+
+void TLogConvertOutputer::DoMessage() { Output(Status->Message); }
+
+void TLogConvertOutputer::DoEnd() {
+  if (!Status->SourceDescription.empty() && !Status->DestDescription.empty()) {
+    Output(Status->SourceDescription);
+    Output(Status->DestDescription);
+  }
+  std::string line;
+  AppendInt(line, Status->Converted);
+  line += " records    Elapsed: " + FormatElapsed(Status->GetElapsed());
+  if (Status->ErrorCount > 0) line += ".  " + msg::RowsCanNotConvert(Status->ErrorCount);
+  Output(line);
+}
+
+void TProgressConvertOutputer::Setup(TProgressView* progress, TOutputLinesView* lines) {
+  Monitor.Setup(progress);
+  OutputLines = lines;
+}
+
+void TProgressConvertOutputer::Clear() {
+  if (OutputLines) OutputLines->Clear();
+  Monitor.Reset();
+}
+
+void TProgressConvertOutputer::Output(const std::string& text) {
+  if (OutputLines) OutputLines->AddLine(text);
+  TConvertOutputer::Output(text);
+}
+
+void TProgressConvertOutputer::DoError() { Output(Status->ErrorText); }
+
+void TProgressConvertOutputer::DoStart() {
+  Monitor.StartTick = GetTickMs();
+  Monitor.SetTotal(Status->Total);
+  Monitor.SetUpdateInterval(UpdateIntervalForTotal(Status->Total));
+  Monitor.Progress(0);
+}
+
+void TProgressConvertOutputer::DoProgress() { Monitor.Progress(Status->Converted); }
+
+void TProgressConvertOutputer::DoEnd() {
+  Monitor.SetTotal(Status->Total);
+  Monitor.Finish(Status->Converted);
+  std::string line;
+  AppendInt(line, Status->Converted);
+  line += " records,    Elapsed: " + FormatElapsed(Status->GetElapsed());
+  if (!Status->SourceDescription.empty() && !Status->DestDescription.empty())
+    line += ".    " + Status->SourceDescription + ",    " + Status->DestDescription;
+  line += ".    ";
+  if (Status->ErrorCount > 0) line += msg::RowsCanNotConvert(Status->ErrorCount);
+  Monitor.ShowStatus(line);
+  Output(line);
+  std::string note;
+  if (!Status->ErrorText.empty()) note = msg::kErrorSeeLog;
+  note += Status->Message;
+  if (!note.empty()) Monitor.ShowMessage(note);
+}
+
+}  // namespace qm

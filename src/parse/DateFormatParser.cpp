@@ -1,0 +1,395 @@
+#include "parse/DateFormatParser.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "log/Exception.h"
+#include "parse/Messages.h"
+#include "parse/TextUtil.h"
+
+namespace qm {
+
+// ---------------------------------------------------------------------------
+// TDateLocaleTranslator
+
+const std::array<const char*, 12> TDateLocaleTranslator::kEnglishMonths = {
+    "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
+
+TDateLocaleTranslator::TDateLocaleTranslator() : TDateLocaleTranslator(CurrentLocale()) {}
+
+TDateLocaleTranslator::TDateLocaleTranslator(const LocaleInfo& locale) {
+  localAmPm_ = {locale.TimeAMString, locale.TimePMString};
+  localMonths_ = locale.ShortMonthNames;
+  for (int i = 0; i < 12; ++i) monthOrder_[i] = i;
+  std::stable_sort(monthOrder_.begin(), monthOrder_.end(),
+                   [this](int a, int b) { return localMonths_[a].size() > localMonths_[b].size(); });
+  amPmEnglish_ = localAmPm_[0] == "AM" && localAmPm_[1] == "PM";
+}
+
+bool TDateLocaleTranslator::HasLocalAmPm(std::string_view text) const {
+  for (const auto& d : localAmPm_)
+    if (!d.empty() && Contains(text, d)) return true;
+  return false;
+}
+
+std::string TDateLocaleTranslator::TranslateAmPm(std::string_view text) const {
+  std::string r(text);
+  if (!localAmPm_[0].empty()) r = ReplaceFirst(r, localAmPm_[0], "AM");
+  if (!localAmPm_[1].empty()) r = ReplaceFirst(r, localAmPm_[1], "PM");
+  return r;
+}
+
+bool TDateLocaleTranslator::HasLocalMonth(std::string_view text) const {
+  for (const auto& m : localMonths_)
+    if (!m.empty() && Contains(text, m)) return true;
+  return false;
+}
+
+std::string TDateLocaleTranslator::TranslateMonth(std::string_view text) const {
+  std::string r(text);
+  for (int i : monthOrder_)
+    if (!localMonths_[i].empty()) r = ReplaceFirst(r, localMonths_[i], kEnglishMonths[i]);
+  return r;
+}
+
+std::string TDateLocaleTranslator::MonthNameToNumber(std::string_view text) const {
+  std::string r = LowerCase(TranslateMonth(text));
+  for (int i = 0; i < 12; ++i) r = ReplaceFirst(r, kEnglishMonths[i], std::to_string(i + 1));
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// TDateFormatParser
+
+namespace {
+
+std::string Fold(std::string_view s) { return UpperCase(s); }
+
+int ToInt(std::string_view s) {
+  s = TrimView(s);
+  int v = 0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (s.empty() || ec != std::errc() || p != s.data() + s.size()) throw Exception(msg::kDateEncodeError);
+  return v;
+}
+
+// Milliseconds of fractional-second digits ("5" is 500, "7654321" is 765).
+int FractionToMSec(std::string_view digits) {
+  int ms = 0;
+  for (int i = 0; i < 3; ++i) {
+    int d = 0;
+    if (i < static_cast<int>(digits.size())) {
+      char c = digits[i];
+      if (c < '0' || c > '9') throw Exception(msg::kDateEncodeError);
+      d = c - '0';
+    }
+    ms = ms * 10 + d;
+  }
+  for (std::size_t i = 3; i < digits.size(); ++i)
+    if (digits[i] < '0' || digits[i] > '9') throw Exception(msg::kDateEncodeError);
+  return ms;
+}
+
+// A number read with "." as the decimal separator, whatever the machine's.
+bool ReadPointNumber(std::string_view text, double& out) {
+  text = TrimView(text);
+  if (text.empty()) return false;
+  auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), out, std::chars_format::general);
+  return ec == std::errc() && p == text.data() + text.size();
+}
+
+TDateTimeParts ToDateTimeParts(const TDateValueParts& v) {
+  TDateTimeParts p;
+  if (!v.Year.empty()) {
+    int y = ToInt(v.Year);
+    if (!v.Century.empty()) y = ToInt(v.Century) * 100 + y;
+    else if (v.YearIsTwoDigits) y += y < 50 ? 2000 : 1900;
+    p.Year = y;
+  }
+  if (!v.Month.empty()) p.Month = ToInt(v.Month);
+  if (!v.Day.empty()) p.Day = ToInt(v.Day);
+  if (!v.Hour.empty()) p.Hour = ToInt(v.Hour);
+  if (v.PM && p.Hour < 12) p.Hour += 12;
+  if (v.AM && p.Hour == 12) p.Hour = 0;
+  if (!v.Minute.empty()) p.Minute = ToInt(v.Minute);
+  if (!v.Second.empty()) p.Second = ToInt(v.Second);
+  if (!v.Fraction.empty()) p.MSec = FractionToMSec(v.Fraction);
+  return p;
+}
+
+}  // namespace
+
+TDateFormatParser::TDateFormatParser() : TDateFormatParser(TDeferInit{}) { Init(); }
+
+TDateFormatParser::TDateFormatParser(TDeferInit) : translator_(std::make_unique<TDateLocaleTranslator>()) {}
+
+TDateFormatParser::~TDateFormatParser() = default;
+
+void TDateFormatParser::Init() {
+  const auto& patterns = TDateFormatDetector::Patterns();
+  tableSpecs_.clear();
+  tableSpecs_.resize(patterns.size());
+  dialectForms_.clear();
+  for (const TDatePattern& p : patterns) {
+    TDateFormatSpec& s = tableSpecs_[p.Index];
+    s.Name = p.Name;
+    s.Pattern = &p;
+    byName_.emplace(Fold(p.Name), p.Index);
+  }
+  for (const TDatePattern& p : patterns) {
+    dialectForms_.push_back(ToDialectFormat(p.Name));
+    byDialect_.emplace(Fold(dialectForms_.back()), p.Index);
+  }
+  nativeFormats_.clear();
+  InitNativeFormats();
+  for (TDateFormatSpec& s : tableSpecs_) {
+    s.Native = IsNativeFormat(s.Name);
+    s.Excel = s.Name == msg::kExcelDateTime ? TExcelKind::DateTime
+              : s.Name == msg::kExcelDate   ? TExcelKind::Date
+              : s.Name == msg::kExcelTime   ? TExcelKind::Time
+                                            : TExcelKind::None;
+    s.HasAmPm = Contains(s.Name, "AM");
+    s.HasMonth = ContainsText(s.Name, "MON");
+    s.IsISODate = Contains(s.Name, msg::kISODate);
+  }
+  formatChoices_.clear();
+  formatChoices_.push_back(msg::kAutoDetect);
+  formatChoices_.insert(formatChoices_.end(), dialectForms_.begin(), dialectForms_.end());
+  defaultFormat_ = ToDialectFormat(msg::kDefaultDateFormat);
+  adHocSpecs_.clear();
+  recent_.clear();
+  cannotDetect_ = TDateFormatSpec{};
+  cannotDetect_.Name = msg::kCannotDetect;
+  resolved_ = &cannotDetect_;
+}
+
+void TDateFormatParser::SetTranslator(std::unique_ptr<TDateLocaleTranslator> translator) {
+  translator_ = std::move(translator);
+  ClearCaches();
+}
+
+bool TDateFormatParser::IsNativeFormat(std::string_view name) const {
+  for (const auto& n : nativeFormats_)
+    if (SameText(n, name)) return true;
+  return false;
+}
+
+const TDatePattern* TDateFormatParser::PatternOfName(std::string_view name) const {
+  auto it = byName_.find(Fold(name));
+  return it == byName_.end() ? nullptr : &TDateFormatDetector::Patterns()[it->second];
+}
+
+std::string TDateFormatParser::FormatNameOfDialect(std::string_view dialect) const {
+  auto it = byDialect_.find(Fold(dialect));
+  return it == byDialect_.end() ? std::string() : tableSpecs_[it->second].Name;
+}
+
+const std::string& TDateFormatParser::ResolvedFormat() const { return resolved_->Name; }
+
+const TDateFormatSpec& TDateFormatParser::AdHocSpec(std::string_view name) {
+  for (const auto& s : adHocSpecs_)
+    if (s.Name == name) return s;
+  TDateFormatSpec s;
+  s.Name = std::string(name);
+  s.Pattern = PatternOfName(name);
+  s.Native = IsNativeFormat(name);
+  s.Excel = name == msg::kExcelDateTime ? TExcelKind::DateTime
+            : name == msg::kExcelDate   ? TExcelKind::Date
+            : name == msg::kExcelTime   ? TExcelKind::Time
+                                        : TExcelKind::None;
+  s.HasAmPm = Contains(name, "AM");
+  s.HasMonth = ContainsText(name, "MON");
+  s.IsISODate = Contains(name, msg::kISODate);
+  adHocSpecs_.push_back(std::move(s));
+  return adHocSpecs_.back();
+}
+
+const TDateFormatSpec& TDateFormatParser::ResolveChoice(std::string_view choice) {
+  for (const auto& [text, spec] : recent_)
+    if (spec && text == choice) return *spec;
+  const TDateFormatSpec* spec = nullptr;
+  auto it = byDialect_.find(Fold(choice));
+  if (it != byDialect_.end()) {
+    spec = &tableSpecs_[it->second];
+  } else {
+    auto n = byName_.find(Fold(choice));
+    if (n != byName_.end() && tableSpecs_[n->second].Name == choice) spec = &tableSpecs_[n->second];
+    else spec = &AdHocSpec(choice);
+  }
+  if (recent_.size() >= 16) recent_.erase(recent_.begin());
+  recent_.emplace_back(std::string(choice), spec);
+  return *spec;
+}
+
+void TDateFormatParser::ClearCaches() {
+  for (auto& s : tableSpecs_) s.NeedsAmPm = s.NeedsMonth = false;
+  for (auto& s : adHocSpecs_) s.NeedsAmPm = s.NeedsMonth = false;
+  cannotDetect_.NeedsAmPm = cannotDetect_.NeedsMonth = false;
+}
+
+std::string TDateFormatParser::ConvertDateValue(std::string_view value, std::string_view formatChoice) {
+  value_.assign(value);
+  if (value_.empty()) return value_;
+  givenFormat_.assign(formatChoice);
+  if (SameText(formatChoice, msg::kDetectPerRecord)) {
+    int i = detector_.DetectIndex(value_);
+    resolved_ = i < 0 ? &cannotDetect_ : &tableSpecs_[i];
+  } else {
+    resolved_ = &ResolveChoice(formatChoice);
+  }
+  if (resolved_->Native) ConvertNative();
+  else if (resolved_->Excel != TExcelKind::None) ConvertExcelValue();
+  AfterConvert();
+  return value_;
+}
+
+void TDateFormatParser::ConvertExcelValue() {
+  double x = 0;
+  if (!ReadPointNumber(value_, x)) throw Exception("'" + value_ + msg::kNotAFloat);
+  if (!(x >= kMinDateTime && x <= kMaxDateTime)) throw Exception(msg::kInvalidDateTime + value_);
+  const TDateTimeParts p = DecodeDateTime(x);
+  const bool hasPoint = value_.find('.') != std::string::npos;
+  value_.clear();
+  if (x < 1) {
+    AppendTimeText(value_, p);
+  } else {
+    AppendDateText(value_, p);
+    if (hasPoint) {
+      value_.push_back(' ');
+      AppendTimeText(value_, p);
+    }
+  }
+}
+
+void TDateFormatParser::TranslateAmPmIfNeeded() {
+  TDateFormatSpec& s = const_cast<TDateFormatSpec&>(*resolved_);
+  if (!s.NeedsAmPm) {
+    if (!(s.HasAmPm && translator_->HasLocalAmPm(value_))) return;
+    s.NeedsAmPm = true;
+  }
+  if (!translator_->AmPmIsEnglish()) value_ = translator_->TranslateAmPm(value_);
+}
+
+void TDateFormatParser::TranslateMonthIfNeeded() {
+  TDateFormatSpec& s = const_cast<TDateFormatSpec&>(*resolved_);
+  if (!s.NeedsMonth) {
+    if (!(s.HasMonth && translator_->HasLocalMonth(value_))) return;
+    s.NeedsMonth = true;
+  }
+  value_ = translator_->TranslateMonth(value_);
+}
+
+void TDateFormatParser::StripISODate() {
+  if (!resolved_->IsISODate) return;
+  static const std::string_view open = "ISODate(\"";
+  std::size_t b = value_.find(open);
+  if (b == std::string::npos) return;
+  b += open.size();
+  std::size_t e = value_.find("\")", b);
+  value_ = value_.substr(b, e == std::string::npos ? std::string::npos : e - b);
+}
+
+void TDateFormatParser::ReplaceSysdate() {
+  if (!SameText(value_, msg::kSysdate)) return;
+  std::string f;
+  if (givenFormat_.empty()) {
+    f = msg::kSysdateDefaultFormat;
+  } else {
+    f = ReplaceAll(givenFormat_, "MI", "NN");
+    f = ReplaceAll(f, "mi", "NN");
+    f = ReplaceAll(f, "24", "");
+    f = ReplaceAll(f, "FF6", "\"000000\"");
+  }
+  value_ = FormatDateTimeText(f, NowParts());
+}
+
+std::string TDateFormatParser::ResolveISODateFormat(const std::string& format) const {
+  return ToDialectFormat(ContainsText(format, "ISODATE") ? std::string(msg::kISODateResolved) : format);
+}
+
+std::string TDateFormatParser::GetDateParamExpression(const std::string& format, TFieldType) { return format; }
+
+std::string TDateFormatParser::ToDialectFormat(const std::string& name) const { return name; }
+
+bool TDateFormatParser::ReadValueParts(std::string_view value, const TDatePattern& p, TDateValueParts& out) {
+  out = TDateValueParts{};
+  if (!p.Regex.Match(value, match_)) return false;
+  const int n = std::min<int>(static_cast<int>(p.Roles.size()), match_.GroupCount());
+  for (int i = 0; i < n; ++i) {
+    if (!match_.GroupSet(i + 1)) continue;
+    std::string_view t = TrimView(match_.Group(i + 1));
+    switch (p.Roles[i]) {
+      case TDateGroupRole::Century: out.Century = t; break;
+      case TDateGroupRole::Year4: out.Year = t; out.YearIsTwoDigits = false; break;
+      case TDateGroupRole::Year2: out.Year = t; out.YearIsTwoDigits = true; break;
+      case TDateGroupRole::Month: out.Month = t; break;
+      case TDateGroupRole::MonthWord:
+        out.MonthFromWord = translator_->MonthNameToNumber(t);
+        out.Month = out.MonthFromWord;
+        break;
+      case TDateGroupRole::Day: out.Day = t; break;
+      case TDateGroupRole::Hour: out.Hour = t; break;
+      case TDateGroupRole::Minute: out.Minute = t; break;
+      case TDateGroupRole::Second: out.Second = t; break;
+      case TDateGroupRole::Fraction: out.Fraction = t; break;
+      case TDateGroupRole::Skip: break;
+    }
+  }
+  out.PM = ContainsText(value, "PM");
+  out.AM = !out.PM && Contains(p.Name, "AM") && ContainsText(value, "AM");
+  return true;
+}
+
+TDateTime TDateFormatParser::ParseDateTime(std::string_view value, std::string_view formatName) {
+  static const TDateTime kNoFit = EncodeDateTime(TDateTimeParts{});
+  const TDateFormatSpec& s = ResolveChoice(formatName);
+  if (s.Excel != TExcelKind::None) {
+    // A serial value is already a date-time value.
+    double x = 0;
+    if (!ReadPointNumber(value, x)) return kNoFit;
+    if (!(x >= kMinDateTime && x <= kMaxDateTime)) throw Exception(msg::kInvalidDateTime + std::string(value));
+    return x;
+  }
+  if (!s.Pattern) return kNoFit;
+  TDateValueParts v;
+  if (!ReadValueParts(value, *s.Pattern, v)) return kNoFit;
+  return EncodeDateTime(ToDateTimeParts(v));
+}
+
+std::string TDateFormatParser::DetectValueFormat(std::string_view value) {
+  ClearCaches();
+  return detector_.Detect(value);
+}
+
+std::string TDateFormatParser::DetectDialectFormat(std::string_view value) {
+  std::string d = ToDialectFormat(DetectValueFormat(value));
+  return SameText(d, msg::kCannotDetectUpper) ? defaultFormat_ : d;
+}
+
+std::string TDateFormatParser::DetectColumnFormat(const TSampleRows& rows, int columnIndex) {
+  std::string result = defaultFormat_;
+  if (columnIndex < 0 || rows.empty() || static_cast<int>(rows[0].size()) < columnIndex + 1) return result;
+  for (const auto& row : rows) {
+    if (static_cast<int>(row.size()) <= columnIndex) continue;
+    const std::string& field = row[columnIndex];
+    if (field.empty() || SameText(field, "N/A")) continue;
+    result = DetectValueFormat(field);
+  }
+  if (SameText(result, msg::kCannotDetectUpper)) result = defaultFormat_;
+  if (result != defaultFormat_) result = ToDialectFormat(result);
+  return result;
+}
+
+std::string TDateFormatParser::DetectColumnFormatRaw(const TSampleRows& rows, int columnIndex) {
+  std::string result = msg::kCannotDetectUpper;
+  if (columnIndex < 0 || rows.empty() || static_cast<int>(rows[0].size()) < columnIndex + 1) return result;
+  for (const auto& row : rows) {
+    if (static_cast<int>(row.size()) <= columnIndex) continue;
+    const std::string& field = row[columnIndex];
+    if (field.empty()) continue;
+    result = DetectValueFormat(field);
+  }
+  return result;
+}
+
+}  // namespace qm

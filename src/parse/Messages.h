@@ -1,0 +1,50 @@
+#pragma once
+// Texts of the value-parsing subsystem: the date vocabulary words that
+// sessions store and logs show, and the error messages of value parsing.
+// Shared by the code and the tests.
+
+namespace qm::msg {
+
+// Date format detection.
+inline constexpr const char* kCannotDetect = "Cannot Detect";       // detector answer
+inline constexpr const char* kCannotDetectUpper = "CANNOT DETECT";  // column-level failure text
+inline constexpr const char* kAutoDetect = "Auto Detect";
+inline constexpr const char* kDetectPerRecord = "detect per record";
+inline constexpr const char* kDefaultDateFormat = "yyyy-mm-dd hh24:mi:ss";
+
+// Spreadsheet serial formats.
+inline constexpr const char* kExcelDateTime = "Excel DateTime";
+inline constexpr const char* kExcelDate = "Excel Date";
+inline constexpr const char* kExcelTime = "Excel Time";
+inline constexpr const char* kISODate = "ISODate";
+inline constexpr const char* kISODateResolved = "yyyy-mm-ddThh24:mi:ss.fffTZR";
+
+// Oracle date expressions.
+inline constexpr const char* kParamName = "ParamName";
+inline constexpr const char* kOraDateTimeMask = "YYYY-MM-DD HH24:MI:SS";
+inline constexpr const char* kOraTimestampMask = "YYYY-MM-DD HH24:MI:SS.FF6";
+inline constexpr const char* kSysdate = "sysdate";
+inline constexpr const char* kSysdateDefaultFormat = "YYYY-MM-DD HH:NN:SS";
+
+// Errors of the date-time encoding and of number reading.
+inline constexpr const char* kDateEncodeError = "Invalid argument to date encode";
+inline constexpr const char* kTimeEncodeError = "Invalid argument to time encode";
+// "'" + text + kNotAFloat
+inline constexpr const char* kNotAFloat = "' is not a valid floating point value";
+// "'" + text + kNotAnInteger
+inline constexpr const char* kNotAnInteger = "' is not a valid integer value";
+// kInvalidDateTime + number text
+inline constexpr const char* kInvalidDateTime = "Invalid date-time value: ";
+inline constexpr const char* kRegexCompileError = "Invalid regular expression: ";
+
+// Number shapes and targets.
+inline constexpr const char* kTargetDB = "DB";
+inline constexpr const char* kTargetSQL = "SQL";
+
+// Defined-value substitution.
+inline constexpr const char* kSetValueCaption = "Set Value";
+inline constexpr const char* kEnterValueFor = "Enter value for \"";
+inline constexpr const char* kDefinePattern = "DEFINE.*";
+inline constexpr const char* kReferencePattern = "&&([\\d|\\w]+)";
+
+}  // namespace qm::msg

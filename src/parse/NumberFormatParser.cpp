@@ -1,0 +1,342 @@
+#include "parse/NumberFormatParser.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "app/Locale.h"
+#include "log/Exception.h"
+#include "parse/Messages.h"
+#include "parse/TextUtil.h"
+
+namespace qm {
+
+const char* NumberFormatName(TNumberFormat f) {
+  switch (f) {
+    case nfUndefined: return "nfUndefined";
+    case nfNethedland: return "nfNethedland";
+    case nfBoolean: return "nfBoolean";
+    case nfHex: return "nfHex";
+    case nfDollar: return "nfDollar";
+    case nfNumberInt: return "nfNumberInt";
+    case nfNumberLong: return "nfNumberLong";
+    case nfNormal: return "nfNormal";
+  }
+  return "nfUndefined";
+}
+
+TNumberTarget NumberTargetOf(std::string_view target) {
+  return target == msg::kTargetDB ? TNumberTarget::DB : TNumberTarget::SQL;
+}
+
+TNumberFormatParser::TNumberFormatParser() : decimalSeparator_(CurrentLocale().DecimalSeparator) {}
+TNumberFormatParser::TNumberFormatParser(char decimalSeparator) : decimalSeparator_(decimalSeparator) {}
+
+namespace {
+
+constexpr std::string_view kTrueWords[] = {"true", "y", "yes", "\xE6\x98\xAF"};             // 是
+constexpr std::string_view kBoolWords[] = {"true", "false", "y", "n", "yes", "no", "\xE6\x98\xAF", "\xE5\x90\xA6"};  // 是 否
+
+bool IsOneOfLower(std::string_view text, const std::string_view* words, std::size_t n) {
+  text = TrimView(text);
+  for (std::size_t i = 0; i < n; ++i)
+    if (SameText(text, words[i])) return true;
+  return false;
+}
+
+// In place: every a becomes b.
+void ReplaceChar(std::string& s, char a, char b) { std::replace(s.begin(), s.end(), a, b); }
+void RemoveChar(std::string& s, char a) { s.erase(std::remove(s.begin(), s.end(), a), s.end()); }
+
+// In place: one level of quote removed (see DequotedStr).
+void DequoteInPlace(std::string& s, char quote) {
+  if (s.empty() || s[0] != quote) return;
+  std::size_t close = std::string::npos;
+  for (std::size_t i = 1; i < s.size(); ++i) {
+    if (s[i] != quote) continue;
+    if (i + 1 < s.size() && s[i + 1] == quote) {
+      ++i;
+      continue;
+    }
+    close = i;
+    break;
+  }
+  if (close == std::string::npos) return;  // no closing quote: kept as it stands
+  std::size_t w = 0;
+  for (std::size_t i = 1; i < close; ++i) {
+    s[w++] = s[i];
+    if (s[i] == quote) ++i;  // a doubled quote becomes one
+  }
+  s.resize(w);
+}
+
+void TrimInPlace(std::string& s) {
+  std::string_view t = TrimView(s);
+  const std::size_t b = static_cast<std::size_t>(t.data() - s.data());
+  s.erase(b + t.size());
+  s.erase(0, b);
+}
+
+}  // namespace
+
+TNumberFormat TNumberFormatParser::DetectNumberFormat(std::string_view text) const {
+  // 1. comma decimals, trailing minus
+  if (EndsWith(text, "-")) return nfNethedland;
+  std::size_t comma = text.find(',');
+  if (comma != std::string_view::npos) {
+    std::string_view before = text.substr(0, comma), after = text.substr(comma + 1);
+    if (!after.empty()) {
+      if (after.size() == 3 ? (before == "0" || decimalSeparator_ == ',')
+                            : after.find(',') == std::string_view::npos)
+        return nfNethedland;
+    }
+  }
+  // 2. words
+  if (IsOneOfLower(text, kBoolWords, std::size(kBoolWords))) return nfBoolean;
+  // 3. hexadecimal digits with at least one letter
+  if (!text.empty()) {
+    bool allHex = true, letter = false;
+    for (char c : text) {
+      if (c >= 'A' && c <= 'F') letter = true;
+      else if (c < '0' || c > '9') {
+        allHex = false;
+        break;
+      }
+    }
+    if (allHex && letter) return nfHex;
+  }
+  std::string_view t = TrimView(text);
+  if (StartsWith(t, "$") || StartsWith(t, "US$")) return nfDollar;
+  if (StartsWith(t, "NumberInt")) return nfNumberInt;
+  if (StartsWith(t, "NumberLong")) return nfNumberLong;
+  return nfNormal;
+}
+
+std::string TNumberFormatParser::ConvertNetherlands(std::string_view text) {
+  std::string r;
+  r.reserve(text.size() + 1);
+  if (EndsWith(text, "-")) {
+    r.push_back('-');
+    r.append(text.substr(0, text.find('-')));
+  } else {
+    r.append(text);
+  }
+  // "1,200.50": a point after the first comma means the comma groups
+  // thousands; only the commas go.
+  std::size_t comma = r.find(',');
+  if (comma != std::string::npos && r.find('.', comma) != std::string::npos) {
+    RemoveChar(r, ',');
+  } else {
+    RemoveChar(r, '.');
+    ReplaceChar(r, ',', '.');
+  }
+  return r;
+}
+
+std::string TNumberFormatParser::ConvertBoolean(std::string_view text) {
+  return IsOneOfLower(text, kTrueWords, std::size(kTrueWords)) ? "1" : "0";
+}
+
+std::string TNumberFormatParser::ConvertHex(std::string_view text) {
+  uint64_t v = 0;
+  auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v, 16);
+  if (text.empty() || ec != std::errc() || p != text.data() + text.size())
+    throw Exception("'" + std::string(text) + msg::kNotAnInteger);
+  char buf[24];
+  auto res = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, res.ptr);
+}
+
+std::string TNumberFormatParser::ConvertDollar(std::string_view text) {
+  std::size_t p = text.find('$');
+  return p == std::string_view::npos ? std::string(text) : std::string(text.substr(p + 1));
+}
+
+std::string TNumberFormatParser::ConvertNumberInt(std::string_view text, std::string_view word) {
+  std::string open = std::string(word) + "(";
+  std::size_t p = text.find(open);
+  std::string_view r = p == std::string_view::npos ? std::string_view() : text.substr(p + open.size());
+  std::string_view t = TrimView(r);
+  if (EndsWith(t, ")")) r = r.substr(0, static_cast<std::size_t>(t.data() - r.data()) + t.size() - 1);
+  return std::string(r);
+}
+
+std::string TNumberFormatParser::FormatNumber(std::string_view text, TNumberFormat format,
+                                              std::string_view target) const {
+  return FormatNumber(text, format, NumberTargetOf(target));
+}
+
+std::string TNumberFormatParser::FormatNumber(std::string_view text, TNumberFormat format,
+                                              TNumberTarget target) const {
+  const char d = decimalSeparator_;
+  const bool db = target == TNumberTarget::DB;
+  std::string r;
+  switch (format) {
+    case nfNethedland: {
+      std::size_t comma = text.find(',');
+      const bool thousands = comma != std::string_view::npos && text.find('.', comma) != std::string_view::npos;
+      if (db && d == ',' && !thousands) {
+        r.assign(text);
+      } else {
+        r = ConvertNetherlands(text);
+        if (db && d == ',') ReplaceChar(r, '.', ',');  // comma-grouped text read the normal way
+      }
+      break;
+    }
+    case nfBoolean: r = ConvertBoolean(text); break;
+    case nfHex: r = ConvertHex(text); break;
+    case nfDollar: r = ConvertDollar(text); break;
+    case nfNumberInt: r = ConvertNumberInt(text, "NumberInt"); break;
+    case nfNumberLong: r = ConvertNumberInt(text, "NumberLong"); break;
+    case nfUndefined:
+    case nfNormal:
+      r.assign(text);
+      if (db && d == ',') ReplaceChar(r, '.', ',');
+      else RemoveChar(r, ',');
+      break;
+  }
+  if (db && d != ' ' && d != ',') ReplaceChar(r, '.', d);
+  DequoteInPlace(r, '\'');
+  DequoteInPlace(r, '"');
+  TrimInPlace(r);
+  return r;
+}
+
+bool IsNullText(std::string_view text) { return text == "null" || text == "(null)"; }
+
+bool IsEmptyMarker(std::string_view text) {
+  return text.empty() || text == "-" || text == "--" || SameText(text, "N/A");
+}
+
+void FieldValueToText(const TFieldValue& f, std::string& out) {
+  out.clear();
+  switch (f.Kind) {
+    case TFieldType::ftDate: AppendDateText(out, f.DateTime); return;
+    case TFieldType::ftTime: AppendTimeText(out, f.DateTime); return;
+    case TFieldType::ftDateTime:
+      AppendDateText(out, f.DateTime);
+      out.push_back(' ');
+      AppendTimeText(out, f.DateTime);
+      return;
+    case TFieldType::ftTimeStamp:
+    case TFieldType::ftOraTimeStamp:
+    case TFieldType::ftTimeStampOffset: {
+      AppendDateText(out, f.DateTime);
+      out.push_back(' ');
+      AppendTimeText(out, f.DateTime);
+      out.push_back('.');
+      AppendInt(out, f.Fraction, std::clamp(f.FractionDigits, 1, 9));
+      if (f.Kind == TFieldType::ftTimeStampOffset) {
+        out.push_back(' ');
+        int m = f.OffsetMinutes;
+        if (m < 0) {
+          out.push_back('-');
+          m = -m;
+        }
+        AppendInt(out, m / 60, 2);
+        out.push_back(':');
+        AppendInt(out, m % 60, 2);
+      }
+      return;
+    }
+    default: out.assign(f.Text); return;
+  }
+}
+
+std::string FieldValueToText(const TFieldValue& field) {
+  std::string out;
+  FieldValueToText(field, out);
+  return out;
+}
+
+std::string FormatElapsed(int64_t milliseconds) {
+  if (milliseconds < 0) milliseconds = 0;
+  int64_t secs = milliseconds / 1000;
+  const int64_t rest = milliseconds % 1000;
+  if (rest > 500 || (rest == 500 && secs % 2 == 1)) ++secs;  // halves to even
+  std::string out;
+  AppendInt(out, secs / 3600, 2);
+  out.push_back(':');
+  AppendInt(out, secs / 60 % 60, 2);
+  out.push_back(':');
+  AppendInt(out, secs % 60, 2);
+  return out;
+}
+
+double EstimateRemaining(double done, double total, double elapsed) {
+  if (done == 0 || total == 0) return 0;
+  return elapsed / (done / total) - elapsed;
+}
+
+std::string ExpandDateTemplate(std::string_view text) {
+  if (text.find('#') == std::string_view::npos) return std::string(text);
+  return ExpandDateTemplate(text, NowParts());
+}
+
+std::string ExpandDateTemplate(std::string_view text, const TDateTimeParts& now) {
+  if (text.find('#') == std::string_view::npos) return std::string(text);
+  auto two = [](int v) {
+    std::string s;
+    AppendInt(s, v, 2);
+    return s;
+  };
+  std::string year;
+  AppendInt(year, now.Year, 4);
+  std::string r = ReplaceAllText(text, "#yyyy#", year);
+  r = ReplaceAllText(r, "#mm#", two(now.Month));
+  r = ReplaceAllText(r, "#dd#", two(now.Day));
+  r = ReplaceAllText(r, "#hh#", two(now.Hour));
+  r = ReplaceAllText(r, "#mi#", two(now.Minute));
+  r = ReplaceAllText(r, "#ss#", two(now.Second));
+  return r;
+}
+
+std::string MakeParamName(std::string_view fieldName) {
+  std::string name;
+  name.reserve(fieldName.size());
+  for (char c : fieldName)
+    if (c != '\n' && c != '\r') name.push_back(c);
+  std::size_t slash = name.find('/');
+  if (slash != std::string::npos) name.resize(slash);
+  for (char& c : name) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || u >= 0x80;
+    if (!keep) c = '_';
+  }
+  std::string r = "p_" + name;
+  // Cut to 28 characters (never inside a multi-byte character).
+  std::size_t chars = 0, i = 0;
+  while (i < r.size() && chars < 28) {
+    ++i;
+    while (i < r.size() && (static_cast<unsigned char>(r[i]) & 0xC0) == 0x80) ++i;
+    ++chars;
+  }
+  r.resize(i);
+  r += "_0";
+  return r;
+}
+
+bool IsDateTimeKind(TFieldType k) {
+  using enum TFieldType;
+  return k == ftDate || k == ftTime || k == ftDateTime || k == ftTimeStamp || k == ftTimeStampOffset;
+}
+
+bool IsNumberKind(TFieldType k) {
+  using enum TFieldType;
+  return k == ftSmallint || k == ftInteger || k == ftWord || k == ftFloat || k == ftCurrency || k == ftBCD ||
+         k == ftAutoInc || k == ftLargeint || k == ftShortint;
+}
+
+bool IsBinaryLobKind(TFieldType k) {
+  using enum TFieldType;
+  return k == ftVarBytes || k == ftBlob || k == ftGraphic || k == ftOraBlob;
+}
+
+bool IsTextLobKind(TFieldType k) {
+  using enum TFieldType;
+  return k == ftMemo || k == ftFmtMemo || k == ftOraClob || k == ftWideMemo;
+}
+
+bool IsLobKind(TFieldType k) { return IsBinaryLobKind(k) || IsTextLobKind(k); }
+
+}  // namespace qm

@@ -1,0 +1,83 @@
+#pragma once
+// Message and log texts of the data pipeline (readers, statement builder,
+// writers, bad-records file, SQL script), shared by code and tests.
+namespace qm::pipemsg {
+
+// Readers
+inline constexpr const char* kDataReaderClass = "DataReader class ";
+inline constexpr const char* kDescPrefix = " Desc: ";
+inline constexpr const char* kFilterDataReaderClass = "FilterDataReader class ";
+inline constexpr const char* kRowPrefix = " Row ";
+inline constexpr const char* kUniDBReaderOpen = "TUniDBReader.Open";
+inline constexpr const char* kUniDBReaderOpenFirst = "TUniDBReader.OpenFirst";
+inline constexpr const char* kGotoIndexLog = "TUniDBReader.GotoIndex, param index: ";
+inline constexpr const char* kGotoIndexSelf = ", self index: ";
+inline constexpr const char* kGotoIndexRecNo = ", RecNo: ";
+inline constexpr const char* kQueryIsNil = "Query is nil";
+inline constexpr const char* kQueryNotActive = "Query is not active";
+inline constexpr const char* kQueryIsEnd = "Query is end";
+inline constexpr const char* kScriptError = "Script Error: ";
+inline constexpr const char* kRunSqlError = "Run sql error: ";
+inline constexpr const char* kCountQueryError = "count query error: ";
+inline constexpr const char* kCountSqlHead = "select count(1) from (";
+// A line break before the closing bracket, so that a statement ending in a
+// "--" comment still counts.
+inline constexpr const char* kCountSqlTail = "\r\n) a";
+inline constexpr const char* kFromQuery = "From Query: ";
+inline constexpr const char* kFromTable = "From Table: ";
+inline constexpr const char* kBadFileSuffix = "_bad.csv";
+inline constexpr const char* kInvalidExpression = "Invalid expression";
+inline constexpr const char* kSourceTypeTable = "Table";
+inline constexpr const char* kSourceTypeQuery = "Query";
+
+// Statement builder
+inline constexpr const char* kParseNumberLog = "In TSqlCreator.ParseNumber, ";
+inline constexpr const char* kParseNumberArrow = " => ";
+// "Update key " + key + " is not one of the target fields."
+inline constexpr const char* kUpdateKeyHead = "Update key ";
+inline constexpr const char* kUpdateKeyTail = " is not one of the target fields.";
+// "'" + text + "' is not a valid floating point value" (number texts)
+inline constexpr const char* kNotAFloat = "' is not a valid floating point value";
+inline constexpr const char* kNotAnInteger = "' is not a valid integer value";
+inline constexpr const char* kNotABoolean = "' is not a valid boolean value";
+
+// Writers
+inline constexpr const char* kDataWriterClass = "DataWriter class ";
+inline constexpr const char* kToTable = "To Table: ";
+inline constexpr const char* kToFile = "To File: ";
+inline constexpr const char* kFieldNamesNotInit = "FieldNames is not init.";
+inline constexpr const char* kBFileNotSupported = "BFILE is not supported now.";
+inline constexpr const char* kOneByOne = "one_by_one";
+inline constexpr const char* kSetValueError = "TOneByOneExecutor.SetValue ";
+inline constexpr const char* kAllDateLog = "In TUniDBWriter.Write, All Date: ";
+inline constexpr const char* kStrayTransaction =
+    "TOneByOneExecutor.Open: a transaction was already open on the target connection; "
+    "its uncommitted changes are rolled back and discarded.";
+inline constexpr const char* kTransactionLost =
+    "The target database ended the transaction after a failed row; the rows written since the last commit "
+    "are lost and the item stops.";
+inline constexpr const char* kConnectionLost =
+    "The connection to the target database was lost after a failed row; the rows written since the last "
+    "commit are lost and the item stops.";
+
+// Load types
+inline constexpr const char* kLoadAppend = "append";
+inline constexpr const char* kLoadReplace = "replace";
+inline constexpr const char* kLoadUpdate = "update";
+inline constexpr const char* kLoadUpsert = "upsert";
+
+// Files
+inline constexpr const char* kBakSuffix = ".bak";
+inline constexpr const char* kEncodingAnsi = "ANSI";
+inline constexpr const char* kEncodingUtf8Bom = "UTF-8 + BOM";
+inline constexpr const char* kEncodingUtf8 = "UTF-8";
+inline constexpr const char* kEncodingUnicode = "Unicode";
+inline constexpr const char* kEncodingUnicodeBE = "Unicode Big Endian";
+inline constexpr const char* kCreateBadFileError = "Create bad file error: ";
+inline constexpr const char* kWriteBadFileError = "Write bad file error: ";
+inline constexpr const char* kCloseBadFileError = "Close bad file error: ";
+inline constexpr const char* kCannotCreateFile = "Cannot create file \"";
+inline constexpr const char* kCannotWriteFile = "Cannot write file \"";
+inline constexpr const char* kFileNotOpen = "File is not open";
+
+}  // namespace qm::pipemsg

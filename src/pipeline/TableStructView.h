@@ -1,0 +1,53 @@
+#pragma once
+// What the statement builder and the writers read of a table structure.
+//
+// The working table structure (field list, kinds, formats, load type, update
+// key, date format parser) is owned by the source and destination options.
+// The pipeline reads it only through this interface, so that it does not
+// depend on how the structure stores its lists; the structure (or a thin
+// adapter over it) implements it.
+#include <string>
+#include <vector>
+
+#include "parse/DateFormatParser.h"
+#include "uni/FieldType.h"
+
+namespace qm {
+
+class TTableStructView {
+ public:
+  virtual ~TTableStructView() = default;
+
+  // Database kind name ("Oracle", "Sqlite").
+  virtual std::string GetDBType() const = 0;
+  virtual std::string GetSchemaName() const = 0;
+  virtual std::string GetTableName() const = 0;
+  // The selected (target) field names in write order.
+  virtual std::vector<std::string> GetFieldNames() const = 0;
+  // Column type text in the database's own words; "" when unknown.
+  virtual std::string GetFieldDBType(const std::string& field) const = 0;
+  // False when the structure has no field kinds at all (empty kind map).
+  virtual bool HasFieldKinds() const = 0;
+  // ftUnknown when the field has no kind.
+  virtual TFieldType GetFieldKind(const std::string& field) const = 0;
+  // Field name -> date format choice, in order (names only for fields with a choice).
+  virtual std::vector<std::string> GetDateFormatFields() const = 0;
+  virtual std::string GetDateFormat(const std::string& field) const = 0;
+  // The NULLIF text of a field; "" when none.
+  virtual std::string GetNullIf(const std::string& field) const = 0;
+  virtual std::vector<std::string> GetNumberFields() const = 0;
+  // "Append", "Replace", "Update", "Upsert".
+  virtual std::string GetLoadType() const = 0;
+  virtual std::string GetUpdateKey() const = 0;
+
+  // The structure's date format parser.
+  virtual void ClearDateCaches() = 0;
+  virtual std::string GetDateParamExpression(const std::string& format, TFieldType kind) = 0;
+  virtual std::string ConvertDateValue(const std::string& value, const std::string& format) = 0;
+
+  // Sampling (detects formats from the first source rows).
+  virtual void ReadSourceSample(const TSampleRows& rows) = 0;
+  virtual void ReadSourceSampleForToFile(const TSampleRows& rows) = 0;
+};
+
+}  // namespace qm

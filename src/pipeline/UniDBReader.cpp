@@ -1,0 +1,192 @@
+#include "pipeline/UniDBReader.h"
+
+#include <algorithm>
+
+#include "app/Folders.h"
+#include "log/Log.h"
+#include "pipeline/Messages.h"
+
+namespace qm {
+
+namespace {
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+std::string TrimText(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+  return s.substr(b, e - b);
+}
+}  // namespace
+
+std::string SafeFileNamePart(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (c == '/' || c == '\\' || u < 0x20 || u == 0x7F) c = '_';
+  }
+  return out;
+}
+
+std::string TDBReader::GetSourceDescription() {
+  if (SourceType != pipemsg::kSourceTypeTable) return pipemsg::kFromQuery + Sql;
+  if (!SchemaName.empty()) return pipemsg::kFromTable + SchemaName + "." + TableName;
+  return pipemsg::kFromTable + TableName;
+}
+
+std::string TDBReader::GetBadFileName() {
+  return GetProductDocumentsFolder() + "/" + SafeFileNamePart(Lower(TableName)) + pipemsg::kBadFileSuffix;
+}
+
+// ---- TUniDBReader
+
+TUniDBReader::TUniDBReader() : Query(std::make_unique<TUniQuery>()), Script(std::make_unique<TUniScript>()) {
+  Query->TrimFixedChar = false;
+  Query->UniDirectional = true;
+  Query->FetchRows = 50;
+  Query->QueryRecCount = true;
+  Script->DataSet = Query.get();
+  Script->OnError = [](const Exception& error, std::string_view statement, TErrorAction& action) {
+    GlobalLogger().Debug(std::string(pipemsg::kScriptError) + std::string(statement) + "\r\n" + error.Message());
+    TLog::GetLogger("cmdline").Error(std::string(pipemsg::kRunSqlError) + std::string(statement) + "\r\n" +
+                                     error.Message());
+    action = eaFail;
+  };
+}
+
+TUniDBReader::~TUniDBReader() = default;
+
+void TUniDBReader::SetConnection(TUniConnection* connection) {
+  Connection = connection;
+  Query->SetConnection(connection);
+  Script->SetConnection(connection);
+  Query->SpecificOptions.SetValue("FetchAll", "False");
+  Query->QueryRecCount = true;
+  Helper = connection ? NewDBHelperFor(connection->ProviderName) : nullptr;
+}
+
+void TUniDBReader::SetFetchRows(int n) { Query->FetchRows = n; }
+int TUniDBReader::GetFetchRows() { return Query->FetchRows; }
+
+void TUniDBReader::FillFieldNames() {
+  if (!FieldNames.empty()) return;
+  const int n = Query->FieldCount();
+  for (int i = 0; i < n; ++i) FieldNames.push_back(Query->Fields(i).FieldName());
+}
+
+void TUniDBReader::Open() {
+  GlobalLogger().Debug(pipemsg::kUniDBReaderOpen);
+  GlobalLogger().Debug(Sql);
+  const bool recCount = Query->QueryRecCount;
+  Query->Close();
+  auto fresh = std::make_unique<TUniQuery>(Connection);
+  fresh->TrimFixedChar = false;
+  fresh->FetchRows = 50;
+  fresh->QueryRecCount = recCount;
+  fresh->SpecificOptions.SetValue("FetchAll", "False");
+  Query = std::move(fresh);
+  Script->DataSet = Query.get();
+  const std::string lower = Lower(Sql);
+  Query->UniDirectional = lower.find("declare ") == std::string::npos;
+  Query->QueryRecCount =
+      !(lower.find(" pivot") != std::string::npos || lower.find(" unpivot") != std::string::npos);
+  Script->SQL = Sql;
+  Script->Execute();
+  FillFieldNames();
+  CountRecords();
+  RowNo = 1;
+}
+
+void TUniDBReader::CountRecords() {
+  if (Helper && Connection && Helper->IsQuerySupported(*Connection, Sql) && Query->QueryRecCount &&
+      Query->Active()) {
+    try {
+      RecordCount = static_cast<int>(Query->RecordCount());
+      return;
+    } catch (const std::exception&) {
+      // counted by the wrapping statement below
+    }
+  }
+  const std::string countSql = std::string(pipemsg::kCountSqlHead) + Sql + pipemsg::kCountSqlTail;
+  try {
+    TUniQuery q(Connection);
+    q.QueryRecCount = false;
+    q.SetSQL(countSql);
+    q.Open();
+    if (q.Eof() || q.FieldCount() < 1) throw Exception(pipemsg::kQueryIsEnd);
+    const std::string_view text = q.Fields(0).AsText();
+    int64_t v = 0;
+    bool ok = !text.empty();
+    for (char c : text) {
+      if (c < '0' || c > '9') {
+        ok = false;
+        break;
+      }
+      v = v * 10 + (c - '0');
+    }
+    if (!ok) throw Exception("'" + std::string(text) + pipemsg::kNotAnInteger);
+    RecordCount = static_cast<int>(std::min<int64_t>(v, INT32_MAX));
+  } catch (const std::exception& e) {
+    GlobalLogger().Debug(std::string(pipemsg::kCountQueryError) + countSql + "\r\n" + e.what());
+    RecordCount = -1;
+  }
+}
+
+void TUniDBReader::OpenFirst(int n) {
+  if (SourceType == pipemsg::kSourceTypeQuery) {
+    Open();
+    return;
+  }
+  if (Helper) Sql = Helper->AddRowLimit(Sql, n);
+  GlobalLogger().Debug(pipemsg::kUniDBReaderOpenFirst);
+  GlobalLogger().Debug(Sql);
+  Query->Close();
+  Query->UniDirectional = true;
+  Query->SetConnection(Connection);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      Query->SetSQL(Sql);
+      Query->Open();
+      break;
+    } catch (const std::exception& e) {
+      if (attempt == 0 && TrimText(e.what()) == pipemsg::kInvalidExpression) continue;
+      break;
+    }
+  }
+  if (Query->Active()) FillFieldNames();
+  CountRecords();
+}
+
+void TUniDBReader::GotoIndex(int n) {
+  GlobalLogger().Debug(std::string(pipemsg::kGotoIndexLog) + std::to_string(n) + pipemsg::kGotoIndexSelf +
+                       std::to_string(RowNo) + pipemsg::kGotoIndexRecNo +
+                       std::to_string(Query ? Query->RecNo() : 0));
+  if (n == 1 && RowNo != 1) {
+    if (!Query) throw Exception(pipemsg::kQueryIsNil);
+    if (!Query->Active()) throw Exception(pipemsg::kQueryNotActive);
+    if (Query->Eof()) throw Exception(pipemsg::kQueryIsEnd);
+  }
+  while (RowNo < n) Next();
+}
+
+bool TUniDBReader::HasRecord() { return Query->Active() && !Query->Eof(); }
+
+void TUniDBReader::Next() {
+  ++RowNo;
+  if (Query->Active() && !Query->Eof()) Query->Next();
+}
+
+void TUniDBReader::Close() {
+  FieldNames.clear();
+  Query->Close();
+  RecordCount = 0;
+}
+
+std::string TUniDBReader::GetFieldName(int i) { return Query->Fields(i).FieldName(); }
+
+std::string_view TUniDBReader::GetValue(int i) { return Query->Fields(i).AsText(); }
+
+}  // namespace qm

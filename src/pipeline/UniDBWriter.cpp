@@ -1,0 +1,87 @@
+#include "pipeline/UniDBWriter.h"
+
+#include "log/Log.h"
+#include "parse/TextUtil.h"
+#include "pipeline/Messages.h"
+#include "uni/UniConnection.h"
+
+namespace qm {
+
+TDBWriter::TDBWriter() : SqlCreator(std::make_unique<TSqlCreator>()) {}
+TDBWriter::~TDBWriter() = default;
+
+const std::vector<std::string>& TDBWriter::GetFieldNames() {
+  if (TableStruct) FieldNames = TableStruct->GetFieldNames();
+  return FieldNames;
+}
+
+std::string TDBWriter::GetDescription() { return pipemsg::kToTable + SqlCreator->GetQualifiedTableName(); }
+
+bool TDBWriter::NeedsSourceSample() {
+  if (!TableStruct) return false;
+  for (const std::string& f : TableStruct->GetDateFormatFields())
+    if (LowerCase(TableStruct->GetDateFormat(f)) == "auto detect") return true;
+  return false;
+}
+
+void TDBWriter::ReadSourceSample(const TSampleRows& rows) { TableStruct->ReadSourceSample(rows); }
+
+void TDBWriter::SetTableStruct(TTableStructView* structure) {
+  TableStruct = structure;
+  SqlCreator->SetTableStruct(structure);
+}
+
+std::string TDBWriter::GetLoadType() const { return TableStruct ? TableStruct->GetLoadType() : std::string(); }
+
+// ---- TUniDBWriter
+
+TUniDBWriter::TUniDBWriter() : Query(std::make_unique<TUniQuery>()) {}
+TUniDBWriter::~TUniDBWriter() = default;
+
+void TUniDBWriter::SetConnection(TUniConnection* connection) { Query->SetConnection(connection); }
+
+void TUniDBWriter::BeforeWork() {
+  RowCount = 0;
+  Refused = false;
+  Executor.reset();
+  if (GetFieldNames().empty()) throw Exception(pipemsg::kFieldNamesNotInit);
+  CheckBeforeOpen();
+  if (Refused) return;
+  if (LowerCase(GetLoadType()) == pipemsg::kLoadReplace) {
+    try {
+      Query->SetSQL(SqlCreator->GetTruncateSql());
+      Query->Execute();
+    } catch (const std::exception&) {
+      const std::string del = SqlCreator->GetDeleteSql();
+      try {
+        Query->SetSQL(del);
+        Query->Execute();
+      } catch (const std::exception& e) {
+        throw Exception(del + "\r\n" + e.what());
+      }
+    }
+  }
+  AfterPrepareTable();
+  ChooseWriteMethod();
+  auto executor = std::make_unique<TOneByOneExecutor>();
+  executor->SetSqlCreator(SqlCreator.get());
+  executor->SetFieldNames(&FieldNames);
+  executor->SetDataSet(Query.get());
+  executor->Open();
+  Executor = std::move(executor);
+}
+
+void TUniDBWriter::AfterWork() {
+  std::unique_ptr<TDBWriteExecutor> executor = std::move(Executor);
+  if (executor) executor->Close();
+  AfterClose();
+}
+
+void TUniDBWriter::SetValue(int i, std::string_view text) { Executor->SetValue(RowCount, i, text); }
+
+void TUniDBWriter::Write() {
+  Executor->Write(RowCount);
+  ++RowCount;
+}
+
+}  // namespace qm

@@ -1,0 +1,78 @@
+#pragma once
+// Database writers: TDBWriter writes into a table described by a table
+// structure through a statement builder; TUniDBWriter does so through the
+// data-access layer and hands the per-row work to a write executor. The
+// kinds' writers (TSqliteWriter, TOracleWriter) derive from TUniDBWriter.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pipeline/DataWriter.h"
+#include "pipeline/SqlCreator.h"
+#include "pipeline/WriteExecutor.h"
+#include "uni/UniQuery.h"
+
+namespace qm {
+
+class TDBWriter : public TDataWriter {
+ public:
+  TDBWriter();
+  ~TDBWriter() override;
+  // The structure's target field names, in write order.
+  const std::vector<std::string>& GetFieldNames() override;
+  // "To Table: " + the qualified target table name
+  std::string GetDescription() override;
+  bool NeedsSourceStruct() override { return false; }
+  // True when some field format is "auto detect" (any case).
+  bool NeedsSourceSample() override;
+  void ReadSourceSample(const TSampleRows& rows) override;
+
+  // Stores the structure (not owned) and hands it to the statement builder.
+  void SetTableStruct(TTableStructView* structure);
+  TTableStructView* GetTableStruct() const { return TableStruct; }
+  std::string GetLoadType() const;
+  TSqlCreator& GetSqlCreator() { return *SqlCreator; }
+
+ protected:
+  TTableStructView* TableStruct = nullptr;
+  std::unique_ptr<TSqlCreator> SqlCreator;
+  std::vector<std::string> FieldNames;
+};
+
+class TUniDBWriter : public TDBWriter {
+ public:
+  QM_CLASS_NAME(TUniDBWriter)
+  TUniDBWriter();
+  ~TUniDBWriter() override;
+
+  // Empties the table for "Replace" (truncate, else delete) and opens the
+  // executor. Fails with "FieldNames is not init." without target fields.
+  void BeforeWork() override;
+  // Closes the executor, which commits the rows written since the last
+  // commit; safe after a failed BeforeWork or a failed row.
+  void AfterWork() override;
+  void SetValue(int i, std::string_view text) override;
+  // The executor's Write; a successful row advances RowCount.
+  void Write() override;
+
+  virtual void ChooseWriteMethod() { WriteMethod = "one_by_one"; }
+  virtual void CheckBeforeOpen() {}
+  virtual void AfterPrepareTable() {}
+  virtual void AfterClose() {}
+  void SetConnection(TUniConnection* connection);
+
+  int GetRowCount() const { return RowCount; }
+  const std::string& GetWriteMethod() const { return WriteMethod; }
+  TDBWriteExecutor* GetExecutor() const { return Executor.get(); }
+  TUniQuery& GetQuery() { return *Query; }
+
+ protected:
+  std::unique_ptr<TDBWriteExecutor> Executor;
+  std::unique_ptr<TUniQuery> Query;
+  int RowCount = 0;
+  bool Refused = false;
+  std::string WriteMethod;
+};
+
+}  // namespace qm

@@ -1,0 +1,67 @@
+#pragma once
+// The per-side factories that resolve database-specific objects by kind
+// name through the class registry.
+//
+// TDBObjectFactory (one per database side) owns the side's logon, metadata
+// dictionary and SQL executor. TDBConvertObjectFactory (one per side) makes
+// the objects a conversion needs for the side's connection.
+#include <memory>
+#include <string>
+
+#include "db/DBDictionary.h"
+#include "db/DBHelper.h"
+#include "db/DBLogon.h"
+#include "db/DBLogonForm.h"
+#include "db/LogonOption.h"
+#include "db/SqlExecutor.h"
+#include "uni/UniConnection.h"
+
+namespace qm {
+
+class TDBObjectFactory {
+ public:
+  // DBType := kind; Logon := NewDBLogon(kind); Dictionary :=
+  // NewDBDictionary(GetConnection()); SqlExecutor := NewSqlExecutor(...).
+  explicit TDBObjectFactory(const std::string& kind);
+  // Frees SqlExecutor, then Dictionary, then Logon.
+  virtual ~TDBObjectFactory();
+  TDBObjectFactory(const TDBObjectFactory&) = delete;
+  TDBObjectFactory& operator=(const TDBObjectFactory&) = delete;
+
+  virtual std::string GetDBType() const { return DBType; }
+  virtual TDBDictionary* GetDictionary() const { return Dictionary.get(); }
+  virtual TDBLogon* GetLogon() const { return Logon.get(); }
+  virtual TSqlExecutor* GetSqlExecutor() const { return SqlExecutor.get(); }
+  TUniConnection* GetConnection() const { return Logon ? Logon->GetConnection() : nullptr; }
+
+  // A new connection with login prompt off and provider name
+  // KindToProviderName(KindFromProviderName(kind)).
+  static std::unique_ptr<TUniConnection> CreateConnection(const std::string& kind);
+  static std::unique_ptr<TDBHelper> NewDBHelper(const std::string& kind);
+  static std::unique_ptr<TDBLogonOption> NewDBLogonOption(const std::string& kind);
+  static std::unique_ptr<TDBLogonForm> NewLogonForm(const std::string& kind);
+  static std::unique_ptr<TDBLogon> NewDBLogon(const std::string& kind);
+  // By the connection's provider name, then bound to the connection.
+  static std::unique_ptr<TDBDictionary> NewDBDictionary(TUniConnection* connection);
+  static std::unique_ptr<TSqlExecutor> NewSqlExecutor(TUniConnection* connection);
+
+  std::string DBType;
+  std::unique_ptr<TDBDictionary> Dictionary;
+  std::unique_ptr<TDBLogon> Logon;
+  std::unique_ptr<TSqlExecutor> SqlExecutor;
+};
+
+class TDBConvertObjectFactory {
+ public:
+  virtual ~TDBConvertObjectFactory() = default;
+  void SetConnection(TUniConnection* connection) { Connection = connection; }
+  TUniConnection* GetConnection() const { return Connection; }
+  // KindFromProviderName of the connection's provider name.
+  std::string GetDBType() const;
+  // Rows per fetch for readers: config.ini ReadBuffer, 50 outside 1..65,535.
+  static int GetReadBufferRows();
+
+  TUniConnection* Connection = nullptr;  // not owned
+};
+
+}  // namespace qm

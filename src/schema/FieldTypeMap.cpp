@@ -1,0 +1,397 @@
+#include "schema/FieldTypeMap.h"
+
+
+#include "app/Config.h"
+#include "log/Log.h"
+#include "registry/DBKind.h"
+#include "schema/Messages.h"
+#include "schema/SchemaUtil.h"
+
+namespace qm {
+
+namespace {
+
+using Pair = std::pair<const char*, const char*>;
+
+// Source maps: database type -> neutral type.
+const std::vector<Pair> kAccessSource = {
+    {"varchar", "nvarchar"}, {"longchar", "nclob"},   {"byte", "int"},       {"integer", "bigint"},
+    {"counter", "bigint"},   {"real", "real"},        {"double", "double"},  {"numeric", "numeric"},
+    {"currency", "money"},   {"guid", "varchar"},     {"datetime", "datetime"}, {"date", "date"},
+    {"time", "time"},        {"timestamp", "timestamp"}, {"bit", "bit"},     {"longbinary", "blob"},
+    {"binary", "raw"}};
+const std::vector<Pair> kMsSqlSource = {
+    {"bigint", "bigint"},     {"binary", "raw"},          {"bit", "bit"},
+    {"char", "char"},         {"date", "date"},           {"datetime", "datetime"},
+    {"decimal", "decimal"},   {"float", "float"},         {"image", "blob"},
+    {"int", "int"},           {"money", "money"},         {"nchar", "nchar"},
+    {"ntext", "nclob"},       {"numeric", "numeric"},     {"nvarchar", "nvarchar"},
+    {"nvarchar(MAX)", "nclob"}, {"real", "real"},         {"smalldatetime", "datetime"},
+    {"smallint", "int"},      {"smallmoney", "money"},    {"sql_variant", "other"},
+    {"text", "clob"},         {"timestamp", "varchar"},   {"tinyint", "int"},
+    {"uniqueidentifier", "varchar"}, {"varbinary", "blob"}, {"varbinary(MAX)", "blob"},
+    {"varchar", "varchar"},   {"varchar(MAX)", "clob"},   {"xml", "xml"}};
+// "long" gives "blob" and "long raw" gives "clob" on purpose: stored
+// mappings rely on it.
+const std::vector<Pair> kOracleSource = {
+    {"binary_double", "double"}, {"binary_float", "float"}, {"long", "blob"},   {"long raw", "clob"},
+    {"blob", "blob"},            {"clob", "clob"},          {"nclob", "nclob"}, {"char", "char"},
+    {"nchar", "nchar"},          {"varchar2", "varchar"},   {"nvarchar2", "nvarchar"}, {"date", "datetime"},
+    {"timestamp", "timestamp"},  {"number", "decimal"},     {"raw", "raw"}};
+const std::vector<Pair> kMySqlSource = {
+    {"bigint", "bigint"},   {"binary", "raw"},      {"bit", "bit"},          {"blob", "blob"},
+    {"bool", "bit"},        {"boolean", "bit"},     {"char", "nchar"},       {"date", "date"},
+    {"datetime", "datetime"}, {"decimal", "decimal"}, {"double", "double"},  {"enum", "nvarchar"},
+    {"float", "float"},     {"int", "int"},         {"longblob", "blob"},    {"longtext", "nclob"},
+    {"mediumblob", "blob"}, {"mediumint", "int"},   {"mediumtext", "nclob"}, {"numeric", "numeric"},
+    {"real", "real"},       {"set", "int"},         {"smallint", "int"},     {"text", "nclob"},
+    {"time", "time"},       {"timestamp", "timestamp"}, {"tinyblob", "blob"}, {"tinyint", "int"},
+    {"tinytext", "nclob"},  {"varbinary", "raw"},   {"varchar", "nvarchar"}, {"year", "int"}};
+const std::vector<Pair> kDb2Source = {
+    {"smallint", "int"},     {"integer", "int"},       {"bigint", "bigint"},   {"decimal", "decimal"},
+    {"real", "real"},        {"double", "double"},     {"character", "char"},  {"varchar", "varchar"},
+    {"graphic", "nvarchar"}, {"vargraphic", "nvarchar"}, {"date", "date"},    {"time", "time"},
+    {"timestamp", "timestamp"}, {"blob", "blob"},      {"clob", "clob"},       {"dbclob", "nclob"},
+    {"long varchar", "nclob"}, {"long vargraphic", "nclob"}};
+const std::vector<Pair> kPostgresSource = {
+    {"smallint", "int"},        {"integer", "int"},          {"bigint", "bigint"},
+    {"serial", "int"},          {"bigserial", "bigint"},     {"decimal", "decimal"},
+    {"numeric", "numeric"},     {"real", "real"},            {"double", "double"},
+    {"char", "nchar"},          {"varchar", "nvarchar"},     {"character varying", "nvarchar"},
+    {"interval", "varchar"},    {"date", "date"},            {"time", "time"},
+    {"timestamp", "timestamp"}, {"timestamp without time zone", "timestamp"},
+    {"timestamp with time zone", "timestamp"},               {"boolean", "bit"},
+    {"bit", "raw"},             {"bit varying", "raw"},      {"xml", "xml"},
+    {"text", "clob"},           {"bytea", "blob"},           {"cidr", "varchar"},
+    {"inet", "varchar"},        {"macaddr", "varchar"}};
+// The SQLite and DBF source map. "float" and "decimal" match the plain type
+// names; the keys with a trailing blank match "float (53)" and
+// "decimal (10,2)", whose base name keeps the blank before "(".
+const std::vector<Pair> kSqliteSource = {
+    {"integer", "bigint"}, {"int", "bigint"},    {"tinyint", "int"},     {"numeric", "numeric"},
+    {"real", "real"},      {"float ", "float"},  {"decimal ", "decimal"}, {"float", "float"},
+    {"decimal", "decimal"}, {"nvarchar", "nvarchar"}, {"nchar", "nchar"}, {"varchar", "varchar"},
+    {"char", "char"},      {"date", "date"},     {"datetime", "datetime"}, {"text", "clob"},
+    {"ntext", "nclob"},    {"clob", "clob"},     {"blob", "blob"},       {"boolean", "bit"},
+    {"bit", "bit"}};
+
+// Destination maps: neutral type -> database type, per kind in map order.
+struct DestRow {
+  const char* neutral;
+  const char* types[8];
+};
+const DestRow kDestRows[] = {
+    {"char", {"varchar", "char", "char", "char", "character", "char", "char", "char"}},
+    {"nchar", {"varchar", "nchar", "nchar", "char", "character", "char", "nchar", "char"}},
+    {"varchar", {"varchar", "varchar", "varchar2", "varchar", "varchar", "varchar", "varchar", "varchar"}},
+    {"nvarchar", {"varchar", "nvarchar", "nvarchar2", "nvarchar", "vargraphic", "varchar", "nvarchar", "varchar"}},
+    {"blob", {"longbinary", "varbinary(MAX)", "blob", "longblob", "blob", "bytea", "blob", "blob"}},
+    {"clob", {"longchar", "varchar(MAX)", "clob", "longtext", "clob", "text", "clob", "memo"}},
+    {"nclob", {"longchar", "nvarchar(MAX)", "nclob", "longtext", "dbclob", "text", "ntext", "memo"}},
+    {"raw", {"binary", "binary", "raw", "binary", "blob", "bytea", "bit varying", "blob"}},
+    {"bigint", {"integer", "bigint", "number", "bigint", "bigint", "bigint", "integer", "integer"}},
+    {"int", {"integer", "int", "number", "int", "integer", "bigint", "integer", "integer"}},
+    {"bit", {"bit", "bit", "number(1)", "boolean", "smallint", "boolean", "boolean", "logical"}},
+    {"xml", {"longchar", "xml", "nclob", "longtext", "clob", "xml", "xml", "memo"}},
+    {"date", {"date", "datetime", "date", "date", "date", "date", "date", "date"}},
+    {"time", {"time", "datetime", "date", "time", "time", "time", "datetime", "datetime"}},
+    {"datetime", {"datetime", "datetime", "date", "datetime", "timestamp", "timestamp", "datetime", "datetime"}},
+    {"timestamp", {"timestamp", "datetime", "timestamp", "timestamp", "timestamp", "timestamp", "datetime", "datetime"}},
+    {"real", {"real", "real", "number", "real", "real", "real", "real", "double"}},
+    {"double", {"double", "real", "number", "double", "double", "decimal", "real", "double"}},
+    {"decimal", {"numeric", "decimal", "number", "decimal", "decimal", "decimal", "numeric", "numeric"}},
+    {"float", {"numeric", "float", "number", "float", "real", "real", "real", "float"}},
+    {"numeric", {"numeric", "numeric", "number", "numeric", "decimal", "numeric", "numeric", "numeric"}},
+    {"money", {"currency", "money", "number", "decimal", "decimal", "decimal", "numeric", "currency"}},
+    {"other", {"varchar", "varchar", "varchar2", "varchar", "varchar", "varchar", "varchar", "varchar"}},
+};
+
+// Field kind maps: field kind key -> database type, per kind in map order.
+const DestRow kKindRows[] = {
+    {"integer", {"integer", "int", "number", "bigint", "integer", "integer", "integer", "integer"}},
+    {"largeint", {"number", "bigint", "number", "bigint", "bigint", "bigint", "bigint", "numeric"}},
+    {"bytes", {"longbinary", "binary", "blob", "binary", "graphic(127)", "bit(127)", "string", "varchar(254)"}},
+    {"boolean", {"yesno", "bit", "number(1)", "boolean", "smallint", "boolean", "boolean", "logical"}},
+    {"string", {"text(255)", "varchar(255)", "varchar2(255)", "varchar(255)", "varchar(255)", "varchar(255)", "varchar(255)", "varchar(254)"}},
+    {"datetime", {"datetime", "datetime", "date", "datetime", "date", "timestamp", "datetime", "datetime"}},
+    {"date", {"date", "datetime", "date", "date", "date", "date", "date", "date"}},
+    {"time", {"time", "datetime", "date", "time", "time", "time", "time", "datetime"}},
+    {"timestamp", {"timestamp", "datetime", "timestamp", "timestamp", "timestamp", "timestamp", "timestamp", "datetime"}},
+    {"float", {"number", "float", "number", "float", "double", "numeric", "double", "float"}},
+    {"blob", {"longbinary", "varbinary(MAX)", "blob", "longblob", "blob", "bytea", "blob", "blob"}},
+    {"widestring", {"text(255)", "nvarchar(255)", "nvarchar2(255)", "varchar(255)", "vargraphic(255)", "varchar(255)", "vargraphic(255)", "varchar(254)"}},
+    {"memo", {"memo", "varchar(MAX)", "clob", "longtext", "blob", "text", "text", "memo"}},
+    {"unknown", {"text(255)", "varchar(255)", "varchar2(255)", "varchar(255)", "varchar(255)", "varchar(255)", "varchar(255)", "varchar(254)"}},
+};
+// Large-object kinds: text kinds take the "memo" column type, binary kinds
+// the "blob" one, so long values never land in a short character column.
+const char* const kTextLobKinds[] = {"widememo", "fmtmemo", "oraclob"};
+const char* const kBinaryLobKinds[] = {"orablob", "varbytes", "graphic"};
+
+}  // namespace
+
+// Hands a name=type list to a dialect helper's type-list hook and takes back
+// what it changed.
+void ApplyTypeListHook(const TDBHelper& helper, TNameValueList& list) {
+  std::vector<std::string> lines;
+  lines.reserve(list.Count());
+  for (const auto& e : list.Entries()) lines.push_back(e.first + "=" + e.second);
+  const std::vector<std::string> before = lines;
+  helper.AdjustCreateTableList(lines);
+  if (lines == before) return;
+  TNameValueList rebuilt;
+  for (const auto& line : lines) {
+    const size_t p = line.find('=');
+    if (p == std::string::npos)
+      rebuilt.Add(line, std::string());
+    else
+      rebuilt.Add(line.substr(0, p), line.substr(p + 1));
+  }
+  list = rebuilt;
+}
+
+namespace {
+
+void Fill(TNameValueList& map, const std::vector<Pair>& pairs) {
+  for (const auto& p : pairs) map.SetValue(p.first, p.second);
+}
+
+}  // namespace
+
+int TypeMapKindIndex(const std::string& kindKey) {
+  for (int i = 0; i < 8; ++i)
+    if (kindKey == kTypeMapKinds[i]) return i;
+  return -1;
+}
+
+// ---------------------------------------------------------------------------
+// TDBFieldTypeMap
+
+TDBFieldTypeMap::TDBFieldTypeMap() {
+  const std::vector<Pair>* sources[8] = {&kAccessSource, &kMsSqlSource, &kOracleSource, &kMySqlSource,
+                                         &kDb2Source,    &kPostgresSource, &kSqliteSource, &kSqliteSource};
+  for (int k = 0; k < 8; ++k) Fill(sourceMaps_[k], *sources[k]);
+  for (int k = 0; k < 8; ++k)
+    for (const auto& row : kDestRows) destMaps_[k].SetValue(row.neutral, row.types[k]);
+}
+
+TDBFieldTypeMap::~TDBFieldTypeMap() = default;
+
+void TDBFieldTypeMap::SetSourceDBType(const std::string& name) {
+  sourceDBType_ = name;
+  sourceKey_ = TypeMapKindKey(name);
+  const int k = TypeMapKindIndex(sourceKey_);
+  if (k >= 0) sourceMap_ = &sourceMaps_[k];
+}
+
+void TDBFieldTypeMap::SetDestDBType(const std::string& name) {
+  destDBType_ = name;
+  destKey_ = TypeMapKindKey(name);
+  const int k = TypeMapKindIndex(destKey_);
+  if (k >= 0) destMap_ = &destMaps_[k];
+  destHelper_.reset();
+  // Only the product's kinds have dialect helpers; a map towards any other
+  // kind works without one (its type-list hook does nothing).
+  const std::string cls = QualifiedClassName(name, "DBHelper");
+  if (!name.empty() && TRttiUtil::IsRegistered(cls)) destHelper_ = TRttiUtil::CreateAs<TDBHelper>(cls, "TDBHelper");
+}
+
+std::string TDBFieldTypeMap::GetBaseTypeName(const std::string& type) {
+  std::string t = SchemaLower(SchemaTrim(type));
+  if (SchemaContains(t, "(") && !SchemaContains(t, "(max)")) t = t.substr(0, t.find('('));
+  return t;
+}
+
+namespace {
+bool IsVarcharWithLength(const std::string& t) {
+  return SchemaContains(t, "varchar") && SchemaContains(t, "(") && SchemaContains(t, ")");
+}
+// Text between the first "(" and the next ")".
+std::string Parenthesised(const std::string& t) {
+  const size_t a = t.find('(');
+  if (a == std::string::npos) return std::string();
+  const size_t b = t.find(')', a + 1);
+  if (b == std::string::npos) return std::string();
+  return t.substr(a + 1, b - a - 1);
+}
+}  // namespace
+
+std::string TDBFieldTypeMap::ConvertType(const std::string& sourceType) const {
+  if (!sourceMap_ || !destMap_) return std::string();
+  const std::string base = GetBaseTypeName(sourceType);
+  std::string suffix;
+  {
+    const size_t p = base.empty() ? std::string::npos : sourceType.find(base);
+    if (p != std::string::npos) suffix = sourceType.substr(p + base.size());
+  }
+  std::string neutral;
+  if (!sourceMap_->Contains(base)) {
+    neutral = "other";
+  } else if (sourceKey_ == "postgres") {
+    if (sourceType == "numeric(,)") {
+      neutral = "numeric";
+      suffix.clear();
+    } else {
+      neutral = sourceMap_->Value(base);
+    }
+  } else if (sourceKey_ == "mssql") {
+    if (sourceType == "decimal(18,0)") {
+      neutral = "bigint";
+      suffix.clear();
+    } else {
+      neutral = sourceMap_->Value(base);
+    }
+  } else if (sourceKey_ == "sqlite") {
+    if (!SchemaContains(sourceType, "varchar")) {
+      neutral = sourceMap_->Value(base);
+    } else {
+      const long long n = SchemaToInt(Parenthesised(suffix)).value_or(0);
+      if (n >= 256) {
+        neutral = "clob";
+        suffix.clear();
+      }
+    }
+  } else if (sourceKey_ == "oracle") {
+    if (base == "number" && (SchemaContains(suffix, ",0") || suffix == "(,)")) {
+      neutral = "bigint";
+      suffix.clear();
+    } else if (base == "timestamp") {
+      neutral = sourceMap_->Value(base);
+      suffix.clear();
+    } else {
+      neutral = sourceMap_->Value(base);
+    }
+  } else {
+    neutral = sourceMap_->Value(base);
+  }
+
+  std::string result = destMap_->Value(neutral);
+  if (result.empty()) result = destMap_->Value("other");
+  if (suffix == "(,)") suffix.clear();
+  if (suffix == "(0)") suffix = "(255)";
+  result = AdjustTypeLength(SchemaTrim(result + suffix));
+  GlobalLogger().Info(std::string(schema_msg::kConvertType) + sourceDBType_ + " " + sourceType + schema_msg::kArrow +
+                      destDBType_ + " " + result);
+  if (destKey_ == "mssql") {
+    const int version = GetSqlServerMajorVersion();
+    if (version <= 8) {
+      const std::string up = SchemaUpper(result);
+      if (up == "VARCHAR(MAX)")
+        result = "TEXT";
+      else if (up == "NVARCHAR(MAX)")
+        result = "NTEXT";
+      else if (result == "VARBINARY(MAX)")
+        result = "IMAGE";
+      GlobalLogger().Info(std::string(schema_msg::kSqlServerVersion) + std::to_string(version) +
+                          schema_msg::kArrow + result);
+    }
+  }
+  return result;
+}
+
+std::string TDBFieldTypeMap::AdjustTypeLength(const std::string& type) const {
+  static const char* const kBare[] = {"varchar", "varchar2", "nvarchar", "nvarchar2", "char", "nchar"};
+  for (const char* b : kBare)
+    if (type == b) return type + "(255)";
+  long long value = 0;
+  const bool varcharLen = IsVarcharWithLength(type);
+  if (varcharLen) {
+    const std::string inner = Parenthesised(type);
+    if (auto v = SchemaToInt(inner)) {
+      value = *v;
+    } else if (SchemaUpper(inner) != "MAX") {
+      return type.substr(0, type.find('(')) + "(255)";
+    }
+  }
+  if (destKey_ == "access") {
+    if (SchemaContains(type, "numeric")) return "numeric";
+    if (varcharLen && value > 255) return "longchar";
+  } else if (destKey_ == "db2") {
+    if (varcharLen && value > 4000) return "clob";
+  } else if (destKey_ == "mssql") {
+    if (varcharLen && value > 4000) return GetBaseTypeName(type) + "(MAX)";
+  } else if (destKey_ == "mysql") {
+    if (varcharLen && value > 21845) return "text";
+  } else if (destKey_ == "oracle") {
+    if (varcharLen && value > 2000) return SchemaContains(type, "nvarchar2") ? "nclob" : "clob";
+  } else if (destKey_ == "postgres") {
+    if (SchemaContains(type, "bytea")) return "bytea";
+  }
+  return type;
+}
+
+int TDBFieldTypeMap::GetSqlServerMajorVersion() const {
+  if (destServerVersion_.empty()) return 12;
+  std::string rest = destServerVersion_;
+  const size_t p = rest.find("Microsoft SQL Server");
+  if (p != std::string::npos) rest = rest.substr(p + 20);
+  rest = SchemaTrim(rest);
+  rest = rest.substr(0, rest.find('.'));
+  return static_cast<int>(SchemaToInt(SchemaTrim(rest)).value_or(0));
+}
+
+std::string TDBFieldTypeMap::AdjustSameKindType(const std::string& type) const {
+  if (destKey_ == "mysql") return SchemaReplaceAll(type, "enum", "varchar");
+  if (destKey_ == "mssql") {
+    if (GetSqlServerMajorVersion() <= 8) {
+      const std::string up = SchemaUpper(type);
+      if (up == "VARCHAR(MAX)") return "TEXT";
+      if (up == "NVARCHAR(MAX)") return "NTEXT";
+      if (up == "VARBINARY(MAX)") return "IMAGE";
+    }
+    return type;
+  }
+  if (destKey_ == "oracle") return type == "number(,)" ? "number" : type;
+  if (destKey_ == "postgres") {
+    if (type == "numeric(,)") return "numeric";
+    if (type == "character varying()") return "character varying(255)";
+    if (type == "character") return "character(255)";
+  }
+  return type;
+}
+
+TNameValueList TDBFieldTypeMap::ConvertTypes(const TNameValueList& list) const {
+  TNameValueList out;
+  if (sourceDBType_ != destDBType_) {
+    for (const auto& e : list.Entries()) out.Add(e.first, ConvertType(e.second));
+    if (destHelper_) ApplyTypeListHook(*destHelper_, out);
+  } else {
+    for (const auto& e : list.Entries()) out.Add(e.first, AdjustSameKindType(e.second));
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// TFieldKindTypeMap
+
+TFieldKindTypeMap::TFieldKindTypeMap() {
+  for (int k = 0; k < 8; ++k) {
+    for (const auto& row : kKindRows) maps_[k].SetValue(row.neutral, row.types[k]);
+    if (k == 1) maps_[k].SetValue("guid", "uniqueidentifier");
+    const std::string memo = maps_[k].Value("memo");
+    const std::string blob = maps_[k].Value("blob");
+    for (const char* key : kTextLobKinds) maps_[k].SetValue(key, memo);
+    for (const char* key : kBinaryLobKinds) maps_[k].SetValue(key, blob);
+  }
+}
+
+void TFieldKindTypeMap::SetDBType(const std::string& name) {
+  dbType_ = name;
+  const int k = TypeMapKindIndex(TypeMapKindKey(name));
+  if (k >= 0) current_ = &maps_[k];
+}
+
+std::string TFieldKindTypeMap::FieldKindToDBType(const std::string& fieldKindName) const {
+  if (!current_) return std::string();
+  const std::string key = SchemaReplaceAll(SchemaLower(fieldKindName), "ft", "");
+  std::string result;
+  const std::string& def = AppConfig().DefaultFieldType;
+  if (key == "string" && !def.empty())
+    result = def;
+  else
+    result = current_->Value(key);
+  if (result.empty()) result = current_->Value("unknown");
+  return result;
+}
+
+}  // namespace qm

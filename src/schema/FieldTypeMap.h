@@ -1,0 +1,83 @@
+#pragma once
+// Column type maps between database kinds.
+//
+// TDBFieldTypeMap translates a column type of one database kind into one of
+// another, through neutral type names (source type -> neutral -> destination),
+// and then applies the destination's length rules. TFieldKindTypeMap turns a
+// field kind ("ftString", ...) into a column type of one kind.
+#include <memory>
+#include <string>
+
+#include "app/NameValueList.h"
+#include "db/DBHelper.h"
+
+namespace qm {
+
+// The eight kind keys, in map order.
+inline constexpr const char* kTypeMapKinds[8] = {"access", "mssql", "oracle", "mysql", "db2", "postgres", "sqlite", "dbf"};
+int TypeMapKindIndex(const std::string& kindKey);  // -1 outside the eight
+// Runs a dialect helper's type-list hook over a name=type list.
+void ApplyTypeListHook(const TDBHelper& helper, TNameValueList& list);
+
+class TDBFieldTypeMap {
+ public:
+  TDBFieldTypeMap();
+  ~TDBFieldTypeMap();
+  TDBFieldTypeMap(const TDBFieldTypeMap&) = delete;
+  TDBFieldTypeMap& operator=(const TDBFieldTypeMap&) = delete;
+
+  void SetSourceDBType(const std::string& name);
+  // Also replaces the destination dialect helper when a helper class is
+  // registered for the kind.
+  void SetDestDBType(const std::string& name);
+  // Server version text of the destination connection (only SQL Server
+  // destinations use it); empty when no destination database is set up.
+  void SetDestServerVersion(const std::string& versionText) { destServerVersion_ = versionText; }
+
+  // Entries field name=source type -> new list field name=destination type.
+  TNameValueList ConvertTypes(const TNameValueList& list) const;
+  std::string ConvertType(const std::string& sourceType) const;
+
+  static std::string GetBaseTypeName(const std::string& type);
+  std::string AdjustTypeLength(const std::string& type) const;
+  int GetSqlServerMajorVersion() const;
+
+  const std::string& SourceDBType() const { return sourceDBType_; }
+  const std::string& DestDBType() const { return destDBType_; }
+  const std::string& SourceKey() const { return sourceKey_; }
+  const std::string& DestKey() const { return destKey_; }
+  // Map access for inspection.
+  const TNameValueList& SourceMap(int kind) const { return sourceMaps_[kind]; }
+  const TNameValueList& DestMap(int kind) const { return destMaps_[kind]; }
+  // The destination dialect helper, none until chosen.
+  TDBHelper* DestHelper() const { return destHelper_.get(); }
+
+ private:
+  std::string AdjustSameKindType(const std::string& type) const;
+
+  TNameValueList sourceMaps_[8];
+  TNameValueList destMaps_[8];
+  const TNameValueList* sourceMap_ = nullptr;
+  const TNameValueList* destMap_ = nullptr;
+  std::string sourceDBType_, destDBType_;
+  std::string sourceKey_, destKey_;
+  std::unique_ptr<TDBHelper> destHelper_;
+  std::string destServerVersion_;
+};
+
+class TFieldKindTypeMap {
+ public:
+  TFieldKindTypeMap();
+  void SetDBType(const std::string& name);
+  std::string FieldKindToDBType(const std::string& fieldKindName) const;
+
+  const std::string& DBType() const { return dbType_; }
+  const TNameValueList& Map(int kind) const { return maps_[kind]; }
+
+ private:
+  TNameValueList maps_[8];
+  const TNameValueList* current_ = nullptr;
+  std::string dbType_;
+};
+
+}  // namespace qm

@@ -1,0 +1,65 @@
+#pragma once
+// Texts of the schema subsystem (type maps, table descriptions, DDL, table
+// structures, create-table commands), shared by the code and its tests.
+
+namespace qm::schema_msg {
+
+// Log lines
+inline constexpr const char* kConvertType = "TDBFieldTypeMap.ConvertType: ";
+inline constexpr const char* kSqlServerVersion = "For SQL Server version : ";
+inline constexpr const char* kMapperMap = "TTableInfoMapper.Map: ";
+inline constexpr const char* kSimplifyDefault = "TTableInfoMapper.SimplifyDefaultValue: ";
+inline constexpr const char* kDefaultsBySource = "TTableInfoMapper.ConvertDefaultValuesBySourceDBType: ";
+inline constexpr const char* kDefaultsByDest = "TTableInfoMapper.ConvertDefaultValuesByDestDBType: ";
+inline constexpr const char* kArrow = " => ";
+
+// Name checks of the DDL generator
+inline constexpr const char* kTableNameLength = "Table Name length can not > ";
+inline constexpr const char* kTableNameChars = "Table Name can not contain char ";
+inline constexpr const char* kFieldNameLength = "Field Name length can not > ";
+inline constexpr const char* kFieldNameChars = "Field Name can not contain char ";
+inline constexpr const char* kIndexNameLength = "Index Name length can not > ";
+inline constexpr const char* kIndexNameChars = "Index Name can not contain char ";
+
+// DDL execution (logged at error level; the text after it is the server's)
+inline constexpr const char* kCreateTableFailed = "TTableCreator.CreateTable failed: ";
+inline constexpr const char* kCreateIndexFailed = "TTableCreator.CreateIndexes failed: ";
+// Raised by the dialog-less create commands when CREATE TABLE fails.
+inline constexpr const char* kCreateTableError = "Create table failed: ";
+
+// Table structure sampling
+inline constexpr const char* kSampleFieldName = ", FieldName: ";
+inline constexpr const char* kSampleFieldIndex = " FieldIndex: ";
+inline constexpr const char* kSampleColumnCount = " >  Source Column Count: ";
+inline constexpr const char* kSampleMinusOne = " - 1";
+inline constexpr const char* kReadSourceSample = "TTableStruct.ReadSourceSample";
+inline constexpr const char* kReadSourceSampleForToFile = "TTableStruct.ReadSourceSampleForToFile";
+inline constexpr const char* kReadSourceSampleForFieldTypes = "TTableStruct.ReadSourceSampleForFieldTypes";
+inline constexpr const char* kMissingDateField = "TTableStruct.ReadSourceSample, date format field not selected: ";
+inline constexpr const char* kFillStructDBType = "TDBTableStruct.FillStruct, DBType: ";
+inline constexpr const char* kFillStructTypes = "TDBTableStruct.FillStruct, GetFieldDBTypes: ";
+inline constexpr const char* kFillStructFetch = "TDBTableStruct.FillStruct, FetchFieldNamesAndTypes: ";
+inline constexpr const char* kAutoDetect = "Auto Detect";
+inline constexpr const char* kCannotDetect = "CANNOT DETECT";
+
+// Create-table commands and dialog model
+inline constexpr const char* kSourceDBTypeQuery = "Source DB Type: Query";
+inline constexpr const char* kDestDBType = "Dest DB Type: ";
+inline constexpr const char* kInputTableName = "Please input Table Name";
+inline constexpr const char* kNoField = "No Field, Please add";
+inline constexpr const char* kInputFieldName = "Please input Field Name, Row: ";
+inline constexpr const char* kRowSuffix = " Row: ";
+inline constexpr const char* kSelectDataType = "Please select Data Type, Row: ";
+inline constexpr const char* kLobPrimaryKey = "can not set primary key to data type ";
+inline constexpr const char* kDuplicateColumn = "Duplicate column name ";
+inline constexpr const char* kDuplicateIndex = "Duplicate index name ";
+inline constexpr const char* kAtRow = " at row ";
+inline constexpr const char* kAndRow = " and row ";
+inline constexpr const char* kInputIndexName = "Please input Index Name, Row: ";
+inline constexpr const char* kInputColumns = "Please input Columns, Row: ";
+inline constexpr const char* kSelectColumnToDelete = "Please select the COLUMN you want to delete.";
+inline constexpr const char* kSelectIndexToDelete = "Please select the INDEX you want to delete.";
+inline constexpr const char* kTableCreated = "Table created.";
+inline constexpr const char* kTableCreateFailed = "Table create failed.";
+
+}  // namespace qm::schema_msg

@@ -1,0 +1,299 @@
+#include "schema/TableCreator.h"
+
+#include "app/Config.h"
+#include "log/Log.h"
+#include "schema/Messages.h"
+#include "schema/SchemaUtil.h"
+
+namespace qm {
+
+namespace {
+
+const char* const kCrLf = "\r\n";
+
+bool ContainsName(const std::vector<std::string>& list, const std::string& name) {
+  for (const auto& s : list)
+    if (SchemaSameText(s, name)) return true;
+  return false;
+}
+
+bool EndsWithText(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && SchemaSameText(s.substr(s.size() - tail.size()), tail);
+}
+
+std::string RemoveAll(std::string s, const std::string& part) { return SchemaReplaceAll(std::move(s), part, ""); }
+
+}  // namespace
+
+TTableCreator::~TTableCreator() = default;
+
+void TTableCreator::Initialize() {
+  dataTypes_.clear();
+  FillDataTypes(dataTypes_, defaultFieldType_);
+  lobTypes_.clear();
+  FillLobTypes(lobTypes_);
+  quoteChars_ = {"\"", "[", "]"};
+  removedChars_ = {"(", ")", "'", "#", "$"};
+  separators_ = {" ", "\t", "|", "/", ".", ",", ";", ":", "-", "+", "<br/>", "<br>"};
+  fullWidth_ = {"\xEF\xBC\x88", "\xEF\xBC\x89"};  // full-width "(" and ")"
+  helper_ = CreateDBHelper();
+  const std::string& configured = AppConfig().DefaultFieldType;
+  if (!configured.empty()) defaultFieldType_ = configured;
+}
+
+bool TTableCreator::IsLobType(const std::string& type) const { return ContainsName(lobTypes_, type); }
+
+std::string TTableCreator::GetTableFullName() const {
+  return tableInfo_ ? helper_->QualifiedName(tableInfo_->SchemaName, tableInfo_->TableName) : std::string();
+}
+
+std::string TTableCreator::QuotedDefaultClause() const {
+  return " DEFAULT '" + helper_->QuoteString(field_.DefaultValue) + "' ";
+}
+
+std::string TTableCreator::SanitizeObjectName(const std::string& name) {
+  std::string r = name;
+  for (char& c : r) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    const bool keep = u >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '_' || c == '$' || c == '#';
+    if (!keep) c = '_';
+  }
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// Building
+
+void TTableCreator::PrepareNotNulls() {
+  TTableInfo& info = *tableInfo_;
+  info.NotNulls.Clear();
+  for (const auto& e : info.PrimaryKeys.Entries())
+    if (ReadFlag(e.second)) info.NotNulls.SetValue(e.first, "-1");
+  for (const auto& e : info.IndexTypes.Entries()) {
+    if (e.second != "UNIQUE") continue;
+    const std::string& cols = info.IndexFields.Value(e.first);
+    if (!cols.empty() && !SchemaContains(cols, ",")) info.NotNulls.SetValue(cols, "-1");
+  }
+}
+
+void TTableCreator::PrepareFieldNames() {
+  preparedNames_.clear();
+  const size_t max = static_cast<size_t>(GetMaxFieldNameLength());
+  for (const auto& original : tableInfo_->FieldNames) {
+    std::string name = Utf8Cut(original, max);
+    if (ContainsName(preparedNames_, name)) {
+      // "_2", "_3", ...: the name is cut so that the whole still fits.
+      for (int k = 2;; ++k) {
+        const std::string suffix = "_" + std::to_string(k);
+        const std::string candidate = Utf8Cut(name, max > suffix.size() ? max - suffix.size() : 0) + suffix;
+        if (!ContainsName(preparedNames_, candidate)) {
+          name = candidate;
+          break;
+        }
+      }
+    }
+    preparedNames_.push_back(name);
+  }
+}
+
+void TTableCreator::BuildCreateTableSql() {
+  const TTableInfo& info = *tableInfo_;
+  std::string sql = "create table " + GetTableFullName() + " (" + kCrLf;
+  std::string keyColumns;
+  bool keyClauseWritten = false;
+  for (size_t i = 0; i < preparedNames_.size(); ++i) {
+    const std::string& original = info.FieldNames[i];
+    field_.Clear();
+    field_.Name = preparedNames_[i];
+    field_.FieldType = info.FieldTypes.Value(original);
+    field_.NotNull = ReadFlag(info.NotNulls.Value(original));
+    field_.PrimaryKey = ReadFlag(info.PrimaryKeys.Value(original));
+    field_.AutoIncrement = ReadFlag(info.AutoIncrements.Value(original));
+    field_.DefaultValue = SchemaTrim(info.DefaultValues.Value(original));
+    if (field_.FieldType.empty()) field_.FieldType = defaultFieldType_;
+
+    sql += helper_->QuoteName(field_.Name) + " " + GetFieldTypeText(field_.FieldType);
+    if (!field_.DefaultValue.empty()) sql += GetDefaultValueClause();
+    if (field_.NotNull) sql += " not null ";
+    if (field_.AutoIncrement) {
+      const std::string clause = GetAutoIncrementClause();
+      if (SchemaContains(SchemaUpper(clause), "PRIMARY KEY")) keyClauseWritten = true;
+      sql += clause;
+    }
+    sql += ",";
+    sql += kCrLf;
+    if (field_.PrimaryKey) keyColumns += helper_->QuoteName(field_.Name) + ",";
+  }
+  if (!keyColumns.empty() && !keyClauseWritten) {
+    keyColumns.pop_back();
+    std::string name = "pk_" + SchemaReplaceAll(RemoveAll(info.TableName, " "), "-", "_");
+    name = Utf8Cut(SanitizeObjectName(name), static_cast<size_t>(GetMaxFieldNameLength()));
+    sql += "CONSTRAINT " + name + " PRIMARY KEY(" + keyColumns + ")";
+  } else {
+    sql = SchemaTrim(sql);
+    if (!sql.empty() && sql.back() == ',') sql.pop_back();
+  }
+  sql += kCrLf;
+  sql += ")";
+  sql += GetTableSuffix();
+  createSql_ = sql;
+}
+
+void TTableCreator::BuildIndexSql() {
+  const TTableInfo& info = *tableInfo_;
+  indexSql_.clear();
+  std::vector<std::string> usedNames;
+  const size_t max = static_cast<size_t>(GetMaxFieldNameLength());
+  for (const auto& e : info.IndexFields.Entries()) {
+    const std::vector<std::string> columns = SchemaSplit(e.second, ',');
+    bool onKey = false;
+    for (const auto& c : columns)
+      if (ReadFlag(info.PrimaryKeys.Value(SchemaTrim(c)))) onKey = true;
+    if (onKey) continue;
+
+    std::string name = e.first;
+    if (!IndexNamesPerTable() && !EndsWithText(name, info.TableName)) name += "_" + info.TableName;
+    name = RemoveAll(name, " ");
+    name = Utf8Cut(name, max);
+    name = SchemaReplaceAll(name, ".", "_");
+    name = SanitizeObjectName(name);
+    if (name.size() > 3 && ContainsName(usedNames, name)) {
+      std::string base = Utf8DropLast(name, 3);
+      std::uniform_int_distribution<int> pick(0, 99);
+      for (int attempt = 0; ContainsName(usedNames, name); ++attempt) {
+        if (attempt > 0 && attempt % 400 == 0) base = Utf8DropLast(base, 1);  // every number taken
+        name = base + "_" + std::to_string(pick(random_));
+      }
+    }
+    usedNames.push_back(name);
+
+    // Index columns name the table's columns as the statement creates them.
+    std::string quoted;
+    for (const auto& c : columns) {
+      std::string column = SchemaTrim(c);
+      for (size_t i = 0; i < info.FieldNames.size() && i < preparedNames_.size(); ++i)
+        if (SchemaSameText(info.FieldNames[i], column)) {
+          column = preparedNames_[i];
+          break;
+        }
+      if (!quoted.empty()) quoted += ",";
+      quoted += helper_->QuoteName(column);
+    }
+    const bool unique = info.IndexTypes.Value(e.first) == "UNIQUE";
+    indexSql_.push_back(std::string("create ") + (unique ? "unique " : "") + "index " + name + " on " +
+                        GetTableFullName() + " (" + quoted + ")");
+  }
+}
+
+void TTableCreator::BuildSql() {
+  createSql_.clear();
+  indexSql_.clear();
+  if (!tableInfo_) return;
+  PrepareNotNulls();
+  PrepareFieldNames();
+  BuildCreateTableSql();
+  BuildIndexSql();
+}
+
+std::string TTableCreator::GetSql() const {
+  std::string r = createSql_ + kCrLf;
+  for (const auto& s : indexSql_) {
+    r += s;
+    r += kCrLf;
+  }
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// Running
+
+bool TTableCreator::RunStatement(const std::string& sql, const char* logPrefix, std::string& error) {
+  error.clear();
+  if (!executor_) {
+    error = "no SQL executor";
+    GlobalLogger().Error(std::string(logPrefix) + error);
+    return false;
+  }
+  try {
+    if (executor_->Execute(sql)) return true;
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  GlobalLogger().Error(std::string(logPrefix) + error + " SQL: " + sql);
+  return false;
+}
+
+bool TTableCreator::CreateTable() {
+  BuildSql();
+  BeforeExecute();
+  const bool ok = RunStatement(createSql_, schema_msg::kCreateTableFailed, lastError_);
+  indexErrors_.clear();
+  if (ok) CreateIndexes();
+  AfterExecute();
+  return ok;
+}
+
+bool TTableCreator::CreateTableOnly() {
+  BuildSql();
+  BeforeExecute();
+  const bool ok = RunStatement(createSql_, schema_msg::kCreateTableFailed, lastError_);
+  indexErrors_.clear();
+  AfterExecute();
+  return ok;
+}
+
+void TTableCreator::CreateIndexes() {
+  indexErrors_.clear();
+  for (const auto& sql : indexSql_) {
+    std::string error;
+    if (!RunStatement(sql, schema_msg::kCreateIndexFailed, error)) indexErrors_.push_back(error);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Names
+
+std::string TTableCreator::CleanName(const std::string& name, int maxLength) const {
+  std::string s = SchemaTrim(name);
+  for (const auto& q : quoteChars_) s = RemoveAll(s, q);
+  for (const auto& r : removedChars_) s = RemoveAll(s, r);
+  for (const auto& sep : separators_) s = SchemaReplaceAll(s, sep, "_");
+  for (const auto& f : fullWidth_) s = SchemaReplaceAll(s, f, "_");
+  s = Utf8Cut(s, static_cast<size_t>(maxLength));
+  return NormalizeName(s);
+}
+
+std::string TTableCreator::CleanTableName(const std::string& name) const {
+  return CleanName(name, GetMaxTableNameLength());
+}
+
+std::string TTableCreator::CleanFieldName(const std::string& name) const {
+  return CleanName(name, GetMaxFieldNameLength());
+}
+
+std::string TTableCreator::CheckName(const std::string& name, int maxLength, const char* lengthText,
+                                     const char* charText) const {
+  if (name.size() > static_cast<size_t>(maxLength)) return lengthText + std::to_string(maxLength) + ".";
+  std::string found;
+  for (const auto& r : removedChars_)
+    if (SchemaContains(name, r)) found += r + " ";
+  for (const auto& sep : separators_)
+    if (SchemaContains(name, sep)) found += sep + " ";
+  if (found.empty()) return std::string();
+  return std::string(charText) + "\" " + found + " \".";
+}
+
+std::string TTableCreator::CheckTableName(const std::string& name) const {
+  return CheckName(name, GetMaxTableNameLength(), schema_msg::kTableNameLength, schema_msg::kTableNameChars);
+}
+
+std::string TTableCreator::CheckFieldName(const std::string& name) const {
+  return CheckName(name, GetMaxFieldNameLength(), schema_msg::kFieldNameLength, schema_msg::kFieldNameChars);
+}
+
+std::string TTableCreator::CheckIndexName(const std::string& name) const {
+  return CheckName(name, GetMaxFieldNameLength(), schema_msg::kIndexNameLength, schema_msg::kIndexNameChars);
+}
+
+}  // namespace qm

@@ -1,0 +1,124 @@
+#pragma once
+// TTableCreator: the DDL generator. Turns a table description into one
+// CREATE TABLE statement and a list of CREATE INDEX statements for one
+// database kind, runs them through an SQL executor, and offers the kind's
+// name rules (lengths, cleaning, checks), the column types a user may pick
+// and which column properties the kind supports. The kinds' generators
+// ("U<Kind>TableCreator.T<Kind>TableCreator") supply the kind-specific parts.
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "db/DBHelper.h"
+#include "db/SqlExecutor.h"
+#include "db/TableInfo.h"
+#include "registry/RttiUtil.h"
+#include "schema/FieldInfo.h"
+
+namespace qm {
+
+class TTableCreator : public TObject {
+ public:
+  QM_CLASS_NAME(TTableCreator)
+  ~TTableCreator() override;
+
+  void SetTableInfo(TTableInfo* info) { tableInfo_ = info; }
+  TTableInfo* GetTableInfo() const { return tableInfo_; }
+  virtual void SetExecutor(TSqlExecutor* executor) { executor_ = executor; }
+
+  // Builds the CREATE TABLE text and the index statements from the description.
+  void BuildSql();
+  // BuildSql, then CREATE TABLE and, only when it succeeded, every index
+  // statement (a failing index is logged and skipped). True when the table
+  // was created.
+  bool CreateTable();
+  // BuildSql and CREATE TABLE only; the index statements wait for CreateIndexes.
+  bool CreateTableOnly();
+  // Runs every index statement; a failing one is logged and skipped.
+  void CreateIndexes();
+  // Forgets the index statements (after they ran).
+  void ClearIndexSql() { indexSql_.clear(); }
+
+  // The CREATE TABLE text, CR LF, then every index statement followed by CR LF.
+  std::string GetSql() const;
+  const std::string& GetCreateTableSql() const { return createSql_; }
+  const std::vector<std::string>& GetIndexSql() const { return indexSql_; }
+  // The error message of the last failed CREATE TABLE (empty after success),
+  // and those of the failed index statements of the last run.
+  const std::string& GetLastError() const { return lastError_; }
+  const std::vector<std::string>& GetIndexErrors() const { return indexErrors_; }
+
+  std::string CleanTableName(const std::string& name) const;
+  std::string CleanFieldName(const std::string& name) const;
+  // Message text; empty when the name is acceptable.
+  std::string CheckTableName(const std::string& name) const;
+  std::string CheckFieldName(const std::string& name) const;
+  std::string CheckIndexName(const std::string& name) const;
+
+  // Kind-specific answers.
+  virtual void BeforeExecute() {}
+  virtual void AfterExecute() {}
+  virtual std::string GetTableFullName() const;
+  virtual std::string GetFieldTypeText(const std::string& type) const { return type; }
+  virtual std::string GetDefaultValueClause() const = 0;
+  virtual std::string GetAutoIncrementClause() const = 0;
+  virtual std::string GetTableSuffix() const { return std::string(); }
+  virtual bool IndexNamesPerTable() const { return true; }
+  virtual int GetMaxTableNameLength() const { return 255; }
+  virtual int GetMaxFieldNameLength() const { return 255; }
+  virtual std::string NormalizeName(const std::string& name) const { return name; }
+  virtual bool SupportsAutoIncrement() const { return false; }
+  virtual bool SupportsDefaultValue() const { return true; }
+  virtual bool SupportsNotNull() const { return true; }
+  virtual bool SupportsIndexes() const { return true; }
+
+  const std::vector<std::string>& GetDataTypes() const { return dataTypes_; }
+  const std::vector<std::string>& GetLobTypes() const { return lobTypes_; }
+  const std::string& GetDefaultFieldType() const { return defaultFieldType_; }
+  bool IsLobType(const std::string& type) const;  // ignores case
+  const std::vector<std::string>& GetPreparedFieldNames() const { return preparedNames_; }
+  const TFieldInfo& CurrentField() const { return field_; }
+  TDBHelper& Helper() const { return *helper_; }
+
+  // Constraint and index names: every character outside letters, digits,
+  // "_", "$" and "#" becomes "_" (characters beyond ASCII are kept).
+  static std::string SanitizeObjectName(const std::string& name);
+
+ protected:
+  TTableCreator() = default;
+  // Fills the lists and creates the helper; every kind's constructor calls it.
+  void Initialize();
+  virtual std::unique_ptr<TDBHelper> CreateDBHelper() const = 0;
+  virtual void FillDataTypes(std::vector<std::string>& types, std::string& defaultType) const = 0;
+  virtual void FillLobTypes(std::vector<std::string>& types) const = 0;
+  // " DEFAULT '" + the default with its quotes doubled + "' "
+  std::string QuotedDefaultClause() const;
+
+  TFieldInfo field_;
+
+ private:
+  void PrepareNotNulls();
+  void PrepareFieldNames();
+  void BuildCreateTableSql();
+  void BuildIndexSql();
+  std::string CleanName(const std::string& name, int maxLength) const;
+  std::string CheckName(const std::string& name, int maxLength, const char* lengthText, const char* charText) const;
+  bool RunStatement(const std::string& sql, const char* logPrefix, std::string& error);
+
+  std::string createSql_;
+  std::vector<std::string> indexSql_;
+  std::vector<std::string> quoteChars_, removedChars_, separators_, fullWidth_;
+  TTableInfo* tableInfo_ = nullptr;  // not owned
+  TSqlExecutor* executor_ = nullptr;  // not owned
+  std::unique_ptr<TDBHelper> helper_;
+  std::vector<std::string> preparedNames_;
+  std::string defaultFieldType_;
+  std::vector<std::string> dataTypes_;
+  std::vector<std::string> lobTypes_;
+  std::string lastError_;
+  std::vector<std::string> indexErrors_;
+  std::mt19937 random_{std::random_device{}()};
+};
+
+}  // namespace qm

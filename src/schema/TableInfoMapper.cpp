@@ -1,0 +1,229 @@
+#include "schema/TableInfoMapper.h"
+
+#include "log/Exception.h"
+#include "log/Log.h"
+#include "schema/Messages.h"
+#include "schema/SchemaUtil.h"
+
+namespace qm {
+
+namespace {
+
+// Removes one level of quotes: a text that begins with the quote and ends at
+// its matching closing quote loses both, doubled quotes inside become one; a
+// text with more after its closing quote is cut to the quoted part; any
+// other text is returned unchanged.
+std::string RemoveOneQuoteLevel(const std::string& s, char q) {
+  if (s.empty() || s[0] != q) return s;
+  std::string out;
+  size_t i = 1;
+  while (i < s.size()) {
+    if (s[i] == q) {
+      if (i + 1 < s.size() && s[i + 1] == q) {
+        out += q;
+        i += 2;
+        continue;
+      }
+      return out;  // closing quote (anything after it is dropped)
+    }
+    out += s[i++];
+  }
+  return s;  // no closing quote
+}
+
+}  // namespace
+
+std::string TTableInfoMapper::DequoteText(const std::string& text, char quote) {
+  std::string r = RemoveOneQuoteLevel(text, quote);
+  if (!r.empty()) {
+    const bool begins = r.front() == quote;
+    const bool ends = r.back() == quote;
+    if (begins && !ends)
+      r.erase(0, 1);
+    else if (ends && !begins)
+      r.pop_back();
+  }
+  if (r.size() == 2 && r[0] == quote && r[1] == quote) r.clear();
+  return r;
+}
+
+std::string TTableInfoMapper::SimplifyDefaultValue(const std::string& value) {
+  std::string r = value;
+  // The bracket rules unwrap expressions such as ((0)); they never look
+  // inside a quoted literal.
+  const bool quoted = !SchemaTrim(value).empty() && SchemaTrim(value)[0] == '\'';
+  if (!quoted) {
+    if (!SchemaContains(r, "()") && SchemaContains(r, "(") && SchemaContains(r, ")")) {
+      const size_t a = r.find('(');
+      const size_t b = r.find(')', a + 1);
+      r = b == std::string::npos ? r.substr(a + 1) : r.substr(a + 1, b - a - 1);
+    }
+    if (SchemaContains(r, "(")) r = r.substr(r.find('(') + 1);
+  }
+  if (SchemaContains(r, "::")) {
+    if (SchemaContains(r, "seq"))
+      r.clear();
+    else
+      r = r.substr(0, r.find("::"));
+  }
+  // A national literal N'...' loses its N; any other N stays.
+  {
+    const std::string t = SchemaTrim(r);
+    if (t.size() >= 2 && t[0] == 'N' && t[1] == '\'') r = t.substr(1);
+  }
+  r = RemoveOneQuoteLevel(r, '\'');
+  GlobalLogger().Debug(std::string(schema_msg::kSimplifyDefault) + value + schema_msg::kArrow + r);
+  return r;
+}
+
+void TTableInfoMapper::SetKinds(const std::string& sourceKind, const std::string& destKind) {
+  sourceKind_ = sourceKind;
+  destKind_ = destKind;
+  sourceKey_ = TypeMapKindKey(sourceKind);
+  destKey_ = TypeMapKindKey(destKind);
+}
+
+std::unique_ptr<TTableInfo> TTableInfoMapper::Map(const std::string& sourceKind, const std::string& sourceSchema,
+                                                  const std::string& sourceTable, const std::string& destKind,
+                                                  const std::string& destSchema, const std::string& destTable) {
+  GlobalLogger().Debug(std::string(schema_msg::kMapperMap) + sourceKind + " " + sourceSchema + "." + sourceTable +
+                       " to " + destKind + " " + destSchema + "." + destTable);
+  SetKinds(sourceKind, destKind);
+  if (!source_) throw Exception("TTableInfoMapper.Map: no source dictionary");
+  std::unique_ptr<TTableInfo> info = source_(sourceSchema, sourceTable);
+  if (!info) throw Exception("TTableInfoMapper.Map: no source dictionary");
+  info->SchemaName = destSchema;
+  info->TableName = destTable;
+  ConvertDefaultValuesBySourceDBType(*info);
+  ConvertFieldTypes(*info);
+  AdjustDestFieldTypes(*info);
+  ConvertDefaultValuesByDestDBType(*info);
+  RemoveLobIndexes(*info);
+  return info;
+}
+
+void TTableInfoMapper::ConvertDefaultValuesBySourceDBType(TTableInfo& info) const {
+  TNameValueList& defaults = info.DefaultValues;
+  for (int i = defaults.Count() - 1; i >= 0; --i) {
+    if (i >= defaults.Count()) continue;
+    const std::string name = defaults.Name(i);
+    const std::string before = defaults.ValueAt(i);
+    const std::string simplified = SimplifyDefaultValue(before);
+    defaults.SetValue(name, simplified);
+    if (!KindsDiffer()) continue;
+    const std::string type = info.FieldTypes.Value(name);
+    if (sourceKey_ == "sqlite") {
+      if (type == "boolean" && !simplified.empty()) {
+        // A number means what it says; a NULL default stays NULL.
+        if (SchemaLower(simplified) == "null") {
+        } else if (SchemaIsPlainNumber(SchemaTrim(simplified))) {
+          defaults.SetValue(name, ReadFlag(simplified) ? "1" : "0");
+        } else {
+          defaults.SetValue(name, SchemaContains(SchemaLower(before), "t") ? "1" : "0");
+        }
+      }
+    } else if (sourceKey_ == "mysql") {
+      if (type == "bit")
+        defaults.SetValue(name, SchemaContains(before, "1") ? "1" : "0");
+      else if (SchemaContains(type, "int"))
+        defaults.SetValue(name, DequoteText(defaults.Value(name), '"'));
+    } else if (sourceKey_ == "postgres") {
+      if (SchemaContains(type, "int") && SchemaContains(before, "seq")) defaults.Remove(name);
+    }
+    const std::string now = defaults.Value(name);
+    if (now != before)
+      GlobalLogger().Debug(std::string(schema_msg::kDefaultsBySource) + before + schema_msg::kArrow + now);
+  }
+}
+
+void TTableInfoMapper::ConvertFieldTypes(TTableInfo& info) {
+  typeMap_.SetSourceDBType(sourceKind_);
+  typeMap_.SetDestDBType(destKind_);
+  TNameValueList converted = typeMap_.ConvertTypes(info.FieldTypes);
+  info.FieldTypes.Clear();
+  for (const auto& e : converted.Entries()) info.FieldTypes.Add(e.first, e.second);
+}
+
+void TTableInfoMapper::AdjustDestFieldTypes(TTableInfo& info) const {
+  if (!KindsDiffer()) return;
+  TNameValueList& types = info.FieldTypes;
+  for (int i = 0; i < types.Count(); ++i) {
+    const std::string name = types.Name(i);
+    std::string type = types.ValueAt(i);
+    if (destKey_ == "db2" && SchemaContains(type, "decimal(")) {
+      const size_t a = type.find('(');
+      const size_t c = type.find(',', a);
+      const std::string prec = c == std::string::npos ? std::string() : SchemaTrim(type.substr(a + 1, c - a - 1));
+      if (SchemaToInt(prec).value_or(0) >= 32) type = "double";
+    }
+    if (ReadFlag(info.AutoIncrements.Value(name)) && type == "numeric(18,0)") type = "bigint";
+    if (type != types.ValueAt(i)) types.SetValue(name, type);
+  }
+}
+
+void TTableInfoMapper::ConvertDefaultValuesByDestDBType(TTableInfo& info) const {
+  if (!KindsDiffer()) return;
+  TNameValueList& defaults = info.DefaultValues;
+  for (int i = defaults.Count() - 1; i >= 0; --i) {
+    if (i >= defaults.Count()) continue;
+    const std::string name = defaults.Name(i);
+    const std::string old = defaults.ValueAt(i);
+    const std::string type = info.FieldTypes.Value(name);
+    if (destKey_ == "mysql") {
+      if (SchemaContains(type, "text") || type == "datetime") defaults.Remove(name);
+    } else if (destKey_ == "mssql") {
+      if (SchemaLower(info.PrimaryKeys.Value(name)) == "true") defaults.Remove(name);
+    }
+    if (defaults.Contains(name) && SchemaLower(old) == "null") {
+      if (SchemaContains(type, "int"))
+        defaults.SetValue(name, "0");
+      else
+        defaults.Remove(name);
+    }
+    const std::string now = defaults.Value(name);
+    if (now != old) GlobalLogger().Debug(std::string(schema_msg::kDefaultsByDest) + old + schema_msg::kArrow + now);
+  }
+  if (destKey_ == "mysql") {
+    int timestamps = 0;
+    for (const auto& e : info.FieldTypes.Entries())
+      if (e.second == "timestamp") ++timestamps;
+    if (timestamps > 1)
+      for (const auto& e : info.FieldTypes.Entries())
+        if (e.second == "timestamp") defaults.Remove(e.first);
+  }
+}
+
+void TTableInfoMapper::RemoveLobIndexes(TTableInfo& info) const {
+  for (int i = info.IndexTypes.Count() - 1; i >= 0; --i) {
+    if (i >= info.IndexTypes.Count()) continue;
+    const std::string index = info.IndexTypes.Name(i);
+    const std::string columns = info.IndexFields.Value(index);
+    const std::string type = info.FieldTypes.Value(columns);
+    bool drop = false;
+    if (destKey_ == "oracle") {
+      drop = type == "blob" || type == "clob" || type == "nclob";
+    } else if (destKey_ == "db2") {
+      if (SchemaContains(type, "varchar") && SchemaContains(type, "(") && SchemaContains(type, ")")) {
+        const size_t a = type.find('(');
+        const size_t b = type.find(')', a);
+        if (b != std::string::npos && SchemaToInt(type.substr(a + 1, b - a - 1)).value_or(0) >= 1023) drop = true;
+      }
+      drop = drop || type == "blob" || type == "clob" || type == "dbclob" || type == "long varchar" ||
+             type == "long vargraphic";
+    } else if (destKey_ == "mysql") {
+      const std::string l = SchemaLower(type);
+      drop = SchemaContains(l, "blob") || SchemaContains(l, "text");
+    } else if (destKey_ == "mssql") {
+      drop = SchemaContains(SchemaLower(type), "(max)");
+    }
+    if (drop) {
+      info.IndexTypes.Remove(index);
+      info.IndexFields.Remove(index);
+      info.PrimaryKeys.SetValue(columns, "false");
+    }
+  }
+  for (const auto& e : info.AutoIncrements.Entries())
+    if (ReadFlag(e.second)) info.PrimaryKeys.SetValue(e.first, "-1");
+}
+
+}  // namespace qm

@@ -1,0 +1,50 @@
+#include "session/ConvertRowsSelectOptions.h"
+
+#include "app/IniFile.h"
+#include "parse/TextUtil.h"
+
+namespace qm {
+
+bool TConvertRowsSelectOptions::IsPart() const { return LowerCase(LoadRowsType) == "part"; }
+
+void TConvertRowsSelectOptions::SaveToFile(const std::string& fileName, const std::string& section) {
+  TMyIniFile ini(fileName);
+  ini.BeginUpdate();
+  ini.WriteString(section, "LoadRowsType", LoadRowsType);
+  ini.WriteInteger(section, "LoadRows", LoadRows);
+  ini.WriteInteger(section, "SkipRows", SkipRows);
+  ini.EndUpdate();
+}
+
+void TConvertRowsSelectOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
+  TMyIniFile ini(ExpandFileName(fileName));
+  LoadRowsType = ini.ReadString(section, "LoadRowsType", "");
+  LoadRows = ini.ReadInteger(section, "LoadRows", 0);
+  SkipRows = ini.ReadInteger(section, "SkipRows", 0);
+}
+
+bool TConvertRowsSelectOptions::IsSame(const TDataConvertModel& other) const {
+  auto* o = dynamic_cast<const TConvertRowsSelectOptions*>(&other);
+  return o && LoadRowsType == o->LoadRowsType && LoadRows == o->LoadRows && SkipRows == o->SkipRows;
+}
+
+void TConvertMiscOptions::SaveToFile(const std::string& fileName, const std::string& section) {
+  TMyIniFile ini(fileName);
+  ini.BeginUpdate();
+  ini.WriteInteger(section, "ErrorsToAllow", ErrorsToAllow);
+  ini.WriteString(section, "LogFile", LogFile);
+  ini.EndUpdate();
+}
+
+void TConvertMiscOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
+  TMyIniFile ini(ExpandFileName(fileName));
+  ErrorsToAllow = ini.ReadInteger(section, "ErrorsToAllow", 50);
+  LogFile = ini.ReadString(section, "LogFile", "");
+}
+
+bool TConvertMiscOptions::IsSame(const TDataConvertModel& other) const {
+  auto* o = dynamic_cast<const TConvertMiscOptions*>(&other);
+  return o && LogFile == o->LogFile && ErrorsToAllow == o->ErrorsToAllow;
+}
+
+}  // namespace qm

@@ -1,0 +1,131 @@
+#include "session/ConvertSession.h"
+
+#include <filesystem>
+
+#include "app/RegistryStore.h"
+#include "log/Log.h"
+#include "session/SessionObjectFactory.h"
+
+namespace qm {
+
+void TTaskSession::SetFileSetting(const TSessionFileSetting& setting) {
+  RecentListKey = std::string(kAppRegKey) + "\\" + setting.RecentListName;
+  FileFilter = setting.FileFilter;
+  DefaultExt = setting.DefaultExt;
+  Section = setting.Section;
+}
+
+void TTaskSession::AddToRecentList(const std::string& fileName) const {
+  if (RecentListKey.empty() || fileName.empty()) return;
+  try {
+    TRecentFileList(RecentListKey).Add(fileName);
+  } catch (const std::exception& e) {
+    GlobalLogger().Debug(std::string("Recent session list: ") + e.what());
+  }
+}
+
+TConvertSession::TConvertSession(std::unique_ptr<TConvertTypeOptions> typeOptions, const TConvertSessionObjectFactory& factory)
+    : factory_(factory) {
+  SetFileSetting(factory.GetSessionFileSetting(typeOptions->ConvertType));
+  auto source = factory.NewSourceSetOptions(*typeOptions);
+  auto dest = factory.NewDestSetOptions(*typeOptions);
+  auto itemMap = factory.NewItemMapOptions(*typeOptions);
+  auto rows = std::make_unique<TConvertRowsSelectOptions>();
+  auto misc = std::make_unique<TConvertMiscOptions>();
+  itemMap->SetSourceSet(source.get());
+  itemMap->SetDestSet(dest.get());
+  ConvertTypeOptions = typeOptions.get();
+  SourceSetOptions = source.get();
+  DestSetOptions = dest.get();
+  ItemMapOptions = itemMap.get();
+  RowsSelectOptions = rows.get();
+  MiscOptions = misc.get();
+  owned_.push_back(std::move(typeOptions));
+  owned_.push_back(std::move(source));
+  owned_.push_back(std::move(dest));
+  owned_.push_back(std::move(itemMap));
+  owned_.push_back(std::move(rows));
+  owned_.push_back(std::move(misc));
+  for (auto& m : owned_) models_.push_back(m.get());
+}
+
+TConvertSession::~TConvertSession() {
+  // The item map refers to the sets: free it first.
+  owned_[3].reset();
+}
+
+void TConvertSession::Save(const std::string& fileName) {
+  FileName = fileName;
+  std::error_code ec;
+  if (std::filesystem::exists(fileName, ec))
+    std::filesystem::copy_file(fileName, fileName + ".bak", std::filesystem::copy_options::overwrite_existing, ec);
+  AddToRecentList(fileName);
+  SaveContents(fileName);
+}
+
+void TConvertSession::SaveContents(const std::string& fileName) {
+  if (Section.empty()) Section = "Convert";
+  for (auto* m : models_) m->SaveToFile(fileName, Section);
+}
+
+void TConvertSession::LoadContents(const std::string& fileName) {
+  if (Section.empty()) Section = "Convert";
+  for (auto* m : models_) {
+    m->LoadFromFile(fileName, Section);
+    m->Refresh();
+  }
+  if (ConvertTypeOptions->ConvertType.empty())
+    ConvertTypeOptions->ConvertType = factory_.ConvertTypeOfExtension(std::filesystem::path(fileName).extension().string());
+}
+
+void TConvertSession::Load(const std::string& fileName) {
+  FileName = fileName;
+  AddToRecentList(fileName);
+  LoadContents(fileName);
+}
+
+bool TConvertSession::IsSame(const TConvertSession& other) const {
+  if (models_.size() != other.models_.size()) return false;
+  for (size_t i = 0; i < models_.size(); ++i)
+    if (!models_[i]->IsSame(*other.models_[i])) return false;
+  return true;
+}
+
+bool TConvertSession::IsChanged() const {
+  if (FileName.empty()) return true;
+  try {
+    auto fresh = NewEmptyCopy();
+    fresh->Section = Section;
+    fresh->LoadContents(FileName);
+    return !IsSame(*fresh);
+  } catch (const std::exception& e) {
+    GlobalLogger().Debug(std::string("TConvertSession.IsChanged: ") + e.what());
+    return true;
+  }
+}
+
+bool TConvertSession::IsEmpty() const {
+  if (!FileName.empty()) return false;
+  std::string dest;
+  if (auto* n = dynamic_cast<const TNItemDestSetOptions*>(DestSetOptions))
+    dest = n->Container().SetName();
+  else
+    DestSetOptions->ItemOptions().GetItemName(dest);
+  return dest.empty() || ItemMapOptions->ItemCount() == 0;
+}
+
+std::unique_ptr<TConvertSession> TConvertSession::NewEmptyCopy() const {
+  auto type = std::make_unique<TConvertTypeOptions>(*ConvertTypeOptions);
+  return factory_.NewSession(std::move(type));
+}
+
+std::string TConvertSession::GetDescription() const {
+  std::string from, to;
+  SourceSetOptions->GetItemsDescription(from);
+  DestSetOptions->GetItemsDescription(to);
+  return "From : " + from + "\r\nTo : " + to;
+}
+
+std::string TConvertSession::GetCaption() const { return FileName.empty() ? GetDescription() : FileName; }
+
+}  // namespace qm

@@ -1,0 +1,77 @@
+#pragma once
+// TTaskSession / TConvertSession: a session's six options objects and its
+// session file (save with ".bak", load, compare, recent-session list).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "session/ConvertRowsSelectOptions.h"
+#include "session/ConvertTypeOptions.h"
+#include "session/DestOptions.h"
+#include "session/ItemMapOptions.h"
+#include "session/SourceOptions.h"
+
+namespace qm {
+
+class TConvertSessionObjectFactory;
+
+class TTaskSession : public TObject {
+ public:
+  // The key of the recent-session list ("Software\Brelvane\Quernmill\" + name).
+  std::string RecentListKey;
+  std::string FileFilter;
+  std::string DefaultExt;
+  std::string Section;
+  std::string FileName;
+
+  void SetFileSetting(const TSessionFileSetting& setting);
+  // Adds the file name to the recent-session list (errors are logged).
+  void AddToRecentList(const std::string& fileName) const;
+};
+
+class TConvertSession : public TTaskSession {
+ public:
+  QM_CLASS_NAME(TConvertSession)
+  // Builds the options objects of the type through the factory.
+  TConvertSession(std::unique_ptr<TConvertTypeOptions> typeOptions, const TConvertSessionObjectFactory& factory);
+  ~TConvertSession() override;
+
+  // Copies an existing file to name + ".bak" (failures ignored), adds the
+  // name to the recent list, then saves the contents.
+  virtual void Save(const std::string& fileName);
+  virtual void Load(const std::string& fileName);
+  virtual bool IsSame(const TConvertSession& other) const;
+  // The six objects' keys only: no ".bak", no recent-list entry.
+  virtual void SaveContents(const std::string& fileName);
+  virtual bool IsEmpty() const;
+  virtual std::unique_ptr<TConvertSession> NewEmptyCopy() const;
+  // "From : " + source description + CR LF + "To : " + destination description.
+  virtual std::string GetDescription() const;
+  // The file name when there is one, else GetDescription.
+  std::string GetCaption() const;
+  // True without a file name; otherwise compares with a fresh load of the
+  // file. A file that cannot be read counts as changed.
+  bool IsChanged() const;
+
+  // The six objects in save order.
+  const std::vector<TDataConvertModel*>& Models() const { return models_; }
+
+  TConvertTypeOptions* ConvertTypeOptions = nullptr;
+  TSourceSetOptions* SourceSetOptions = nullptr;
+  TDestSetOptions* DestSetOptions = nullptr;
+  TItemMapOptions* ItemMapOptions = nullptr;
+  TConvertRowsSelectOptions* RowsSelectOptions = nullptr;
+  TConvertMiscOptions* MiscOptions = nullptr;
+
+  const TConvertSessionObjectFactory& Factory() const { return factory_; }
+
+  // Reads the six objects from the file without touching the recent list.
+  void LoadContents(const std::string& fileName);
+
+ private:
+  const TConvertSessionObjectFactory& factory_;
+  std::vector<std::unique_ptr<TDataConvertModel>> owned_;
+  std::vector<TDataConvertModel*> models_;
+};
+
+}  // namespace qm

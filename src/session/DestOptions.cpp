@@ -1,0 +1,308 @@
+#include "session/DestOptions.h"
+
+#include "app/IniFile.h"
+#include "parse/TextUtil.h"
+#include "session/Messages.h"
+
+namespace qm {
+
+// ---------------------------------------------------------------- TDestOptions
+
+bool TDestOptions::IsSame(const TDataConvertModel& other) const {
+  auto* o = dynamic_cast<const TDestOptions*>(&other);
+  return o && FieldNames == o->FieldNames && FieldFormats.Text() == o->FieldFormats.Text() &&
+         FieldNullIfs.Text() == o->FieldNullIfs.Text();
+}
+
+void TDestOptions::AddField(const std::string& name, const std::string& format, const std::string& nullIf) {
+  AddFieldFromFile(name, AcceptsFormat(name) ? format : std::string(), nullIf);
+}
+
+void TDestOptions::AddFieldFromFile(const std::string& name, const std::string& format, const std::string& nullIf) {
+  FieldNames.push_back(name);
+  if (!format.empty()) FieldFormats.SetValue(name, format);
+  if (!nullIf.empty()) FieldNullIfs.SetValue(name, nullIf);
+}
+
+void TDestOptions::ClearFields() {
+  FieldNames.clear();
+  FieldFormats.Clear();
+  FieldNullIfs.Clear();
+}
+
+void TDestOptions::PrepareConvert() {
+  Refresh();
+  ConfigWriter();
+}
+
+void TDestOptions::ConfigWriter() { throw Exception(msg::NeedsDataAccess("DestOptions.ConfigWriter")); }
+
+// ---------------------------------------------------------------- schema / table / batch
+
+void TDestSchemaOptions::Save(TMyIniFile& ini, const std::string& section) const {
+  ini.WriteString(section, "DestSchema", DestSchema);
+}
+
+void TDestSchemaOptions::Load(const TMyIniFile& ini, const std::string& section) {
+  DestSchema = ReadStringWithFallback(ini, section, {"DestSchema", "Schema"});
+}
+
+void TDestSchemaOptions::SaveToFile(const std::string& fileName, const std::string& section) {
+  TMyIniFile ini(fileName);
+  Save(ini, section);
+}
+
+void TDestSchemaOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
+  TMyIniFile ini(ExpandFileName(fileName));
+  Load(ini, section);
+}
+
+bool TDestSchemaOptions::IsSame(const TDataConvertModel& other) const {
+  auto* o = dynamic_cast<const TDestSchemaOptions*>(&other);
+  return o && DestSchema == o->DestSchema;
+}
+
+void TDestTableOptions::Save(TMyIniFile& ini, const std::string& section) {
+  ini.WriteString(section, "DestTable", DestTable);
+  if (LoadType.empty()) LoadType = kLoadReplace;
+  if (LoadType == kLoadAppend) {
+    ini.WriteInteger(section, "LoadType", 0);
+  } else if (LoadType == kLoadReplace) {
+    ini.WriteInteger(section, "LoadType", 1);
+  } else if (LoadType == kLoadUpdate) {
+    ini.WriteInteger(section, "LoadType", 2);
+    ini.WriteString(section, "UpdateKey", UpdateKey);
+  } else if (LoadType == kLoadUpsert) {
+    ini.WriteInteger(section, "LoadType", 3);
+    ini.WriteString(section, "UpdateKey", UpdateKey);
+  }
+  ini.WriteString(section, "SaveToSqlFile", SaveToSqlFile);
+  ini.WriteString(section, "SqlToSqlEncoding", SqlToSqlEncoding);
+}
+
+void TDestTableOptions::Load(const TMyIniFile& ini, const std::string& section) {
+  DestTable = ReadStringWithFallback(ini, section, {"DestTable", "Table"});
+  switch (ini.ReadInteger(section, "LoadType", 0)) {
+    case 0: LoadType = kLoadAppend; break;
+    case 1: LoadType = kLoadReplace; break;
+    case 2: LoadType = kLoadUpdate; break;
+    case 3: LoadType = kLoadUpsert; break;
+    default: break;
+  }
+  UpdateKey = ini.ReadString(section, "UpdateKey", "");
+  SaveToSqlFile = ini.ReadString(section, "SaveToSqlFile", "");
+  SqlToSqlEncoding = ini.ReadString(section, "SqlToSqlEncoding", "");
+}
+
+void TDestTableOptions::SaveToFile(const std::string& fileName, const std::string& section) {
+  TMyIniFile ini(fileName);
+  ini.BeginUpdate();
+  Save(ini, section);
+  ini.EndUpdate();
+}
+
+void TDestTableOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
+  TMyIniFile ini(ExpandFileName(fileName));
+  Load(ini, section);
+}
+
+bool TDestTableOptions::IsSame(const TDataConvertModel& other) const {
+  auto* o = dynamic_cast<const TDestTableOptions*>(&other);
+  return o && DestTable == o->DestTable && LoadType == o->LoadType && UpdateKey == o->UpdateKey &&
+         SaveToSqlFile == o->SaveToSqlFile && SqlToSqlEncoding == o->SqlToSqlEncoding;
+}
+
+void TDestBatchDBOptions::Save(TMyIniFile& ini, const std::string& section) const {
+  ini.WriteString(section, "LoadType", LoadType);
+}
+
+void TDestBatchDBOptions::Load(const TMyIniFile& ini, const std::string& section) {
+  LoadType = ini.ReadString(section, "LoadType", "");
+  if (LoadType == "0") LoadType = kLoadReplace;
+  else if (LoadType == "1") LoadType = kLoadAppend;
+}
+
+void TDestBatchDBOptions::SaveToFile(const std::string& fileName, const std::string& section) {
+  TMyIniFile ini(fileName);
+  Save(ini, section);
+}
+
+void TDestBatchDBOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
+  TMyIniFile ini(ExpandFileName(fileName));
+  Load(ini, section);
+}
+
+bool TDestBatchDBOptions::IsSame(const TDataConvertModel& other) const {
+  auto* o = dynamic_cast<const TDestBatchDBOptions*>(&other);
+  return o && LoadType == o->LoadType;
+}
+
+// ---------------------------------------------------------------- TTableDestOptions
+
+void TTableDestOptions::SetSchema(const std::string& schema) {
+  Schema.DestSchema = schema;
+  Table.SchemaName = schema;
+}
+
+std::string TTableDestOptions::DestFieldsText() const {
+  std::string out;
+  for (size_t i = 0; i < FieldNames.size(); ++i) {
+    const std::string& name = FieldNames[i];
+    if (i) out += '|';
+    out += name + ";" + FieldDBTypes.Value(name) + ";" + FieldFormats.Value(name) + ";" + FieldNullIfs.Value(name);
+  }
+  return out;
+}
+
+void TTableDestOptions::ParseDestFields(const std::string& text) {
+  char sep = ';';
+  if (text.find(';') == std::string::npos) {
+    for (char c : {',', '#', '*'}) {
+      if (text.find(c) != std::string::npos) {
+        sep = c;
+        break;
+      }
+    }
+  }
+  std::vector<std::vector<std::string>> entries;
+  for (const auto& entry : SplitSessionList(text, '|')) {
+    auto parts = SplitSessionList(entry, sep);
+    if (parts.size() < 3) throw Exception(msg::kParseFieldsError);
+    entries.push_back(std::move(parts));
+  }
+  for (const auto& parts : entries) {
+    if (parts.size() == 3)
+      AddFieldFromFile(parts[0], "", parts[2]);
+    else
+      AddFieldFromFile(parts[0], parts[2], parts[3]);
+  }
+}
+
+void TTableDestOptions::SaveToFile(const std::string& fileName, const std::string& section) {
+  TMyIniFile ini(fileName);
+  ini.BeginUpdate();
+  Schema.Save(ini, section);
+  Table.Save(ini, section);
+  ini.WriteString(section, "DestFields", DestFieldsText());
+  ini.EndUpdate();
+}
+
+void TTableDestOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
+  TMyIniFile ini(ExpandFileName(fileName));
+  Schema.Load(ini, section);
+  Table.Load(ini, section);
+  Table.SchemaName = Schema.DestSchema;
+  std::string fields = ReadStringWithFallback(ini, section, {"DestFields", "Fields"});
+  if (fields.empty()) return;
+  ClearFields();
+  ParseDestFields(fields);
+}
+
+bool TTableDestOptions::IsSame(const TDataConvertModel& other) const {
+  auto* o = dynamic_cast<const TTableDestOptions*>(&other);
+  return o && Schema.IsSame(o->Schema) && Table.IsSame(o->Table) && TDestOptions::IsSame(other);
+}
+
+void TTableDestOptions::GetDescription(std::string& text) const {
+  TDataConvertModel::GetDescription(text);
+  text += "\r\nDest All Field DB Type:\r\n" + FieldDBTypes.Text();
+}
+
+void TTableDestOptions::GetItemDescription(std::string& text) const {
+  text = "DB: " + DBDescription + ", Table: ";
+  if (!Schema.DestSchema.empty()) text += Schema.DestSchema + ".";
+  text += Table.DestTable;
+}
+
+void TTableDestOptions::GetItemName(std::string& text) const { text = Trim(Table.DestTable); }
+
+void TTableDestOptions::AutoDetectFormats() {
+  for (const auto& name : AllFieldNames) AddField(name, kAutoDetectFormat, "");
+}
+
+// ---------------------------------------------------------------- containers and sets
+
+std::string TDestSetContainOptions::SafeTableName(const std::string& name) {
+  std::string r = name;
+  for (char& c : r)
+    if (c == '\\' || c == '/') c = '_';
+  return r;
+}
+
+void TSchemaContainOptions::SaveToFile(const std::string& fileName, const std::string& section) {
+  TMyIniFile ini(fileName);
+  ini.BeginUpdate();
+  Schema.Save(ini, section);
+  Batch.Save(ini, section);
+  ini.EndUpdate();
+}
+
+void TSchemaContainOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
+  TMyIniFile ini(ExpandFileName(fileName));
+  Schema.Load(ini, section);
+  Batch.Load(ini, section);
+}
+
+bool TSchemaContainOptions::IsSame(const TDataConvertModel& other) const {
+  auto* o = dynamic_cast<const TSchemaContainOptions*>(&other);
+  return o && Schema.IsSame(o->Schema) && Batch.IsSame(o->Batch);
+}
+
+void TSchemaContainOptions::ConfigItemOptions(TDestOptions& item, const std::string& tableName) {
+  if (auto* table = dynamic_cast<TTableDestOptions*>(&item)) {
+    table->SetSchema(Schema.DestSchema);
+    table->Table.DestTable = SafeTableName(tableName);
+    table->Table.LoadType = Batch.LoadType;
+  }
+  item.ClearFields();
+  item.Refresh();
+}
+
+bool TSchemaContainOptions::IsNewTable(const std::string& name) const {
+  for (const auto& t : TableNames)
+    if (SameText(t, name)) return false;
+  return true;
+}
+
+std::string TSchemaContainOptions::SetName() const { return Schema.DestSchema.empty() ? DatabaseName : Schema.DestSchema; }
+
+TDestSetOptions::TDestSetOptions(std::string itemType, std::unique_ptr<TDestOptions> itemOptions)
+    : ItemType(std::move(itemType)), itemOptions_(std::move(itemOptions)) {}
+
+void T1ItemDestSetOptions::SaveToFile(const std::string& fileName, const std::string& section) {
+  itemOptions_->SaveToFile(fileName, section);
+}
+
+void T1ItemDestSetOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
+  itemOptions_->LoadFromFile(fileName, section);
+  itemOptions_->Refresh();
+}
+
+bool T1ItemDestSetOptions::IsSame(const TDataConvertModel& other) const {
+  auto* o = dynamic_cast<const T1ItemDestSetOptions*>(&other);
+  return o && itemOptions_->IsSame(*o->itemOptions_);
+}
+
+TNItemDestSetOptions::TNItemDestSetOptions(std::string itemType, std::unique_ptr<TDestOptions> itemOptions,
+                                           std::unique_ptr<TDestSetContainOptions> container)
+    : TDestSetOptions(std::move(itemType), std::move(itemOptions)), container_(std::move(container)) {}
+
+void TNItemDestSetOptions::SaveToFile(const std::string& fileName, const std::string& section) {
+  container_->SaveToFile(fileName, section);
+}
+
+void TNItemDestSetOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
+  container_->LoadFromFile(fileName, section);
+}
+
+bool TNItemDestSetOptions::IsSame(const TDataConvertModel& other) const {
+  auto* o = dynamic_cast<const TNItemDestSetOptions*>(&other);
+  return o && container_->IsSame(*o->container_);
+}
+
+void TNItemDestSetOptions::SelectDestItem(const std::string& tableName) {
+  container_->ConfigItemOptions(*itemOptions_, tableName);
+  itemOptions_->Refresh();
+}
+
+}  // namespace qm

@@ -1,0 +1,194 @@
+#pragma once
+// Destination options: the target table (or, for the many-to-many kind, the
+// target schema) with its load type and field settings.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/NameValueList.h"
+#include "session/DataConvertModel.h"
+
+namespace qm {
+
+class TMyIniFile;
+
+inline constexpr const char* kLoadAppend = "Append";
+inline constexpr const char* kLoadReplace = "Replace";
+inline constexpr const char* kLoadUpdate = "Update";
+inline constexpr const char* kLoadUpsert = "Upsert";
+inline constexpr const char* kLoadStructOnly = "Struct Only";
+inline constexpr const char* kAutoDetectFormat = "auto detect";
+
+// Per-item destination options.
+class TDestOptions : public TDataConvertModel {
+ public:
+  std::vector<std::string> FieldNames;  // target field per selected source column
+  TNameValueList FieldFormats;          // field name = date or number format
+  TNameValueList FieldNullIfs;          // field name = source text written as NULL
+  // Set by the many-to-one item map for each item.
+  bool PartOfMany = false;
+  bool IsFirstPart = false;
+  bool IsLastPart = false;
+
+  bool IsSame(const TDataConvertModel& other) const override;
+  // Adds a field; the format is kept only when AcceptsFormat says so.
+  void AddField(const std::string& name, const std::string& format, const std::string& nullIf);
+  // Adds a field read from a file: any non-empty format is kept.
+  void AddFieldFromFile(const std::string& name, const std::string& format, const std::string& nullIf);
+  void ClearFields();
+
+  virtual bool IsWriteData() const { return true; }
+  // Whether a field takes a date or number format.
+  virtual bool AcceptsFormat(const std::string&) const { return true; }
+  virtual void GetItemDescription(std::string& text) const = 0;
+  virtual void GetItemName(std::string& text) const = 0;
+  virtual void AutoDetectFormats() = 0;
+  // Refresh, then ConfigWriter.
+  virtual void PrepareConvert();
+  // Chooses and initialises the writer (needs the data pipeline).
+  virtual void ConfigWriter();
+};
+
+class TDestSchemaOptions : public TDataConvertModel {
+ public:
+  QM_CLASS_NAME(TDestSchemaOptions)
+  std::string DestSchema;
+
+  void SaveToFile(const std::string& fileName, const std::string& section) override;
+  void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  bool IsSame(const TDataConvertModel& other) const override;
+  void Save(TMyIniFile& ini, const std::string& section) const;
+  void Load(const TMyIniFile& ini, const std::string& section);
+};
+
+class TDestTableOptions : public TDataConvertModel {
+ public:
+  QM_CLASS_NAME(TDestTableOptions)
+  std::string SchemaName;
+  std::string DestTable;
+  std::string LoadType;  // "Append", "Replace", "Update", "Upsert"
+  std::string UpdateKey;
+  std::string SaveToSqlFile;
+  std::string SqlToSqlEncoding;
+
+  void SaveToFile(const std::string& fileName, const std::string& section) override;
+  void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  bool IsSame(const TDataConvertModel& other) const override;
+  // An empty load type is saved as "Replace" (and becomes it).
+  void Save(TMyIniFile& ini, const std::string& section);
+  void Load(const TMyIniFile& ini, const std::string& section);
+};
+
+class TDestBatchDBOptions : public TDataConvertModel {
+ public:
+  QM_CLASS_NAME(TDestBatchDBOptions)
+  std::string LoadType;  // "Replace", "Append" or "Struct Only"
+
+  void SaveToFile(const std::string& fileName, const std::string& section) override;
+  void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  bool IsSame(const TDataConvertModel& other) const override;
+  void Save(TMyIniFile& ini, const std::string& section) const;
+  void Load(const TMyIniFile& ini, const std::string& section);
+};
+
+class TTableDestOptions : public TDestOptions {
+ public:
+  QM_CLASS_NAME(TTableDestOptions)
+  TDestSchemaOptions Schema;
+  TDestTableOptions Table;
+  // The target table's field names and database types, as its structure
+  // lists them (filled by Refresh from the target database).
+  TNameValueList FieldDBTypes;
+  std::vector<std::string> AllFieldNames;
+  // The target logon's description, used by item descriptions.
+  std::string DBDescription;
+
+  void SaveToFile(const std::string& fileName, const std::string& section) override;
+  void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  bool IsSame(const TDataConvertModel& other) const override;
+  void GetDescription(std::string& text) const override;
+  void GetItemDescription(std::string& text) const override;
+  void GetItemName(std::string& text) const override;
+  void AutoDetectFormats() override;
+  bool IsWriteData() const override { return Table.LoadType != kLoadStructOnly; }
+
+  void SetSchema(const std::string& schema);
+  // "name;db type;format;nullif" per field, joined by "|".
+  std::string DestFieldsText() const;
+  // Parses a DestFields (or legacy Fields) value into the field lists.
+  void ParseDestFields(const std::string& text);
+};
+
+// The many-to-many container of target tables.
+class TDestSetContainOptions : public TDataConvertModel {
+ public:
+  virtual void ConfigItemOptions(TDestOptions& item, const std::string& tableName) = 0;
+  virtual bool IsNewTable(const std::string&) const { return false; }
+  virtual std::string SetName() const = 0;
+  // Every "\" and "/" replaced by "_".
+  static std::string SafeTableName(const std::string& name);
+};
+
+class TSchemaContainOptions : public TDestSetContainOptions {
+ public:
+  QM_CLASS_NAME(TSchemaContainOptions)
+  TDestSchemaOptions Schema;
+  TDestBatchDBOptions Batch;
+  std::vector<std::string> TableNames;  // tables of DestSchema
+  std::string DatabaseName;             // the set name when there is no schema
+
+  void SaveToFile(const std::string& fileName, const std::string& section) override;
+  void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  bool IsSame(const TDataConvertModel& other) const override;
+  void ConfigItemOptions(TDestOptions& item, const std::string& tableName) override;
+  bool IsNewTable(const std::string& name) const override;
+  std::string SetName() const override;
+};
+
+// The session's destination object.
+class TDestSetOptions : public TDataConvertModel {
+ public:
+  TDestSetOptions(std::string itemType, std::unique_ptr<TDestOptions> itemOptions);
+  std::string ItemType;
+  TDestOptions& ItemOptions() { return *itemOptions_; }
+  const TDestOptions& ItemOptions() const { return *itemOptions_; }
+
+  virtual void SelectDestItem(const std::string& tableName) = 0;
+  virtual void GetItemsDescription(std::string& text) const = 0;
+
+ protected:
+  std::unique_ptr<TDestOptions> itemOptions_;
+};
+
+class T1ItemDestSetOptions : public TDestSetOptions {
+ public:
+  QM_CLASS_NAME(T1ItemDestSetOptions)
+  using TDestSetOptions::TDestSetOptions;
+  void SaveToFile(const std::string& fileName, const std::string& section) override;
+  void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  bool IsSame(const TDataConvertModel& other) const override;
+  void Refresh() override { itemOptions_->Refresh(); }
+  void SelectDestItem(const std::string&) override {}
+  void GetItemsDescription(std::string& text) const override { itemOptions_->GetItemDescription(text); }
+};
+
+class TNItemDestSetOptions : public TDestSetOptions {
+ public:
+  QM_CLASS_NAME(TNItemDestSetOptions)
+  TNItemDestSetOptions(std::string itemType, std::unique_ptr<TDestOptions> itemOptions,
+                       std::unique_ptr<TDestSetContainOptions> container);
+  TDestSetContainOptions& Container() { return *container_; }
+  const TDestSetContainOptions& Container() const { return *container_; }
+
+  void SaveToFile(const std::string& fileName, const std::string& section) override;
+  void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  bool IsSame(const TDataConvertModel& other) const override;
+  void Refresh() override { container_->Refresh(); }
+  void SelectDestItem(const std::string& tableName) override;
+  void GetItemsDescription(std::string& text) const override { text = container_->SetName(); }
+
+ private:
+  std::unique_ptr<TDestSetContainOptions> container_;
+};
+
+}  // namespace qm

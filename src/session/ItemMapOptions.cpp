@@ -1,0 +1,228 @@
+#include "session/ItemMapOptions.h"
+
+#include "app/IniFile.h"
+#include "log/Log.h"
+#include "parse/TextUtil.h"
+#include "session/DestOptions.h"
+#include "session/Messages.h"
+#include "session/SourceOptions.h"
+
+namespace qm {
+
+int TItemMapOptions::ItemCount() const { return SourceSet ? SourceSet->ItemCount() : 0; }
+
+void TNTo1ItemMapOptions::ConfigItem(int index) {
+  SourceSet->SelectItem(index);
+  TDestOptions& dest = DestSet->ItemOptions();
+  dest.PartOfMany = true;
+  dest.IsFirstPart = index == 0;
+  dest.IsLastPart = index + 1 == ItemCount();
+}
+
+// ---------------------------------------------------------------- field map texts
+
+std::string BuildFieldMapText(const TSourceOptions& source, const TDestOptions& dest) {
+  std::string out;
+  for (size_t i = 0; i < source.AllColumnNames.size(); ++i) {
+    int selIndex = -1;
+    for (size_t k = 0; k < source.SelectedPositions.size(); ++k)
+      if (source.SelectedPositions[k] == static_cast<int>(i)) selIndex = static_cast<int>(k);
+    std::string target, format;
+    if (selIndex >= 0 && selIndex < static_cast<int>(dest.FieldNames.size())) {
+      target = dest.FieldNames[selIndex];
+      format = dest.FieldFormats.Value(target);
+    }
+    if (i) out += '|';
+    out += std::string(BoolText(selIndex >= 0)) + ";" + source.AllColumnNames[i] + ";" + target + ";" + format + ";0";
+  }
+  return out;
+}
+
+void ReadFieldMapText(const std::string& text, TSourceOptions& source, TDestOptions& dest) {
+  source.ClearSelection();
+  dest.ClearFields();
+  const auto entries = SplitSessionList(text, '|');
+  for (size_t i = 0; i < entries.size(); ++i) {
+    auto parts = SplitSessionList(entries[i], ';');
+    bool ok = false;
+    if (!ParseBoolText(parts[0], &ok) || !ok) continue;
+    source.SelectedPositions.push_back(static_cast<int>(i));
+    source.SelectedNames.push_back(parts.size() > 1 ? parts[1] : std::string());
+    dest.AddFieldFromFile(parts.size() > 2 ? parts[2] : std::string(), parts.size() > 3 ? parts[3] : std::string(), "");
+  }
+}
+
+// ---------------------------------------------------------------- source column
+
+void TTableItemMapSourceColumnOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
+  TMyIniFile ini(ExpandFileName(fileName));
+  std::vector<std::string> names;
+  for (const char* key : {"SelectedItems", "SelectedTables", "Tables"}) {
+    names = FromCommaText(ini.ReadString(section, key, ""));
+    if (!names.empty()) break;
+  }
+  Items->clear();
+  for (auto& n : names) Items->push_back({true, n, ""});
+}
+
+// ---------------------------------------------------------------- destination column
+
+std::string TTableItemMapDestColumnOptions::TableMapsText() const {
+  std::string out;
+  for (size_t i = 0; i < Items->size(); ++i) {
+    const auto& it = (*Items)[i];
+    if (i) out += '|';
+    out += std::string(BoolText(it.Selected)) + ";" + it.SourceItem + ";" + it.DestItem;
+  }
+  return out;
+}
+
+std::string TTableItemMapDestColumnOptions::FieldsMapsText() const {
+  std::vector<std::string> lines;
+  for (const auto& [name, value] : FieldsMaps.Entries()) lines.push_back(name + "=" + value);
+  return ToCommaText(lines);
+}
+
+void TTableItemMapDestColumnOptions::ParseFieldsMaps(const std::string& value) {
+  FieldsMaps.Clear();
+  std::string text = value;
+  if (text.find(';') == std::string::npos) text = ReplaceAll(text, "#", ";");
+  std::vector<std::string> lines;
+  if (text.find('"') != std::string::npos)
+    lines = FromCommaText(text);
+  else if (!Trim(text).empty())
+    lines = SplitSessionList(text, ',');
+  for (const auto& line : lines) {
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    FieldsMaps.Add(line.substr(0, eq), line.substr(eq + 1));
+  }
+}
+
+void TTableItemMapDestColumnOptions::SaveToFile(const std::string& fileName, const std::string& section) {
+  TMyIniFile ini(fileName);
+  ini.BeginUpdate();
+  ini.WriteString(section, "TableMaps", TableMapsText());
+  ini.WriteString(section, "FieldsMaps", FieldsMapsText());
+  ini.EndUpdate();
+}
+
+void TTableItemMapDestColumnOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
+  TMyIniFile ini(ExpandFileName(fileName));
+  std::string maps = ini.ReadString(section, "TableMaps", "");
+  if (maps.find(';') == std::string::npos) maps = ReplaceAll(maps, "#", ";");
+  std::vector<TItemMapItem> items;
+  for (const auto& entry : SplitSessionList(maps, '|')) {
+    auto parts = SplitSessionList(entry, ';');
+    bool ok = false;
+    bool selected = ParseBoolText(parts[0], &ok);
+    if (!ok) throw Exception(msg::kParseTableMapsError);
+    if (!selected) continue;
+    items.push_back({true, parts.size() > 1 ? parts[1] : std::string(), parts.size() > 2 ? parts[2] : std::string()});
+  }
+  *Items = std::move(items);
+  ParseFieldsMaps(ini.ReadString(section, "FieldsMaps", ""));
+}
+
+bool TTableItemMapDestColumnOptions::IsSame(const TDataConvertModel& other) const {
+  auto* o = dynamic_cast<const TTableItemMapDestColumnOptions*>(&other);
+  return o && *Items == *o->Items && FieldsMaps.Entries() == o->FieldsMaps.Entries();
+}
+
+void TTableItemMapDestColumnOptions::ConfigItem(TItemMapItem& item) {
+  auto* nSource = dynamic_cast<TNItemSourceSetOptions*>(SourceSet);
+  auto* nDest = dynamic_cast<TNItemDestSetOptions*>(DestSet);
+  std::string target = item.DestItem;
+  if (SameText(target, kToBeCreated)) target = nSource ? nSource->NewDestItemName(item.SourceItem) : item.SourceItem;
+  Created = false;
+  try {
+    if (nDest) {
+      nDest->Container().Refresh();
+      if (nDest->Container().IsNewTable(target)) {
+        Created = true;
+        if (!CreateTargetTable) throw Exception(msg::NeedsDataAccess("CreateTargetTable"));
+        target = CreateTargetTable(item.SourceItem, target);
+      }
+    }
+  } catch (const std::exception& e) {
+    GlobalLogger().Error(e.what());
+  }
+  item.DestItem = target;
+  DestSet->SelectDestItem(target);
+  TSourceOptions& source = SourceSet->ItemOptions();
+  TDestOptions& dest = DestSet->ItemOptions();
+  if (Created) {
+    source.SelectAllColumns();
+    dest.ClearFields();
+    dest.AutoDetectFormats();
+    FieldsMaps.SetValue(item.SourceItem, BuildFieldMapText(source, dest));
+  } else {
+    ReadFieldMapText(FieldsMaps.Value(item.SourceItem), source, dest);
+  }
+}
+
+void TTableItemMapDestColumnOptions::AfterRun() {
+  if (CreateIndexes) CreateIndexes();
+}
+
+// ---------------------------------------------------------------- TNToNItemMapOptions
+
+TNToNItemMapOptions::TNToNItemMapOptions(std::unique_ptr<TItemMapSourceColumnOptions> sourceColumn,
+                                         std::unique_ptr<TItemMapDestColumnOptions> destColumn)
+    : sourceColumn_(std::move(sourceColumn)), destColumn_(std::move(destColumn)) {
+  sourceColumn_->Items = &Items;
+  destColumn_->Items = &Items;
+}
+
+void TNToNItemMapOptions::SetSourceSet(TSourceSetOptions* sourceSet) {
+  TItemMapOptions::SetSourceSet(sourceSet);
+  sourceColumn_->SourceSet = sourceSet;
+  destColumn_->SourceSet = sourceSet;
+}
+
+void TNToNItemMapOptions::SetDestSet(TDestSetOptions* destSet) {
+  TItemMapOptions::SetDestSet(destSet);
+  sourceColumn_->DestSet = destSet;
+  destColumn_->DestSet = destSet;
+}
+
+void TNToNItemMapOptions::SaveToFile(const std::string& fileName, const std::string& section) {
+  sourceColumn_->SaveToFile(fileName, section);
+  destColumn_->SaveToFile(fileName, section);
+}
+
+void TNToNItemMapOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
+  sourceColumn_->LoadFromFile(fileName, section);
+  destColumn_->LoadFromFile(fileName, section);
+}
+
+bool TNToNItemMapOptions::IsSame(const TDataConvertModel& other) const {
+  auto* o = dynamic_cast<const TNToNItemMapOptions*>(&other);
+  return o && Items == o->Items && sourceColumn_->IsSame(*o->sourceColumn_) && destColumn_->IsSame(*o->destColumn_);
+}
+
+int TNToNItemMapOptions::ItemCount() const {
+  int n = 0;
+  for (const auto& it : Items) n += it.Selected ? 1 : 0;
+  return n;
+}
+
+int TNToNItemMapOptions::GetOriginIndex(int n) const {
+  int count = 0;
+  for (size_t i = 0; i < Items.size(); ++i) {
+    if (!Items[i].Selected) continue;
+    if (++count == n + 1) return static_cast<int>(i);
+  }
+  throw Exception(msg::GetOriginIndexError(n));
+}
+
+void TNToNItemMapOptions::ConfigItem(int index) {
+  TItemMapItem& item = Items[GetOriginIndex(index)];
+  if (auto* nSource = dynamic_cast<TNItemSourceSetOptions*>(SourceSet))
+    nSource->SelectItem(nSource->IndexOfItem(item.SourceItem));
+  else
+    SourceSet->SelectItem(index);
+  destColumn_->ConfigItem(item);
+}
+
+}  // namespace qm

@@ -1,0 +1,151 @@
+#pragma once
+// Item map options: which source item and which destination item a run
+// converts for item number n; for the many-to-many kind also the target of
+// every source table, the field maps and the creation of missing targets.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/NameValueList.h"
+#include "session/DataConvertModel.h"
+
+namespace qm {
+
+class TSourceSetOptions;
+class TDestSetOptions;
+class TSourceOptions;
+class TDestOptions;
+class TMyIniFile;
+
+inline constexpr const char* kToBeCreated = "To Be Created";
+
+class TItemMapOptions : public TDataConvertModel {
+ public:
+  virtual void SetSourceSet(TSourceSetOptions* sourceSet) { SourceSet = sourceSet; }
+  virtual void SetDestSet(TDestSetOptions* destSet) { DestSet = destSet; }
+  virtual int ItemCount() const;
+  virtual void ConfigItem(int index) = 0;
+  virtual void AfterRun() {}
+
+  TSourceSetOptions* SourceSet = nullptr;  // not owned
+  TDestSetOptions* DestSet = nullptr;      // not owned
+};
+
+// Keys-free map shared by the one-item and many-to-one kinds.
+class TKeylessItemMapOptions : public TItemMapOptions {
+ public:
+  void SaveToFile(const std::string&, const std::string&) override {}
+  void LoadFromFile(const std::string&, const std::string&) override {}
+  bool IsSame(const TDataConvertModel&) const override { return true; }
+};
+
+class T1To1ItemMapOptions : public TKeylessItemMapOptions {
+ public:
+  QM_CLASS_NAME(T1To1ItemMapOptions)
+  int ItemCount() const override { return 1; }
+  void ConfigItem(int) override {}
+};
+
+class TNTo1ItemMapOptions : public TKeylessItemMapOptions {
+ public:
+  QM_CLASS_NAME(TNTo1ItemMapOptions)
+  // Selects source item index and marks the destination as part index of
+  // a many-to-one run.
+  void ConfigItem(int index) override;
+};
+
+struct TItemMapItem {
+  bool Selected = false;
+  std::string SourceItem;
+  std::string DestItem;
+  bool operator==(const TItemMapItem&) const = default;
+};
+
+class TItemMapSourceColumnOptions : public TDataConvertModel {
+ public:
+  void SaveToFile(const std::string&, const std::string&) override {}
+  void LoadFromFile(const std::string&, const std::string&) override {}
+  bool IsSame(const TDataConvertModel&) const override { return true; }
+  std::vector<TItemMapItem>* Items = nullptr;  // shared, not owned
+  TSourceSetOptions* SourceSet = nullptr;
+  TDestSetOptions* DestSet = nullptr;
+};
+
+class TTableItemMapSourceColumnOptions : public TItemMapSourceColumnOptions {
+ public:
+  QM_CLASS_NAME(TTableItemMapSourceColumnOptions)
+  // Rebuilds the item list from the selected table names.
+  void LoadFromFile(const std::string& fileName, const std::string& section) override;
+};
+
+class TItemMapDestColumnOptions : public TDataConvertModel {
+ public:
+  void SaveToFile(const std::string&, const std::string&) override {}
+  void LoadFromFile(const std::string&, const std::string&) override {}
+  bool IsSame(const TDataConvertModel&) const override { return true; }
+  virtual void ConfigItem(TItemMapItem&) {}
+  virtual void AfterRun() {}
+  std::vector<TItemMapItem>* Items = nullptr;  // shared, not owned
+  TSourceSetOptions* SourceSet = nullptr;
+  TDestSetOptions* DestSet = nullptr;
+};
+
+class TTableItemMapDestColumnOptions : public TItemMapDestColumnOptions {
+ public:
+  QM_CLASS_NAME(TTableItemMapDestColumnOptions)
+  TNameValueList FieldsMaps;  // source table = field map text
+  bool Created = false;       // the current item's target was created in this run
+
+  // Creates the target table for the source table; returns the name it
+  // created. Set by whoever owns the target connection; without it the
+  // creation fails (and is logged).
+  std::function<std::string(const std::string& sourceTable, const std::string& targetTable)> CreateTargetTable;
+  // Builds the indexes of the table created last, after its rows.
+  std::function<void()> CreateIndexes;
+
+  void SaveToFile(const std::string& fileName, const std::string& section) override;
+  void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  bool IsSame(const TDataConvertModel& other) const override;
+  void ConfigItem(TItemMapItem& item) override;
+  void AfterRun() override;
+
+  std::string TableMapsText() const;
+  std::string FieldsMapsText() const;
+  // Reads a FieldsMaps value; quoted comma-separated entries are parsed as
+  // such, unquoted values are split at every ",".
+  void ParseFieldsMaps(const std::string& text);
+};
+
+class TNToNItemMapOptions : public TItemMapOptions {
+ public:
+  QM_CLASS_NAME(TNToNItemMapOptions)
+  TNToNItemMapOptions(std::unique_ptr<TItemMapSourceColumnOptions> sourceColumn,
+                      std::unique_ptr<TItemMapDestColumnOptions> destColumn);
+  std::vector<TItemMapItem> Items;
+
+  TItemMapSourceColumnOptions& SourceColumn() { return *sourceColumn_; }
+  TItemMapDestColumnOptions& DestColumn() { return *destColumn_; }
+
+  void SetSourceSet(TSourceSetOptions* sourceSet) override;
+  void SetDestSet(TDestSetOptions* destSet) override;
+  void SaveToFile(const std::string& fileName, const std::string& section) override;
+  void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  bool IsSame(const TDataConvertModel& other) const override;
+  int ItemCount() const override;
+  void ConfigItem(int index) override;
+  void AfterRun() override { destColumn_->AfterRun(); }
+  // Position in Items of the n-th Selected item.
+  int GetOriginIndex(int n) const;
+
+ private:
+  std::unique_ptr<TItemMapSourceColumnOptions> sourceColumn_;
+  std::unique_ptr<TItemMapDestColumnOptions> destColumn_;
+};
+
+// Field map text: per source column "included;source;target;format;0",
+// joined by "|".
+std::string BuildFieldMapText(const TSourceOptions& source, const TDestOptions& dest);
+void ReadFieldMapText(const std::string& text, TSourceOptions& source, TDestOptions& dest);
+
+}  // namespace qm

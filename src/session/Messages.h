@@ -1,0 +1,67 @@
+#pragma once
+// Message texts of the session model and session files, shared by the code
+// and its tests.
+#include <cstdint>
+#include <string>
+
+namespace qm::msg {
+
+inline constexpr const char* kParseFieldsError = "TTableDestOptions.LoadFromFile, Parse Fields Error.";
+inline constexpr const char* kParseTableMapsError = "TTableItemMapDestColumnOptions.LoadFromFile, Parse TableMaps Error.";
+inline std::string BadColumnPosition(const std::string& text) { return "'" + text + "' is not a valid integer value"; }
+inline std::string GetOriginIndexError(int64_t n) { return "TNToNItemMapOptions.GetOriginIndex(" + std::to_string(n) + ")"; }
+
+// Type options description used in error messages.
+inline std::string ConvertTypeDescription(const std::string& convertType, const std::string& sourceType,
+                                          const std::string& destType, const std::string& storeType) {
+  return "ConvertType: " + convertType + ", SourceType: " + sourceType + ", DestType: " + destType +
+         ", SourceStoreType: " + storeType;
+}
+
+// Save dialog and save-on-leave.
+inline constexpr const char* kChooseSessionFile = "Please choose/enter Sessoin file.";
+inline std::string CannotCreateSessionFile(const std::string& fileName, const std::string& reason) {
+  return "Can not create Session file \"" + fileName + "\": " + reason + ", please select another file.";
+}
+inline constexpr const char* kSaveChangedSession = "Save changed session now?";
+inline std::string SaveSessionCaption(const std::string& description) { return "Save Session (" + description + ")"; }
+inline constexpr const char* kCanNotLoadSession = "Can not load session";
+inline constexpr const char* kCanNotSaveSession = "Can not save session";
+inline std::string CanNotLoadSessionFile(const std::string& fileName, const std::string& reason) {
+  return "Can not load session \"" + fileName + "\": " + reason;
+}
+
+// Session object factory.
+inline std::string SourceClassKindMissing(const std::string& type, const std::string& kind) {
+  return "TConvertSessionObjectFactory.GetSourceTypeClass TryGetValue False Error SourceType/ClassType: " + type + "/" + kind;
+}
+inline std::string SourceClassEmpty(const std::string& type, const std::string& kind) {
+  return "TConvertSessionObjectFactory.GetSourceTypeClass Result Empty Error SourceType/ClassType: " + type + "/" + kind;
+}
+inline std::string DestClassKindMissing(const std::string& type, const std::string& kind) {
+  return "TConvertSessionObjectFactory.GetDestTypeClass TryGetValue False Error DestType/ClassType: " + type + "/" + kind;
+}
+inline std::string DestClassEmpty(const std::string& type, const std::string& kind) {
+  return "TConvertSessionObjectFactory.GetDestTypeClass Result Empty Error DestType/ClassType: " + type + "/" + kind;
+}
+inline std::string FactoryKindError(const std::string& operation, const std::string& typeDescription) {
+  return "TConvertSessionObjectFactory." + operation + " Error ConvertTypeOptions: " + typeDescription;
+}
+inline std::string DBToDBFactoryError(const std::string& operation, const std::string& which, const std::string& type) {
+  return "TDBToDBSessionObjectFactory." + operation + " Error " + which + ": " + type;
+}
+inline std::string WizardDlgError(const std::string& itemType, const std::string& dlgType) {
+  return "Error ItemType/DlgType: " + itemType + "/" + dlgType;
+}
+
+// Row selection.
+inline std::string SkipRowsError(int64_t skipRows, int64_t total) {
+  return "Error: Skip rows (" + std::to_string(skipRows) + ") >= Total rows (" + std::to_string(total) + ")";
+}
+
+// Operations that need the data pipeline.
+inline std::string NeedsDataAccess(const std::string& operation) {
+  return operation + ": no database access is configured for this session";
+}
+
+}  // namespace qm::msg

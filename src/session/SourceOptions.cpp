@@ -1,0 +1,439 @@
+#include "session/SourceOptions.h"
+
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+#include "app/IniFile.h"
+#include "db/DBHelper.h"
+#include "log/Log.h"
+#include "parse/TextUtil.h"
+#include "session/Messages.h"
+
+namespace qm {
+
+namespace {
+
+int ParsePosition(const std::string& text) {
+  std::string_view t = TrimView(text);
+  int v = 0;
+  auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (t.empty() || r.ec != std::errc() || r.ptr != t.data() + t.size()) throw Exception(msg::BadColumnPosition(text));
+  return v;
+}
+
+std::string FileText(const std::string& fileName) {
+  std::ifstream in(fileName, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- TSourceOptions
+
+void TSourceOptions::SaveBase(TMyIniFile& ini, const std::string& section) const {
+  std::string cols;
+  for (size_t i = 0; i < SelectedPositions.size(); ++i) {
+    if (i) cols += '|';
+    AppendInt(cols, SelectedPositions[i] + 1);
+  }
+  ini.WriteString(section, "Columns", cols);
+  ini.WriteString(section, "SelectedColumnNames", JoinSessionList(SelectedNames, '|'));
+  ini.WriteBool(section, "MapColumns", MapColumns);
+}
+
+void TSourceOptions::LoadBase(const TMyIniFile& ini, const std::string& section) {
+  MapColumns = ini.ReadBool(section, "MapColumns", false);
+  std::string cols = ini.ReadString(section, "Columns", "");
+  if (!cols.empty()) {
+    std::vector<int> positions;
+    for (const auto& p : SplitSessionList(cols, '|')) positions.push_back(ParsePosition(p) - 1);
+    SelectedPositions = std::move(positions);
+  }
+  std::string names = ini.ReadString(section, "SelectedColumnNames", "");
+  if (!names.empty()) SelectedNames = SplitSessionList(names, '|');
+}
+
+bool TSourceOptions::SameBase(const TSourceOptions& o) const {
+  return SelectedPositions == o.SelectedPositions && JoinSessionList(SelectedNames, '|') == JoinSessionList(o.SelectedNames, '|') &&
+         MapColumns == o.MapColumns;
+}
+
+void TSourceOptions::SaveToFile(const std::string& fileName, const std::string& section) {
+  TMyIniFile ini(fileName);
+  ini.BeginUpdate();
+  SaveBase(ini, section);
+  ini.EndUpdate();
+}
+
+void TSourceOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
+  TMyIniFile ini(ExpandFileName(fileName));
+  LoadBase(ini, section);
+}
+
+bool TSourceOptions::IsSame(const TDataConvertModel& other) const {
+  auto* o = dynamic_cast<const TSourceOptions*>(&other);
+  return o && SameBase(*o);
+}
+
+void TSourceOptions::GetDescription(std::string& text) const {
+  TDataConvertModel::GetDescription(text);
+  std::string item;
+  GetItemDescription(item);
+  text += "\r\nSource:" + item;
+}
+
+void TSourceOptions::Refresh() {}
+
+void TSourceOptions::CheckSelection() {
+  const int last = static_cast<int>(AllColumnNames.size()) - 1;
+  for (int p : SelectedPositions) {
+    if (p > last) {
+      SelectedPositions.clear();
+      return;
+    }
+  }
+}
+
+int TSourceOptions::IndexOfColumn(const std::string& name) const {
+  for (size_t i = 0; i < AllColumnNames.size(); ++i)
+    if (AllColumnNames[i] == name) return static_cast<int>(i);
+  return -1;
+}
+
+void TSourceOptions::SetItemName(const std::string& name) {
+  ItemName = name;
+  ItemCaption = name;
+}
+
+void TSourceOptions::SelectAllColumns() {
+  SelectedPositions.clear();
+  for (size_t i = 0; i < AllColumnNames.size(); ++i) SelectedPositions.push_back(static_cast<int>(i));
+  SelectedNames = AllColumnNames;
+}
+
+void TSourceOptions::ClearSelection() {
+  SelectedPositions.clear();
+  SelectedNames.clear();
+}
+
+void TSourceOptions::PrepareConvert() {
+  BeforePrepare();
+  Refresh();
+  CheckSelection();
+  if (SelectedPositions.empty()) SelectAllColumns();
+  throw Exception(msg::NeedsDataAccess("SourceOptions.PrepareConvert"));
+}
+
+// ---------------------------------------------------------- schema / table / query / items
+
+void TSourceSchemaOptions::Save(TMyIniFile& ini, const std::string& section) const {
+  ini.WriteString(section, "SourceSchema", SourceSchema);
+  ini.WriteBool(section, "ShowViews", ShowViews);
+}
+
+void TSourceSchemaOptions::Load(const TMyIniFile& ini, const std::string& section) {
+  SourceSchema = ReadStringWithFallback(ini, section, {"SourceSchema", "Schema"});
+  ShowViews = ini.ReadBool(section, "ShowViews", false);
+}
+
+void TSourceSchemaOptions::SaveToFile(const std::string& fileName, const std::string& section) {
+  TMyIniFile ini(fileName);
+  ini.BeginUpdate();
+  Save(ini, section);
+  ini.EndUpdate();
+}
+
+void TSourceSchemaOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
+  TMyIniFile ini(ExpandFileName(fileName));
+  Load(ini, section);
+}
+
+bool TSourceSchemaOptions::IsSame(const TDataConvertModel& other) const {
+  auto* o = dynamic_cast<const TSourceSchemaOptions*>(&other);
+  return o && SourceSchema == o->SourceSchema && ShowViews == o->ShowViews;
+}
+
+void TSourceTableOptions::Save(TMyIniFile& ini, const std::string& section) const {
+  ini.WriteString(section, "SourceTable", SourceTable);
+}
+
+void TSourceTableOptions::Load(const TMyIniFile& ini, const std::string& section) {
+  SourceTable = ReadStringWithFallback(ini, section, {"SourceTable", "Table"});
+}
+
+void TSourceTableOptions::SaveToFile(const std::string& fileName, const std::string& section) {
+  TMyIniFile ini(fileName);
+  Save(ini, section);
+}
+
+void TSourceTableOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
+  TMyIniFile ini(ExpandFileName(fileName));
+  Load(ini, section);
+}
+
+bool TSourceTableOptions::IsSame(const TDataConvertModel& other) const {
+  auto* o = dynamic_cast<const TSourceTableOptions*>(&other);
+  return o && SourceTable == o->SourceTable;
+}
+
+void TSourceQueryOptions::Save(TMyIniFile& ini, const std::string& section) const {
+  ini.WriteString(section, "Sql", EncodeLineBreaks(Sql));
+}
+
+void TSourceQueryOptions::Load(const TMyIniFile& ini, const std::string& section) {
+  Sql = DecodeLineBreaks(ini.ReadString(section, "Sql", ""));
+}
+
+void TSourceQueryOptions::SaveToFile(const std::string& fileName, const std::string& section) {
+  TMyIniFile ini(fileName);
+  Save(ini, section);
+}
+
+void TSourceQueryOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
+  TMyIniFile ini(ExpandFileName(fileName));
+  Load(ini, section);
+}
+
+bool TSourceQueryOptions::IsSame(const TDataConvertModel& other) const {
+  auto* o = dynamic_cast<const TSourceQueryOptions*>(&other);
+  return o && Trim(Sql) == Trim(o->Sql);
+}
+
+std::string TSourceQueryOptions::ConvertSql() const {
+  std::string s = Trim(Sql);
+  if (!s.empty() && s.back() == ';') s.pop_back();
+  return s;
+}
+
+void TSourceItemsOptions::Save(TMyIniFile& ini, const std::string& section) const {
+  ini.WriteString(section, "SelectedItems", ToCommaText(SelectedItems));
+}
+
+void TSourceItemsOptions::Load(const TMyIniFile& ini, const std::string& section) {
+  SelectedItems = FromCommaText(ini.ReadString(section, "SelectedItems", ""));
+  if (SelectedItems.empty()) SelectedItems = FromCommaText(ini.ReadString(section, "Tables", ""));
+  if (SelectedItems.empty()) SelectedItems = FromCommaText(ini.ReadString(section, "Collections", ""));
+  if (!SelectedItems.empty()) return;
+  std::string maps = ini.ReadString(section, "TableMaps", "");
+  if (maps.empty()) return;
+  if (maps.find(';') == std::string::npos) maps = ReplaceAll(maps, "#", ";");
+  for (const auto& entry : SplitSessionList(maps, '|')) {
+    auto parts = SplitSessionList(entry, ';');
+    bool ok = false;
+    if (parts.size() >= 2 && ParseBoolText(parts[0], &ok) && ok) SelectedItems.push_back(parts[1]);
+  }
+}
+
+void TSourceItemsOptions::SaveToFile(const std::string& fileName, const std::string& section) {
+  TMyIniFile ini(fileName);
+  Save(ini, section);
+}
+
+void TSourceItemsOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
+  TMyIniFile ini(ExpandFileName(fileName));
+  Load(ini, section);
+}
+
+bool TSourceItemsOptions::IsSame(const TDataConvertModel& other) const {
+  auto* o = dynamic_cast<const TSourceItemsOptions*>(&other);
+  return o && SelectedItems == o->SelectedItems;
+}
+
+// ------------------------------------------------------------ TTableSourceOptions
+
+void TTableSourceOptions::SaveToFile(const std::string& fileName, const std::string& section) {
+  TMyIniFile ini(fileName);
+  ini.BeginUpdate();
+  SaveBase(ini, section);
+  Schema.Save(ini, section);
+  Table.Save(ini, section);
+  ini.EndUpdate();
+}
+
+void TTableSourceOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
+  TMyIniFile ini(ExpandFileName(fileName));
+  LoadBase(ini, section);
+  Schema.Load(ini, section);
+  Table.Load(ini, section);
+  Table.SchemaName = Schema.SourceSchema;
+  Table.ShowViews = Schema.ShowViews;
+  SetItemName(Table.SourceTable);
+  if (SameText(section, "Unload") && SelectedNames.empty()) {
+    std::string fields = ReadStringWithFallback(ini, section, {"SelectedFields", "UnloadFields"});
+    if (!fields.empty()) {
+      for (const auto& f : SplitSessionList(fields, ',')) {
+        std::string name = Trim(f);
+        if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+        SelectedNames.push_back(name);
+      }
+    }
+  }
+}
+
+bool TTableSourceOptions::IsSame(const TDataConvertModel& other) const {
+  auto* o = dynamic_cast<const TTableSourceOptions*>(&other);
+  return o && SameBase(*o) && Schema.IsSame(o->Schema) && Table.IsSame(o->Table);
+}
+
+void TTableSourceOptions::GetItemDescription(std::string& text) const {
+  text = "DB: " + DBDescription + ", Table: ";
+  if (!Schema.SourceSchema.empty()) text += Schema.SourceSchema + ".";
+  text += Table.SourceTable;
+}
+
+void TTableSourceOptions::SetItemName(const std::string& name) {
+  Table.SourceTable = name;
+  TSourceOptions::SetItemName(name);
+}
+
+void TTableSourceOptions::SetSchema(const std::string& schema) {
+  Schema.SourceSchema = schema;
+  Table.SchemaName = schema;
+}
+
+void TTableSourceOptions::BuildSelectSql(std::string& sql) const {
+  if (Helper) {
+    sql = "select " + Helper->QuoteNames(SelectedNames) + " from " + Helper->QualifiedName(Schema.SourceSchema, Table.SourceTable);
+    return;
+  }
+  sql = "select " + JoinSessionList(SelectedNames, ',') + " from ";
+  if (!Schema.SourceSchema.empty()) sql += Schema.SourceSchema + ".";
+  sql += Table.SourceTable;
+}
+
+// ------------------------------------------------------------ TQuerySourceOptions
+
+TQuerySourceOptions::TQuerySourceOptions() {
+  ItemName = "Data";
+  ItemCaption = "Data";
+}
+
+void TQuerySourceOptions::SaveToFile(const std::string& fileName, const std::string& section) {
+  TMyIniFile ini(fileName);
+  ini.BeginUpdate();
+  SaveBase(ini, section);
+  Query.Save(ini, section);
+  ini.EndUpdate();
+}
+
+void TQuerySourceOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
+  TMyIniFile ini(ExpandFileName(fileName));
+  LoadBase(ini, section);
+  Query.Load(ini, section);
+}
+
+bool TQuerySourceOptions::IsSame(const TDataConvertModel& other) const {
+  auto* o = dynamic_cast<const TQuerySourceOptions*>(&other);
+  return o && SameBase(*o) && Query.IsSame(o->Query);
+}
+
+void TQuerySourceOptions::GetItemDescription(std::string& text) const {
+  if (Query.Sql.size() < 85)
+    text = Query.Sql;
+  else
+    text = Query.Sql.substr(0, 80) + " ...";
+}
+
+// ------------------------------------------------------------ TSchemaChoiceOptions
+
+void TSchemaChoiceOptions::SaveToFile(const std::string& fileName, const std::string& section) {
+  TMyIniFile ini(fileName);
+  ini.BeginUpdate();
+  Schema.Save(ini, section);
+  SelectedItems.Save(ini, section);
+  ini.EndUpdate();
+}
+
+void TSchemaChoiceOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
+  TMyIniFile ini(ExpandFileName(fileName));
+  Schema.Load(ini, section);
+  SelectedItems.Load(ini, section);
+}
+
+bool TSchemaChoiceOptions::IsSame(const TDataConvertModel& other) const {
+  auto* o = dynamic_cast<const TSchemaChoiceOptions*>(&other);
+  return o && Schema.IsSame(o->Schema) && SelectedItems.IsSame(o->SelectedItems);
+}
+
+std::string TSchemaChoiceOptions::FirstItemName() const {
+  return SelectedItems.SelectedItems.empty() ? std::string() : SelectedItems.SelectedItems.front();
+}
+
+void TSchemaChoiceOptions::ConfigItemOptions(TSourceOptions& item, int index) {
+  if (auto* table = dynamic_cast<TTableSourceOptions*>(&item)) {
+    table->SetSchema(Schema.SourceSchema);
+    table->Schema.ShowViews = Schema.ShowViews;
+    table->Table.ShowViews = Schema.ShowViews;
+  }
+  const auto& items = SelectedItems.SelectedItems;
+  item.SetItemName(index >= 0 && index < static_cast<int>(items.size()) ? items[index] : std::string());
+}
+
+int TSchemaChoiceOptions::IndexOfItem(const std::string& name) const {
+  const auto& items = SelectedItems.SelectedItems;
+  for (size_t i = 0; i < items.size(); ++i)
+    if (items[i] == name) return static_cast<int>(i);
+  for (size_t i = 0; i < items.size(); ++i)
+    if (SameText(items[i], name)) return static_cast<int>(i);
+  return -1;
+}
+
+std::string TSchemaChoiceOptions::SetName() const {
+  return Schema.SourceSchema.empty() ? DatabaseName : Schema.SourceSchema;
+}
+
+// ------------------------------------------------------------ source sets
+
+TSourceSetOptions::TSourceSetOptions(std::string itemType, std::unique_ptr<TSourceOptions> itemOptions)
+    : ItemType(std::move(itemType)), itemOptions_(std::move(itemOptions)) {}
+
+void T1ItemSourceSetOptions::SaveToFile(const std::string& fileName, const std::string& section) {
+  itemOptions_->SaveToFile(fileName, section);
+}
+
+void T1ItemSourceSetOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
+  itemOptions_->LoadFromFile(fileName, section);
+  itemOptions_->Refresh();
+}
+
+bool T1ItemSourceSetOptions::IsSame(const TDataConvertModel& other) const {
+  auto* o = dynamic_cast<const T1ItemSourceSetOptions*>(&other);
+  return o && itemOptions_->IsSame(*o->itemOptions_);
+}
+
+TNItemSourceSetOptions::TNItemSourceSetOptions(std::string itemType, std::string setType,
+                                               std::unique_ptr<TSourceOptions> itemOptions,
+                                               std::unique_ptr<TSourceSetChoiceOptions> choice)
+    : TSourceSetOptions(std::move(itemType), std::move(itemOptions)), SetType(std::move(setType)), choice_(std::move(choice)) {
+  itemOptions_->SetType = SetType;
+}
+
+void TNItemSourceSetOptions::SaveToFile(const std::string& fileName, const std::string& section) {
+  choice_->SaveToFile(fileName, section);
+  itemOptions_->SaveToFile(fileName, section);
+}
+
+void TNItemSourceSetOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
+  choice_->LoadFromFile(fileName, section);
+  bool loadItem = SetType == kSetTypeNTo1;
+  if (SetType == kSetTypeNToN) loadItem = FileText(ExpandFileName(fileName)).find("MapColumns=") != std::string::npos;
+  if (loadItem) itemOptions_->LoadFromFile(fileName, section);
+  choice_->ConfigItemOptions(*itemOptions_, 0);
+  itemOptions_->Refresh();
+}
+
+bool TNItemSourceSetOptions::IsSame(const TDataConvertModel& other) const {
+  auto* o = dynamic_cast<const TNItemSourceSetOptions*>(&other);
+  return o && choice_->IsSame(*o->choice_) && itemOptions_->IsSame(*o->itemOptions_);
+}
+
+void TNItemSourceSetOptions::SelectItem(int index) {
+  choice_->ConfigItemOptions(*itemOptions_, index);
+  if (SetType == kSetTypeNToN && !itemOptions_->MapColumns) itemOptions_->ClearSelection();
+  itemOptions_->Refresh();
+}
+
+}  // namespace qm

@@ -1,0 +1,240 @@
+#pragma once
+// Source options: what a session reads (one table, one query or a set of
+// tables of one schema), the user's column choice and the sampled columns.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "session/DataConvertModel.h"
+
+namespace qm {
+
+class TDBHelper;
+class TMyIniFile;
+
+inline constexpr const char* kSetType1To1 = "SetType1To1";
+inline constexpr const char* kSetTypeNTo1 = "SetTypeNTo1";
+inline constexpr const char* kSetTypeNToN = "SetTypeNToN";
+
+// Per-item source options.
+class TSourceOptions : public TDataConvertModel {
+ public:
+  std::string SetType = kSetType1To1;
+  std::string ItemName;
+  std::string ItemCaption;
+  bool MapColumns = false;
+  std::vector<int> SelectedPositions;          // zero-based, in the source's column order
+  std::vector<std::string> SelectedNames;      // parallel to SelectedPositions
+  std::vector<std::string> AllColumnNames;     // as the last sampling found them
+  std::vector<std::vector<std::string>> SampleRows;  // up to 10 rows
+  // The source logon's description, used by item descriptions.
+  std::string DBDescription;
+
+  void SaveToFile(const std::string& fileName, const std::string& section) override;
+  void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  bool IsSame(const TDataConvertModel& other) const override;
+  void GetDescription(std::string& text) const override;
+
+  // Sampling of the source needs the data pipeline; without a reader the
+  // sampled lists are kept as they are.
+  void Refresh() override;
+  // Drops the whole selection when a position reaches past the columns.
+  virtual void CheckSelection();
+  virtual bool UseColumnNames() const { return true; }
+  virtual void BeforePrepare() {}
+  virtual int IndexOfColumn(const std::string& name) const;
+  virtual void GetItemDescription(std::string& text) const = 0;
+  virtual void GetItemName(std::string& text) const { text = ItemName; }
+  virtual void SetItemName(const std::string& name);
+  // BeforePrepare, Refresh, CheckSelection, select every column when none is
+  // selected, then the reader configuration (needs the data pipeline).
+  virtual void PrepareConvert();
+
+  // Selects every column of AllColumnNames.
+  void SelectAllColumns();
+  void ClearSelection();
+
+ protected:
+  void SaveBase(TMyIniFile& ini, const std::string& section) const;
+  void LoadBase(const TMyIniFile& ini, const std::string& section);
+  bool SameBase(const TSourceOptions& o) const;
+};
+
+class TSourceSchemaOptions : public TDataConvertModel {
+ public:
+  QM_CLASS_NAME(TSourceSchemaOptions)
+  std::string SourceSchema;
+  bool ShowViews = false;
+  // Tables (and views when ShowViews) of the schema, as the source
+  // dictionary lists them.
+  std::vector<std::string> TableNames;
+
+  void SaveToFile(const std::string& fileName, const std::string& section) override;
+  void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  bool IsSame(const TDataConvertModel& other) const override;
+  void Save(TMyIniFile& ini, const std::string& section) const;
+  void Load(const TMyIniFile& ini, const std::string& section);
+};
+
+class TSourceTableOptions : public TDataConvertModel {
+ public:
+  QM_CLASS_NAME(TSourceTableOptions)
+  std::string SourceTable;
+  std::string SchemaName;
+  bool ShowViews = false;
+
+  void SaveToFile(const std::string& fileName, const std::string& section) override;
+  void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  bool IsSame(const TDataConvertModel& other) const override;
+  void Save(TMyIniFile& ini, const std::string& section) const;
+  void Load(const TMyIniFile& ini, const std::string& section);
+};
+
+class TTableSourceOptions : public TSourceOptions {
+ public:
+  QM_CLASS_NAME(TTableSourceOptions)
+  TSourceSchemaOptions Schema;
+  TSourceTableOptions Table;
+  // The source dialect (not owned); quotes the names of BuildSelectSql.
+  const TDBHelper* Helper = nullptr;
+
+  void SaveToFile(const std::string& fileName, const std::string& section) override;
+  void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  bool IsSame(const TDataConvertModel& other) const override;
+  void GetItemDescription(std::string& text) const override;
+  void SetItemName(const std::string& name) override;
+  void SetSchema(const std::string& schema);
+  // "select " + the quoted selected names joined by "," + " from " + the
+  // qualified table name.
+  virtual void BuildSelectSql(std::string& sql) const;
+};
+
+class TSourceQueryOptions : public TDataConvertModel {
+ public:
+  QM_CLASS_NAME(TSourceQueryOptions)
+  std::string Sql;
+
+  void SaveToFile(const std::string& fileName, const std::string& section) override;
+  void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  bool IsSame(const TDataConvertModel& other) const override;
+  void Save(TMyIniFile& ini, const std::string& section) const;
+  void Load(const TMyIniFile& ini, const std::string& section);
+  // Sql trimmed, one trailing ";" removed.
+  std::string ConvertSql() const;
+};
+
+class TQuerySourceOptions : public TSourceOptions {
+ public:
+  QM_CLASS_NAME(TQuerySourceOptions)
+  TQuerySourceOptions();
+  TSourceQueryOptions Query;
+
+  void SaveToFile(const std::string& fileName, const std::string& section) override;
+  void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  bool IsSame(const TDataConvertModel& other) const override;
+  void GetItemDescription(std::string& text) const override;
+  void SetItemName(const std::string&) override {}
+};
+
+class TSourceItemsOptions : public TDataConvertModel {
+ public:
+  QM_CLASS_NAME(TSourceItemsOptions)
+  std::vector<std::string> SelectedItems;
+
+  void SaveToFile(const std::string& fileName, const std::string& section) override;
+  void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  bool IsSame(const TDataConvertModel& other) const override;
+  void Save(TMyIniFile& ini, const std::string& section) const;
+  void Load(const TMyIniFile& ini, const std::string& section);
+};
+
+// The choice of items of a set source.
+class TSourceSetChoiceOptions : public TDataConvertModel {
+ public:
+  virtual std::string FirstItemName() const = 0;
+  virtual int ItemCount() const = 0;
+  // Points the item options at item index.
+  virtual void ConfigItemOptions(TSourceOptions& item, int index) = 0;
+  virtual int IndexOfItem(const std::string& name) const = 0;
+  virtual std::vector<std::string> Items() const = 0;
+  virtual std::string SetName() const = 0;
+  // The name a destination item gets when it is created from a source item.
+  virtual std::string NewDestItemName(const std::string& sourceName) const { return sourceName; }
+};
+
+class TSchemaChoiceOptions : public TSourceSetChoiceOptions {
+ public:
+  QM_CLASS_NAME(TSchemaChoiceOptions)
+  TSourceSchemaOptions Schema;
+  TSourceItemsOptions SelectedItems;
+  // The source connection's database, the set name when there is no schema.
+  std::string DatabaseName;
+
+  void SaveToFile(const std::string& fileName, const std::string& section) override;
+  void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  bool IsSame(const TDataConvertModel& other) const override;
+  std::string FirstItemName() const override;
+  int ItemCount() const override { return static_cast<int>(SelectedItems.SelectedItems.size()); }
+  void ConfigItemOptions(TSourceOptions& item, int index) override;
+  int IndexOfItem(const std::string& name) const override;
+  std::vector<std::string> Items() const override { return SelectedItems.SelectedItems; }
+  std::string SetName() const override;
+};
+
+// The session's source object.
+class TSourceSetOptions : public TDataConvertModel {
+ public:
+  TSourceSetOptions(std::string itemType, std::unique_ptr<TSourceOptions> itemOptions);
+  std::string ItemType;
+
+  TSourceOptions& ItemOptions() { return *itemOptions_; }
+  const TSourceOptions& ItemOptions() const { return *itemOptions_; }
+
+  virtual void ItemsConverted(const std::vector<std::string>&) {}
+  virtual void SelectItem(int index) = 0;
+  virtual int ItemCount() const = 0;
+  virtual void GetItemsDescription(std::string& text) const = 0;
+
+ protected:
+  std::unique_ptr<TSourceOptions> itemOptions_;
+};
+
+class T1ItemSourceSetOptions : public TSourceSetOptions {
+ public:
+  QM_CLASS_NAME(T1ItemSourceSetOptions)
+  using TSourceSetOptions::TSourceSetOptions;
+
+  void SaveToFile(const std::string& fileName, const std::string& section) override;
+  void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  bool IsSame(const TDataConvertModel& other) const override;
+  void Refresh() override { itemOptions_->Refresh(); }
+  void SelectItem(int) override {}
+  int ItemCount() const override { return 1; }
+  void GetItemsDescription(std::string& text) const override { itemOptions_->GetItemDescription(text); }
+};
+
+class TNItemSourceSetOptions : public TSourceSetOptions {
+ public:
+  QM_CLASS_NAME(TNItemSourceSetOptions)
+  TNItemSourceSetOptions(std::string itemType, std::string setType, std::unique_ptr<TSourceOptions> itemOptions,
+                         std::unique_ptr<TSourceSetChoiceOptions> choice);
+  std::string SetType;
+
+  TSourceSetChoiceOptions& Choice() { return *choice_; }
+  const TSourceSetChoiceOptions& Choice() const { return *choice_; }
+
+  void SaveToFile(const std::string& fileName, const std::string& section) override;
+  void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  bool IsSame(const TDataConvertModel& other) const override;
+  void SelectItem(int index) override;
+  int ItemCount() const override { return choice_->ItemCount(); }
+  void GetItemsDescription(std::string& text) const override { text = choice_->SetName(); }
+  int IndexOfItem(const std::string& name) const { return choice_->IndexOfItem(name); }
+  std::vector<std::string> Items() const { return choice_->Items(); }
+  std::string NewDestItemName(const std::string& sourceName) const { return choice_->NewDestItemName(sourceName); }
+
+ private:
+  std::unique_ptr<TSourceSetChoiceOptions> choice_;
+};
+
+}  // namespace qm

@@ -1,0 +1,20 @@
+#pragma once
+// Message texts of the data-access layer, shared by code and tests.
+namespace qm::uni_msg {
+
+inline constexpr const char* kProviderNotDefined = "Provider name is not defined";
+inline constexpr const char* kNotConnected = "Connection is not active";
+inline constexpr const char* kTransactionActive = "Transaction is already active";
+inline constexpr const char* kTransactionNotActive = "Transaction is not active";
+inline constexpr const char* kDataSetNotActive = "Data set is not active";
+inline constexpr const char* kNoCurrentRecord = "No current record";
+inline constexpr const char* kSqlEmpty = "SQL statement is empty";
+// + name + "' not found"
+inline constexpr const char* kParamNotFoundPrefix = "Parameter '";
+inline constexpr const char* kFieldNotFoundPrefix = "Field '";
+inline constexpr const char* kNotFoundSuffix = "' not found";
+// + kind
+inline constexpr const char* kUnknownMetaDataKind = "Unknown metadata kind: ";
+inline constexpr const char* kArrayWithResult = "Array execution is not possible for a statement that returns rows";
+
+}  // namespace qm::uni_msg

@@ -1,0 +1,123 @@
+#include "uni/UniConnection.h"
+
+#include <algorithm>
+
+#include "log/Exception.h"
+#include "log/Log.h"
+#include "registry/RttiUtil.h"
+#include "uni/Messages.h"
+
+namespace qm {
+
+std::string UniProviderClassName(const std::string& providerName) {
+  return providerName + "UniProvider.T" + providerName + "UniProvider";
+}
+
+// ---- TUniConnectionClient ----
+
+TUniConnectionClient::~TUniConnectionClient() {
+  if (connection_) connection_->Detach(this);
+}
+
+void TUniConnectionClient::SetConnection(TUniConnection* connection) {
+  if (connection_ == connection) return;
+  ConnectionClosing();
+  if (connection_) connection_->Detach(this);
+  connection_ = connection;
+  if (connection_) connection_->Attach(this);
+}
+
+// ---- TUniConnection ----
+
+TUniConnection::~TUniConnection() {
+  Close();
+  for (TUniConnectionClient* c : clients_) c->connection_ = nullptr;
+}
+
+void TUniConnection::Attach(TUniConnectionClient* client) { clients_.push_back(client); }
+
+void TUniConnection::Detach(TUniConnectionClient* client) {
+  clients_.erase(std::remove(clients_.begin(), clients_.end(), client), clients_.end());
+}
+
+void TUniConnection::Connect() {
+  Close();
+  if (ProviderName.empty()) throw Exception(uni_msg::kProviderNotDefined);
+  if (!provider_ || provider_->GetProviderName() != ProviderName) {
+    provider_.reset();
+    provider_ = TRttiUtil::CreateAs<TUniProvider>(UniProviderClassName(ProviderName), "TUniProvider");
+  }
+  TUniConnectParams params;
+  params.Server = Server;
+  params.Port = Port;
+  params.Username = Username;
+  params.Password = Password;
+  params.Database = Database;
+  params.SpecificOptions = SpecificOptions;
+  auto conn = provider_->CreateConnection();
+  conn->Open(params);
+  conn_ = std::move(conn);
+  inTransaction_ = false;
+}
+
+void TUniConnection::Close() {
+  if (!conn_) return;
+  // Copy: a client may detach itself while being told.
+  const std::vector<TUniConnectionClient*> clients = clients_;
+  for (TUniConnectionClient* c : clients) {
+    try {
+      c->ConnectionClosing();
+    } catch (const std::exception& e) {
+      GlobalLogger().Debug(std::string("TUniConnection.Close: ") + e.what());
+    }
+  }
+  conn_->Close();
+  conn_.reset();
+  inTransaction_ = false;
+}
+
+TUniProviderConnection& TUniConnection::ProviderConnection() {
+  if (!conn_) throw Exception(uni_msg::kNotConnected);
+  return *conn_;
+}
+
+void TUniConnection::StartTransaction() {
+  auto& c = ProviderConnection();
+  if (InTransaction()) throw Exception(uni_msg::kTransactionActive);
+  c.StartTransaction();
+  inTransaction_ = true;
+}
+
+void TUniConnection::Commit() {
+  auto& c = ProviderConnection();
+  if (!InTransaction()) {
+    inTransaction_ = false;
+    throw Exception(uni_msg::kTransactionNotActive);
+  }
+  c.Commit();
+  inTransaction_ = false;
+}
+
+void TUniConnection::Rollback() {
+  auto& c = ProviderConnection();
+  if (!InTransaction()) {
+    inTransaction_ = false;
+    throw Exception(uni_msg::kTransactionNotActive);
+  }
+  inTransaction_ = false;
+  c.Rollback();
+}
+
+std::string TUniConnection::ServerVersion() { return ProviderConnection().ServerVersion(); }
+
+int64_t TUniConnection::ExecSQL(std::string_view sql) {
+  auto& c = ProviderConnection();
+  auto stmt = c.Prepare(sql, {});
+  static const std::vector<TUniParam*> kNoParams;
+  stmt->Execute(kNoParams, 1);
+  const int64_t n = stmt->RowsAffected();
+  stmt->Reset();
+  return n;
+}
+
+}  // namespace qm

@@ -1,0 +1,107 @@
+#pragma once
+// A database connection of the data-access layer.
+//
+//   TUniConnection c;
+//   c.ProviderName = "SQLite";
+//   c.Database = "/data/shop.db";
+//   c.Connect();                 // raises qm::Exception on failure
+//   c.StartTransaction(); ... c.Commit();
+//
+// The provider is found in the class registry by ProviderName (see
+// uni/UniProvider.h) when connecting. Settings are read at Connect; changing
+// them later takes effect at the next Connect.
+//
+// Queries, scripts and metadata lists bound to a connection are told when it
+// closes: their open cursors and prepared statements are released, so they
+// never outlive the engine session. Destroying the connection first is
+// allowed; bound objects then have no connection.
+//
+// Not thread-safe: one thread uses a connection and its queries.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/NameValueList.h"
+#include "uni/UniProvider.h"
+
+namespace qm {
+
+class TUniConnection;
+
+// Something bound to a connection (query, script, metadata list).
+class TUniConnectionClient {
+ public:
+  virtual ~TUniConnectionClient();
+  TUniConnection* Connection() const { return connection_; }
+  // Binds to connection (nullptr unbinds); closes what was open.
+  void SetConnection(TUniConnection* connection);
+
+ protected:
+  // The connection is about to close: release cursors and statements.
+  virtual void ConnectionClosing() = 0;
+
+ private:
+  friend class TUniConnection;
+  TUniConnection* connection_ = nullptr;
+};
+
+class TUniConnection {
+ public:
+  TUniConnection() = default;
+  ~TUniConnection();
+  TUniConnection(const TUniConnection&) = delete;
+  TUniConnection& operator=(const TUniConnection&) = delete;
+
+  std::string ProviderName;  // "SQLite", "Oracle"
+  std::string Server;
+  int Port = 0;
+  std::string Username;
+  std::string Password;
+  std::string Database;
+  // Provider-specific options as name=value texts, in the order set.
+  TNameValueList SpecificOptions;
+  // Kept for callers that set it; the layer never asks for a login.
+  bool LoginPrompt = false;
+
+  // Opens the connection (closing it first when open). Raises:
+  //  - "Provider name is not defined" when ProviderName is empty,
+  //  - the class registry's "Can not find class type: ..." for an unknown
+  //    provider,
+  //  - the provider's error.
+  void Connect();
+  void Open() { Connect(); }
+  // Closes; rolls back an open transaction; never raises.
+  void Close();
+  bool Connected() const { return conn_ != nullptr; }
+
+  // Explicit transaction; outside one each statement commits by itself.
+  // StartTransaction raises "Transaction is already active" when one is
+  // open; Commit and Rollback raise "Transaction is not active" without one.
+  void StartTransaction();
+  void Commit();
+  void Rollback();
+  bool InTransaction() const { return inTransaction_ && conn_ && conn_->TransactionActive(); }
+
+  // The engine's version text; raises when not connected.
+  std::string ServerVersion();
+
+  // Runs one statement without parameters and returns the rows it changed.
+  int64_t ExecSQL(std::string_view sql);
+
+  // The provider's session; raises "Connection is not active" when closed.
+  TUniProviderConnection& ProviderConnection();
+
+ private:
+  friend class TUniConnectionClient;
+  void Attach(TUniConnectionClient* client);
+  void Detach(TUniConnectionClient* client);
+
+  std::unique_ptr<TUniProvider> provider_;
+  std::unique_ptr<TUniProviderConnection> conn_;
+  bool inTransaction_ = false;
+  std::vector<TUniConnectionClient*> clients_;
+};
+
+}  // namespace qm

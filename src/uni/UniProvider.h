@@ -1,0 +1,164 @@
+#pragma once
+// The provider interface under the data-access layer.
+//
+// A provider is the part of the layer that talks to one database engine.
+// Providers are registered in the class registry under
+// "<P>UniProvider.T<P>UniProvider", where P is the connection's
+// ProviderName ("SQLite" -> "SQLiteUniProvider.TSQLiteUniProvider",
+// "Oracle" -> "OracleUniProvider.TOracleUniProvider"), and TUniConnection
+// finds its provider through that name.
+//
+// Contract for every provider object below:
+//  - Errors are raised as qm::Exception with a message a user can act on
+//    (the engine's message; for file databases it names the file).
+//  - Objects are used by one thread at a time.
+//  - The per-row path (Execute of a prepared statement, Fetch, reading a
+//    value) allocates nothing it can reuse and never prepares again.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/NameValueList.h"
+#include "registry/RttiUtil.h"
+#include "uni/FieldType.h"
+#include "uni/UniParam.h"
+
+namespace qm {
+
+// What a provider connection is opened with (copied from TUniConnection).
+struct TUniConnectParams {
+  std::string Server;
+  int Port = 0;
+  std::string Username;
+  std::string Password;
+  std::string Database;
+  // Provider-specific options, name=value texts ("ForceCreateDatabase"="True", ...).
+  TNameValueList SpecificOptions;
+};
+
+// A forward-only row source: the rows of an executed statement or of a
+// metadata list.
+//
+// Before the first Fetch there is no current row. The field list is known
+// as soon as the cursor exists (for a statement: after Prepare).
+class TUniProviderCursor {
+ public:
+  virtual ~TUniProviderCursor() = default;
+
+  virtual int FieldCount() const = 0;
+  virtual const std::string& FieldName(int i) const = 0;
+  virtual TFieldType FieldType(int i) const = 0;
+
+  // Moves to the next row; false (and no current row) at the end.
+  virtual bool Fetch() = 0;
+
+  // Values of the current row. The views stay valid until the next Fetch,
+  // Execute or destruction. A NULL reads as the empty text.
+  virtual bool IsNull(int i) = 0;
+  // The value as text. For the bytes kinds (ftBytes, ftVarBytes) binary
+  // values read as upper-case hexadecimal, two digits per byte; for all
+  // other kinds (ftBlob included) a binary value reads as its bytes.
+  virtual std::string_view GetText(int i) = 0;
+  // The value's bytes (for a non-binary value: the same as GetText).
+  virtual std::string_view GetBytes(int i) = 0;
+};
+
+// One prepared statement. It is prepared once and may be executed any
+// number of times with new parameter values.
+class TUniProviderStatement : public TUniProviderCursor {
+ public:
+  // Binds params (the statement's parameters, in the order of the names
+  // given to Prepare) and runs the statement.
+  //
+  // rowCount is the number of array rows: parameter values are column-wise,
+  // params[p]->Value(r) for r in [0, rowCount). A provider that cannot bind
+  // arrays natively runs the statement once per row. A statement that
+  // returns rows must be run with rowCount 1 and is then positioned before
+  // its first row (Fetch walks it). An error of row r is raised after the
+  // rows before it have been applied.
+  virtual void Execute(const std::vector<TUniParam*>& params, int rowCount) = 0;
+
+  // True when the statement returns rows (a field list).
+  virtual bool ReturnsRows() const = 0;
+  // Rows changed by the last Execute (summed over array rows).
+  virtual int64_t RowsAffected() const = 0;
+  // Ends the current result early (the remaining rows are dropped) so that
+  // the statement can run again; harmless when there is no result.
+  virtual void Reset() = 0;
+};
+
+// One piece cut from the front of a script (see PrepareFirst).
+struct TUniScriptPiece {
+  // Bytes of the script this piece covers, its terminator included; 0 only
+  // when the script text is empty.
+  size_t Length = 0;
+  // The prepared statement; null for a piece without a statement (blanks,
+  // comments, a lone ";") or when preparing failed.
+  std::unique_ptr<TUniProviderStatement> Statement;
+  // The prepare error's message; empty when preparing succeeded.
+  std::string Error;
+};
+
+// One open session with the engine.
+//
+// Outside StartTransaction .. Commit/Rollback every statement commits on
+// its own (autocommit).
+class TUniProviderConnection {
+ public:
+  virtual ~TUniProviderConnection() = default;
+
+  // Opens the session; raises on failure and leaves nothing open then.
+  virtual void Open(const TUniConnectParams& params) = 0;
+  // Closes the session; an open transaction is rolled back. Never raises.
+  virtual void Close() = 0;
+  virtual std::string ServerVersion() = 0;
+
+  virtual void StartTransaction() = 0;
+  virtual void Commit() = 0;
+  virtual void Rollback() = 0;
+  // False when the engine ended a transaction by itself (some engines roll
+  // back on certain errors). Providers that cannot tell keep the default.
+  virtual bool TransactionActive() { return true; }
+
+  // Prepares one statement. paramNames are the distinct ":name" parameter
+  // names of sql (ParseSqlParamNames); Execute receives the values in
+  // this order.
+  virtual std::unique_ptr<TUniProviderStatement> Prepare(std::string_view sql,
+                                                         const std::vector<std::string>& paramNames) = 0;
+
+  // Cuts the first statement off a script, using the engine's own notion of
+  // where a statement ends, and prepares it (without parameters). The
+  // caller runs it and then calls PrepareFirst again with the rest, so a
+  // statement may depend on the ones before it. A piece that fails to
+  // prepare still has its Length (the caller reports Error and may go on).
+  virtual TUniScriptPiece PrepareFirst(std::string_view script) = 0;
+
+  // A metadata list ("Tables", "Columns", "Indexes", "IndexColumns") with
+  // the named restrictions ("TABLE_NAME", "TABLE_TYPE", ...; an absent or
+  // empty restriction does not restrict). Values are bound, never pasted
+  // into SQL. Raises "Unknown metadata kind: <kind>" for other kinds.
+  virtual std::unique_ptr<TUniProviderCursor> GetMetaData(const std::string& kind,
+                                                          const TNameValueList& restrictions) = 0;
+
+  // The statement that counts the rows of query sql (given without a
+  // trailing ";"; it may end in a line comment, hence the line break).
+  virtual std::string CountSql(std::string_view sql) {
+    return "select count(*) from (" + std::string(sql) + "\n) quernmill_count";
+  }
+};
+
+// A provider: creates connections to its engine. Registered in the class
+// registry; the object itself holds no connection state.
+class TUniProvider : public TObject {
+ public:
+  // "SQLite", "Oracle": the ProviderName that selects this provider.
+  virtual std::string GetProviderName() const = 0;
+  virtual std::unique_ptr<TUniProviderConnection> CreateConnection() = 0;
+};
+
+// "<P>UniProvider.T<P>UniProvider" for provider name P.
+std::string UniProviderClassName(const std::string& providerName);
+
+}  // namespace qm

@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Version.h"
+#include "app/AppGlobals.h"
+#include "app/Config.h"
+#include "app/ExceptionReport.h"
+#include "app/Folders.h"
+#include "app/Locale.h"
+#include "app/Messages.h"
+#include "app/ProgramArgs.h"
+#include "app/RegistryStore.h"
+#include "app/main/Quernmill.h"
+#include "log/Exception.h"
+#include "log/Log.h"
+#include "support/TestSupport.h"
+
+namespace qm {
+namespace {
+
+using test::ScopedHome;
+
+// Runs RunProgram with the given arguments and captures both streams.
+struct ProgramRun {
+  int status;
+  std::string out, err;
+};
+ProgramRun RunWith(std::vector<std::string> args) {
+  args.insert(args.begin(), "quernmill");
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const int status = RunProgram(static_cast<int>(args.size()), argv.data());
+  ProgramRun r{status, testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
+  return r;
+}
+
+// Collects the exception reports shown while it lives.
+class ReportCapture {
+ public:
+  ReportCapture() {
+    SetExceptionReportHandler([this](const std::string& m) { Messages.push_back(m); });
+  }
+  ~ReportCapture() { SetExceptionReportHandler(nullptr); }
+  std::vector<std::string> Messages;
+};
+
+class LogCapture {
+ public:
+  explicit LogCapture(int level = llDebug) : appender_(level, 0) { GlobalLogger().AddAppender(&appender_); }
+  ~LogCapture() { GlobalLogger().RemoveAppender(&appender_); }
+  bool Has(const std::string& part) const { return appender_.GetText().find(part) != std::string::npos; }
+
+ private:
+  TMemoryLogAppender appender_;
+};
+
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetProgramArguments(std::vector<std::string>{}); }
+  void TearDown() override {
+    TConvertApp::DestroyApp();
+    SetProgramArguments(std::vector<std::string>{});
+    SetAppNameForTesting("");
+  }
+  ScopedHome home_;
+};
+
+TEST_F(AppTest, ProgramStatuses) {
+  const ProgramRun none = RunWith({});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_EQ(none.out, "");
+  EXPECT_NE(none.err.find("usage: quernmill"), std::string::npos);
+
+  for (const char* help : {"--help", "-h"}) {
+    const ProgramRun r = RunWith({help});
+    EXPECT_EQ(r.status, 0) << help;
+    EXPECT_NE(r.out.find("session=<file>"), std::string::npos) << help;
+    EXPECT_EQ(r.err, "");
+  }
+
+  const ProgramRun version = RunWith({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("quernmill ") + QM_VERSION_TEXT + "\n");
+
+  // Any other argument, understood or not, selects the command-line run,
+  // which this build does not have yet.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"session=a.uld", "logfile=a.log"}, std::vector<std::string>{"--nonsense"},
+        std::vector<std::string>{"--version", "extra"}}) {
+    const ProgramRun r = RunWith(args);
+    EXPECT_EQ(r.status, 1) << args[0];
+    EXPECT_NE(r.err.find("command-line run is not available"), std::string::npos) << r.err;
+    EXPECT_EQ(App, nullptr) << "the application object ends with its run";
+  }
+}
+
+TEST_F(AppTest, StartupActionsReadConfigAndTheStartDialogSetting) {
+  test::WriteFileBytes(GetAppDataDir(kProductName) + "config.ini", "[DBRead]\r\nReadBuffer=300\r\n");
+  TRegistryStore::User().WriteString(kAppRegKey, "NotShowLaunch", "-1");
+  RunStartupActions();
+  EXPECT_EQ(AppConfig().ReadBuffer, 300);
+  EXPECT_TRUE(NotShowLaunch());
+  EXPECT_NE(TDebugHelper::Appender(), nullptr);
+
+  TRegistryStore::User().WriteString(kAppRegKey, "NotShowLaunch", "False");
+  RunStartupActions();
+  EXPECT_FALSE(NotShowLaunch());
+  SetAppConfigForTesting(TAppConfig{});
+}
+
+TEST_F(AppTest, OneApplicationObjectAndItsAccessors) {
+  EXPECT_EQ(App, nullptr);
+  try {
+    TApp::Instance();
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "TApp not create.");
+  }
+  EXPECT_THROW(TConvertApp::ConvertApp(), Exception);
+  try {
+    TDBConvertApp::DBConvertApp();
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "TDBConvertApp not create.");
+  }
+  EXPECT_FALSE(UseIsoDateTimeText());
+
+  TQuernmill* app = TQuernmill::Instance();
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(TQuernmill::Instance(), app);
+  EXPECT_EQ(TApp::Instance(), app);
+  EXPECT_EQ(TDBConvertApp::DBConvertApp(), app);
+  EXPECT_EQ(TConvertApp::CreateApp<TQuernmill>(), nullptr) << "a second object is refused silently";
+  EXPECT_EQ(App, app);
+
+  EXPECT_EQ(app->SourceDBType, "Sqlite");
+  EXPECT_EQ(app->DestDBType, "Oracle");
+  EXPECT_FALSE(app->IsSameDB());
+  EXPECT_TRUE(UseIsoDateTimeText());
+  EXPECT_EQ(app->GetSourceDBInfo(), "") << "no logon yet";
+  EXPECT_EQ(app->GetDestDBInfo(), "");
+  EXPECT_FALSE(app->GuiMode);
+
+  TConvertApp::DestroyApp();
+  EXPECT_EQ(App, nullptr);
+  EXPECT_FALSE(UseIsoDateTimeText());
+}
+
+class TAbbrevApp : public TQuernmill {
+ protected:
+  std::string SourceDBAbbreviation() const override { return "PG"; }
+  std::string DestDBAbbreviation() const override { return "Ora"; }
+};
+
+TEST_F(AppTest, KindAbbreviationsAreNormalised) {
+  auto* app = TConvertApp::CreateApp<TAbbrevApp>();
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(app->SourceDBType, "Postgres");
+  EXPECT_EQ(app->DestDBType, "Oracle");
+}
+
+class TFailingApp : public TQuernmill {
+ public:
+  void CreateDBFactories() override {
+    throw Exception("Can not find class type: UOracleDBHelper.TOracleDBHelper");
+  }
+};
+
+TEST_F(AppTest, FailedConstructionIsReportedAndAbandoned) {
+  ReportCapture reports;
+  EXPECT_EQ(TConvertApp::CreateApp<TFailingApp>(), nullptr);
+  EXPECT_EQ(App, nullptr);
+  EXPECT_EQ(reports.Messages,
+            (std::vector<std::string>{"Can not find class type: UOracleDBHelper.TOracleDBHelper"}));
+  EXPECT_FALSE(UseIsoDateTimeText());
+}
+
+// A window run whose window only records what it sees.
+class TWindowApp : public TQuernmill {
+ public:
+  void RunGui() override {
+    SawGuiMode = GuiMode;
+    AppendersDuringRun = GlobalLogger().Appenders().size();
+    SawFileAppender = FileAppender != nullptr;
+    if (FileAppender) LogPath = FileAppender->FileName;
+    GlobalLogger().Error("window error");
+    SawErrors = TExceptionStat::HasErrors();
+    HandleApplicationException(nullptr, std::runtime_error("unhandled in window"));
+    ErrorsAfterHandler = TExceptionStat::HasErrors();
+  }
+  static inline bool SawGuiMode = false, SawFileAppender = false, SawErrors = false,
+                     ErrorsAfterHandler = true;
+  static inline std::string LogPath;
+  static inline size_t AppendersDuringRun = 0;
+};
+
+TEST_F(AppTest, WindowRunLogsErrorsToExceptionLogUnderTheProgramName) {
+  SetAppNameForTesting("mymill");
+  ReportCapture reports;
+  auto* app = TConvertApp::CreateApp<TWindowApp>();
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(app->AppName, "mymill");
+  const size_t appendersBefore = GlobalLogger().Appenders().size();
+  EXPECT_EQ(app->Run(), 0);
+  EXPECT_EQ(App, nullptr);
+  EXPECT_TRUE(TWindowApp::SawGuiMode);
+  EXPECT_TRUE(TWindowApp::SawFileAppender);
+  EXPECT_TRUE(TWindowApp::SawErrors);
+  EXPECT_FALSE(TWindowApp::ErrorsAfterHandler) << "the handler clears the error sentinel";
+  EXPECT_EQ(TWindowApp::LogPath, home_.DataHome() + "/mymill/exception.log");
+  EXPECT_EQ(reports.Messages, (std::vector<std::string>{"unhandled in window"}));
+  EXPECT_EQ(TWindowApp::AppendersDuringRun, appendersBefore + 2) << "exception.log and the error sentinel";
+  EXPECT_EQ(GlobalLogger().Appenders().size(), appendersBefore) << "both window-run appenders are detached";
+
+  const std::string log = test::ReadFileBytes(TWindowApp::LogPath);
+  EXPECT_NE(log.find("] [error]\twindow error\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("] [error]\tunhandled in window\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("[debug]"), std::string::npos);
+}
+
+TEST_F(AppTest, UnhandledErrorOutsideAWindowRunIsOnlyLogged) {
+  ReportCapture reports;
+  LogCapture log;
+  TQuernmill* app = TQuernmill::Instance();
+  ASSERT_NE(app, nullptr);
+  app->HandleApplicationException(nullptr, std::runtime_error("quiet"));
+  EXPECT_TRUE(reports.Messages.empty());
+  EXPECT_TRUE(log.Has("[error]\tquiet"));
+}
+
+class TThrowingCommandLine : public TQuernmill {
+ public:
+  bool RunCommandLine() override { throw Exception("processor failed"); }
+};
+
+TEST_F(AppTest, ErrorEscapingTheCommandLineRunIsLoggedAtDebugLevel) {
+  SetProgramArguments(std::vector<std::string>{"session=x.uld"});
+  LogCapture log;
+  auto* app = TConvertApp::CreateApp<TThrowingCommandLine>();
+  ASSERT_NE(app, nullptr);
+  EXPECT_TRUE(app->IsCommandLineMode());
+  EXPECT_EQ(app->Run(), 0);
+  EXPECT_EQ(App, nullptr);
+  EXPECT_TRUE(log.Has("[debug]\tStart "));
+  EXPECT_TRUE(log.Has("[debug]\tprocessor failed"));
+}
+
+TEST_F(AppTest, SystemInfo) {
+  LocaleInfo de;
+  de.DecimalSeparator = ',';
+  de.LanguageName = "German";
+  SetLocaleForTesting(de);
+  TQuernmill* app = TQuernmill::Instance();
+  ASSERT_NE(app, nullptr);
+  std::string text = "replaced";
+  app->GetSystemInfo(text);
+  SetLocaleForTesting(LocaleInfo{});
+  const auto first = text.find("\r\n");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_GT(first, 0u) << "the operating-system description comes first";
+  EXPECT_EQ(text.substr(first), "\r\nSystem Language: German\r\nSystem Decimal Separator: ,");
+}
+
+}  // namespace
+}  // namespace qm

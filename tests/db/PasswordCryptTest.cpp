@@ -1,0 +1,82 @@
+// Password scrambling: pinned vectors computed with an independent DES/MD5
+// implementation (openssl), so stored texts keep decrypting identically.
+#include <gtest/gtest.h>
+
+#include "app/Config.h"
+#include "db/Messages.h"
+#include "db/PasswordCrypt.h"
+#include "log/Exception.h"
+#include "support/TestSupport.h"
+
+namespace qm {
+namespace {
+
+struct Vector {
+  const char* plain;
+  const char* hex;
+};
+
+TEST(PasswordCrypt, PinnedVectorsWithDefaultPassphrase) {
+  SetAppConfigForTesting(TAppConfig{});
+  const Vector vectors[] = {
+      {"abcdefgh", "81CA7C0C3ADF2F8E"},                   // exactly one block: 16 digits
+      {"abcdefghi", "81CA7C0C3ADF2F8E6B7A8FDCCDB408EF"},  // 9 characters: 32 digits
+      {"secret", "C671E83E638CBF48"},                     // padded with U+0000
+      {"\xC3\xA9t\xC3\xA9", "652961487101571F"},          // "été": Latin-1 low bytes
+      {"", ""},
+  };
+  for (const auto& v : vectors) {
+    SCOPED_TRACE(v.plain);
+    EXPECT_EQ(EncryptPassword(v.plain), v.hex);
+    EXPECT_EQ(DecryptPassword(v.hex), v.plain);
+  }
+  // Lower-case digits decrypt too.
+  EXPECT_EQ(DecryptPassword("c671e83e638cbf48"), "secret");
+}
+
+TEST(PasswordCrypt, CharactersAboveLatin1KeepOnlyTheirLowByte) {
+  SetAppConfigForTesting(TAppConfig{});
+  // U+20AC (euro sign) keeps 0xAC, which decrypts as U+00AC.
+  EXPECT_EQ(EncryptPassword("\xE2\x82\xAC" "z"), "C97E2D74C1612A90");
+  EXPECT_EQ(DecryptPassword("C97E2D74C1612A90"), "\xC2\xAC" "z");
+}
+
+TEST(PasswordCrypt, Errors) {
+  SetAppConfigForTesting(TAppConfig{});
+  try {
+    EncryptPassword(std::string("abc\0", 4));
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), dbmsg::kLastCharNull);
+  }
+  for (const char* bad : {"C671E83E638CBF4G", "zz", "C6 1"}) {
+    SCOPED_TRACE(bad);
+    try {
+      DecryptPassword(bad);
+      FAIL() << "no error";
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.what(), dbmsg::kNotHexString);
+    }
+  }
+}
+
+TEST(PasswordCrypt, OddDigitAndPartialBlockAreIgnored) {
+  SetAppConfigForTesting(TAppConfig{});
+  EXPECT_EQ(DecryptPassword("C671E83E638CBF48A"), "secret");
+  EXPECT_EQ(DecryptPassword("C671E83E638CBF48AB12"), "secret");
+  EXPECT_EQ(DecryptPassword("AB12"), "");
+}
+
+TEST(PasswordCrypt, PassphraseComesFromConfig) {
+  test::TempDir dir;
+  test::WriteFileBytes(dir.File("config.ini"), "[Security]\r\nPasswordKey=12345\r\n");
+  LoadAppConfig(dir.File("config.ini"));
+  EXPECT_EQ(PasswordPassphrase(), "12345");
+  EXPECT_EQ(EncryptPassword("secret"), "F4C36FDCAA1FA24E");
+  EXPECT_EQ(DecryptPassword("F4C36FDCAA1FA24E"), "secret");
+  SetAppConfigForTesting(TAppConfig{});
+  EXPECT_EQ(PasswordPassphrase(), kDefaultPasswordKey);
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,50 @@
+#pragma once
+// Access to the fake client's control functions from the tests. The fake is
+// opened through the real loader; dlopen of the same path gives the same
+// library, whose FakeOci_* functions script its behaviour.
+#include <dlfcn.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace qm::test {
+
+class FakeClient {
+ public:
+  explicit FakeClient(const std::string& path = QM_FAKE_CLIENT) : path_(path) {
+    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle_) throw std::runtime_error("cannot open fake client " + path);
+    Reset();
+  }
+  ~FakeClient() {
+    if (handle_) dlclose(handle_);
+  }
+  const std::string& Path() const { return path_; }
+  void Reset() { Fn<void (*)()>("FakeOci_Reset")(); }
+  void SetClientVersion(int major, int minor) { Fn<void (*)(int, int)>("FakeOci_SetClientVersion")(major, minor); }
+  // row -1: the statement fails; row >= 0: that row of an array fails.
+  // match "@attach", "@logon", "@ping", "@commit" script those calls.
+  void AddError(const std::string& match, int code, const std::string& message, int row = -1) {
+    Fn<void (*)(const char*, int, const char*, int)>("FakeOci_AddError")(match.c_str(), code, message.c_str(), row);
+  }
+  // spec: "NAME:TYPE|NAME:TYPE\nv|v\n..." ; "\\N" is NULL.
+  void AddQuery(const std::string& match, const std::string& spec) {
+    Fn<void (*)(const char*, const char*)>("FakeOci_AddQuery")(match.c_str(), spec.c_str());
+  }
+  std::string Log() { return Fn<const char* (*)()>("FakeOci_Log")(); }
+  int LiveHandles() { return Fn<int (*)()>("FakeOci_LiveHandles")(); }
+  int PreparedStatements() { return Fn<int (*)()>("FakeOci_PreparedStatements")(); }
+  std::string LastPassword() { return Fn<const char* (*)()>("FakeOci_LastPassword")(); }
+
+ private:
+  template <class F>
+  F Fn(const char* name) {
+    void* p = dlsym(handle_, name);
+    if (!p) throw std::runtime_error(std::string("fake client lacks ") + name);
+    return reinterpret_cast<F>(p);
+  }
+  std::string path_;
+  void* handle_ = nullptr;
+};
+
+}  // namespace qm::test

@@ -1,0 +1,356 @@
+// The OCI driver against the fake client library (see fakeclient/FakeOci.cpp:
+// it encodes our reading of Oracle's documentation, loaded here through the
+// real loader by path).
+#include <gtest/gtest.h>
+
+#include "FakeClient.h"
+#include "db/oracle/Messages.h"
+#include "db/oracle/OciConnection.h"
+#include "db/oracle/OciLoader.h"
+#include "support/TestSupport.h"
+
+using namespace qm;
+using namespace qm::oci;
+
+namespace {
+
+std::string ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "<no error>";
+}
+
+int CountOf(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
+  return n;
+}
+
+class OciFake : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake.Reset();
+    lib.Load({fake.Path()});
+    baseHandles = fake.LiveHandles();
+  }
+  TOciConnectParams Params() {
+    TOciConnectParams p;
+    p.Username = "scott";
+    p.Password = "tiger";
+    p.ConnectString = "ORCL";
+    return p;
+  }
+  test::FakeClient fake;
+  TOciLibrary lib;
+  int baseHandles = 0;
+};
+
+}  // namespace
+
+// ------------------------------------------------------------------ loader
+
+TEST(OciLoader, MissingFileNamesEverySearchedPathAndTheInstallHint) {
+  TOciLibrary lib;
+  std::string msg = ErrorOf([&] { lib.Load({"/nonexistent/libclntsh.so", "libclntsh_missing.so.99"}); });
+  EXPECT_NE(msg.find(oramsg::kClientNotLoaded), std::string::npos) << msg;
+  EXPECT_NE(msg.find("/nonexistent/libclntsh.so: "), std::string::npos) << msg;
+  EXPECT_NE(msg.find("libclntsh_missing.so.99: "), std::string::npos) << msg;
+  // The loader's own text is kept (it names missing files and dependencies).
+  EXPECT_NE(msg.find("No such file"), std::string::npos) << msg;
+  EXPECT_NE(msg.find("LD_LIBRARY_PATH"), std::string::npos) << msg;
+  EXPECT_NE(msg.find("Instant Client"), std::string::npos) << msg;
+}
+
+TEST(OciLoader, MissingSymbolsAreAllNamedInOneMessage) {
+  TOciLibrary lib;
+  std::string msg = ErrorOf([&] { lib.Load({QM_FAKE_CLIENT_PARTIAL}); });
+  EXPECT_NE(msg.find("lacks the functions: "), std::string::npos) << msg;
+  EXPECT_NE(msg.find("OCIPing"), std::string::npos) << msg;
+  EXPECT_NE(msg.find("OCILobRead2"), std::string::npos) << msg;
+  EXPECT_EQ(msg.find("OCIStmtExecute"), std::string::npos) << msg;
+}
+
+TEST(OciLoader, ClientVersionBelow11_2IsRefused) {
+  test::FakeClient fake;
+  struct Case {
+    int major, minor;
+    bool accepted;
+  } cases[] = {{10, 2, false}, {11, 1, false}, {11, 2, true}, {12, 1, true}, {19, 0, true}, {23, 4, true}};
+  for (const auto& c : cases) {
+    fake.SetClientVersion(c.major, c.minor);
+    TOciLibrary lib;
+    std::string msg = ErrorOf([&] { lib.Load({fake.Path()}); });
+    if (c.accepted) {
+      EXPECT_EQ(msg, "<no error>") << c.major << "." << c.minor;
+      EXPECT_EQ(lib.MajorVersion(), c.major);
+    } else {
+      EXPECT_NE(msg.find("version 11.2 or later is needed"), std::string::npos) << msg;
+      EXPECT_NE(msg.find(std::to_string(c.major) + "." + std::to_string(c.minor)), std::string::npos) << msg;
+    }
+  }
+  fake.Reset();
+}
+
+TEST(OciLoader, SearchOrderConfigThenLibraryNamesThenOracleHome) {
+  {
+    test::ScopedEnv home("ORACLE_HOME", "/opt/oracle/home");
+    auto c = ClientLibraryCandidates("/cfg/libclntsh.so");
+    ASSERT_GE(c.size(), 4u);
+    EXPECT_EQ(c.front(), "/cfg/libclntsh.so");
+    EXPECT_EQ(c[1], "libclntsh.so");
+    EXPECT_NE(std::find(c.begin(), c.end(), "libclntsh.so.19.1"), c.end());
+    EXPECT_NE(std::find(c.begin(), c.end(), "libclntsh.so.11.1"), c.end());
+    EXPECT_EQ(c.back().rfind("/opt/oracle/home/lib/libclntsh.so", 0), 0u) << c.back();
+    auto firstHome = std::find_if(c.begin(), c.end(), [](auto& s) { return s[0] == '/' && s.find("/opt") == 0; });
+    auto lastPlain = std::find(c.begin(), c.end(), "libclntsh.so.11.1");
+    EXPECT_LT(lastPlain, firstHome);
+  }
+  {
+    test::ScopedEnv home("ORACLE_HOME", std::nullopt);
+    auto c = ClientLibraryCandidates("");
+    EXPECT_EQ(c.front(), "libclntsh.so");
+    for (auto& s : c) EXPECT_EQ(s.find('/'), std::string::npos) << s;
+  }
+}
+
+TEST(OciLoader, ProcessWideClientLoadsOnFirstUseAndRetriesAfterFailure) {
+  ResetOciClientForTesting();
+  test::ScopedEnv home("ORACLE_HOME", std::nullopt);
+  test::ScopedEnv ld("LD_LIBRARY_PATH", "/nonexistent");
+  // No real client on this machine: the configured path is the fake only in
+  // the second call.
+  EXPECT_THROW(OciClient("/nonexistent/libclntsh.so"), Exception);
+  const TOciLibrary& lib = OciClient(QM_FAKE_CLIENT);
+  EXPECT_EQ(lib.Path(), QM_FAKE_CLIENT);
+  EXPECT_EQ(&OciClient("/other/ignored"), &lib);  // loaded once
+  ResetOciClientForTesting();
+}
+
+// ------------------------------------------------------------------ connect
+
+TEST_F(OciFake, ConnectPassesUtf8CharsetUserModeAndSetsSessionFormats) {
+  struct Case {
+    TOciConnectMode mode;
+    const char* modeText;
+  } cases[] = {{TOciConnectMode::Normal, "mode=0x40"},
+               {TOciConnectMode::SysDba, "mode=0x42"},
+               {TOciConnectMode::SysOper, "mode=0x44"}};
+  for (const auto& c : cases) {
+    fake.Reset();
+    {
+      TOciConnection conn(lib);
+      auto p = Params();
+      p.Mode = c.mode;
+      p.ConnectString = "(DESCRIPTION=(ADDRESS=(PROTOCOL=TCP)(HOST=h)(PORT=1521))(CONNECT_DATA=(SID=XE)))";
+      conn.Connect(p);
+      EXPECT_TRUE(conn.Connected());
+      std::string log = fake.Log();
+      EXPECT_NE(log.find("OCIEnvNlsCreate mode=1 charset=873 ncharset=873"), std::string::npos) << log;
+      EXPECT_NE(log.find("OCIServerAttach dblink=" + p.ConnectString), std::string::npos) << log;
+      EXPECT_NE(log.find(std::string("OCISessionBegin user=scott credt=1 ") + c.modeText), std::string::npos)
+          << log;
+      EXPECT_EQ(fake.LastPassword(), "tiger");
+      EXPECT_NE(log.find("NLS_NUMERIC_CHARACTERS='.,' NLS_DATE_LANGUAGE='AMERICAN'"), std::string::npos) << log;
+      EXPECT_NE(log.find("NLS_DATE_FORMAT='YYYY-MM-DD HH24:MI:SS'"), std::string::npos) << log;
+      EXPECT_NE(conn.ServerVersion().find("Oracle Database"), std::string::npos);
+    }
+    EXPECT_EQ(fake.LiveHandles(), baseHandles) << "handles leaked";
+    EXPECT_EQ(fake.PreparedStatements(), 0);
+  }
+}
+
+TEST_F(OciFake, FailedLogonReportsOracleTextAndFreesEverything) {
+  fake.AddError("@logon", 1017, "ORA-01017: invalid username/password; logon denied");
+  {
+    TOciConnection conn(lib);
+    std::string msg = ErrorOf([&] { conn.Connect(Params()); });
+    EXPECT_EQ(msg, "ORA-01017: invalid username/password; logon denied");
+    EXPECT_FALSE(conn.Connected());
+  }
+  EXPECT_EQ(fake.LiveHandles(), baseHandles);
+  std::string log = fake.Log();
+  EXPECT_NE(log.find("OCIServerDetach"), std::string::npos) << "attached server must be detached";
+
+  fake.Reset();
+  fake.AddError("@attach", 12154, "ORA-12154: TNS:could not resolve the connect identifier specified");
+  {
+    TOciConnection conn(lib);
+    EXPECT_NE(ErrorOf([&] { conn.Connect(Params()); }).find("ORA-12154"), std::string::npos);
+  }
+  EXPECT_EQ(fake.LiveHandles(), baseHandles);
+}
+
+// ------------------------------------------------------------------ statements
+
+TEST_F(OciFake, BindsByNameOnceWithByteLengthsIndicatorsAndInt64) {
+  TOciConnection conn(lib);
+  conn.Connect(Params());
+  const std::string sql =
+      "MERGE INTO \"T\" USING dual ON (\"ID\"=:ID)\r\nWHEN MATCHED THEN UPDATE SET \"NAME\"=:NAME\r\n"
+      "WHEN NOT MATCHED THEN INSERT (\"ID\",\"NAME\")\r\nVALUES (:ID,:NAME)";
+  {
+    TOciStatement st(conn, sql);
+    EXPECT_EQ(st.StatementType(), OCI_STMT_MERGE);
+    auto& id = st.AddParam("ID", TOciParamKind::Int64);
+    auto& name = st.AddParam(":NAME", TOciParamKind::Text);
+    id.SetInt64(0, 9007199254740993LL);  // not representable as a double
+    name.SetText(0, "Grüße");            // 5 characters, 7 bytes
+    id.SetInt64(1, -1);
+    name.SetNull(1);
+    id.SetInt64(2, 3);
+    name.SetText(2, "a");
+    auto errors = st.ExecuteArray(3);
+    EXPECT_TRUE(errors.empty());
+    std::string log = fake.Log();
+    EXPECT_EQ(CountOf(log, "OCIBindByName name=:ID "), 1) << log;
+    EXPECT_EQ(CountOf(log, "OCIBindByName name=:NAME "), 1) << log;
+    EXPECT_NE(log.find("OCIBindByName name=:ID dty=3 value_sz=8"), std::string::npos) << log;
+    EXPECT_NE(log.find("OCIBindByName name=:NAME dty=1 value_sz=7"), std::string::npos) << log;
+    EXPECT_NE(log.find("row=0 :ID dty=3 ind=0 len=16 val=9007199254740993"), std::string::npos) << log;
+    EXPECT_NE(log.find("row=0 :NAME dty=1 ind=0 len=7 val=Grüße"), std::string::npos) << log;
+    EXPECT_NE(log.find("row=1 :NAME dty=1 ind=-1"), std::string::npos) << log;
+    EXPECT_NE(log.find("row=2 :NAME dty=1 ind=0 len=1 val=a"), std::string::npos) << log;
+    // Outside a transaction the statement commits on success; batch errors on.
+    EXPECT_NE(log.find("OCIStmtExecute iters=3 mode=0xa0"), std::string::npos) << log;
+    EXPECT_EQ(CountOf(log, "OCIStmtPrepare2"), 2);  // the session statement and this one, once
+  }
+  EXPECT_EQ(fake.PreparedStatements(), 0) << "statements must be released";
+}
+
+TEST_F(OciFake, DecimalsTravelAsExactTextAndLobsAsLengthPrefixedValues) {
+  TOciConnection conn(lib);
+  conn.Connect(Params());
+  TOciStatement st(conn, "insert into T (A,B,C,D) values (:A,:B,:C,:D)");
+  auto& a = st.AddParam("A", TOciParamKind::Decimal);
+  auto& b = st.AddParam("B", TOciParamKind::TextLob);
+  auto& c = st.AddParam("C", TOciParamKind::BytesLob);
+  auto& d = st.AddParam("D", TOciParamKind::Text);
+  a.SetText(0, "12345678901234567890.123456789");
+  std::string big(70000, 'x');
+  b.SetText(0, big);
+  c.SetText(0, std::string("\0\1\2", 3));
+  d.SetText(0, big);  // longer than a 16-bit length: travels in the long form
+  conn.StartTransaction();
+  EXPECT_TRUE(st.ExecuteArray(1).empty());
+  std::string log = fake.Log();
+  EXPECT_NE(log.find("val=12345678901234567890.123456789"), std::string::npos);
+  EXPECT_NE(log.find("OCIBindByName name=:B dty=94 value_sz=70004"), std::string::npos) << log.substr(0, 2000);
+  EXPECT_NE(log.find("OCIBindByName name=:C dty=95 value_sz=7"), std::string::npos);
+  EXPECT_NE(log.find("OCIBindByName name=:D dty=94 value_sz=70004"), std::string::npos);
+  EXPECT_NE(log.find("row=0 :B dty=94 ind=0 len=70000 val=xxxx"), std::string::npos);
+  EXPECT_NE(log.find("OCIStmtExecute iters=1 mode=0x80 "), std::string::npos) << "inside a transaction: no commit";
+  conn.Commit();
+  EXPECT_FALSE(conn.InTransaction());
+}
+
+TEST_F(OciFake, RowErrorsComeBackPerRowAndOtherRowsAreWritten) {
+  TOciConnection conn(lib);
+  conn.Connect(Params());
+  fake.AddError("insert into T", 1, "ORA-00001: unique constraint (SCOTT.PK_T) violated", 1);
+  fake.AddError("insert into T", 12899,
+                "ORA-12899: value too large for column \"SCOTT\".\"T\".\"A\" (actual: 5, maximum: 4)", 3);
+  int before = fake.LiveHandles();
+  TOciStatement st(conn, "insert into T (A) values (:A)");
+  auto& a = st.AddParam("A", TOciParamKind::Text);
+  for (int r = 0; r < 5; ++r) a.SetText(r, "v" + std::to_string(r));
+  conn.StartTransaction();
+  auto errors = st.ExecuteArray(5);
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0].Row, 1u);
+  EXPECT_EQ(errors[0].Code, 1);
+  EXPECT_EQ(errors[0].Message, "ORA-00001: unique constraint (SCOTT.PK_T) violated");
+  EXPECT_EQ(errors[1].Row, 3u);
+  EXPECT_EQ(errors[1].Code, 12899);
+  EXPECT_EQ(st.RowCount(), 3u);
+  EXPECT_TRUE(conn.Connected()) << "a row error keeps the connection";
+  EXPECT_EQ(fake.LiveHandles(), before) << "the row-error handle is freed";
+
+  // One row alone is the same path.
+  auto one = st.ExecuteArray(2);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].Row, 1u);
+}
+
+TEST_F(OciFake, LostConnectionIsReportedAsSuchNotAsARowError) {
+  for (int code : {3113, 3114, 3135}) {
+    fake.Reset();
+    TOciConnection conn(lib);
+    conn.Connect(Params());
+    std::string text = "ORA-0" + std::to_string(code) + ": end of file on communication channel";
+    fake.AddError("insert into T", code, text);
+    TOciStatement st(conn, "insert into T (A) values (:A)");
+    st.AddParam("A", TOciParamKind::Text).SetText(0, "x");
+    try {
+      st.ExecuteArray(1);
+      ADD_FAILURE() << "no error for " << code;
+    } catch (const EOciError& e) {
+      EXPECT_TRUE(e.ConnectionLost) << code;
+      EXPECT_EQ(e.Code, code);
+      EXPECT_EQ(std::string(e.what()), oramsg::kConnectionLost + text);
+    }
+    EXPECT_FALSE(conn.Connected());
+  }
+  // An ordinary statement error is not a lost connection.
+  fake.Reset();
+  TOciConnection conn(lib);
+  conn.Connect(Params());
+  fake.AddError("insert into NOPE", 942, "ORA-00942: table or view does not exist");
+  TOciStatement st(conn, "insert into NOPE (A) values (1)");
+  try {
+    st.ExecuteArray(1);
+    ADD_FAILURE();
+  } catch (const EOciError& e) {
+    EXPECT_FALSE(e.ConnectionLost);
+    EXPECT_EQ(std::string(e.what()), "ORA-00942: table or view does not exist");
+  }
+  EXPECT_TRUE(conn.Connected());
+}
+
+TEST_F(OciFake, QueriesReadEveryColumnAsTextWithPrefetch) {
+  fake.AddQuery("from EMP",
+                "ID:NUMBER|NAME:VARCHAR2|HIRED:DATE|NOTE:CLOB\n"
+                "1|Ann|2024-01-02 03:04:05|long text ü\n"
+                "2.5|\\N|\\N|\\N\n");
+  {
+    TOciConnection conn(lib);
+    conn.Connect(Params());
+    TOciStatement st(conn, "select * from EMP where ID > :X");
+    st.AddParam("X", TOciParamKind::Int64).SetInt64(0, 0);
+    st.Execute();
+    ASSERT_EQ(st.Columns().size(), 4u);
+    EXPECT_EQ(st.Columns()[0].Name, "ID");
+    EXPECT_EQ(st.Columns()[3].DataType, 112);
+    ASSERT_TRUE(st.Fetch());
+    EXPECT_EQ(st.Text(0), "1");
+    EXPECT_EQ(st.Text(1), "Ann");
+    EXPECT_EQ(st.Text(2), "2024-01-02 03:04:05");
+    EXPECT_EQ(st.Text(3), "long text ü");
+    ASSERT_TRUE(st.Fetch());
+    EXPECT_EQ(st.Text(0), "2.5");
+    EXPECT_TRUE(st.IsNull(1));
+    EXPECT_TRUE(st.IsNull(3));
+    EXPECT_FALSE(st.Fetch());
+    std::string log = fake.Log();
+    EXPECT_NE(log.find("OCIAttrSet stmt attr=11 value=500"), std::string::npos) << "prefetch";
+    EXPECT_NE(log.find("OCIStmtExecute iters=0 mode=0x0 sql=select"), std::string::npos);
+  }
+  EXPECT_EQ(fake.LiveHandles(), baseHandles) << "describe and LOB descriptors freed";
+  EXPECT_EQ(fake.PreparedStatements(), 0);
+}
+
+TEST_F(OciFake, DisconnectRollsBackAnOpenTransaction) {
+  TOciConnection conn(lib);
+  conn.Connect(Params());
+  conn.StartTransaction();
+  fake.Reset();
+  conn.Disconnect();
+  std::string log = fake.Log();
+  size_t rb = log.find("OCITransRollback");
+  size_t end = log.find("OCISessionEnd");
+  ASSERT_NE(rb, std::string::npos);
+  EXPECT_LT(rb, end);
+  EXPECT_EQ(fake.LiveHandles(), baseHandles);
+}

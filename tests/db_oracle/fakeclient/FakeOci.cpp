@@ -1,0 +1,769 @@
+// A fake Oracle client library for the tests: a shared object exporting the
+// OCI functions the program calls, under their C names, so that the real
+// loader opens it by path and the real driver code runs against it.
+//
+// IMPORTANT: this file encodes OUR READING of Oracle's public OCI
+// documentation (handle types, attribute ids, modes, batch errors, the
+// length-prefixed LONG VARCHAR form, ...). It proves the driver does what we
+// believe the documentation asks; it cannot prove the belief. The live tests
+// (QUERNMILL_TEST_ORACLE) run the same scenarios against a real server.
+//
+// Behaviour is scripted through the FakeOci_* functions (see FakeOciControl.h):
+// errors per statement text, batch row errors, query results, the client
+// version; every call is written to a call log the tests read.
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "db/oracle/OciApi.h"
+
+using namespace qm::oci;
+
+namespace {
+
+struct FHandle {
+  explicit FHandle(ub4 t) : type(t) {}
+  virtual ~FHandle() = default;
+  ub4 type;
+};
+
+struct FError : FHandle {
+  FError() : FHandle(OCI_HTYPE_ERROR) {}
+  int code = 0;
+  std::string message;
+  ub4 rowOffset = 0;
+  std::vector<std::unique_ptr<FError>> rows;  // batch errors, owned here
+};
+
+struct FEnv : FHandle {
+  FEnv() : FHandle(OCI_HTYPE_ENV) {}
+};
+
+struct FServer : FHandle {
+  FServer() : FHandle(OCI_HTYPE_SERVER) {}
+  bool attached = false;
+  bool dead = false;
+};
+
+struct FSession : FHandle {
+  FSession() : FHandle(OCI_HTYPE_SESSION) {}
+  std::string user, password;
+  bool begun = false;
+};
+
+struct FSvc : FHandle {
+  FSvc() : FHandle(OCI_HTYPE_SVCCTX) {}
+  FServer* server = nullptr;
+  FSession* session = nullptr;
+  ub4 cacheSize = 0;
+};
+
+struct FLob : FHandle {
+  FLob() : FHandle(OCI_DTYPE_LOB) {}
+  std::string data;
+  bool blob = false;
+};
+
+struct FParam : FHandle {
+  FParam() : FHandle(OCI_DTYPE_PARAM) {}
+  std::string name;
+  ub2 type = 1;
+  ub2 size = 0;
+};
+
+struct FBind : FHandle {
+  FBind() : FHandle(OCI_HTYPE_BIND) {}
+  std::string name;
+  void* valuep = nullptr;
+  sb4 valueSize = 0;
+  ub2 dty = 0;
+  sb2* ind = nullptr;
+  ub2* alen = nullptr;
+};
+
+struct FDefine {
+  void* valuep = nullptr;
+  sb4 size = 0;
+  ub2 dty = 0;
+  sb2* ind = nullptr;
+  ub2* rlen = nullptr;
+};
+
+struct FQuery {
+  std::string match;
+  std::vector<std::pair<std::string, std::string>> columns;  // name, type
+  std::vector<std::vector<std::string>> rows;                  // "\\N" is NULL
+};
+
+struct FStmt : FHandle {
+  FStmt() : FHandle(OCI_HTYPE_STMT) {}
+  std::string sql;
+  ub2 stmtType = 0;
+  std::vector<std::unique_ptr<FBind>> binds;
+  std::map<ub4, FDefine> defines;
+  const FQuery* query = nullptr;
+  size_t cursor = 0;
+  ub4 rowCount = 0;
+  ub4 numDmlErrors = 0;
+  ub4 prefetch = 0;
+};
+
+struct FRule {
+  std::string match;  // substring of the statement text, or "@attach", "@logon", "@ping", "@commit"
+  int code;
+  std::string message;
+  int row;  // -1: the statement fails; else the row of an array that fails
+};
+
+struct FState {
+  std::string log;
+  std::set<FHandle*> live;  // handles and descriptors the program owns
+  std::set<FStmt*> prepared;
+  std::vector<FRule> rules;
+  std::vector<FQuery> queries;
+  int major = 19, minor = 3;
+  std::string serverVersion = "Oracle Database 19c Enterprise Edition Release 19.0.0.0.0 - Production";
+  std::string lastPassword;
+};
+
+FState& S() {
+  static FState* s = new FState();  // never destroyed: the library may outlive static destruction order
+  return *s;
+}
+
+void Log(const char* fmt, ...) {
+  char buf[4096];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  S().log += buf;
+  S().log += '\n';
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string Upper(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+ub2 TypeOf(const std::string& sql) {
+  size_t i = 0;
+  while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
+  std::string w;
+  while (i < sql.size() && std::isalpha(static_cast<unsigned char>(sql[i]))) w += sql[i++];
+  w = Upper(w);
+  if (w == "SELECT" || w == "WITH") return OCI_STMT_SELECT;
+  if (w == "UPDATE") return OCI_STMT_UPDATE;
+  if (w == "DELETE") return OCI_STMT_DELETE;
+  if (w == "INSERT") return OCI_STMT_INSERT;
+  if (w == "CREATE") return OCI_STMT_CREATE;
+  if (w == "DROP") return OCI_STMT_DROP;
+  if (w == "ALTER") return OCI_STMT_ALTER;
+  if (w == "BEGIN") return OCI_STMT_BEGIN;
+  if (w == "DECLARE") return OCI_STMT_DECLARE;
+  if (w == "MERGE") return OCI_STMT_MERGE;
+  return 0;
+}
+
+// Placeholder names (":NAME", upper-cased) outside quotes.
+std::set<std::string> Placeholders(const std::string& sql) {
+  std::set<std::string> out;
+  char quote = 0;
+  for (size_t i = 0; i < sql.size(); ++i) {
+    char c = sql[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+      continue;
+    }
+    if (c == '\'' || c == '"') {
+      quote = c;
+      continue;
+    }
+    if (c == ':' && i + 1 < sql.size() &&
+        (std::isalnum(static_cast<unsigned char>(sql[i + 1])) || sql[i + 1] == '_')) {
+      size_t j = i + 1;
+      while (j < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[j])) || sql[j] == '_' || sql[j] == '$' ||
+                                sql[j] == '#'))
+        ++j;
+      out.insert(Upper(sql.substr(i, j - i)));
+      i = j - 1;
+    }
+  }
+  return out;
+}
+
+void SetError(FError* e, int code, const std::string& message) {
+  if (!e) return;
+  e->code = code;
+  e->message = message;
+}
+
+const FRule* FindRule(const std::string& text, int row) {
+  for (const auto& r : S().rules)
+    if (r.row == row && Contains(text, r.match)) return &r;
+  return nullptr;
+}
+
+std::string BindValueText(const FBind& b, ub4 row) {
+  const char* base = static_cast<const char*>(b.valuep) + size_t(row) * size_t(b.valueSize);
+  switch (b.dty) {
+    case SQLT_INT: {
+      if (b.valueSize != 8) return "<int of size " + std::to_string(b.valueSize) + ">";
+      int64_t v;
+      std::memcpy(&v, base, 8);
+      return std::to_string(v);
+    }
+    case SQLT_BDOUBLE: {
+      double v;
+      std::memcpy(&v, base, 8);
+      char buf[64];
+      snprintf(buf, sizeof buf, "%.17g", v);
+      return buf;
+    }
+    case SQLT_LVC:
+    case SQLT_LVB: {
+      sb4 len;
+      std::memcpy(&len, base, 4);
+      if (len < 0 || len > b.valueSize - 4) return "<bad length " + std::to_string(len) + ">";
+      return std::string(base + 4, size_t(len));
+    }
+    default: {
+      size_t len = b.alen ? b.alen[row] : size_t(b.valueSize);
+      if (len > size_t(b.valueSize)) return "<length " + std::to_string(len) + " over " + std::to_string(b.valueSize) + ">";
+      return std::string(base, len);
+    }
+  }
+}
+
+size_t Utf8Chars(const std::string& s) {
+  size_t n = 0;
+  for (unsigned char c : s)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+FQuery ParseQuery(const char* match, const char* spec) {
+  FQuery q;
+  q.match = match;
+  std::vector<std::string> lines;
+  std::string cur;
+  for (const char* p = spec; *p; ++p) {
+    if (*p == '\n') {
+      lines.push_back(cur);
+      cur.clear();
+    } else {
+      cur += *p;
+    }
+  }
+  if (!cur.empty()) lines.push_back(cur);
+  auto split = [](const std::string& line) {
+    std::vector<std::string> f;
+    std::string c;
+    for (char ch : line) {
+      if (ch == '|') {
+        f.push_back(c);
+        c.clear();
+      } else {
+        c += ch;
+      }
+    }
+    f.push_back(c);
+    return f;
+  };
+  if (lines.empty()) return q;
+  for (const auto& col : split(lines[0])) {
+    auto colon = col.find(':');
+    q.columns.emplace_back(col.substr(0, colon), colon == std::string::npos ? "VARCHAR2" : col.substr(colon + 1));
+  }
+  for (size_t i = 1; i < lines.size(); ++i) q.rows.push_back(split(lines[i]));
+  return q;
+}
+
+ub2 InternalType(const std::string& t) {
+  if (t == "NUMBER") return 2;
+  if (t == "DATE") return 12;
+  if (t == "CLOB") return 112;
+  if (t == "BLOB") return 113;
+  if (t == "RAW") return 23;
+  return 1;
+}
+
+bool SessionAlive(FSvc* svc) {
+  return svc && svc->session && svc->session->begun && svc->server && !svc->server->dead;
+}
+
+}  // namespace
+
+extern "C" {
+
+// ------------------------------------------------------------ control
+
+void FakeOci_Reset() {
+  auto& s = S();
+  s.log.clear();
+  s.rules.clear();
+  s.queries.clear();
+  s.major = 19;
+  s.minor = 3;
+  s.lastPassword.clear();
+  // Live handles are kept: a test checks them after closing its connection.
+}
+void FakeOci_SetClientVersion(int major, int minor) {
+  S().major = major;
+  S().minor = minor;
+}
+void FakeOci_AddError(const char* match, int code, const char* message, int row) {
+  S().rules.push_back({match, code, message, row});
+}
+void FakeOci_AddQuery(const char* match, const char* spec) { S().queries.push_back(ParseQuery(match, spec)); }
+const char* FakeOci_Log() { return S().log.c_str(); }
+int FakeOci_LiveHandles() { return static_cast<int>(S().live.size()); }
+int FakeOci_PreparedStatements() { return static_cast<int>(S().prepared.size()); }
+const char* FakeOci_LastPassword() { return S().lastPassword.c_str(); }
+
+// ------------------------------------------------------------ OCI
+
+sword OCIEnvNlsCreate(OCIEnv** envhpp, ub4 mode, void*, void* (*)(void*, size_t), void* (*)(void*, void*, size_t),
+                      void (*)(void*, void*), size_t, void**, ub2 charset, ub2 ncharset) {
+  auto* e = new FEnv();
+  S().live.insert(e);
+  *envhpp = reinterpret_cast<OCIEnv*>(e);
+  Log("OCIEnvNlsCreate mode=%u charset=%u ncharset=%u", mode, charset, ncharset);
+  return OCI_SUCCESS;
+}
+
+sword OCIHandleAlloc(const void* parenth, void** hndlpp, ub4 type, size_t, void**) {
+  if (!parenth || !S().live.count(static_cast<FHandle*>(const_cast<void*>(parenth)))) return OCI_INVALID_HANDLE;
+  FHandle* h = nullptr;
+  switch (type) {
+    case OCI_HTYPE_ERROR: h = new FError(); break;
+    case OCI_HTYPE_SERVER: h = new FServer(); break;
+    case OCI_HTYPE_SVCCTX: h = new FSvc(); break;
+    case OCI_HTYPE_SESSION: h = new FSession(); break;
+    default: return OCI_INVALID_HANDLE;
+  }
+  S().live.insert(h);
+  *hndlpp = h;
+  Log("OCIHandleAlloc type=%u", type);
+  return OCI_SUCCESS;
+}
+
+sword OCIHandleFree(void* hndlp, ub4 type) {
+  auto* h = static_cast<FHandle*>(hndlp);
+  if (!h || !S().live.count(h) || h->type != type) {
+    Log("OCIHandleFree INVALID type=%u", type);
+    return OCI_INVALID_HANDLE;
+  }
+  S().live.erase(h);
+  Log("OCIHandleFree type=%u", type);
+  delete h;
+  return OCI_SUCCESS;
+}
+
+sword OCIDescriptorAlloc(const void* parenth, void** descpp, ub4 type, size_t, void**) {
+  if (type != OCI_DTYPE_LOB) return OCI_INVALID_HANDLE;
+  auto* l = new FLob();
+  S().live.insert(l);
+  *descpp = l;
+  return OCI_SUCCESS;
+}
+
+sword OCIDescriptorFree(void* descp, ub4 type) {
+  auto* h = static_cast<FHandle*>(descp);
+  if (!h || !S().live.count(h) || h->type != type) {
+    Log("OCIDescriptorFree INVALID type=%u", type);
+    return OCI_INVALID_HANDLE;
+  }
+  S().live.erase(h);
+  delete h;
+  return OCI_SUCCESS;
+}
+
+sword OCIAttrSet(void* trgthndlp, ub4 trghndltyp, void* attributep, ub4 size, ub4 attrtype, OCIError* errhp) {
+  auto* h = static_cast<FHandle*>(trgthndlp);
+  if (!h || h->type != trghndltyp) return OCI_INVALID_HANDLE;
+  if (trghndltyp == OCI_HTYPE_SVCCTX) {
+    auto* svc = static_cast<FSvc*>(h);
+    if (attrtype == OCI_ATTR_SERVER) svc->server = static_cast<FServer*>(attributep);
+    else if (attrtype == OCI_ATTR_SESSION) svc->session = static_cast<FSession*>(attributep);
+    else if (attrtype == OCI_ATTR_STMTCACHESIZE) svc->cacheSize = *static_cast<ub4*>(attributep);
+    Log("OCIAttrSet svcctx attr=%u", attrtype);
+    return OCI_SUCCESS;
+  }
+  if (trghndltyp == OCI_HTYPE_SESSION) {
+    auto* se = static_cast<FSession*>(h);
+    std::string v(static_cast<const char*>(attributep), size);
+    if (attrtype == OCI_ATTR_USERNAME) se->user = v;
+    else if (attrtype == OCI_ATTR_PASSWORD) se->password = v;
+    Log("OCIAttrSet session attr=%u", attrtype);
+    return OCI_SUCCESS;
+  }
+  if (trghndltyp == OCI_HTYPE_STMT) {
+    auto* st = static_cast<FStmt*>(h);
+    if (attrtype == OCI_ATTR_PREFETCH_ROWS) st->prefetch = *static_cast<ub4*>(attributep);
+    Log("OCIAttrSet stmt attr=%u value=%u", attrtype, *static_cast<ub4*>(attributep));
+    return OCI_SUCCESS;
+  }
+  return OCI_ERROR;
+}
+
+sword OCIAttrGet(const void* trgthndlp, ub4 trghndltyp, void* attributep, ub4* sizep, ub4 attrtype,
+                 OCIError* errhp) {
+  auto* h = static_cast<FHandle*>(const_cast<void*>(trgthndlp));
+  if (!h || h->type != trghndltyp) return OCI_INVALID_HANDLE;
+  if (trghndltyp == OCI_HTYPE_STMT) {
+    auto* st = static_cast<FStmt*>(h);
+    switch (attrtype) {
+      case OCI_ATTR_STMT_TYPE: *static_cast<ub2*>(attributep) = st->stmtType; return OCI_SUCCESS;
+      case OCI_ATTR_NUM_DML_ERRORS: *static_cast<ub4*>(attributep) = st->numDmlErrors; return OCI_SUCCESS;
+      case OCI_ATTR_ROW_COUNT: *static_cast<ub4*>(attributep) = st->rowCount; return OCI_SUCCESS;
+      case OCI_ATTR_PARAM_COUNT:
+        *static_cast<ub4*>(attributep) = st->query ? static_cast<ub4>(st->query->columns.size()) : 0;
+        return OCI_SUCCESS;
+    }
+    return OCI_ERROR;
+  }
+  if (trghndltyp == OCI_HTYPE_ERROR && attrtype == OCI_ATTR_DML_ROW_OFFSET) {
+    *static_cast<ub4*>(attributep) = static_cast<FError*>(h)->rowOffset;
+    return OCI_SUCCESS;
+  }
+  if (trghndltyp == OCI_DTYPE_PARAM) {
+    auto* p = static_cast<FParam*>(h);
+    switch (attrtype) {
+      case OCI_ATTR_NAME:
+        *static_cast<const char**>(attributep) = p->name.c_str();
+        if (sizep) *sizep = static_cast<ub4>(p->name.size());
+        return OCI_SUCCESS;
+      case OCI_ATTR_DATA_TYPE: *static_cast<ub2*>(attributep) = p->type; return OCI_SUCCESS;
+      case OCI_ATTR_DATA_SIZE: *static_cast<ub2*>(attributep) = p->size; return OCI_SUCCESS;
+      case OCI_ATTR_CHAR_SIZE: *static_cast<ub2*>(attributep) = p->size; return OCI_SUCCESS;
+      case OCI_ATTR_PRECISION: *static_cast<sb2*>(attributep) = 0; return OCI_SUCCESS;
+      case OCI_ATTR_SCALE: *static_cast<sb1*>(attributep) = 0; return OCI_SUCCESS;
+      case OCI_ATTR_IS_NULL: *static_cast<ub1*>(attributep) = 1; return OCI_SUCCESS;
+    }
+    return OCI_ERROR;
+  }
+  return OCI_ERROR;
+}
+
+sword OCIParamGet(const void* hndlp, ub4 htype, OCIError* errhp, void** parmdpp, ub4 pos) {
+  auto* h = static_cast<FHandle*>(const_cast<void*>(hndlp));
+  if (!h || h->type != htype) return OCI_INVALID_HANDLE;
+  if (htype == OCI_HTYPE_ERROR) {
+    auto* e = static_cast<FError*>(h);
+    if (pos >= e->rows.size()) return OCI_ERROR;
+    *parmdpp = e->rows[pos].get();
+    return OCI_SUCCESS;
+  }
+  if (htype == OCI_HTYPE_STMT) {
+    auto* st = static_cast<FStmt*>(h);
+    if (!st->query || pos < 1 || pos > st->query->columns.size()) return OCI_ERROR;
+    auto* p = new FParam();
+    p->name = st->query->columns[pos - 1].first;
+    p->type = InternalType(st->query->columns[pos - 1].second);
+    p->size = p->type == 12 ? 7 : p->type == 2 ? 22 : 100;
+    S().live.insert(p);
+    *parmdpp = p;
+    return OCI_SUCCESS;
+  }
+  return OCI_ERROR;
+}
+
+sword OCIErrorGet(void* hndlp, ub4 recordno, OraText* sqlstate, sb4* errcodep, OraText* bufp, ub4 bufsiz,
+                  ub4 type) {
+  auto* h = static_cast<FHandle*>(hndlp);
+  if (!h || type != OCI_HTYPE_ERROR || h->type != OCI_HTYPE_ERROR) return OCI_INVALID_HANDLE;
+  auto* e = static_cast<FError*>(h);
+  if (e->code == 0 || recordno != 1) return OCI_NO_DATA;
+  if (errcodep) *errcodep = e->code;
+  std::string text = e->message + "\n";
+  if (bufp && bufsiz) {
+    size_t n = std::min<size_t>(text.size(), bufsiz - 1);
+    std::memcpy(bufp, text.data(), n);
+    bufp[n] = 0;
+  }
+  return OCI_SUCCESS;
+}
+
+sword OCIServerAttach(OCIServer* srvhp, OCIError* errhp, const OraText* dblink, sb4 dblink_len, ub4 mode) {
+  std::string link(reinterpret_cast<const char*>(dblink), size_t(dblink_len));
+  Log("OCIServerAttach dblink=%s mode=%u", link.c_str(), mode);
+  if (const FRule* r = FindRule("@attach", -1)) {
+    SetError(reinterpret_cast<FError*>(errhp), r->code, r->message);
+    return OCI_ERROR;
+  }
+  reinterpret_cast<FServer*>(srvhp)->attached = true;
+  return OCI_SUCCESS;
+}
+
+sword OCIServerDetach(OCIServer* srvhp, OCIError*, ub4) {
+  Log("OCIServerDetach");
+  reinterpret_cast<FServer*>(srvhp)->attached = false;
+  return OCI_SUCCESS;
+}
+
+sword OCIServerVersion(void* hndlp, OCIError*, OraText* bufp, ub4 bufsz, ub1 hndltype) {
+  std::snprintf(reinterpret_cast<char*>(bufp), bufsz, "%s", S().serverVersion.c_str());
+  return OCI_SUCCESS;
+}
+
+sword OCISessionBegin(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4 credt, ub4 mode) {
+  auto* se = reinterpret_cast<FSession*>(usrhp);
+  auto* svc = reinterpret_cast<FSvc*>(svchp);
+  Log("OCISessionBegin user=%s credt=%u mode=0x%x server=%s", se->user.c_str(), credt, mode,
+      svc->server && svc->server->attached ? "attached" : "none");
+  S().lastPassword = se->password;
+  if (const FRule* r = FindRule("@logon", -1)) {
+    SetError(reinterpret_cast<FError*>(errhp), r->code, r->message);
+    return OCI_ERROR;
+  }
+  if (!svc->server || !svc->server->attached) {
+    SetError(reinterpret_cast<FError*>(errhp), 3114, "ORA-03114: not connected to ORACLE");
+    return OCI_ERROR;
+  }
+  se->begun = true;
+  return OCI_SUCCESS;
+}
+
+sword OCISessionEnd(OCISvcCtx*, OCIError*, OCISession* usrhp, ub4) {
+  Log("OCISessionEnd");
+  reinterpret_cast<FSession*>(usrhp)->begun = false;
+  return OCI_SUCCESS;
+}
+
+sword OCIStmtPrepare2(OCISvcCtx* svchp, OCIStmt** stmthp, OCIError* errhp, const OraText* stmttext, ub4 stmt_len,
+                      const OraText*, ub4, ub4 language, ub4 mode) {
+  std::string sql(reinterpret_cast<const char*>(stmttext), stmt_len);
+  Log("OCIStmtPrepare2 language=%u mode=%u sql=%s", language, mode, sql.c_str());
+  if (!SessionAlive(reinterpret_cast<FSvc*>(svchp))) {
+    SetError(reinterpret_cast<FError*>(errhp), 3114, "ORA-03114: not connected to ORACLE");
+    return OCI_ERROR;
+  }
+  auto* st = new FStmt();
+  st->sql = sql;
+  st->stmtType = TypeOf(sql);
+  S().prepared.insert(st);
+  *stmthp = reinterpret_cast<OCIStmt*>(st);
+  return OCI_SUCCESS;
+}
+
+sword OCIStmtRelease(OCIStmt* stmthp, OCIError*, const OraText*, ub4, ub4 mode) {
+  auto* st = reinterpret_cast<FStmt*>(stmthp);
+  if (!S().prepared.count(st)) {
+    Log("OCIStmtRelease INVALID");
+    return OCI_INVALID_HANDLE;
+  }
+  Log("OCIStmtRelease mode=%u", mode);
+  S().prepared.erase(st);
+  delete st;
+  return OCI_SUCCESS;
+}
+
+sword OCIBindByName(OCIStmt* stmtp, OCIBind** bindpp, OCIError* errhp, const OraText* placeholder, sb4 placeh_len,
+                    void* valuep, sb4 value_sz, ub2 dty, void* indp, ub2* alenp, ub2* rcodep, ub4 maxarr_len,
+                    ub4* curelep, ub4 mode) {
+  auto* st = reinterpret_cast<FStmt*>(stmtp);
+  std::string name(reinterpret_cast<const char*>(placeholder), size_t(placeh_len));
+  if (!Placeholders(st->sql).count(Upper(name))) {
+    SetError(reinterpret_cast<FError*>(errhp), 1036, "ORA-01036: illegal variable name/number");
+    return OCI_ERROR;
+  }
+  FBind* b = reinterpret_cast<FBind*>(*bindpp);
+  if (!b) {
+    for (auto& e : st->binds)
+      if (Upper(e->name) == Upper(name)) b = e.get();
+  }
+  if (!b) {
+    st->binds.push_back(std::make_unique<FBind>());
+    b = st->binds.back().get();
+  }
+  b->name = name;
+  b->valuep = valuep;
+  b->valueSize = value_sz;
+  b->dty = dty;
+  b->ind = static_cast<sb2*>(indp);
+  b->alen = alenp;
+  *bindpp = reinterpret_cast<OCIBind*>(b);
+  Log("OCIBindByName name=%s dty=%u value_sz=%d maxarr_len=%u mode=%u", name.c_str(), dty, value_sz, maxarr_len,
+      mode);
+  return OCI_SUCCESS;
+}
+
+sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iters, ub4 rowoff, const OCISnapshot*,
+                     OCISnapshot*, ub4 mode) {
+  auto* st = reinterpret_cast<FStmt*>(stmtp);
+  auto* err = reinterpret_cast<FError*>(errhp);
+  auto* svc = reinterpret_cast<FSvc*>(svchp);
+  err->code = 0;
+  err->rows.clear();
+  st->numDmlErrors = 0;
+  st->rowCount = 0;
+  Log("OCIStmtExecute iters=%u mode=0x%x sql=%s", iters, mode, st->sql.c_str());
+  if (!SessionAlive(svc)) {
+    SetError(err, 3114, "ORA-03114: not connected to ORACLE");
+    return OCI_ERROR;
+  }
+  for (const auto& p : Placeholders(st->sql)) {
+    bool bound = false;
+    for (auto& b : st->binds)
+      if (Upper(b->name) == p) bound = true;
+    if (!bound) {
+      SetError(err, 1008, "ORA-01008: not all variables bound");
+      return OCI_ERROR;
+    }
+  }
+  ub4 rows = st->stmtType == OCI_STMT_SELECT ? 1 : iters;
+  for (ub4 r = 0; r < rows; ++r)
+    for (auto& b : st->binds) {
+      sb2 ind = b->ind ? b->ind[r] : 0;
+      std::string v = ind == OCI_IND_NULL ? std::string() : BindValueText(*b, r);
+      size_t len = b->alen ? b->alen[r] : v.size();
+      Log("  row=%u %s dty=%u ind=%d len=%zu val=%s", r, b->name.c_str(), b->dty, ind, len, v.c_str());
+    }
+  if (const FRule* r = FindRule(st->sql, -1)) {
+    SetError(err, r->code, r->message);
+    if (r->code == 3113 || r->code == 3135) svc->server->dead = true;
+    return OCI_ERROR;
+  }
+  if (st->stmtType == OCI_STMT_SELECT) {
+    st->query = nullptr;
+    for (const auto& q : S().queries)
+      if (Contains(st->sql, q.match)) st->query = &q;
+    if (!st->query) {
+      SetError(err, 942, "ORA-00942: table or view does not exist");
+      return OCI_ERROR;
+    }
+    st->cursor = 0;
+    return OCI_SUCCESS;
+  }
+  if (iters == 0) {
+    SetError(err, 24333, "ORA-24333: zero iteration count");
+    return OCI_ERROR;
+  }
+  ub4 failed = 0;
+  for (ub4 r = 0; r < iters; ++r) {
+    const FRule* rule = FindRule(st->sql, static_cast<int>(r));
+    if (!rule) continue;
+    if (!(mode & OCI_BATCH_ERRORS)) {
+      SetError(err, rule->code, rule->message);
+      st->rowCount = r;
+      return OCI_ERROR;
+    }
+    auto row = std::make_unique<FError>();
+    row->code = rule->code;
+    row->message = rule->message;
+    row->rowOffset = r;
+    err->rows.push_back(std::move(row));
+    ++failed;
+  }
+  st->rowCount = iters - failed;
+  if (failed) {
+    st->numDmlErrors = failed;
+    SetError(err, 24381, "ORA-24381: error(s) in array DML");
+    return OCI_ERROR;
+  }
+  if (mode & OCI_COMMIT_ON_SUCCESS) Log("  committed");
+  return OCI_SUCCESS;
+}
+
+sword OCIDefineByPos(OCIStmt* stmtp, OCIDefine** defnpp, OCIError*, ub4 position, void* valuep, sb4 value_sz,
+                     ub2 dty, void* indp, ub2* rlenp, ub2*, ub4) {
+  auto* st = reinterpret_cast<FStmt*>(stmtp);
+  st->defines[position] = {valuep, value_sz, dty, static_cast<sb2*>(indp), rlenp};
+  *defnpp = nullptr;
+  Log("OCIDefineByPos pos=%u dty=%u size=%d", position, dty, value_sz);
+  return OCI_SUCCESS;
+}
+
+sword OCIStmtFetch2(OCIStmt* stmthp, OCIError* errhp, ub4 nrows, ub2 orientation, sb4, ub4) {
+  auto* st = reinterpret_cast<FStmt*>(stmthp);
+  if (!st->query || orientation != OCI_FETCH_NEXT || nrows != 1) {
+    SetError(reinterpret_cast<FError*>(errhp), 1002, "ORA-01002: fetch out of sequence");
+    return OCI_ERROR;
+  }
+  if (st->cursor >= st->query->rows.size()) return OCI_NO_DATA;
+  const auto& row = st->query->rows[st->cursor++];
+  for (auto& [pos, d] : st->defines) {
+    std::string v = pos - 1 < row.size() ? row[pos - 1] : "\\N";
+    bool isNull = v == "\\N";
+    if (d.ind) *d.ind = isNull ? OCI_IND_NULL : OCI_IND_NOTNULL;
+    if (isNull) continue;
+    if (d.dty == SQLT_CLOB || d.dty == SQLT_BLOB) {
+      auto* lob = *static_cast<FLob**>(d.valuep);
+      lob->data = v;
+      lob->blob = d.dty == SQLT_BLOB;
+      continue;
+    }
+    size_t n = std::min<size_t>(v.size(), size_t(d.size));
+    std::memcpy(d.valuep, v.data(), n);
+    if (d.rlen) *d.rlen = static_cast<ub2>(n);
+  }
+  return OCI_SUCCESS;
+}
+
+sword OCITransCommit(OCISvcCtx* svchp, OCIError* errhp, ub4) {
+  Log("OCITransCommit");
+  if (const FRule* r = FindRule("@commit", -1)) {
+    SetError(reinterpret_cast<FError*>(errhp), r->code, r->message);
+    return OCI_ERROR;
+  }
+  return OCI_SUCCESS;
+}
+
+sword OCITransRollback(OCISvcCtx*, OCIError*, ub4) {
+  Log("OCITransRollback");
+  return OCI_SUCCESS;
+}
+
+#ifndef QM_FAKE_OMIT_SOME
+sword OCIPing(OCISvcCtx* svchp, OCIError* errhp, ub4) {
+  Log("OCIPing");
+  auto* svc = reinterpret_cast<FSvc*>(svchp);
+  if (const FRule* r = FindRule("@ping", -1)) {
+    SetError(reinterpret_cast<FError*>(errhp), r->code, r->message);
+    return OCI_ERROR;
+  }
+  if (!SessionAlive(svc)) {
+    SetError(reinterpret_cast<FError*>(errhp), 3114, "ORA-03114: not connected to ORACLE");
+    return OCI_ERROR;
+  }
+  return OCI_SUCCESS;
+}
+
+sword OCILobRead2(OCISvcCtx*, OCIError*, OCILobLocator* locp, oraub8* byte_amtp, oraub8* char_amtp, oraub8 offset,
+                  void* bufp, oraub8 bufl, ub1 piece, void*, sb4 (*)(void*, const void*, oraub8, ub1, void**, oraub8*),
+                  ub2, ub1) {
+  auto* lob = reinterpret_cast<FLob*>(locp);
+  if (offset != 1 || piece != OCI_ONE_PIECE) return OCI_ERROR;
+  size_t n = std::min<size_t>(lob->data.size(), size_t(bufl));
+  std::memcpy(bufp, lob->data.data(), n);
+  *byte_amtp = n;
+  if (char_amtp) *char_amtp = lob->blob ? 0 : Utf8Chars(lob->data);
+  return OCI_SUCCESS;
+}
+#endif
+
+sword OCILobGetLength2(OCISvcCtx*, OCIError*, OCILobLocator* locp, oraub8* lenp) {
+  auto* lob = reinterpret_cast<FLob*>(locp);
+  *lenp = lob->blob ? lob->data.size() : Utf8Chars(lob->data);
+  return OCI_SUCCESS;
+}
+
+void OCIClientVersion(sword* major_version, sword* minor_version, sword* update_num, sword* patch_num,
+                      sword* port_update_num) {
+  *major_version = S().major;
+  *minor_version = S().minor;
+  *update_num = 0;
+  *patch_num = 0;
+  *port_update_num = 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,203 @@
+#include "schema/FieldTypeMap.h"
+
+#include <gtest/gtest.h>
+
+#include "SchemaTestUtil.h"
+
+namespace qm {
+namespace {
+
+struct TypeCase {
+  const char* source;
+  const char* expected;
+};
+
+
+class SqliteToOracle : public ::testing::TestWithParam<TypeCase> {};
+
+// The acceptance table of the product's direction, row by row.
+TEST_P(SqliteToOracle, ConvertsType) {
+  TDBFieldTypeMap m;
+  m.SetSourceDBType("Sqlite");
+  m.SetDestDBType("Oracle");
+  EXPECT_EQ(m.ConvertType(GetParam().source), GetParam().expected) << GetParam().source;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AcceptanceTable, SqliteToOracle,
+    ::testing::Values(TypeCase{"integer", "number"}, TypeCase{"int", "number"}, TypeCase{"tinyint", "number"},
+                      TypeCase{"numeric(,)", "number"}, TypeCase{"numeric(10,2)", "number(10,2)"},
+                      TypeCase{"real", "number"}, TypeCase{"varchar(100)", "varchar2(100)"},
+                      TypeCase{"nvarchar(100)", "varchar2(100)"}, TypeCase{"varchar(300)", "clob"},
+                      TypeCase{"nvarchar(300)", "clob"}, TypeCase{"varchar", "varchar2(255)"},
+                      TypeCase{"char(10)", "char(10)"}, TypeCase{"nchar(10)", "nchar(10)"},
+                      TypeCase{"text", "clob"}, TypeCase{"clob", "clob"}, TypeCase{"ntext", "nclob"},
+                      TypeCase{"blob", "blob"}, TypeCase{"date", "date"}, TypeCase{"datetime", "date"},
+                      TypeCase{"boolean", "number(1)"}, TypeCase{"bit", "number(1)"},
+                      TypeCase{"double", "varchar2(255)"}, TypeCase{"bigint", "varchar2(255)"},
+                      TypeCase{"timestamp", "varchar2(255)"},
+                      // length boundaries and odd texts
+                      TypeCase{"varchar(255)", "varchar2(255)"}, TypeCase{"varchar(256)", "clob"},
+                      TypeCase{"VARCHAR(100)", "varchar2(255)"}, TypeCase{"varchar(abc)", "varchar2(255)"},
+                      TypeCase{"numeric(0)", "number(255)"},
+                      // the float and decimal keys, with and without a blank before "("
+                      TypeCase{"float", "number"}, TypeCase{"decimal(10,2)", "number(10,2)"},
+                      TypeCase{"decimal (10,2)", "number(10,2)"}, TypeCase{"float (53)", "number(53)"}));
+
+TEST(DBFieldTypeMap, OtherSourcesIntoOracle) {
+  struct Case {
+    const char* kind;
+    const char* source;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"SQL Server", "varchar(2000)", "varchar2(2000)"}, {"SQL Server", "varchar(2001)", "clob"},
+      {"SQL Server", "nvarchar(2001)", "nclob"},         {"SQL Server", "decimal(18,0)", "number"},
+      {"SQL Server", "varchar(MAX)", "clob"},             {"PostgreSQL", "numeric(,)", "number"},
+      {"Oracle", "number(10,0)", "number"},              {"MySQL", "enum", "nvarchar2(255)"},
+  };
+  for (const auto& c : cases) {
+    TDBFieldTypeMap m;
+    m.SetSourceDBType(c.kind);
+    m.SetDestDBType("Oracle");
+    EXPECT_EQ(m.ConvertType(c.source), c.expected) << c.kind << " " << c.source;
+  }
+}
+
+TEST(DBFieldTypeMap, DestinationLengthRulesPerKind) {
+  struct Case {
+    const char* dest;
+    const char* source;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"MsSql", "varchar(5000)", "varchar(MAX)"}, {"MsSql", "varchar(100)", "varchar(100)"},
+      {"Mysql", "varchar(200)", "varchar(200)"}, {"Mysql", "varchar(300)", "longtext"}, {"DB2", "varchar(4001)", "clob"},
+      {"Access", "numeric(10,2)", "numeric"},      {"Access", "varchar(200)", "varchar(200)"},
+      {"Postgres", "blob", "bytea"},               {"Sqlite", "boolean", "boolean"},
+  };
+  for (const auto& c : cases) {
+    TDBFieldTypeMap m;
+    m.SetSourceDBType("Sqlite");
+    m.SetDestDBType(c.dest);
+    EXPECT_EQ(m.ConvertType(c.source), c.expected) << c.dest << " " << c.source;
+  }
+}
+
+TEST(DBFieldTypeMap, NoSelectionGivesEmptyAndUnknownKindKeepsPrevious) {
+  TDBFieldTypeMap m;
+  EXPECT_EQ(m.ConvertType("integer"), "");
+  m.SetSourceDBType("Sqlite");
+  EXPECT_EQ(m.ConvertType("integer"), "");
+  m.SetDestDBType("Oracle");
+  m.SetSourceDBType("Informix");  // unknown: the SQLite map stays selected
+  EXPECT_EQ(m.ConvertType("integer"), "number");
+}
+
+TEST(DBFieldTypeMap, BaseTypeNameAndAdjustTypeLength) {
+  EXPECT_EQ(TDBFieldTypeMap::GetBaseTypeName(" VarChar(50) "), "varchar");
+  EXPECT_EQ(TDBFieldTypeMap::GetBaseTypeName("numeric(,)"), "numeric");
+  EXPECT_EQ(TDBFieldTypeMap::GetBaseTypeName("nvarchar(max)"), "nvarchar(max)");
+  TDBFieldTypeMap m;
+  m.SetDestDBType("Oracle");
+  EXPECT_EQ(m.AdjustTypeLength("nchar"), "nchar(255)");
+  EXPECT_EQ(m.AdjustTypeLength("char(3000)"), "char(3000)");  // char(n) never changes
+  EXPECT_EQ(m.AdjustTypeLength("nvarchar2(2001)"), "nclob");
+  EXPECT_EQ(m.AdjustTypeLength("varchar2(2000)"), "varchar2(2000)");
+  EXPECT_EQ(m.AdjustTypeLength("varchar2(MAX)"), "varchar2(MAX)");
+}
+
+TEST(DBFieldTypeMap, SameKindSkipsConversion) {
+  TDBFieldTypeMap m;
+  m.SetSourceDBType("Oracle");
+  m.SetDestDBType("Oracle");
+  TNameValueList in;
+  in.Add("A", "number(,)");
+  in.Add("B", "varchar2(4000)");
+  in.Add("C=D", "date");
+  test::LogCapture log;
+  const TNameValueList out = m.ConvertTypes(in);
+  ASSERT_EQ(out.Count(), 3);
+  EXPECT_EQ(out.Value("A"), "number");
+  EXPECT_EQ(out.Value("B"), "varchar2(4000)");
+  EXPECT_EQ(out.Value("c=d"), "date");
+  EXPECT_EQ(log.CountContaining("TDBFieldTypeMap.ConvertType"), 0);
+}
+
+TEST(DBFieldTypeMap, ConvertTypesKeepsOrderAndLogsOncePerColumn) {
+  TDBFieldTypeMap m;
+  m.SetSourceDBType("Sqlite");
+  m.SetDestDBType("Oracle");
+  TNameValueList in;
+  in.Add("ID", "integer");
+  in.Add("NAME", "varchar(50)");
+  in.Add("NOTE", "text");
+  test::LogCapture log;
+  const TNameValueList out = m.ConvertTypes(in);
+  ASSERT_EQ(out.Count(), 3);
+  EXPECT_EQ(out.Name(0), "ID");
+  EXPECT_EQ(out.ValueAt(1), "varchar2(50)");
+  EXPECT_EQ(out.ValueAt(2), "clob");
+  EXPECT_EQ(log.CountContaining("TDBFieldTypeMap.ConvertType: "), 3);
+  EXPECT_TRUE(log.Has("[info]\tTDBFieldTypeMap.ConvertType: Sqlite varchar(50) => Oracle varchar2(50)"));
+}
+
+TEST(DBFieldTypeMap, OldSqlServerUsesTextTypes) {
+  TDBFieldTypeMap m;
+  m.SetSourceDBType("Sqlite");
+  m.SetDestDBType("MsSql");
+  EXPECT_EQ(m.GetSqlServerMajorVersion(), 12);
+  EXPECT_EQ(m.ConvertType("text"), "varchar(MAX)");
+  m.SetDestServerVersion("Microsoft SQL Server 8.00.194");
+  EXPECT_EQ(m.GetSqlServerMajorVersion(), 8);
+  EXPECT_EQ(m.ConvertType("text"), "TEXT");
+  EXPECT_EQ(m.ConvertType("ntext"), "NTEXT");
+}
+
+TEST(FieldKindTypeMap, OracleKinds) {
+  TFieldKindTypeMap m;
+  EXPECT_EQ(m.FieldKindToDBType("ftString"), "");  // no map selected
+  m.SetDBType("Oracle");
+  const std::pair<const char*, const char*> cases[] = {
+      {"ftString", "varchar2(255)"}, {"ftWideString", "nvarchar2(255)"}, {"ftInteger", "number"},
+      {"ftLargeint", "number"},      {"ftFloat", "number"},              {"ftBoolean", "number(1)"},
+      {"ftDateTime", "date"},        {"ftTimeStamp", "timestamp"},       {"ftMemo", "clob"},
+      {"ftBlob", "blob"},            {"ftSmallint", "varchar2(255)"},    {"ftNoSuchKind", "varchar2(255)"},
+      {"ftGuid", "varchar2(255)"}};
+  for (const auto& c : cases) EXPECT_EQ(m.FieldKindToDBType(c.first), c.second) << c.first;
+}
+
+// Large-object kinds must get large-object columns, never a 255-character one.
+TEST(FieldKindTypeMap, LargeObjectKindsGetLobColumns) {
+  struct Case {
+    const char* db;
+    const char* kind;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Oracle", "ftWideMemo", "clob"},    {"Oracle", "ftFmtMemo", "clob"},    {"Oracle", "ftOraClob", "clob"},
+      {"Oracle", "ftOraBlob", "blob"},     {"Oracle", "ftVarBytes", "blob"},   {"Oracle", "ftGraphic", "blob"},
+      {"Sqlite", "ftWideMemo", "text"},    {"Sqlite", "ftOraBlob", "blob"},    {"MsSql", "ftOraClob", "varchar(MAX)"},
+      {"MsSql", "ftGuid", "uniqueidentifier"}};
+  for (const auto& c : cases) {
+    TFieldKindTypeMap m;
+    m.SetDBType(c.db);
+    EXPECT_EQ(m.FieldKindToDBType(c.kind), c.expected) << c.db << " " << c.kind;
+  }
+}
+
+TEST(FieldKindTypeMap, DefaultFieldTypeReplacesStringOnly) {
+  test::ScopedDefaultFieldType def("nvarchar2(400)");
+  for (const char* db : {"Oracle", "Sqlite", "MySQL"}) {
+    TFieldKindTypeMap m;
+    m.SetDBType(db);
+    EXPECT_EQ(m.FieldKindToDBType("ftString"), "nvarchar2(400)") << db;
+  }
+  TFieldKindTypeMap m;
+  m.SetDBType("Oracle");
+  EXPECT_EQ(m.FieldKindToDBType("ftWideString"), "nvarchar2(255)");
+  EXPECT_EQ(m.FieldKindToDBType("ftUnknown"), "varchar2(255)");
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,62 @@
+#include "SchemaTestUtil.h"
+
+#include "db/oracle/OracleTableCreator.h"
+#include "db/sqlite/SqliteDBHelper.h"
+#include "db/sqlite/SqliteTableCreator.h"
+#include "registry/RttiUtil.h"
+
+namespace qm::test {
+
+namespace {
+// Same quoting as the Oracle dialect: double quotes unless already quoted.
+class StandInOracleDBHelper : public TDBHelper {
+ public:
+  QM_CLASS_NAME(TOracleDBHelper)
+  std::string QuoteName(const std::string& name) const override {
+    return name.find('"') != std::string::npos ? name : "\"" + name + "\"";
+  }
+  bool NeedsStringToDateFunction() const override { return true; }
+};
+}  // namespace
+
+void RegisterSchemaKinds() {
+  if (!TRttiUtil::IsRegistered("USqliteDBHelper.TSqliteDBHelper"))
+    TRttiUtil::Register<TSqliteDBHelper>("USqliteDBHelper.TSqliteDBHelper");
+  if (!TRttiUtil::IsRegistered("UOracleDBHelper.TOracleDBHelper"))
+    TRttiUtil::Register<StandInOracleDBHelper>("UOracleDBHelper.TOracleDBHelper");
+  TRttiUtil::Register<TSqliteTableCreator>("USqliteTableCreator.TSqliteTableCreator");
+  TRttiUtil::Register<TOracleTableCreator>("UOracleTableCreator.TOracleTableCreator");
+}
+
+SqliteDb::SqliteDb(const std::string& path) {
+  if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) throw Exception("cannot open " + path);
+}
+
+SqliteDb::~SqliteDb() { sqlite3_close(db_); }
+
+void SqliteDb::Exec(const std::string& sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+    std::string msg = err ? err : "error";
+    sqlite3_free(err);
+    throw Exception(msg);
+  }
+}
+
+std::vector<std::vector<std::string>> SqliteDb::Query(const std::string& sql) {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) throw Exception(sqlite3_errmsg(db_));
+  std::vector<std::vector<std::string>> rows;
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    std::vector<std::string> row;
+    for (int i = 0; i < sqlite3_column_count(st); ++i) {
+      const unsigned char* t = sqlite3_column_text(st, i);
+      row.push_back(t ? reinterpret_cast<const char*>(t) : "");
+    }
+    rows.push_back(row);
+  }
+  sqlite3_finalize(st);
+  return rows;
+}
+
+}  // namespace qm::test

@@ -1,0 +1,326 @@
+#include "schema/TableCreator.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "SchemaTestUtil.h"
+#include "db/oracle/OracleTableCreator.h"
+#include "db/sqlite/SqliteTableCreator.h"
+#include "schema/Messages.h"
+#include "schema/SchemaUtil.h"
+
+namespace qm {
+namespace {
+
+class TableCreatorTest : public ::testing::Test {
+ protected:
+  void SetUp() override { test::RegisterSchemaKinds(); }
+
+  static void AddColumn(TTableInfo& info, const std::string& name, const std::string& type, bool key = false,
+                        const std::string& def = "", bool autoInc = false) {
+    info.FieldNames.push_back(name);
+    info.FieldTypes.SetValue(name, type);
+    info.PrimaryKeys.SetValue(name, key ? "-1" : "0");
+    info.AutoIncrements.SetValue(name, autoInc ? "-1" : "0");
+    info.DefaultValues.SetValue(name, def);
+    info.IndexTypes.SetValue(name, "No");
+  }
+  static void AddIndex(TTableInfo& info, const std::string& name, const std::string& columns, bool unique) {
+    info.IndexTypes.SetValue(name, unique ? "UNIQUE" : "NON_UNIQUE");
+    info.IndexFields.SetValue(name, columns);
+  }
+};
+
+TEST_F(TableCreatorTest, OracleOrdersExample) {
+  TTableInfo info;
+  info.TableName = "Orders";
+  AddColumn(info, "ID", "number", true);
+  AddColumn(info, "NAME", "varchar2(50)", false, "abc");
+  AddIndex(info, "IX_NAME", "NAME", true);
+  TOracleTableCreator c;
+  c.SetTableInfo(&info);
+  c.BuildSql();
+  EXPECT_EQ(c.GetCreateTableSql(),
+            "create table \"Orders\" (\r\n"
+            "\"ID\" number not null ,\r\n"
+            "\"NAME\" varchar2(50) DEFAULT 'abc'  not null ,\r\n"
+            "CONSTRAINT pk_Orders PRIMARY KEY(\"ID\")\r\n"
+            ")");
+  ASSERT_EQ(c.GetIndexSql().size(), 1u);
+  EXPECT_EQ(c.GetIndexSql()[0], "create unique index IX_NAME_Orders on \"Orders\" (\"NAME\")");
+  EXPECT_EQ(c.GetSql(), c.GetCreateTableSql() + "\r\n" + c.GetIndexSql()[0] + "\r\n");
+  // not-null flags were rebuilt from the key and the unique index
+  EXPECT_EQ(info.NotNulls.Value("NAME"), "-1");
+}
+
+TEST_F(TableCreatorTest, SqliteTextsAndKeys) {
+  TTableInfo info;
+  info.TableName = "t";
+  AddColumn(info, "id", "integer", true, "", true);
+  AddColumn(info, "name", "", false, "x");
+  AddIndex(info, "ix_id", "id", true);   // on the key: no statement
+  AddIndex(info, "ix_t", "name", false);  // already ends with the table name
+  TSqliteTableCreator c;
+  c.SetTableInfo(&info);
+  c.BuildSql();
+  EXPECT_EQ(c.GetCreateTableSql(),
+            "create table [t] (\r\n"
+            "[id] integer not null  PRIMARY KEY AUTOINCREMENT,\r\n"
+            "[name] NVARCHAR(255) DEFAULT 'x' \r\n"
+            ")");
+  ASSERT_EQ(c.GetIndexSql().size(), 1u);
+  EXPECT_EQ(c.GetIndexSql()[0], "create index ix_t on [t] ([name])");
+
+  TTableInfo plain;
+  plain.TableName = "p";
+  AddColumn(plain, "a", "TEXT");
+  AddColumn(plain, "b", "TEXT");
+  c.SetTableInfo(&plain);
+  c.BuildSql();
+  EXPECT_EQ(c.GetCreateTableSql(), "create table [p] (\r\n[a] TEXT,\r\n[b] TEXT\r\n)");
+
+  TTableInfo composite;
+  composite.TableName = "my-table x";
+  AddColumn(composite, "a", "INTEGER", true);
+  AddColumn(composite, "b", "TEXT", true);
+  AddColumn(composite, "c", "TEXT");
+  c.SetTableInfo(&composite);
+  c.BuildSql();
+  EXPECT_EQ(c.GetCreateTableSql(),
+            "create table [my-table x] (\r\n[a] INTEGER not null ,\r\n[b] TEXT not null ,\r\n[c] TEXT,\r\n"
+            "CONSTRAINT pk_my_tablex PRIMARY KEY([a],[b])\r\n)");
+}
+
+TEST_F(TableCreatorTest, DefaultClauses) {
+  struct Case {
+    const char* type;
+    const char* def;
+    const char* clause;
+  };
+  const Case oracle[] = {
+      {"date", "2020-01-01", " DEFAULT sysdate "},
+      {"timestamp(6)", "x", " DEFAULT CURRENT_TIMESTAMP "},
+      {"number(1)", "TRUE", " DEFAULT 1 "},
+      {"number(1)", "false", " DEFAULT 0 "},
+      {"number(1)", "1", " DEFAULT 1 "},
+      {"number", "12", " DEFAULT '12' "},
+      {"varchar2(20)", "O'Neil", " DEFAULT 'O''Neil' "},
+      // a number(1) default that is not a plain number is a quoted literal
+      {"number(1)", "1) , x number(2", " DEFAULT '1) , x number(2' "},
+      {"varchar2(20)", "x'); drop table t; --", " DEFAULT 'x''); drop table t; --' "},
+  };
+  for (const auto& k : oracle) {
+    TTableInfo info;
+    info.TableName = "T";
+    AddColumn(info, "C", k.type, false, k.def);
+    TOracleTableCreator c;
+    c.SetTableInfo(&info);
+    c.BuildSql();
+    EXPECT_EQ(c.GetCreateTableSql(), std::string("create table \"T\" (\r\n\"C\" ") + k.type + k.clause + "\r\n)")
+        << k.type << " " << k.def;
+  }
+  TTableInfo info;
+  info.TableName = "t";
+  AddColumn(info, "c", "TEXT", false, "O'Neil");
+  TSqliteTableCreator s;
+  s.SetTableInfo(&info);
+  s.BuildSql();
+  EXPECT_EQ(s.GetCreateTableSql(), "create table [t] (\r\n[c] TEXT DEFAULT 'O''Neil' \r\n)");
+}
+
+// The key constraint depends on whether a key clause was written, not on
+// the words PRIMARY KEY appearing somewhere in the text.
+TEST_F(TableCreatorTest, KeyConstraintNotSuppressedByText) {
+  TTableInfo info;
+  info.TableName = "PRIMARY KEY";
+  AddColumn(info, "ID", "number", true);
+  AddColumn(info, "NOTE", "varchar2(20)", false, "primary key");
+  TOracleTableCreator c;
+  c.SetTableInfo(&info);
+  c.BuildSql();
+  EXPECT_NE(c.GetCreateTableSql().find("CONSTRAINT pk_PRIMARYKEY PRIMARY KEY(\"ID\")"), std::string::npos)
+      << c.GetCreateTableSql();
+}
+
+TEST_F(TableCreatorTest, ConstraintAndIndexNamesAreSanitised) {
+  TTableInfo info;
+  info.TableName = "order.details/a(b)";
+  AddColumn(info, "ID", "number", true);
+  AddColumn(info, "NAME", "varchar2(10)");
+  AddIndex(info, "ix.name", "NAME", false);
+  TOracleTableCreator c;
+  c.SetTableInfo(&info);
+  c.BuildSql();
+  EXPECT_NE(c.GetCreateTableSql().find("CONSTRAINT pk_order_details_a_b_ PRIMARY KEY"), std::string::npos)
+      << c.GetCreateTableSql();
+  ASSERT_EQ(c.GetIndexSql().size(), 1u);
+  EXPECT_EQ(c.GetIndexSql()[0], "create index ix_name_order_details_a_b_ on \"order.details/a(b)\" (\"NAME\")");
+  EXPECT_EQ(TTableCreator::SanitizeObjectName("a$b#c_d-e f\xC3\xA9"), "a$b#c_d_e_f\xC3\xA9");
+}
+
+TEST_F(TableCreatorTest, LongAndDuplicateNamesFitTheMaximum) {
+  const std::string long40(40, 'A');
+  TTableInfo info;
+  info.TableName = "T";
+  for (int i = 0; i < 12; ++i) AddColumn(info, long40 + std::to_string(i), "number");
+  AddIndex(info, "IX", long40 + "11", false);
+  TOracleTableCreator c;
+  c.SetTableInfo(&info);
+  c.BuildSql();
+  const auto& names = c.GetPreparedFieldNames();
+  ASSERT_EQ(names.size(), 12u);
+  EXPECT_EQ(names[0], std::string(30, 'A'));
+  EXPECT_EQ(names[1], std::string(28, 'A') + "_2");
+  EXPECT_EQ(names[10], std::string(27, 'A') + "_11");
+  std::set<std::string> seen;
+  for (const auto& n : names) {
+    EXPECT_LE(n.size(), 30u) << n;
+    EXPECT_TRUE(seen.insert(n).second) << n;
+  }
+  // the index names the column as the table has it
+  ASSERT_EQ(c.GetIndexSql().size(), 1u);
+  EXPECT_EQ(c.GetIndexSql()[0], "create index IX_T on \"T\" (\"" + names[11] + "\")");
+}
+
+TEST_F(TableCreatorTest, DuplicateIndexNamesGetANumber) {
+  TTableInfo info;
+  info.TableName = "T";
+  AddColumn(info, "A", "number");
+  AddColumn(info, "B", "number");
+  AddIndex(info, "IX_SAME_T", "A", false);
+  AddIndex(info, "IX.SAME_T", "B", false);  // the same once "." becomes "_"
+  TOracleTableCreator c;
+  c.SetTableInfo(&info);
+  c.BuildSql();
+  ASSERT_EQ(c.GetIndexSql().size(), 2u);
+  const std::string second = c.GetIndexSql()[1];
+  EXPECT_EQ(second.rfind("create index IX_SAM_", 0), 0u) << second;  // last three dropped, "_" + number
+  EXPECT_EQ(second.find("IX_SAME_T "), std::string::npos) << second;
+}
+
+TEST_F(TableCreatorTest, Utf8NamesAreNeverSplit) {
+  // 11 three-byte characters: 33 bytes, cut to 30 bytes = 10 characters.
+  std::string name;
+  for (int i = 0; i < 11; ++i) name += "\xE8\xA1\xA8";
+  TOracleTableCreator c;
+  EXPECT_EQ(c.CleanFieldName(name).size(), 30u);
+  std::string twoByte;  // 16 two-byte characters: 32 bytes -> 15 characters
+  for (int i = 0; i < 16; ++i) twoByte += "\xC3\xA9";
+  EXPECT_EQ(c.CleanTableName(twoByte).size(), 30u);
+  EXPECT_EQ(Utf8Cut("a\xC3\xA9", 2), "a");
+  EXPECT_EQ(Utf8DropLast("ab\xE8\xA1\xA8", 1), "ab");
+
+  TTableInfo info;
+  info.TableName = "T";
+  AddColumn(info, name, "number");
+  AddColumn(info, name + "x", "number");
+  c.SetTableInfo(&info);
+  c.BuildSql();
+  const auto& names = c.GetPreparedFieldNames();
+  EXPECT_EQ(names[1], names[0].substr(0, 27) + "_2");  // 9 characters + "_2"
+}
+
+TEST_F(TableCreatorTest, CleanAndCheckNames) {
+  TOracleTableCreator o;
+  EXPECT_EQ(o.CleanFieldName(" my col#\xEF\xBC\x88x\xEF\xBC\x89 "), "MY_COL_X_");
+  EXPECT_EQ(o.CleanTableName("[a.b]<br/>c"), "A_B<BR_>C");  // "/" goes before "<br/>" has its turn
+  EXPECT_EQ(o.CheckTableName(std::string(31, 'a')), "Table Name length can not > 30.");
+  EXPECT_EQ(o.CheckTableName(std::string(30, 'a')), "");
+  EXPECT_EQ(o.CheckTableName("a b$"), "Table Name can not contain char \" $    \".");
+  EXPECT_EQ(o.CheckFieldName("a-b"), "Field Name can not contain char \" -  \".");
+  EXPECT_EQ(o.CheckIndexName(std::string(31, 'i')), "Index Name length can not > 30.");
+  EXPECT_EQ(o.CheckFieldName("\"q\"\xEF\xBC\x88"), "");  // quotes and full-width parentheses are not reported
+  TSqliteTableCreator s;
+  EXPECT_EQ(s.CleanFieldName("My Col"), "My_Col");
+  EXPECT_EQ(s.CheckTableName(std::string(255, 'a')), "");
+}
+
+TEST_F(TableCreatorTest, KindAnswers) {
+  TSqliteTableCreator s;
+  TOracleTableCreator o;
+  EXPECT_TRUE(s.SupportsAutoIncrement());
+  EXPECT_FALSE(o.SupportsAutoIncrement());
+  EXPECT_EQ(s.GetDefaultFieldType(), "NVARCHAR(255)");
+  EXPECT_EQ(o.GetDefaultFieldType(), "nvarchar2(255)");
+  EXPECT_EQ(o.GetDataTypes().size(), 16u);
+  EXPECT_TRUE(o.IsLobType("CLOB"));
+  EXPECT_TRUE(s.IsLobType("text"));
+  EXPECT_FALSE(o.IsLobType("varchar2(255)"));
+  test::ScopedDefaultFieldType def("varchar2(100)");
+  TOracleTableCreator configured;
+  EXPECT_EQ(configured.GetDefaultFieldType(), "varchar2(100)");
+  auto byName = TRttiUtil::CreateAs<TTableCreator>("UOracleTableCreator.TOracleTableCreator", "TTableCreator");
+  EXPECT_EQ(byName->ClassName(), "TOracleTableCreator");
+}
+
+TEST_F(TableCreatorTest, FailuresAreReportedNotRaised) {
+  TTableInfo info;
+  info.TableName = "T";
+  AddColumn(info, "A", "number");
+  AddColumn(info, "B", "number");
+  AddIndex(info, "IX1", "A", false);
+  AddIndex(info, "IX2", "B", false);
+  TOracleTableCreator c;
+  c.SetTableInfo(&info);
+  test::RecordingExecutor exec;
+  c.SetExecutor(&exec);
+
+  exec.FailOn = {"create table"};
+  test::LogCapture log;
+  EXPECT_FALSE(c.CreateTable());
+  EXPECT_EQ(exec.Statements.size(), 1u);  // no index after a failed table
+  EXPECT_EQ(c.GetLastError(), "ORA-00955: name is already used by an existing object");
+  EXPECT_TRUE(log.Has("[error]\tTTableCreator.CreateTable failed: ORA-00955"));
+
+  exec.Statements.clear();
+  exec.FailOn = {"IX1"};
+  EXPECT_TRUE(c.CreateTable());
+  ASSERT_EQ(exec.Statements.size(), 3u);  // the second index still runs
+  EXPECT_EQ(c.GetIndexErrors().size(), 1u);
+  EXPECT_EQ(c.GetLastError(), "");
+
+  exec.Statements.clear();
+  exec.FailOn.clear();
+  EXPECT_TRUE(c.CreateTableOnly());
+  EXPECT_EQ(exec.Statements.size(), 1u);
+  c.CreateIndexes();
+  EXPECT_EQ(exec.Statements.size(), 3u);
+}
+
+// The SQLite statements run on a real SQLite database and recreate keys,
+// indexes and defaults.
+TEST_F(TableCreatorTest, SqliteDdlExecutes) {
+  TTableInfo info;
+  info.TableName = "Order Details";
+  AddColumn(info, "order id", "INTEGER", true);
+  AddColumn(info, "line", "INTEGER", true);
+  AddColumn(info, "note", "TEXT", false, "O'Neil (x)");
+  AddColumn(info, "qty", "NUMERIC", false, "0");
+  AddIndex(info, "ix note", "note", false);
+  AddIndex(info, "ux_qty", "qty,note", true);
+  test::SqliteDb db;
+  test::SqliteExecutor exec(db);
+  TSqliteTableCreator c;
+  c.SetTableInfo(&info);
+  c.SetExecutor(&exec);
+  ASSERT_TRUE(c.CreateTable()) << c.GetLastError();
+  EXPECT_TRUE(c.GetIndexErrors().empty());
+  db.Exec("insert into [Order Details] ([order id],[line]) values (1,1)");
+  auto rows = db.Query("select note, qty from [Order Details]");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0], "O'Neil (x)");
+  EXPECT_EQ(rows[0][1], "0");
+  EXPECT_THROW(db.Exec("insert into [Order Details] ([order id],[line]) values (1,1)"), Exception);  // the key
+  auto idx = db.Query("select name, sql from sqlite_master where type='index' and sql is not null order by name");
+  ASSERT_EQ(idx.size(), 2u);
+  EXPECT_EQ(idx[0][0], "ixnote_OrderDetails");
+  EXPECT_EQ(idx[1][0], "ux_qty_OrderDetails");
+  EXPECT_EQ(c.GetIndexSql()[1], "create unique index ux_qty_OrderDetails on [Order Details] ([qty],[note])");
+  auto pk = db.Query("select name, pk from pragma_table_info('Order Details') where pk > 0 order by pk");
+  ASSERT_EQ(pk.size(), 2u);
+  EXPECT_EQ(pk[0][0], "order id");
+}
+
+}  // namespace
+}  // namespace qm
