@@ -178,6 +178,13 @@ void TSSHConnection::Impl::Pump() {
     for (auto& f : forwards) fds.push_back({f.sockEof ? -1 : f.sock, POLLIN, 0});
     ::poll(fds.data(), fds.size(), 20);
     if (stop.load()) break;
+    if ((fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) || !ssh_is_connected(session)) {
+      // The SSH connection is gone: refuse new local connections from now on.
+      GlobalLogger().Error("TSSHConnection: the SSH connection was lost");
+      ::close(listenSock);
+      listenSock = -1;
+      break;
+    }
 
     const size_t polled = fds.size() - 2;  // forwards that were polled
     if (fds[0].revents & POLLIN) {
@@ -236,6 +243,7 @@ void TSSHConnection::Impl::Pump() {
   }
   for (auto& f : forwards) CloseForward(f);
   forwards.clear();
+  running = false;
 }
 
 TSSHConnection::TSSHConnection() : impl_(std::make_unique<Impl>()) {}

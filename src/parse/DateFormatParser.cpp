@@ -32,10 +32,19 @@ bool TDateLocaleTranslator::HasLocalAmPm(std::string_view text) const {
   return false;
 }
 
+namespace {
+// In place: the first occurrence of from becomes to.
+void ReplaceFirstInPlace(std::string& s, std::string_view from, std::string_view to) {
+  if (from.empty()) return;
+  std::size_t p = s.find(from);
+  if (p != std::string::npos) s.replace(p, from.size(), to);
+}
+}  // namespace
+
 std::string TDateLocaleTranslator::TranslateAmPm(std::string_view text) const {
   std::string r(text);
-  if (!localAmPm_[0].empty()) r = ReplaceFirst(r, localAmPm_[0], "AM");
-  if (!localAmPm_[1].empty()) r = ReplaceFirst(r, localAmPm_[1], "PM");
+  ReplaceFirstInPlace(r, localAmPm_[0], "AM");
+  ReplaceFirstInPlace(r, localAmPm_[1], "PM");
   return r;
 }
 
@@ -47,14 +56,16 @@ bool TDateLocaleTranslator::HasLocalMonth(std::string_view text) const {
 
 std::string TDateLocaleTranslator::TranslateMonth(std::string_view text) const {
   std::string r(text);
-  for (int i : monthOrder_)
-    if (!localMonths_[i].empty()) r = ReplaceFirst(r, localMonths_[i], kEnglishMonths[i]);
+  for (int i : monthOrder_) ReplaceFirstInPlace(r, localMonths_[i], kEnglishMonths[i]);
   return r;
 }
 
 std::string TDateLocaleTranslator::MonthNameToNumber(std::string_view text) const {
-  std::string r = LowerCase(TranslateMonth(text));
-  for (int i = 0; i < 12; ++i) r = ReplaceFirst(r, kEnglishMonths[i], std::to_string(i + 1));
+  static const char* const kNumbers[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"};
+  std::string r = TranslateMonth(text);
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  for (int i = 0; i < 12; ++i) ReplaceFirstInPlace(r, kEnglishMonths[i], kNumbers[i]);
   return r;
 }
 
@@ -127,11 +138,11 @@ TDateFormatParser::~TDateFormatParser() = default;
 
 void TDateFormatParser::Init() {
   const auto& patterns = TDateFormatDetector::Patterns();
-  tableSpecs_.clear();
-  tableSpecs_.resize(patterns.size());
+  tableInfos_.clear();
+  tableInfos_.resize(patterns.size());
   dialectForms_.clear();
   for (const TDatePattern& p : patterns) {
-    TDateFormatSpec& s = tableSpecs_[p.Index];
+    TDateFormatInfo& s = tableInfos_[p.Index];
     s.Name = p.Name;
     s.Pattern = &p;
     byName_.emplace(Fold(p.Name), p.Index);
@@ -142,7 +153,7 @@ void TDateFormatParser::Init() {
   }
   nativeFormats_.clear();
   InitNativeFormats();
-  for (TDateFormatSpec& s : tableSpecs_) {
+  for (TDateFormatInfo& s : tableInfos_) {
     s.Native = IsNativeFormat(s.Name);
     s.Excel = s.Name == msg::kExcelDateTime ? TExcelKind::DateTime
               : s.Name == msg::kExcelDate   ? TExcelKind::Date
@@ -156,9 +167,9 @@ void TDateFormatParser::Init() {
   formatChoices_.push_back(msg::kAutoDetect);
   formatChoices_.insert(formatChoices_.end(), dialectForms_.begin(), dialectForms_.end());
   defaultFormat_ = ToDialectFormat(msg::kDefaultDateFormat);
-  adHocSpecs_.clear();
+  adHocInfos_.clear();
   recent_.clear();
-  cannotDetect_ = TDateFormatSpec{};
+  cannotDetect_ = TDateFormatInfo{};
   cannotDetect_.Name = msg::kCannotDetect;
   resolved_ = &cannotDetect_;
 }
@@ -181,15 +192,15 @@ const TDatePattern* TDateFormatParser::PatternOfName(std::string_view name) cons
 
 std::string TDateFormatParser::FormatNameOfDialect(std::string_view dialect) const {
   auto it = byDialect_.find(Fold(dialect));
-  return it == byDialect_.end() ? std::string() : tableSpecs_[it->second].Name;
+  return it == byDialect_.end() ? std::string() : tableInfos_[it->second].Name;
 }
 
 const std::string& TDateFormatParser::ResolvedFormat() const { return resolved_->Name; }
 
-const TDateFormatSpec& TDateFormatParser::AdHocSpec(std::string_view name) {
-  for (const auto& s : adHocSpecs_)
+const TDateFormatInfo& TDateFormatParser::AdHocInfo(std::string_view name) {
+  for (const auto& s : adHocInfos_)
     if (s.Name == name) return s;
-  TDateFormatSpec s;
+  TDateFormatInfo s;
   s.Name = std::string(name);
   s.Pattern = PatternOfName(name);
   s.Native = IsNativeFormat(name);
@@ -200,30 +211,30 @@ const TDateFormatSpec& TDateFormatParser::AdHocSpec(std::string_view name) {
   s.HasAmPm = Contains(name, "AM");
   s.HasMonth = ContainsText(name, "MON");
   s.IsISODate = Contains(name, msg::kISODate);
-  adHocSpecs_.push_back(std::move(s));
-  return adHocSpecs_.back();
+  adHocInfos_.push_back(std::move(s));
+  return adHocInfos_.back();
 }
 
-const TDateFormatSpec& TDateFormatParser::ResolveChoice(std::string_view choice) {
-  for (const auto& [text, spec] : recent_)
-    if (spec && text == choice) return *spec;
-  const TDateFormatSpec* spec = nullptr;
+const TDateFormatInfo& TDateFormatParser::ResolveChoice(std::string_view choice) {
+  for (const auto& [text, info] : recent_)
+    if (info && text == choice) return *info;
+  const TDateFormatInfo* info = nullptr;
   auto it = byDialect_.find(Fold(choice));
   if (it != byDialect_.end()) {
-    spec = &tableSpecs_[it->second];
+    info = &tableInfos_[it->second];
   } else {
     auto n = byName_.find(Fold(choice));
-    if (n != byName_.end() && tableSpecs_[n->second].Name == choice) spec = &tableSpecs_[n->second];
-    else spec = &AdHocSpec(choice);
+    if (n != byName_.end() && tableInfos_[n->second].Name == choice) info = &tableInfos_[n->second];
+    else info = &AdHocInfo(choice);
   }
   if (recent_.size() >= 16) recent_.erase(recent_.begin());
-  recent_.emplace_back(std::string(choice), spec);
-  return *spec;
+  recent_.emplace_back(std::string(choice), info);
+  return *info;
 }
 
 void TDateFormatParser::ClearCaches() {
-  for (auto& s : tableSpecs_) s.NeedsAmPm = s.NeedsMonth = false;
-  for (auto& s : adHocSpecs_) s.NeedsAmPm = s.NeedsMonth = false;
+  for (auto& s : tableInfos_) s.NeedsAmPm = s.NeedsMonth = false;
+  for (auto& s : adHocInfos_) s.NeedsAmPm = s.NeedsMonth = false;
   cannotDetect_.NeedsAmPm = cannotDetect_.NeedsMonth = false;
 }
 
@@ -233,7 +244,7 @@ std::string TDateFormatParser::ConvertDateValue(std::string_view value, std::str
   givenFormat_.assign(formatChoice);
   if (SameText(formatChoice, msg::kDetectPerRecord)) {
     int i = detector_.DetectIndex(value_);
-    resolved_ = i < 0 ? &cannotDetect_ : &tableSpecs_[i];
+    resolved_ = i < 0 ? &cannotDetect_ : &tableInfos_[i];
   } else {
     resolved_ = &ResolveChoice(formatChoice);
   }
@@ -262,7 +273,7 @@ void TDateFormatParser::ConvertExcelValue() {
 }
 
 void TDateFormatParser::TranslateAmPmIfNeeded() {
-  TDateFormatSpec& s = const_cast<TDateFormatSpec&>(*resolved_);
+  TDateFormatInfo& s = const_cast<TDateFormatInfo&>(*resolved_);
   if (!s.NeedsAmPm) {
     if (!(s.HasAmPm && translator_->HasLocalAmPm(value_))) return;
     s.NeedsAmPm = true;
@@ -271,7 +282,7 @@ void TDateFormatParser::TranslateAmPmIfNeeded() {
 }
 
 void TDateFormatParser::TranslateMonthIfNeeded() {
-  TDateFormatSpec& s = const_cast<TDateFormatSpec&>(*resolved_);
+  TDateFormatInfo& s = const_cast<TDateFormatInfo&>(*resolved_);
   if (!s.NeedsMonth) {
     if (!(s.HasMonth && translator_->HasLocalMonth(value_))) return;
     s.NeedsMonth = true;
@@ -342,7 +353,7 @@ bool TDateFormatParser::ReadValueParts(std::string_view value, const TDatePatter
 
 TDateTime TDateFormatParser::ParseDateTime(std::string_view value, std::string_view formatName) {
   static const TDateTime kNoFit = EncodeDateTime(TDateTimeParts{});
-  const TDateFormatSpec& s = ResolveChoice(formatName);
+  const TDateFormatInfo& s = ResolveChoice(formatName);
   if (s.Excel != TExcelKind::None) {
     // A serial value is already a date-time value.
     double x = 0;

@@ -64,7 +64,7 @@ class TDateLocaleTranslator : public TObject {
 enum class TExcelKind : uint8_t { None, DateTime, Date, Time };
 
 // Everything about one format that does not depend on the value.
-struct TDateFormatSpec {
+struct TDateFormatInfo {
   std::string Name;                     // the resolved format (detector form, or the choice as it stands)
   const TDatePattern* Pattern = nullptr;  // its pattern, when the name is in the table
   bool Native = false;                  // converted by the dialect itself
@@ -151,29 +151,29 @@ class TDateFormatParser : public TObject {
   void ReplaceSysdate();
   std::string ResolveISODateFormat(const std::string& format) const;
 
-  const TDateFormatSpec& Resolved() const { return *resolved_; }
-  const TDateFormatSpec& ResolveChoice(std::string_view choice);  // not for "detect per record"
+  const TDateFormatInfo& Resolved() const { return *resolved_; }
+  const TDateFormatInfo& ResolveChoice(std::string_view choice);  // not for "detect per record"
 
   std::vector<std::string> nativeFormats_;
   std::string value_;
   std::string givenFormat_;
 
  private:
-  const TDateFormatSpec& AdHocSpec(std::string_view name);
+  const TDateFormatInfo& AdHocInfo(std::string_view name);
 
   TDateFormatDetector detector_;
   std::unique_ptr<TDateLocaleTranslator> translator_;
-  std::vector<TDateFormatSpec> tableSpecs_;          // one per pattern, in table order
-  std::deque<TDateFormatSpec> adHocSpecs_;           // choices outside the table, as they stand
+  std::vector<TDateFormatInfo> tableInfos_;          // one per pattern, in table order
+  std::deque<TDateFormatInfo> adHocInfos_;           // choices outside the table, as they stand
   std::unordered_map<std::string, int> byName_;      // folded format name -> table index
   std::unordered_map<std::string, int> byDialect_;   // folded dialect form -> table index
   std::vector<std::string> dialectForms_;            // per table index
   std::vector<std::string> formatChoices_;
   std::string defaultFormat_;
-  const TDateFormatSpec* resolved_ = nullptr;
-  TDateFormatSpec cannotDetect_;
+  const TDateFormatInfo* resolved_ = nullptr;
+  TDateFormatInfo cannotDetect_;
   // Recently used choices (exact text) and their specs; nullptr = detect per record.
-  std::vector<std::pair<std::string, const TDateFormatSpec*>> recent_;
+  std::vector<std::pair<std::string, const TDateFormatInfo*>> recent_;
   TRegexMatch match_;
 };
 

@@ -38,7 +38,7 @@ TDateTimeParts NowParts();
 void AppendDateText(std::string& out, const TDateTimeParts& p);
 void AppendTimeText(std::string& out, const TDateTimeParts& p);
 
-// Formats with the date-time specifiers (case-insensitive): yyyy, yy, mm, m,
+// Formats with the date-time format letters (case-insensitive): yyyy, yy, mm, m,
 // dd, d, hh, h, nn, n, ss, s, zzz, z; "..." and '...' are literals; every
 // other character is copied.
 std::string FormatDateTimeText(std::string_view format, const TDateTimeParts& p);

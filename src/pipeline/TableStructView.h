@@ -51,3 +51,38 @@ class TTableStructView {
 };
 
 }  // namespace qm
+
+namespace qm {
+
+class TTableStruct;
+
+// The view over the schema's working table structure.
+class TTableStructAdapter : public TTableStructView {
+ public:
+  explicit TTableStructAdapter(TTableStruct& structure) : s_(structure) {}
+  TTableStruct& Struct() const { return s_; }
+
+  std::string GetDBType() const override;
+  std::string GetSchemaName() const override;
+  std::string GetTableName() const override;
+  std::vector<std::string> GetFieldNames() const override;
+  std::string GetFieldDBType(const std::string& field) const override;
+  bool HasFieldKinds() const override;
+  TFieldType GetFieldKind(const std::string& field) const override;
+  std::vector<std::string> GetDateFormatFields() const override;
+  std::string GetDateFormat(const std::string& field) const override;
+  std::string GetNullIf(const std::string& field) const override;
+  std::vector<std::string> GetNumberFields() const override;
+  std::string GetLoadType() const override;
+  std::string GetUpdateKey() const override;
+  void ClearDateCaches() override;
+  std::string GetDateParamExpression(const std::string& format, TFieldType kind) override;
+  std::string ConvertDateValue(const std::string& value, const std::string& format) override;
+  void ReadSourceSample(const TSampleRows& rows) override;
+  void ReadSourceSampleForToFile(const TSampleRows& rows) override;
+
+ private:
+  TTableStruct& s_;
+};
+
+}  // namespace qm

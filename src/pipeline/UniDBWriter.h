@@ -56,7 +56,7 @@ class TUniDBWriter : public TDBWriter {
   // The executor's Write; a successful row advances RowCount.
   void Write() override;
 
-  virtual void ChooseWriteMethod() { WriteMethod = "one_by_one"; }
+  virtual void ChooseWriteMethod() { WriteMethod = "one_by_one"; }  // the only write method
   virtual void CheckBeforeOpen() {}
   virtual void AfterPrepareTable() {}
   virtual void AfterClose() {}

@@ -148,16 +148,24 @@ void TTableCreator::BuildIndexSql() {
   for (const auto& e : info.IndexFields.Entries()) {
     const std::vector<std::string> columns = SchemaSplit(e.second, ',');
     bool onKey = false;
-    for (const auto& c : columns)
+    bool expression = false;
+    for (const auto& c : columns) {
       if (ReadFlag(info.PrimaryKeys.Value(SchemaTrim(c)))) onKey = true;
+      if (SchemaTrim(c).empty()) expression = true;
+    }
     if (onKey) continue;
+    if (expression) {
+      // An index over an expression has no column name to recreate it with.
+      GlobalLogger().Debug("TTableCreator.BuildSql: index " + e.first + " skipped, it has no column name");
+      continue;
+    }
 
     std::string name = e.first;
     if (!IndexNamesPerTable() && !EndsWithText(name, info.TableName)) name += "_" + info.TableName;
     name = RemoveAll(name, " ");
     name = Utf8Cut(name, max);
     name = SchemaReplaceAll(name, ".", "_");
-    name = SanitizeObjectName(name);
+    name = Utf8Cut(AdjustIndexName(SanitizeObjectName(name)), max);
     if (name.size() > 3 && ContainsName(usedNames, name)) {
       std::string base = Utf8DropLast(name, 3);
       std::uniform_int_distribution<int> pick(0, 99);

@@ -68,6 +68,8 @@ class TTableCreator : public TObject {
   virtual int GetMaxTableNameLength() const { return 255; }
   virtual int GetMaxFieldNameLength() const { return 255; }
   virtual std::string NormalizeName(const std::string& name) const { return name; }
+  // The kind's last word on an index name built from the description.
+  virtual std::string AdjustIndexName(const std::string& name) const { return name; }
   virtual bool SupportsAutoIncrement() const { return false; }
   virtual bool SupportsDefaultValue() const { return true; }
   virtual bool SupportsNotNull() const { return true; }

@@ -85,6 +85,11 @@ void TTableStruct::SetFieldKind(const std::string& name, TFieldType kind) {
   fieldKinds_.emplace_back(name, kind);
 }
 
+void TTableStruct::ClearFieldKinds() {
+  fieldKinds_.clear();
+  fieldKindIndex_.Clear();
+}
+
 TNameValueList TTableStruct::GetFieldKindNames() const {
   TNameValueList r;
   for (const auto& f : SelectedFields.Names()) r.Add(f, FieldTypeName(GetFieldKind(f)));
@@ -264,8 +269,7 @@ void TDBTableStruct::FillStructFromSql(const std::string& sql) { FetchFieldNames
 void TDBTableStruct::FetchFieldNamesAndTypes(const std::string& sql) {
   QueryFields.Clear();
   SelectedFields.Clear();
-  fieldKinds_.clear();
-  fieldKindIndex_.Clear();
+  ClearFieldKinds();
   std::vector<std::pair<std::string, TFieldType>> kinds;
   TUniQuery query(connection_);
   query.UniDirectional = true;

@@ -58,6 +58,7 @@ class TTableStruct : public TObject {
   TNameValueList GetFieldKindNames() const;
   TFieldType GetFieldKind(const std::string& name) const;
   void SetFieldKind(const std::string& name, TFieldType kind);
+  void ClearFieldKinds();
   bool IsDateTimeField(const std::string& name) const;
   bool HasAutoDetectFormats() const;
 

@@ -93,6 +93,12 @@ class TUniParam {
     values_[0].SetNull();
   }
   void SetAsString(std::string_view text) { values_[0].SetText(text); }
+  // Text that the target keeps as national (wide) characters: sets DataType
+  // to ftWideString. The text is UTF-8 like every text of the layer.
+  void SetAsWideString(std::string_view text) {
+    DataType = TFieldType::ftWideString;
+    values_[0].SetText(text);
+  }
   void SetAsInteger(int64_t v) { values_[0].SetInteger(v); }
   void SetAsFloat(double v) { values_[0].SetFloat(v); }
   void SetAsBoolean(bool v) { values_[0].SetBoolean(v); }

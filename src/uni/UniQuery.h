@@ -67,6 +67,7 @@ class TUniQuery : public TUniDataSet {
   // Runs the statement. A statement that returns rows is opened instead
   // (as Open). Raises the engine's error.
   void Execute();
+  void ExecSQL() { Execute(); }
   // Rows changed by the last Execute.
   int64_t RowsAffected() const { return rowsAffected_; }
 

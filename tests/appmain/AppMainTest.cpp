@@ -14,6 +14,7 @@
 #include "app/ProgramArgs.h"
 #include "app/RegistryStore.h"
 #include "app/main/Quernmill.h"
+#include "registry/factory/DBObjectFactory.h"
 #include "log/Exception.h"
 #include "log/Log.h"
 #include "support/TestSupport.h"
@@ -62,7 +63,10 @@ class LogCapture {
 
 class AppTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetProgramArguments(std::vector<std::string>{}); }
+  void SetUp() override {
+    SetProgramArguments(std::vector<std::string>{});
+    RegisterDBKindClasses();
+  }
   void TearDown() override {
     TConvertApp::DestroyApp();
     SetProgramArguments(std::vector<std::string>{});

@@ -259,7 +259,7 @@ TEST_F(SshdFixture, CarriesBytesBothWaysAndStoresAcceptedKey) {
   EXPECT_EQ(question, TSSHConnection::HostKeyQuestion(HostFingerprint(), 256));
   EXPECT_NE(question.find("Key length: 256 bits."), std::string::npos);
 
-  std::string big(300 * 1024, '\0');
+  std::string big(2 * 1024 * 1024, '\0');
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7919) & 0xFF);
   EXPECT_EQ(RoundTrip(ssh.LocalPort, "hello through the tunnel"), "hello through the tunnel");
   std::string r1, r2;
@@ -371,6 +371,32 @@ TEST_F(SshdFixture, WrongPasswordAndBusyPorts) {
   ssh.Close();
   socks.pop_back();
   for (int s : socks) ::close(s);
+}
+
+TEST_F(SshdFixture, LostSSHConnectionStopsTheTunnel) {
+  EchoServer echo;
+  TSSHConnection ssh;
+  Configure(ssh, home_.Home() + "/kh", echo.Port());
+  ssh.OnConfirmHostKey = [](const std::string&) { return true; };
+  ssh.Open();
+  ASSERT_EQ(RoundTrip(ssh.LocalPort, "before"), "before");
+  // End the server side of this session: sshd's per-connection children.
+  int killed = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string pid, comm, state;
+    long ppid = 0;
+    if (stat >> pid >> comm >> state >> ppid && ppid == pid_) {
+      ::kill(static_cast<pid_t>(std::stol(pid)), SIGKILL);
+      ++killed;
+    }
+  }
+  ASSERT_GT(killed, 0);
+  for (int i = 0; i < 100 && ssh.IsChannelConnected(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(ssh.IsChannelConnected());
+  EXPECT_LT(ConnectLoopback(ssh.LocalPort), 0);
+  ssh.Close();
 }
 
 }  // namespace

@@ -122,7 +122,12 @@ TEST(OciLoader, ProcessWideClientLoadsOnFirstUseAndRetriesAfterFailure) {
   test::ScopedEnv ld("LD_LIBRARY_PATH", "/nonexistent");
   // No real client on this machine: the configured path is the fake only in
   // the second call.
-  EXPECT_THROW(OciClient("/nonexistent/libclntsh.so"), Exception);
+  try {
+    OciClient("/nonexistent/libclntsh.so");
+    ResetOciClientForTesting();
+    GTEST_SKIP() << "an Oracle client library is installed on this machine";
+  } catch (const Exception&) {
+  }
   const TOciLibrary& lib = OciClient(QM_FAKE_CLIENT);
   EXPECT_EQ(lib.Path(), QM_FAKE_CLIENT);
   EXPECT_EQ(&OciClient("/other/ignored"), &lib);  // loaded once

@@ -143,3 +143,52 @@ TEST_F(FactoryTest, ConvertObjectFactory) {
 
 }  // namespace
 }  // namespace qm
+
+namespace qm {
+namespace {
+
+class TTestWriter : public TUniDBWriter {
+ public:
+  QM_CLASS_NAME(TTestWriter)
+};
+
+TEST_F(FactoryTest, ReadersWritersAndParsers) {
+  TDBConvertObjectFactory f;
+  TUniConnection c;
+  c.ProviderName = "SQLite";
+  f.SetConnection(&c);
+  TAppConfig cfg;
+  cfg.ReadBuffer = 70000;  // out of range: 50
+  SetAppConfigForTesting(cfg);
+  auto reader = f.NewDataReader();
+  ASSERT_NE(dynamic_cast<TUniDBReader*>(reader.get()), nullptr);
+  EXPECT_EQ(reader->GetFetchRows(), 50);
+  cfg.ReadBuffer = 200;
+  SetAppConfigForTesting(cfg);
+  EXPECT_EQ(f.NewDataReader()->GetFetchRows(), 200);
+  SetAppConfigForTesting(TAppConfig{});
+
+  c.ProviderName = "DB2";
+  TRttiUtil::Register<TNotAHelper>("UDB2Reader.TDB2Reader");
+  EXPECT_EQ(ErrorOf([&] { f.NewDataReader(); }), "Cast Error: TObject to TDBReader, Real type: TNotAHelper");
+
+  c.ProviderName = "MsSql";
+  EXPECT_EQ(ErrorOf([&] { f.NewDataWriter(); }), "Can not find class type: UMsSqlWriter.TMsSqlWriter");
+  c.ProviderName = "Foo";
+  TRttiUtil::Register<TNotAHelper>("UFooWriter.TFooWriter");
+  EXPECT_EQ(ErrorOf([&] { f.NewDataWriter(); }), "Cast Error: TObject to TDBWriter, Real type: TNotAHelper");
+  TRttiUtil::Register<TTestWriter>("UFooWriter.TFooWriter");
+  auto writer = f.NewDataWriter();
+  EXPECT_EQ(writer->ClassName(), "TTestWriter");
+
+  EXPECT_EQ(ErrorOf([] { TDBConvertObjectFactory::NewDateFormatParser("MsSql"); }),
+            "Can not find class type: UMsSqlDateFormatParser.TMsSqlDateFormatParser");
+  EXPECT_EQ(ErrorOf([] { TDBObjectFactory::NewTableCreator("Postgres"); }),
+            "Can not find class type: UPostgresTableCreator.TPostgresTableCreator");
+  TRttiUtil::Register<TNotAHelper>("UFooTableCreator.TFooTableCreator");
+  EXPECT_EQ(ErrorOf([] { TDBObjectFactory::NewTableCreator("Foo"); }),
+            "Cast Error: TObject to TTableCreator, Real type: TNotAHelper");
+}
+
+}  // namespace
+}  // namespace qm

@@ -9,6 +9,7 @@
 #include "log/Exception.h"
 #include "parse/DateFormatParser.h"
 #include "parse/Messages.h"
+#include "parse/TextUtil.h"
 #include "registry/RttiUtil.h"
 
 namespace qm {
@@ -63,7 +64,7 @@ TEST(OracleDateFormatParser, EveryNameRoundTripsThroughItsDialectForm) {
     const bool requotes = pat.Name == "ISODate" || pat.Name.rfind("Excel", 0) == 0;
     if (!requotes) EXPECT_EQ(ora.ToDialectFormat(d), d) << pat.Name;
     // A choice resolves to its format whatever the case it was stored in.
-    ora.ConvertDateValue("x", d);
+    ora.ConvertDateValue("1", d);
     EXPECT_EQ(ora.ResolvedFormat(), pat.Name);
   }
   EXPECT_EQ(ora.GetFormatChoices().size(), 89u);
@@ -275,6 +276,21 @@ TEST(SqliteDateFormatParser, RebuildsRecognisedValuesAsText) {
   for (const auto& c : cases) EXPECT_EQ(p.ConvertDateValue(c.value, c.choice), c.expected) << c.value;
   EXPECT_EQ(p.ToDialectFormat("yyyy-mm-dd"), "yyyy-mm-dd");
   EXPECT_EQ(p.GetDateParamExpression("yyyy-mm-dd", TFieldType::ftDate), "yyyy-mm-dd");
+}
+
+TEST(DateFormatParser, OverlongAndInvalidValuesFailClearly) {
+  ScopedLocale loc(LocaleInfo{});
+  TOracleDateFormatParser ora;
+  TSqliteDateFormatParser lite;
+  const std::string big(1 << 20, '9');
+  EXPECT_THROW(ora.ConvertDateValue(big, "EXCEL DATE"), Exception);
+  EXPECT_EQ(ora.ConvertDateValue(big, "YYYY-MM-DD HH24:MI:SS.FF7"), big);
+  EXPECT_EQ(ora.ConvertDateValue(big, "detect per record"), big);
+  EXPECT_EQ(Text(ora.ParseDateTime(big, "yyyy-mm-dd")), "1900-01-01 00:00:00.000");
+  EXPECT_EQ(lite.ConvertDateValue(big, "yyyy-mm-dd"), big);
+  EXPECT_EQ(ora.ConvertDateValue("05 \xFF 2020", "DD MON YYYY"), "05 \xFF 2020");
+  EXPECT_EQ(lite.ConvertDateValue("05 \xFF 2020", "dd mon yyyy"), "05 \xFF 2020");
+  EXPECT_EQ(lite.ConvertDateValue("2020-01-31 \xC3", "yyyy-mm-dd"), "2020-01-31 \xC3");
 }
 
 TEST(DateFormatParser, KeepsTheStateOfTheLastConversion) {

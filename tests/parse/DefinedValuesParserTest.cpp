@@ -8,7 +8,7 @@
 namespace qm {
 namespace {
 
-std::vector<std::string> Run(std::vector<std::string> lines) {
+std::vector<std::string> Substitute(std::vector<std::string> lines) {
   TDefinedValuesParser p(lines);
   p.ParseDefines();
   p.ReplaceDefinedValues();
@@ -17,22 +17,22 @@ std::vector<std::string> Run(std::vector<std::string> lines) {
 
 TEST(DefinedValuesParser, SubstitutesDefinedReferences) {
   using Lines = std::vector<std::string>;
-  EXPECT_EQ(Run({"DEFINE cust=42", "select * from t where id = &&cust"}),
+  EXPECT_EQ(Substitute({"DEFINE cust=42", "select * from t where id = &&cust"}),
             (Lines{"DEFINE cust=42", "select * from t where id = 42"}));
-  EXPECT_EQ(Run({"DEFINE name = \"John Smith\"", "select '&&name' from dual"}),
+  EXPECT_EQ(Substitute({"DEFINE name = \"John Smith\"", "select '&&name' from dual"}),
             (Lines{"DEFINE name = \"John Smith\"", "select 'John Smith' from dual"}));
-  EXPECT_EQ(Run({"DEFINE a=1 b=2", "&&a+&&b"}), (Lines{"DEFINE a=1 b=2", "1+2"}));
-  EXPECT_EQ(Run({"DEFINE a=1", "&&zz &&a"}), (Lines{"DEFINE a=1", "&&zz 1"}));
+  EXPECT_EQ(Substitute({"DEFINE a=1 b=2", "&&a+&&b"}), (Lines{"DEFINE a=1 b=2", "1+2"}));
+  EXPECT_EQ(Substitute({"DEFINE a=1", "&&zz &&a"}), (Lines{"DEFINE a=1", "&&zz 1"}));
   // The first reference in the text decides: &&x1 is cut by the value of x.
-  EXPECT_EQ(Run({"DEFINE x=A x1=B", "&&x &&x1"}), (Lines{"DEFINE x=A x1=B", "A A1"}));
-  EXPECT_EQ(Run({"DEFINE x=A x1=B", "&&x1 &&x"}), (Lines{"DEFINE x=A x1=B", "B A"}));
+  EXPECT_EQ(Substitute({"DEFINE x=A x1=B", "&&x &&x1"}), (Lines{"DEFINE x=A x1=B", "A A1"}));
+  EXPECT_EQ(Substitute({"DEFINE x=A x1=B", "&&x1 &&x"}), (Lines{"DEFINE x=A x1=B", "B A"}));
   // Lower-case keyword: no definition.
-  EXPECT_EQ(Run({"define a=1", "&&a"}), (Lines{"define a=1", "&&a"}));
+  EXPECT_EQ(Substitute({"define a=1", "&&a"}), (Lines{"define a=1", "&&a"}));
   // DEFINE inside a longer word still counts; names compare without case, replacement does not.
-  EXPECT_EQ(Run({"xDEFINE A=1", "&&a &&A"}), (Lines{"xDEFINE A=1", "1 1"}));
+  EXPECT_EQ(Substitute({"xDEFINE A=1", "&&a &&A"}), (Lines{"xDEFINE A=1", "1 1"}));
   // Empty lines and line structure survive.
-  EXPECT_EQ(Run({"DEFINE v=9", "", "&&v", ""}), (Lines{"DEFINE v=9", "", "9", ""}));
-  EXPECT_EQ(Run({"select 1 from dual"}), (Lines{"select 1 from dual"}));
+  EXPECT_EQ(Substitute({"DEFINE v=9", "", "&&v", ""}), (Lines{"DEFINE v=9", "", "9", ""}));
+  EXPECT_EQ(Substitute({"select 1 from dual"}), (Lines{"select 1 from dual"}));
 }
 
 TEST(DefinedValuesParser, DefinitionsAreCollectedLikeCommandLineWords) {

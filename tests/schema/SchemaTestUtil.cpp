@@ -1,29 +1,21 @@
 #include "SchemaTestUtil.h"
 
 #include "db/oracle/OracleTableCreator.h"
-#include "db/sqlite/SqliteDBHelper.h"
+#include "db/oracle/OracleDateFormatParser.h"
+#include "db/oracle/OracleKind.h"
+#include "db/sqlite/SqliteDateFormatParser.h"
+#include "db/sqlite/SqliteKind.h"
 #include "db/sqlite/SqliteTableCreator.h"
 #include "registry/RttiUtil.h"
 
 namespace qm::test {
 
-namespace {
-// Same quoting as the Oracle dialect: double quotes unless already quoted.
-class StandInOracleDBHelper : public TDBHelper {
- public:
-  QM_CLASS_NAME(TOracleDBHelper)
-  std::string QuoteName(const std::string& name) const override {
-    return name.find('"') != std::string::npos ? name : "\"" + name + "\"";
-  }
-  bool NeedsStringToDateFunction() const override { return true; }
-};
-}  // namespace
 
 void RegisterSchemaKinds() {
-  if (!TRttiUtil::IsRegistered("USqliteDBHelper.TSqliteDBHelper"))
-    TRttiUtil::Register<TSqliteDBHelper>("USqliteDBHelper.TSqliteDBHelper");
-  if (!TRttiUtil::IsRegistered("UOracleDBHelper.TOracleDBHelper"))
-    TRttiUtil::Register<StandInOracleDBHelper>("UOracleDBHelper.TOracleDBHelper");
+  RegisterSqliteKind();
+  RegisterOracleKind();
+  TRttiUtil::Register<TSqliteDateFormatParser>("USqliteDateFormatParser.TSqliteDateFormatParser");
+  TRttiUtil::Register<TOracleDateFormatParser>("UOracleDateFormatParser.TOracleDateFormatParser");
   TRttiUtil::Register<TSqliteTableCreator>("USqliteTableCreator.TSqliteTableCreator");
   TRttiUtil::Register<TOracleTableCreator>("UOracleTableCreator.TOracleTableCreator");
 }

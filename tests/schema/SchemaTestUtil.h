@@ -53,9 +53,7 @@ class ScopedDefaultFieldType {
 
 namespace qm::test {
 
-// Makes the dialect helpers and table creators of both kinds creatable by
-// name (the real Oracle helper when it is registered, else a stand-in with
-// the same quoting).
+// Registers both kinds' classes, their table creators and date parsers.
 void RegisterSchemaKinds();
 
 // Records statements; statements containing a fail marker raise like the

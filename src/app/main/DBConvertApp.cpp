@@ -6,6 +6,7 @@
 #include "log/Exception.h"
 #include "log/Log.h"
 #include "registry/DBKind.h"
+#include "registry/factory/DBObjectFactory.h"
 
 namespace qm {
 
@@ -36,49 +37,61 @@ bool TDBConvertApp::IsSameDB() { return false; }
 void TDBConvertApp::CreateDBFactories() {
   InitSourceDBType();
   InitDestDBType();
-  // NOT AVAILABLE YET: TDBObjectFactory and TDBConvertObjectFactory
-  // (registry/factory/DBObjectFactory.h) do not exist in this build. Once they
-  // do: SourceDBFactory := a factory for SourceDBType (none when empty);
-  // DestDBFactory := SourceDBFactory when IsSameDB, else a factory for
-  // DestDBType (none when empty); both convert factories, each bound to the
-  // connection of its side's factory when that exists.
+  if (!SourceDBType.empty()) SourceDBFactory = new TDBObjectFactory(SourceDBType);
+  if (IsSameDB())
+    DestDBFactory = SourceDBFactory;
+  else if (!DestDBType.empty())
+    DestDBFactory = new TDBObjectFactory(DestDBType);
+  SourceConvertFactory = new TDBConvertObjectFactory();
+  if (SourceDBFactory) SourceConvertFactory->SetConnection(SourceDBFactory->GetConnection());
+  DestConvertFactory = new TDBConvertObjectFactory();
+  if (DestDBFactory) DestConvertFactory->SetConnection(DestDBFactory->GetConnection());
   g_published = Published{SourceDBFactory, DestDBFactory, SourceConvertFactory, DestConvertFactory};
 }
 
 void TDBConvertApp::FreeDBFactories() {
-  // NOT AVAILABLE YET (see CreateDBFactories): frees SourceDBFactory,
-  // DestDBFactory unless it is SourceDBFactory, and both convert factories.
+  g_published = Published{};
+  if (DestDBFactory != SourceDBFactory) delete DestDBFactory;
+  delete SourceDBFactory;
+  delete SourceConvertFactory;
+  delete DestConvertFactory;
   SourceDBFactory = nullptr;
   DestDBFactory = nullptr;
   SourceConvertFactory = nullptr;
   DestConvertFactory = nullptr;
-  g_published = Published{};
 }
 
-TDBLogonOption* TDBConvertApp::GetSourceLogonOption() {
-  // NOT AVAILABLE YET: the logon options of SourceDBFactory's logon.
-  return nullptr;
+namespace {
+TDBLogonOption* LogonOptionOf(TDBObjectFactory* factory) {
+  if (!factory || !factory->GetLogon()) return nullptr;
+  return factory->GetLogon()->GetLogonOption();
 }
 
-TDBLogonOption* TDBConvertApp::GetDestLogonOption() {
-  // NOT AVAILABLE YET: the logon options of DestDBFactory's logon.
-  return nullptr;
+TUniConnection* OpenConnectionOf(TDBObjectFactory* factory) {
+  if (!factory) return nullptr;
+  TUniConnection* connection = factory->GetConnection();
+  return connection && connection->Connected() ? connection : nullptr;
 }
 
-std::string TDBConvertApp::GetSourceDBInfo() {
-  // NOT AVAILABLE YET: empty without a factory or an open connection.
-  return {};
+std::string DBInfo(TDBObjectFactory* factory) {
+  TUniConnection* connection = OpenConnectionOf(factory);
+  if (!connection) return {};
+  return "DB Type: " + factory->GetDBType() + "\r\nVersion: " + connection->ServerVersion();
 }
+}  // namespace
 
-std::string TDBConvertApp::GetDestDBInfo() {
-  // NOT AVAILABLE YET: empty without a factory or an open connection.
-  return {};
-}
+TDBLogonOption* TDBConvertApp::GetSourceLogonOption() { return LogonOptionOf(SourceDBFactory); }
+
+TDBLogonOption* TDBConvertApp::GetDestLogonOption() { return LogonOptionOf(DestDBFactory); }
+
+std::string TDBConvertApp::GetSourceDBInfo() { return DBInfo(SourceDBFactory); }
+
+std::string TDBConvertApp::GetDestDBInfo() { return DBInfo(DestDBFactory); }
 
 void TDBConvertApp::GetSystemInfo(std::string& text) {
   TConvertApp::GetSystemInfo(text);
-  // Each side whose connection is open adds CR LF "Source DB Version: ..." /
-  // "Dest DB Version: ..." once the factories exist.
+  if (TUniConnection* c = OpenConnectionOf(SourceDBFactory)) text += "\r\nSource DB Version: " + c->ServerVersion();
+  if (TUniConnection* c = OpenConnectionOf(DestDBFactory)) text += "\r\nDest DB Version: " + c->ServerVersion();
 }
 
 bool TDBConvertApp::RunCommandLine() {

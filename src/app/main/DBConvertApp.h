@@ -18,9 +18,9 @@ class TDBConvertApp : public TConvertApp {
 
   std::string SourceDBType;
   std::string DestDBType;
-  // Owned; DestDBFactory is the same object as SourceDBFactory when IsSameDB.
-  // They stay null until the per-kind object factories are available in this
-  // build (see CreateDBFactories).
+  // Owned; DestDBFactory is the same object as SourceDBFactory when IsSameDB
+  // and is then not freed separately. A side without a kind has no
+  // TDBObjectFactory; both convert factories always exist.
   TDBObjectFactory* SourceDBFactory = nullptr;
   TDBObjectFactory* DestDBFactory = nullptr;
   TDBConvertObjectFactory* SourceConvertFactory = nullptr;

@@ -8,6 +8,8 @@
 #include "app/Config.h"
 #include "app/ProgramArgs.h"
 #include "app/RegistryStore.h"
+#include "db/oracle/OracleKind.h"
+#include "db/sqlite/SqliteKind.h"
 #include "log/Log.h"
 
 namespace qm {
@@ -18,8 +20,8 @@ TQuernmill* TQuernmill::Instance() {
 }
 
 void RegisterDBKindClasses() {
-  // The per-kind registration functions of the SQLite and Oracle classes are
-  // called here as those libraries provide them.
+  RegisterSqliteKind();
+  RegisterOracleKind();
 }
 
 void RunStartupActions() {

@@ -224,14 +224,15 @@ void TOciConnection::ExecuteDirect(const std::string& sql) {
 // ---------------------------------------------------------------- parameters
 
 void TOciParam::Ensure(size_t row) {
-  if (nulls_.size() <= row) {
-    nulls_.resize(row + 1, 1);
-    if (Kind == TOciParamKind::Int64)
-      ints_.resize(row + 1, 0);
-    else if (Kind == TOciParamKind::Double)
-      doubles_.resize(row + 1, 0.0);
-    else
-      texts_.resize(row + 1);
+  // The kind may change between executions: the store of the current kind
+  // is sized on every call.
+  if (nulls_.size() <= row) nulls_.resize(row + 1, 1);
+  if (Kind == TOciParamKind::Int64) {
+    if (ints_.size() <= row) ints_.resize(row + 1, 0);
+  } else if (Kind == TOciParamKind::Double) {
+    if (doubles_.size() <= row) doubles_.resize(row + 1, 0.0);
+  } else if (texts_.size() <= row) {
+    texts_.resize(row + 1);
   }
 }
 

@@ -1,12 +1,13 @@
 #include "db/oracle/OracleTableCreator.h"
 
+#include "db/oracle/OracleDBHelper.h"
 #include "schema/SchemaUtil.h"
 
 namespace qm {
 
 TOracleTableCreator::TOracleTableCreator() { Initialize(); }
 
-std::unique_ptr<TDBHelper> TOracleTableCreator::CreateDBHelper() const { return NewDBHelperFor("Oracle"); }
+std::unique_ptr<TDBHelper> TOracleTableCreator::CreateDBHelper() const { return std::make_unique<TOracleDBHelper>(); }
 
 std::string TOracleTableCreator::NormalizeName(const std::string& name) const { return SchemaUpper(name); }
 

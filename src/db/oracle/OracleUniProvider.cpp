@@ -117,12 +117,14 @@ TOciParamKind KindFor(const TUniParam& p, int rows) {
   if (kinds == 1) {
     if (dec) return TOciParamKind::Decimal;
     if (integer) return TOciParamKind::Int64;
-    if (flt) return TOciParamKind::Double;
+    // A double travels as its shortest exact decimal text, so that the
+    // server stores 0.1 and not the binary neighbour of 0.1.
+    if (flt) return TOciParamKind::Decimal;
     if (bytes) return TOciParamKind::Bytes;
     return TOciParamKind::Text;
   }
   if (kinds == 0) return TOciParamKind::Text;  // NULLs only: a NULL text converts to every type
-  if (!text && !bytes && !flt) return TOciParamKind::Decimal;  // integers and decimals
+  if (!text && !bytes) return TOciParamKind::Decimal;  // numbers of several kinds
   return TOciParamKind::Text;
 }
 

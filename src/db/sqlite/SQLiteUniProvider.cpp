@@ -396,7 +396,14 @@ class TSQLiteStatement : public TUniProviderStatement {
         }
         return b;
       }
-      default: {  // INTEGER and TEXT: SQLite's own text
+      case SQLITE_INTEGER: {
+        std::string& b = buffers_[static_cast<size_t>(i)];
+        char buf[24];
+        const auto res = std::to_chars(buf, buf + sizeof buf, sqlite3_column_int64(stmt_, i));
+        b.assign(buf, static_cast<size_t>(res.ptr - buf));
+        return b;
+      }
+      default: {  // TEXT as stored
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
         const int n = sqlite3_column_bytes(stmt_, i);
         return p ? std::string_view(p, static_cast<size_t>(n)) : std::string_view();

@@ -28,7 +28,7 @@ void TSqliteDateFormatParser::InitNativeFormats() {
 }
 
 void TSqliteDateFormatParser::ConvertNative() {
-  const TDateFormatSpec& s = Resolved();
+  const TDateFormatInfo& s = Resolved();
   if (s.Name == msg::kISODate) return;
   TranslateAmPmIfNeeded();
   TranslateMonthIfNeeded();

@@ -13,6 +13,9 @@ class TSqliteTableCreator : public TTableCreator {
   std::string GetAutoIncrementClause() const override { return " PRIMARY KEY AUTOINCREMENT"; }
   bool IndexNamesPerTable() const override { return false; }
   bool SupportsAutoIncrement() const override { return true; }
+  // Names beginning with "sqlite_" are reserved by the engine (the indexes
+  // behind UNIQUE constraints carry them): such names get the prefix "ix_".
+  std::string AdjustIndexName(const std::string& name) const override;
 
  protected:
   std::unique_ptr<TDBHelper> CreateDBHelper() const override;

@@ -2,6 +2,7 @@
 
 #include "app/Config.h"
 #include "registry/DBKind.h"
+#include "registry/factory/Messages.h"
 
 namespace qm {
 
@@ -36,6 +37,10 @@ std::unique_ptr<TDBLogonForm> TDBObjectFactory::NewLogonForm(const std::string& 
   return TRttiUtil::CreateComponentAs<TDBLogonForm>(QualifiedClassName(kind, "LogonForm"), "TDBLogonForm");
 }
 
+std::unique_ptr<TTableCreator> TDBObjectFactory::NewTableCreator(const std::string& kind) {
+  return TRttiUtil::CreateAs<TTableCreator>(QualifiedClassName(kind, "TableCreator"), "TTableCreator");
+}
+
 std::unique_ptr<TDBLogon> TDBObjectFactory::NewDBLogon(const std::string& kind) {
   return std::make_unique<TDBLogon>(kind);
 }
@@ -53,5 +58,30 @@ std::string TDBConvertObjectFactory::GetDBType() const {
 }
 
 int TDBConvertObjectFactory::GetReadBufferRows() { return EffectiveReadBuffer(AppConfig().ReadBuffer); }
+
+std::unique_ptr<TDBReader> TDBConvertObjectFactory::NewDataReader() {
+  std::unique_ptr<TDBReader> reader;
+  if (GetDBType() == "DB2")
+    reader = TRttiUtil::CreateAs<TDBReader>("UDB2Reader.TDB2Reader", "TDBReader");
+  else
+    reader = std::make_unique<TUniDBReader>();
+  auto* uni = dynamic_cast<TUniDBReader*>(reader.get());
+  if (!uni) throw Exception(factorymsg::kInvalidTypeCast);
+  uni->SetConnection(Connection);
+  uni->SetFetchRows(GetReadBufferRows());
+  return reader;
+}
+
+std::unique_ptr<TDBWriter> TDBConvertObjectFactory::NewDataWriter() {
+  auto writer = TRttiUtil::CreateAs<TDBWriter>(QualifiedClassName(GetDBType(), "Writer"), "TDBWriter");
+  auto* uni = dynamic_cast<TUniDBWriter*>(writer.get());
+  if (!uni) throw Exception(factorymsg::kInvalidTypeCast);
+  uni->SetConnection(Connection);
+  return writer;
+}
+
+std::unique_ptr<TDateFormatParser> TDBConvertObjectFactory::NewDateFormatParser(const std::string& kind) {
+  return TRttiUtil::CreateAs<TDateFormatParser>(QualifiedClassName(kind, "DateFormatParser"), "TDateFormatParser");
+}
 
 }  // namespace qm

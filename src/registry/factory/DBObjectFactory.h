@@ -14,6 +14,10 @@
 #include "db/DBLogonForm.h"
 #include "db/LogonOption.h"
 #include "db/SqlExecutor.h"
+#include "parse/DateFormatParser.h"
+#include "pipeline/UniDBReader.h"
+#include "pipeline/UniDBWriter.h"
+#include "schema/TableCreator.h"
 #include "uni/UniConnection.h"
 
 namespace qm {
@@ -40,6 +44,7 @@ class TDBObjectFactory {
   static std::unique_ptr<TDBHelper> NewDBHelper(const std::string& kind);
   static std::unique_ptr<TDBLogonOption> NewDBLogonOption(const std::string& kind);
   static std::unique_ptr<TDBLogonForm> NewLogonForm(const std::string& kind);
+  static std::unique_ptr<TTableCreator> NewTableCreator(const std::string& kind);
   static std::unique_ptr<TDBLogon> NewDBLogon(const std::string& kind);
   // By the connection's provider name, then bound to the connection.
   static std::unique_ptr<TDBDictionary> NewDBDictionary(TUniConnection* connection);
@@ -60,6 +65,14 @@ class TDBConvertObjectFactory {
   std::string GetDBType() const;
   // Rows per fetch for readers: config.ini ReadBuffer, 50 outside 1..65,535.
   static int GetReadBufferRows();
+  // A reader bound to the connection with GetReadBufferRows rows per fetch:
+  // a TUniDBReader, or for DB2 the registered UDB2Reader.TDB2Reader (which
+  // must be a TUniDBReader).
+  std::unique_ptr<TDBReader> NewDataReader();
+  // The kind's registered writer (must be a TUniDBWriter), bound to the
+  // connection.
+  std::unique_ptr<TDBWriter> NewDataWriter();
+  static std::unique_ptr<TDateFormatParser> NewDateFormatParser(const std::string& kind);
 
   TUniConnection* Connection = nullptr;  // not owned
 };

@@ -1,0 +1,16 @@
+#include "db/oracle/OracleWriter.h"
+
+#include "log/Exception.h"
+#include "pipeline/Messages.h"
+
+namespace qm {
+
+void TOracleWriter::ChooseWriteMethod() { WriteMethod = pipemsg::kOneByOne; }
+
+void TOracleWriter::CheckBeforeOpen() {
+  if (!TableStruct) return;
+  for (const std::string& f : TableStruct->GetFieldNames())
+    if (TableStruct->GetFieldDBType(f) == "BFILE") throw Exception(pipemsg::kBFileNotSupported);
+}
+
+}  // namespace qm

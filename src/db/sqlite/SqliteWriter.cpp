@@ -1,0 +1,9 @@
+#include "db/sqlite/SqliteWriter.h"
+
+#include "pipeline/Messages.h"
+
+namespace qm {
+
+void TSqliteWriter::ChooseWriteMethod() { WriteMethod = pipemsg::kOneByOne; }
+
+}  // namespace qm

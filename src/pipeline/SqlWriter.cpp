@@ -1,0 +1,71 @@
+#include "pipeline/SqlWriter.h"
+
+#include <algorithm>
+
+#include "parse/TextUtil.h"
+#include "pipeline/Messages.h"
+
+namespace qm {
+
+TSqlWriter::TSqlWriter() : SqlCreator(std::make_unique<TSqlCreator>()) {}
+TSqlWriter::~TSqlWriter() = default;
+
+void TSqlWriter::SetTableStruct(TTableStructView* structure) {
+  SqlCreator->SetTableStruct(structure);
+  FieldNames = structure->GetFieldNames();
+}
+
+void TSqlWriter::InitBySourceTableStruct(TTableStructView& structure) {
+  TFileWriter::InitBySourceTableStruct(structure);
+  SqlCreator->SetFieldKinds(FieldKinds);
+}
+
+void TSqlWriter::ReadSourceSample(const TSampleRows& rows) { SqlCreator->SetSampleRows(rows); }
+
+void TSqlWriter::BeforeWork() {
+  OpenFile();
+  if (LowerCase(SqlCreator->GetTableStruct()->GetLoadType()) == pipemsg::kLoadReplace)
+    WriteText(SqlCreator->GetDeleteSql() + ";" + "\r\n");
+  Template = SqlCreator->GetStatementSql() + ";" + "\r\n";
+  slots_ = SqlCreator->MakeTemplate(Template);
+  const size_t n = static_cast<size_t>(SqlCreator->FieldCount());
+  literals_.assign(n, std::string());
+  wholeExpr_.assign(n, 0);
+  set_.assign(n, 0);
+}
+
+void TSqlWriter::NewRow() {
+  Row.clear();
+  std::fill(set_.begin(), set_.end(), 0);
+}
+
+void TSqlWriter::SetValue(int i, std::string_view value) {
+  bool whole = false;
+  literals_.at(static_cast<size_t>(i)) = SqlCreator->Literal(i, value, whole);
+  wholeExpr_[static_cast<size_t>(i)] = whole;
+  set_[static_cast<size_t>(i)] = 1;
+}
+
+void TSqlWriter::Write() {
+  Row.clear();
+  for (size_t k = 0; k < slots_.Slots.size(); ++k) {
+    Row += slots_.Texts[k];
+    const TSqlCreator::TSlot& s = slots_.Slots[k];
+    const size_t f = static_cast<size_t>(s.Field);
+    if (!set_[f]) {
+      // A field without a value keeps its reference.
+      const std::string ref = ":" + SqlCreator->GetParamName(s.Field);
+      Row += s.WholeExpr ? s.Before + ref + s.After : ref;
+    } else if (wholeExpr_[f] || !s.WholeExpr) {
+      Row += literals_[f];
+    } else {
+      Row += s.Before;
+      Row += literals_[f];
+      Row += s.After;
+    }
+  }
+  Row += slots_.Texts.back();
+  WriteText(Row);
+}
+
+}  // namespace qm

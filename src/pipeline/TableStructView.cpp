@@ -1,0 +1,39 @@
+#include "pipeline/TableStructView.h"
+
+#include "schema/TableStruct.h"
+
+namespace qm {
+
+std::string TTableStructAdapter::GetDBType() const { return s_.GetDBType(); }
+std::string TTableStructAdapter::GetSchemaName() const { return s_.SchemaName; }
+std::string TTableStructAdapter::GetTableName() const { return s_.TableName; }
+std::vector<std::string> TTableStructAdapter::GetFieldNames() const { return s_.SelectedFields.Names(); }
+std::string TTableStructAdapter::GetFieldDBType(const std::string& field) const { return s_.FieldDBTypes.Value(field); }
+
+bool TTableStructAdapter::HasFieldKinds() const {
+  for (const std::string& f : s_.SelectedFields.Names())
+    if (s_.GetFieldKind(f) != TFieldType::ftUnknown) return true;
+  return false;
+}
+
+TFieldType TTableStructAdapter::GetFieldKind(const std::string& field) const { return s_.GetFieldKind(field); }
+std::vector<std::string> TTableStructAdapter::GetDateFormatFields() const { return s_.DateFormats.Names(); }
+std::string TTableStructAdapter::GetDateFormat(const std::string& field) const { return s_.DateFormats.Value(field); }
+std::string TTableStructAdapter::GetNullIf(const std::string& field) const { return s_.NullIfs.Value(field); }
+std::vector<std::string> TTableStructAdapter::GetNumberFields() const { return s_.NumberFields.Names(); }
+std::string TTableStructAdapter::GetLoadType() const { return s_.LoadType; }
+std::string TTableStructAdapter::GetUpdateKey() const { return s_.UpdateKey; }
+void TTableStructAdapter::ClearDateCaches() { s_.GetParser().ClearCaches(); }
+
+std::string TTableStructAdapter::GetDateParamExpression(const std::string& format, TFieldType kind) {
+  return s_.GetParser().GetDateParamExpression(format, kind);
+}
+
+std::string TTableStructAdapter::ConvertDateValue(const std::string& value, const std::string& format) {
+  return s_.GetParser().ConvertDateValue(value, format);
+}
+
+void TTableStructAdapter::ReadSourceSample(const TSampleRows& rows) { s_.ReadSourceSample(rows); }
+void TTableStructAdapter::ReadSourceSampleForToFile(const TSampleRows& rows) { s_.ReadSourceSampleForToFile(rows); }
+
+}  // namespace qm

@@ -1,0 +1,185 @@
+#include "schema/CreateTableCommand.h"
+
+#include "log/Exception.h"
+#include "log/Log.h"
+#include "registry/DBKind.h"
+#include "schema/Messages.h"
+#include "schema/SchemaUtil.h"
+#include "schema/TableInfoMapper.h"
+
+namespace qm {
+
+std::unique_ptr<TTableCreator> NewTableCreatorFor(const std::string& kind) {
+  return TRttiUtil::CreateAs<TTableCreator>(QualifiedClassName(kind, "TableCreator"), "TTableCreator");
+}
+
+// ---------------------------------------------------------------------------
+// TCreateTableCommand
+
+void TCreateTableCommand::SetTableCreator(TTableCreator* creator) {
+  creator_ = creator;
+  dialog_.SetTableCreator(creator);
+}
+
+void TCreateTableCommand::FillSchemas() {
+  if (!dictionary_) return;
+  const bool server = dictionary_->IsServerDatabase();
+  if (server)
+    dialog_.SetSchemas(true, dictionary_->GetSchemas(), dictionary_->GetCurrentSchema());
+  else
+    dialog_.SetSchemas(false, {}, std::string());
+}
+
+bool TCreateTableCommand::Show() {
+  if (show_) return show_(dialog_);
+  return dialog_.Ok();
+}
+
+bool TCreateTableCommand::ShowForTableInfo(const TTableInfo& info) {
+  // The schema list is filled first so that the description's schema can
+  // be selected in it.
+  FillSchemas();
+  dialog_.FillFromTableInfo(info);
+  return Show();
+}
+
+void TCreateTableCommand::BuildFieldListFromNames() {
+  fieldList_.Clear();
+  if (!helper_) return;
+  const std::string type = creator_ ? creator_->GetDefaultFieldType() : std::string();
+  for (size_t i = 0; i < helper_->FieldNames.size(); ++i) {
+    std::string name = helper_->FieldNames[i];
+    if (name.empty()) name = "Field_" + std::to_string(i);
+    if (fieldList_.Contains(name)) {
+      int k = 2;
+      while (fieldList_.Contains(name + "_" + std::to_string(k))) ++k;
+      name += "_" + std::to_string(k);
+    }
+    fieldList_.Add(name, type);
+  }
+}
+
+bool TCreateTableCommand::ShowForFieldList() {
+  FillSchemas();
+  if (helper_) {
+    if (!helper_->SchemaName.empty()) dialog_.SelectSchema(helper_->SchemaName);
+    dialog_.SetTableName(helper_->TableName);
+    if (!helper_->ConvertedFields.Empty())
+      fieldList_ = helper_->ConvertedFields;
+    else if (!helper_->FieldNames.empty())
+      BuildFieldListFromNames();
+    else
+      fieldList_.Clear();
+  }
+  dialog_.SetFieldList(&fieldList_);
+  dialog_.FillFromFieldList();
+  return Show();
+}
+
+// ---------------------------------------------------------------------------
+// TDestTableCreator
+
+TDestTableCreator::TDestTableCreator(const std::string& targetKind, TDBDictionary* targetDictionary,
+                                     TSqlExecutor* executor)
+    : targetKind_(targetKind), executor_(executor), creator_(NewTableCreatorFor(targetKind)) {
+  creator_->SetExecutor(executor_);
+  command_.SetDictionary(targetDictionary);
+  command_.SetCreateHelper(&helper_);
+  command_.SetTableCreator(creator_.get());
+}
+
+bool TDestTableCreator::Execute() {
+  if (!source_) return false;
+  if (source_->IsTableSource()) {
+    TDBDictionary* dictionary = source_->GetDictionary();
+    TTableInfoMapper mapper([dictionary](const std::string& schema, const std::string& table) {
+      if (!dictionary) throw Exception("TDestTableCreator.Execute: no source dictionary");
+      return dictionary->GetTableInfo(schema, table);
+    });
+    std::unique_ptr<TTableInfo> info = mapper.Map(source_->GetDBType(), source_->GetSchemaName(),
+                                                  source_->GetTableName(), targetKind_, targetSchema_, targetTable_);
+    return command_.ShowForTableInfo(*info);
+  }
+  helper_.SchemaName = targetSchema_;
+  helper_.TableName = targetTable_;
+  TTableStruct& structure = source_->PrepareTableStruct();
+  helper_.ConvertFieldKinds(structure.GetFieldKindNames(), targetKind_);
+  return command_.ShowForFieldList();
+}
+
+// ---------------------------------------------------------------------------
+// TNewTableCreator
+
+bool TNewTableCreator::Execute() {
+  TCreateTableCommand command;
+  TTableCreateHelper helper;
+  std::unique_ptr<TTableCreator> creator = NewTableCreatorFor(kind_);
+  creator->SetExecutor(executor_);
+  command.SetDictionary(dictionary_);
+  command.SetCreateHelper(&helper);
+  command.SetTableCreator(creator.get());
+  command.SetShowDialog(show_);
+  const bool created = command.ShowForFieldList();
+  tableName_ = created ? command.GetTableName() : std::string();
+  return created;
+}
+
+// ---------------------------------------------------------------------------
+// TCreateDestTableCommand
+
+TTableCreator& TCreateDestTableCommand::CreatorFor(const std::string& kind) {
+  if (!creator_ || creatorKind_ != kind) {
+    creator_ = NewTableCreatorFor(kind);
+    creatorKind_ = kind;
+  }
+  creator_->SetExecutor(executor_);
+  return *creator_;
+}
+
+std::string TCreateDestTableCommand::CreateFromSourceTable(const std::string& sourceKind,
+                                                           const std::string& sourceSchema,
+                                                           const std::string& sourceTable,
+                                                           const std::string& targetKind,
+                                                           const std::string& targetSchema,
+                                                           const std::string& targetTable) {
+  TDBDictionary* dictionary = sourceDictionary_;
+  TTableInfoMapper mapper([dictionary](const std::string& schema, const std::string& table) {
+    if (!dictionary) throw Exception("TCreateDestTableCommand: no source dictionary");
+    return dictionary->GetTableInfo(schema, table);
+  });
+  info_ = mapper.Map(sourceKind, sourceSchema, sourceTable, targetKind, targetSchema, targetTable);
+  TTableCreator& creator = CreatorFor(targetKind);
+  creator.SetTableInfo(info_.get());
+  if (!creator.CreateTableOnly())
+    throw Exception(schema_msg::kCreateTableError + info_->TableName + ": " + creator.GetLastError());
+  return info_->TableName;
+}
+
+void TCreateDestTableCommand::CreateIndexes() {
+  if (!creator_) return;
+  creator_->CreateIndexes();
+  creator_->ClearIndexSql();  // each table's indexes run once
+}
+
+std::string TCreateDestTableCommand::CreateFromFieldList(const std::string& schema, const std::string& table,
+                                                         const TNameValueList& fields) {
+  TTableCreator& creator = CreatorFor(targetKind_);
+  info_ = std::make_unique<TTableInfo>();
+  info_->SchemaName = schema;
+  info_->TableName = creator.CleanTableName(table);
+  for (const auto& e : fields.Entries()) {
+    const std::string name = creator.CleanFieldName(e.first);
+    info_->FieldNames.push_back(name);
+    info_->FieldTypes.SetValue(name, e.second);
+    info_->NotNulls.SetValue(name, "false");
+    info_->PrimaryKeys.SetValue(name, "false");
+    info_->AutoIncrements.SetValue(name, "false");
+    info_->IndexTypes.SetValue(name, "no");
+  }
+  creator.SetTableInfo(info_.get());
+  if (!creator.CreateTable())
+    throw Exception(schema_msg::kCreateTableError + info_->TableName + ": " + creator.GetLastError());
+  return info_->TableName;
+}
+
+}  // namespace qm

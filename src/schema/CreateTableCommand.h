@@ -1,0 +1,146 @@
+#pragma once
+// The create-table commands: from a wizard's destination page
+// (TDestTableCreator), for a new table of the object tree
+// (TNewTableCreator), and without any dialog during a many-to-many
+// conversion (TCreateDestTableCommand). The dialog itself is shown through
+// a hook that the desktop sets; without one, the dialog model is accepted
+// as filled.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "db/DBDictionary.h"
+#include "db/SqlExecutor.h"
+#include "db/TableInfo.h"
+#include "schema/CreateTableModel.h"
+#include "schema/TableCreateHelper.h"
+#include "schema/TableCreator.h"
+#include "schema/TableStruct.h"
+
+namespace qm {
+
+// Shows the create-table dialog modally over a filled model; true when the
+// table was created.
+using TShowCreateTableDialog = std::function<bool(TCreateTableModel&)>;
+
+// A DDL generator of a kind ("U<Kind>TableCreator.T<Kind>TableCreator").
+std::unique_ptr<TTableCreator> NewTableCreatorFor(const std::string& kind);
+
+class TCreateTableCommand {
+ public:
+  void SetDictionary(TDBDictionary* dictionary) { dictionary_ = dictionary; }
+  void SetCreateHelper(TTableCreateHelper* helper) { helper_ = helper; }
+  void SetTableCreator(TTableCreator* creator);
+  void SetShowDialog(TShowCreateTableDialog show) { show_ = std::move(show); }
+
+  bool ShowForTableInfo(const TTableInfo& info);
+  bool ShowForFieldList();
+  std::string GetTableName() const { return dialog_.TableName; }
+  TCreateTableModel& Dialog() { return dialog_; }
+  const TNameValueList& FieldList() const { return fieldList_; }
+
+  // Field_<i> for empty names, "_2", "_3", ... for repeated ones; every
+  // field gets the generator's default column type.
+  void BuildFieldListFromNames();
+
+ private:
+  void FillSchemas();
+  bool Show();
+
+  TNameValueList fieldList_;
+  TTableCreateHelper* helper_ = nullptr;  // not owned
+  TTableCreator* creator_ = nullptr;      // not owned
+  TCreateTableModel dialog_;
+  TDBDictionary* dictionary_ = nullptr;   // not owned
+  TShowCreateTableDialog show_;
+};
+
+// What the destination page's create command needs of the source options.
+class TDestTableSource {
+ public:
+  virtual ~TDestTableSource() = default;
+  // True for table sources, false for queries.
+  virtual bool IsTableSource() const = 0;
+  virtual std::string GetDBType() const = 0;
+  virtual std::string GetSchemaName() const = 0;
+  virtual std::string GetTableName() const = 0;
+  // The source side's metadata dictionary (table sources).
+  virtual TDBDictionary* GetDictionary() const = 0;
+  // Prepares the source's table structure and returns it (query sources).
+  virtual TTableStruct& PrepareTableStruct() = 0;
+};
+
+class TDestTableCreator {
+ public:
+  // The target side: its kind, dictionary and SQL executor (not owned).
+  TDestTableCreator(const std::string& targetKind, TDBDictionary* targetDictionary, TSqlExecutor* executor);
+  void SetSourceOptions(TDestTableSource* source) { source_ = source; }
+  void SetTargetSchema(const std::string& schema) { targetSchema_ = schema; }
+  void SetTargetTableName(const std::string& table) { targetTable_ = table; }
+  void SetShowDialog(TShowCreateTableDialog show) { command_.SetShowDialog(std::move(show)); }
+  bool Execute();
+  std::string GetTableName() const { return command_.GetTableName(); }
+  TCreateTableCommand& Command() { return command_; }
+  TTableCreator& Creator() { return *creator_; }
+
+ private:
+  std::string targetKind_;
+  std::string targetSchema_;
+  std::string targetTable_;
+  TDestTableSource* source_ = nullptr;  // not owned
+  TCreateTableCommand command_;
+  TSqlExecutor* executor_;
+  std::unique_ptr<TTableCreator> creator_;
+  TTableCreateHelper helper_;
+};
+
+class TNewTableCreator {
+ public:
+  TNewTableCreator(const std::string& kind, TDBDictionary* dictionary, TSqlExecutor* executor)
+      : kind_(kind), dictionary_(dictionary), executor_(executor) {}
+  template <class Factory>
+  explicit TNewTableCreator(Factory& factory)
+      : TNewTableCreator(factory.GetDBType(), factory.GetDictionary(), factory.GetSqlExecutor()) {}
+  void SetShowDialog(TShowCreateTableDialog show) { show_ = std::move(show); }
+  bool Execute();
+  const std::string& GetTableName() const { return tableName_; }
+
+ private:
+  std::string kind_;
+  TDBDictionary* dictionary_;
+  TSqlExecutor* executor_;
+  TShowCreateTableDialog show_;
+  std::string tableName_;
+};
+
+class TCreateDestTableCommand {
+ public:
+  // The target side's SQL executor and kind, and the source side's
+  // dictionary (none owned).
+  TCreateDestTableCommand(TSqlExecutor* executor, const std::string& targetKind, TDBDictionary* sourceDictionary)
+      : executor_(executor), targetKind_(targetKind), sourceDictionary_(sourceDictionary) {}
+
+  // Maps the source table onto the target and creates it without its
+  // indexes; returns the created table's name. A failed CREATE TABLE raises
+  // with the server's message.
+  std::string CreateFromSourceTable(const std::string& sourceKind, const std::string& sourceSchema,
+                                    const std::string& sourceTable, const std::string& targetKind,
+                                    const std::string& targetSchema, const std::string& targetTable);
+  // Runs the waiting index statements once.
+  void CreateIndexes();
+  // Creates a table from field name -> column type entries, with its indexes.
+  std::string CreateFromFieldList(const std::string& schema, const std::string& table, const TNameValueList& fields);
+  TTableCreator* Creator() const { return creator_.get(); }
+
+ private:
+  TTableCreator& CreatorFor(const std::string& kind);
+
+  TSqlExecutor* executor_;
+  std::string targetKind_;
+  TDBDictionary* sourceDictionary_;
+  std::string creatorKind_;
+  std::unique_ptr<TTableCreator> creator_;
+  std::unique_ptr<TTableInfo> info_;
+};
+
+}  // namespace qm

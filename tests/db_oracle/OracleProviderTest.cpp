@@ -1,0 +1,194 @@
+// The Oracle provider and dictionary through the data-access layer, over the
+// fake client library (fakeclient/FakeOci.cpp encodes our reading of the
+// OCI documentation), found through config.ini's [Oracle] ClientLibrary.
+#include <gtest/gtest.h>
+
+#include "FakeClient.h"
+#include "app/Config.h"
+#include "db/oracle/Messages.h"
+#include "db/oracle/OciLoader.h"
+#include "db/oracle/OracleDBDictionary.h"
+#include "db/oracle/OracleDBLogonOption.h"
+#include "db/oracle/OracleKind.h"
+#include "uni/UniConnection.h"
+#include "uni/UniMetaData.h"
+#include "support/TestSupport.h"
+#include "uni/UniQuery.h"
+
+using namespace qm;
+
+namespace {
+
+class OracleProvider : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterOracleKind();
+    TAppConfig cfg;
+    cfg.SetValue("Oracle", "ClientLibrary", fake.Path());
+    SetAppConfigForTesting(cfg);
+    oci::ResetOciClientForTesting();
+    fake.Reset();
+    conn.ProviderName = "Oracle";
+    TOracleDBLogonOption o;
+    o.Username = "scott";
+    o.Password = "tiger";
+    o.Protocol = "TCP/IP Connect";
+    o.Server = "10.0.0.5";
+    o.Port = "1521";
+    o.Database = "XE";
+    o.Mode = "SYSDBA";
+    o.ApplyToConnection(conn);
+  }
+  void TearDown() override {
+    conn.Close();
+    SetAppConfigForTesting(TAppConfig());
+    oci::ResetOciClientForTesting();
+  }
+  test::FakeClient fake;
+  TUniConnection conn;
+};
+
+}  // namespace
+
+TEST_F(OracleProvider, LogonBuildsTheDescriptorAndModeFromTheLogonOptions) {
+  conn.Connect();
+  std::string log = fake.Log();
+  EXPECT_NE(log.find("OCIServerAttach dblink=(DESCRIPTION=(ADDRESS=(PROTOCOL=TCP)(HOST=10.0.0.5)(PORT=1521))"
+                     "(CONNECT_DATA=(SID=XE)))"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("OCISessionBegin user=scott credt=1 mode=0x42"), std::string::npos) << log;
+  EXPECT_NE(conn.ServerVersion().find("Oracle Database"), std::string::npos);
+  conn.Close();
+  EXPECT_FALSE(conn.Connected());
+}
+
+TEST_F(OracleProvider, MissingClientGivesTheClearMessage) {
+  TAppConfig cfg;
+  cfg.SetValue("Oracle", "ClientLibrary", "/nonexistent/libclntsh.so");
+  SetAppConfigForTesting(cfg);
+  test::ScopedEnv ld("LD_LIBRARY_PATH", "/nonexistent");
+  test::ScopedEnv home("ORACLE_HOME", std::nullopt);
+  try {
+    conn.Connect();
+    // A machine with a real client installed would get past loading.
+    GTEST_SKIP() << "an Oracle client library is installed on this machine";
+  } catch (const Exception& e) {
+    std::string msg = e.what();
+    EXPECT_EQ(msg.rfind(oramsg::kClientNotLoaded, 0), 0u) << msg;
+    EXPECT_NE(msg.find("/nonexistent/libclntsh.so"), std::string::npos) << msg;
+    EXPECT_NE(msg.find("LD_LIBRARY_PATH"), std::string::npos) << msg;
+  }
+}
+
+TEST_F(OracleProvider, ArrayWriteThroughTheLayerBindsOncePerNameAndReportsRowErrors) {
+  conn.Connect();
+  fake.AddError("MERGE INTO", 1400, "ORA-01400: cannot insert NULL into (\"SCOTT\".\"T\".\"ID\")", 1);
+  TUniQuery q(&conn);
+  q.SetSQL("MERGE INTO \"T\" USING dual ON (\"ID\"=:ID)\r\nWHEN MATCHED THEN UPDATE SET \"N\"=:N\r\n"
+           "WHEN NOT MATCHED THEN INSERT (\"ID\",\"N\")\r\nVALUES (:ID,:N)");
+  q.Prepare();
+  q.SetArraySize(3);
+  TUniParam& id = q.ParamByName("ID");
+  TUniParam& n = q.ParamByName("N");
+  id.Value(0).SetInteger(1);
+  id.Value(1).SetNull();
+  id.Value(2).SetInteger(3);
+  n.Value(0).SetDecimal("0.1");
+  n.Value(1).SetDecimal("2");
+  n.Value(2).SetDecimal("-12345678901234567890.5");
+  conn.StartTransaction();
+  try {
+    q.Execute();
+    ADD_FAILURE() << "row 1 must fail";
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("ORA-01400"), std::string::npos);
+  }
+  std::string log = fake.Log();
+  EXPECT_NE(log.find("OCIStmtExecute iters=3 mode=0x80"), std::string::npos) << log;
+  EXPECT_NE(log.find("row=2 :N dty=1 ind=0 len=23 val=-12345678901234567890.5"), std::string::npos) << log;
+  EXPECT_NE(log.find("row=1 :ID dty=3 ind=-1"), std::string::npos) << log;
+  conn.Rollback();
+}
+
+TEST_F(OracleProvider, QueryReadsTextAndMetadataBindsItsRestrictions) {
+  conn.Connect();
+  fake.AddQuery("from EMP", "ID:NUMBER|NAME:VARCHAR2\n7|O'Neil\n");
+  TUniQuery q(&conn);
+  q.SetSQL("select ID, NAME from EMP");
+  q.Open();
+  ASSERT_FALSE(q.Eof());
+  EXPECT_EQ(q.FindField("NAME")->AsString(), "O'Neil");
+  q.Close();
+
+  fake.AddQuery("from ALL_TAB_COLUMNS where OWNER", "TABLE_SCHEMA|TABLE_NAME|COLUMN_NAME\nSCOTT|T|A\n");
+  TUniMetaData md(&conn);
+  md.MetaDataKind = "Columns";
+  md.Restrictions.SetValue("TABLE_SCHEMA", "SCOTT");
+  md.Restrictions.SetValue("TABLE_NAME", "It's \"T\"");
+  md.Open();
+  ASSERT_FALSE(md.Eof());
+  EXPECT_EQ(md.FindField("COLUMN_NAME")->AsString(), "A");
+  std::string log = fake.Log();
+  EXPECT_EQ(log.find("It's"), log.find("val=It's \"T\"") + 4) << "the name arrives only as a bound value";
+  EXPECT_EQ(log.find("OCIStmtPrepare2 language=1 mode=0 sql=select cast(null as varchar2(1)) TABLE_CATALOG") !=
+                std::string::npos,
+            true);
+}
+
+TEST_F(OracleProvider, DictionaryBindsOwnerAndTableNames) {
+  conn.Connect();
+  fake.AddQuery("ALL_TAB_COLUMNS WHERE TABLE_NAME=:TABLE_NAME",
+                "COLUMN_NAME|DATA_TYPE|CHAR_LENGTH|DATA_PRECISION|DATA_SCALE|NULLABLE|DATA_DEFAULT\n"
+                "ID|NUMBER|0|10|0|N|\\N\n"
+                "NAME|VARCHAR2|30|\\N|\\N|Y|'x'\n"
+                "D|DATE|0|\\N|\\N|Y|\\N\n");
+  fake.AddQuery("user_ind_columns", "COLUMN_NAME|INDEX_NAME|UNIQUENESS\nID|PK_T|UNIQUE\nNAME|IX_T|NONUNIQUE\nD|IX_T|NONUNIQUE\n");
+  fake.AddQuery("all_constraints", "COLUMN_NAME\nID\n");
+  TOracleDBDictionary dict;
+  dict.SetConnection(&conn);
+  auto info = dict.GetTableInfo(" SCOTT ", "\"My'T\"");
+  EXPECT_EQ(info->FieldNames, (std::vector<std::string>{"ID", "NAME", "D"}));
+  EXPECT_EQ(info->FieldTypes.Value("ID"), "number(10,0)");
+  EXPECT_EQ(info->FieldTypes.Value("NAME"), "varchar2(30)");
+  EXPECT_EQ(info->FieldTypes.Value("D"), "date");
+  EXPECT_EQ(info->NotNulls.Value("ID"), "-1");
+  EXPECT_EQ(info->NotNulls.Value("NAME"), "0");
+  EXPECT_EQ(info->DefaultValues.Value("NAME"), "'x'");
+  EXPECT_EQ(info->IndexFields.Value("IX_T"), "NAME,D");
+  EXPECT_EQ(info->IndexTypes.Value("PK_T"), "UNIQUE");
+  EXPECT_EQ(info->IndexTypes.Value("IX_T"), "NON_UNIQUE");
+  EXPECT_EQ(info->IndexTypes.Value("NAME"), "No");
+  EXPECT_EQ(info->PrimaryKeys.Value("ID"), "-1");
+  std::string log = fake.Log();
+  EXPECT_NE(log.find(":TABLE_NAME dty=1 ind=0 len=4 val=My'T"), std::string::npos) << log;
+  EXPECT_NE(log.find(":OWNER dty=1 ind=0 len=5 val=SCOTT"), std::string::npos) << log;
+  EXPECT_EQ(log.find("'SCOTT'"), std::string::npos) << "no name is pasted into a statement";
+}
+
+TEST_F(OracleProvider, ParameterKindsMayChangeBetweenExecutionsAndDoublesTravelAsExactText) {
+  conn.Connect();
+  TUniQuery q(&conn);
+  q.SetSQL("insert into T (A) values (:A)");
+  q.Prepare();
+  TUniParam& a = q.ParamByName("A");
+  a.SetAsInteger(5);
+  q.Execute();
+  a.SetAsString("text now");
+  q.Execute();
+  a.SetAsFloat(0.1);
+  q.Execute();
+  q.SetArraySize(3);
+  a.Value(0).SetText("x");
+  a.Value(1).SetInteger(7);
+  a.Value(2).SetFloat(2.5);
+  q.Execute();
+  std::string log = fake.Log();
+  EXPECT_NE(log.find("row=0 :A dty=3 ind=0 len=1 val=5"), std::string::npos) << log;
+  EXPECT_NE(log.find("row=0 :A dty=1 ind=0 len=8 val=text now"), std::string::npos) << log;
+  EXPECT_NE(log.find("row=0 :A dty=1 ind=0 len=3 val=0.1"), std::string::npos) << log;
+  EXPECT_NE(log.find("row=1 :A dty=1 ind=0 len=1 val=7"), std::string::npos) << log;
+  EXPECT_NE(log.find("row=2 :A dty=1 ind=0 len=3 val=2.5"), std::string::npos) << log;
+  EXPECT_EQ(log.find("OCIStmtPrepare2 language=1 mode=0 sql=insert"), log.rfind("OCIStmtPrepare2 language=1 mode=0 sql=insert"))
+      << "prepared once";
+}

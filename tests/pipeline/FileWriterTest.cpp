@@ -1,0 +1,221 @@
+// File writers: encodings and byte-order marks, placeholders, backups, the
+// delimited text writer and the bad-records file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/Folders.h"
+#include "parse/DateTime.h"
+#include "pipeline/BadFileCreator.h"
+#include "pipeline/FileWriter.h"
+#include "pipeline/Messages.h"
+#include "PipelineTestUtil.h"
+#include "support/TestSupport.h"
+
+namespace qm {
+namespace {
+
+using test::ReadFileBytes;
+using test::TempDir;
+
+std::string WriteWith(const std::string& encoding, const std::string& text, const std::string& path) {
+  TTxtWriter w;
+  w.SetEncoding(encoding);
+  w.SetFileName(path);
+  w.OpenFile();
+  w.WriteText(text);
+  w.AfterWork();
+  return ReadFileBytes(path);
+}
+
+TEST(FileWriterTest, EncodingsWriteTheirMarkAndForm) {
+  TempDir dir;
+  const std::string text = "A\xC3\xA9\xF0\x9F\x98\x80";  // "A", e-acute, an emoji (surrogate pair)
+  struct Case {
+    const char* encoding;
+    std::string bytes;
+  } cases[] = {
+      {"ANSI", text},
+      {"UTF-8 + BOM", "\xEF\xBB\xBF" + text},
+      {"UTF-8", text},
+      {"utf-8 no mark UTF-8", text},
+      {"Unicode", std::string("\xFF\xFE" "A\0\xE9\0\x3D\xD8\x00\xDE", 10)},
+      {"Unicode Big Endian", std::string("\xFE\xFF" "\0A\0\xE9\xD8\x3D\xDE\x00", 10)},
+      {"", std::string("A\0\xE9\0\x3D\xD8\x00\xDE", 8)},
+      {"Latin-1", std::string("A\0\xE9\0\x3D\xD8\x00\xDE", 8)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WriteWith(c.encoding, text, dir.File("e.txt")), c.bytes) << "encoding " << c.encoding;
+  }
+}
+
+TEST(FileWriterTest, ExistingFileIsKeptAsBakReplacingAnOlderOne) {
+  TempDir dir;
+  const std::string path = dir.File("out/sub/load.sql");  // folders are created
+  WriteWith("UTF-8", "first", path);
+  WriteWith("UTF-8", "second", path);
+  EXPECT_EQ(WriteWith("UTF-8", "third", path), "third");
+  EXPECT_EQ(ReadFileBytes(path + ".bak"), "second");
+}
+
+TEST(FileWriterTest, ShortOutputKeepsTheInitialLineBreakTail) {
+  // The file is created holding one line break and written from its start.
+  TempDir dir;
+  EXPECT_EQ(WriteWith("UTF-8", "", dir.File("empty.txt")), "\r\n");
+}
+
+TEST(FileWriterTest, DatePlaceholdersAreExpandedInTheFileName) {
+  TempDir dir;
+  TTxtWriter w;
+  const TDateTimeParts before = NowParts();
+  w.SetFileName(dir.File("load_#yyyy##MM##dd#.sql"));
+  std::string expected = dir.File("load_");
+  AppendInt(expected, before.Year, 4);
+  AppendInt(expected, before.Month, 2);
+  AppendInt(expected, before.Day, 2);
+  expected += ".sql";
+  EXPECT_EQ(w.GetResolvedFileName(), expected);
+  EXPECT_EQ(w.GetFileName(), dir.File("load_#yyyy##MM##dd#.sql"));
+  EXPECT_EQ(w.GetDescription(), "To File: " + expected);
+}
+
+TEST(FileWriterTest, TxtWriterQuotesEscapesAndDelimits) {
+  TempDir dir;
+  TTxtWriter w;
+  w.SetEncoding("UTF-8");
+  w.FieldNames = {"A", "B", "C"};
+  w.SourceFieldNames = w.FieldNames;
+  w.WriteHeader = true;
+  w.SetFileName(dir.File("t.csv"));
+  w.BeforeWork();
+  w.NewRow();
+  w.SetValue(0, "say \"hi\"");
+  w.SetValue(1, "two\r\nlines\nhere");
+  w.SetValue(2, "");
+  w.Write();
+  w.AfterWork();
+  EXPECT_EQ(ReadFileBytes(dir.File("t.csv")),
+            "\"A\",\"B\",\"C\"\r\n"
+            "\"say \"\"hi\"\"\",\"two lineshere\",\"\"\r\n");
+}
+
+TEST(FileWriterTest, TxtWriterLeavesNumbersUnquotedOnlyWhenAskedTo) {
+  TempDir dir;
+  TTxtWriter w;
+  w.SetEncoding("UTF-8");
+  w.FieldNames = {"N", "S"};
+  w.SourceFieldNames = w.FieldNames;
+  w.FieldKinds = {{"N", TFieldType::ftInteger}, {"S", TFieldType::ftString}};
+  w.QuoteAll = false;
+  w.TrailingDelimiter = true;
+  w.Delimiter = ";";
+  w.SetFileName(dir.File("n.csv"));
+  w.BeforeWork();
+  w.NewRow();
+  w.SetValue(0, "12");
+  w.SetValue(1, "x");
+  w.Write();
+  w.AfterWork();
+  EXPECT_EQ(ReadFileBytes(dir.File("n.csv")), "12;\"x\";\r\n");
+}
+
+// A reader over fixed rows, for the bad-records file.
+class TListReader : public TDataReader {
+ public:
+  QM_CLASS_NAME(TListReader)
+  std::vector<std::string> Names;
+  std::vector<std::vector<std::string>> Data;
+  std::string Table = "Orders";
+  void Open() override { RowNo = 1; }
+  void Close() override {}
+  void GotoIndex(int n) override {
+    while (RowNo < n) Next();
+  }
+  bool HasRecord() override { return RowNo >= 1 && RowNo <= static_cast<int>(Data.size()); }
+  void Next() override { ++RowNo; }
+  std::string GetFieldName(int i) override { return Names[static_cast<size_t>(i)]; }
+  std::string_view GetValue(int i) override { return Data[static_cast<size_t>(RowNo - 1)][static_cast<size_t>(i)]; }
+  int GetRecordCount() override { return static_cast<int>(Data.size()); }
+  int GetFieldCount() override { return static_cast<int>(Names.size()); }
+  std::string GetSourceDescription() override { return "list"; }
+  std::string BadName;
+  std::string GetBadFileName() override {
+    return BadName.empty() ? GetProductDocumentsFolder() + "/" + Table + pipemsg::kBadFileSuffix : BadName;
+  }
+};
+
+TEST(BadFileCreatorTest, FailedRowsAreWrittenAsUtf8CsvWithMark) {
+  test::ScopedHome home;
+  TListReader reader;
+  reader.Names = {"ID", "NOTE", "CITY"};
+  reader.Data = {{"1", "fine", "Oslo"}, {"2", "He said \"no\"\r\nthen left", "K\xC3\xB8ge"}, {"3", "", "x,y"}};
+  reader.Open();
+  TBadFileCreator bad;
+  bad.SetReader(&reader);
+  bad.StartCreate();
+  reader.Next();
+  bad.AddCurrentRecord();
+  reader.Next();
+  bad.AddCurrentRecord();
+  bad.Finish();
+  EXPECT_TRUE(bad.GetHasBadRecords());
+  EXPECT_EQ(ReadFileBytes(bad.GetFileName()),
+            "\xEF\xBB\xBF"
+            "\"2\",\"He said \"\"no\"\" then left\",\"K\xC3\xB8ge\"\r\n"
+            "\"3\",\"\",\"x,y\"\r\n");
+}
+
+TEST(BadFileCreatorTest, RunWithoutFailuresRemovesAnEarlierFile) {
+  test::ScopedHome home;
+  TListReader reader;
+  reader.Names = {"ID"};
+  reader.Data = {{"1"}};
+  reader.Open();
+  TBadFileCreator bad;
+  bad.SetReader(&reader);
+  test::WriteFileBytes(bad.GetFileName(), "old");
+  bad.StartCreate();
+  bad.Finish();
+  EXPECT_FALSE(bad.GetHasBadRecords());
+  EXPECT_FALSE(test::FileExists(bad.GetFileName()));
+}
+
+TEST(BadFileCreatorTest, UnusablePathFallsBackToTheDocumentsFolder) {
+  test::ScopedHome home;
+  TListReader reader;
+  reader.Names = {"ID"};
+  reader.Data = {{"1"}};
+  reader.BadName = "/dev/null/no/orders_bad.csv";
+  reader.Open();
+  TBadFileCreator bad;
+  bad.SetReader(&reader);
+  bad.StartCreate();
+  bad.AddCurrentRecord();
+  bad.Finish();
+  EXPECT_EQ(bad.GetFileName(), GetProductDocumentsFolder() + "/orders_bad.csv");
+  EXPECT_EQ(ReadFileBytes(bad.GetFileName()), "\xEF\xBB\xBF\"1\"\r\n");
+}
+
+TEST(BadFileCreatorTest, FileErrorsAreLoggedAndTheRunGoesOn) {
+  test::ScopedHome home;
+  // A plain file where the documents folder of the product should be.
+  const std::string folder = GetUserDocumentsFolder() + "/Quernmill";
+  std::filesystem::create_directories(GetUserDocumentsFolder());
+  test::WriteFileBytes(folder, "not a folder");
+  TListReader reader;
+  reader.Names = {"ID"};
+  reader.Data = {{"1"}};
+  reader.BadName = "/dev/null/no/orders_bad.csv";
+  reader.Open();
+  TBadFileCreator bad;
+  bad.SetReader(&reader);
+  bad.StartCreate();
+  test::LogCapture log;
+  EXPECT_NO_THROW(bad.AddCurrentRecord());
+  EXPECT_FALSE(bad.GetHasBadRecords());
+  EXPECT_TRUE(log.Has(pipemsg::kCreateBadFileError));
+  EXPECT_NO_THROW(bad.Finish());
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,163 @@
+#pragma once
+// Shared fixtures of the pipeline tests: class registration, a table
+// structure held in memory, SQLite files with helpers, and a log capture.
+#include <sqlite3.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/oracle/OracleDateFormatParser.h"
+#include "db/oracle/OracleKind.h"
+#include "db/oracle/OracleWriter.h"
+#include "db/sqlite/SqliteDateFormatParser.h"
+#include "db/sqlite/SqliteKind.h"
+#include "db/sqlite/SqliteWriter.h"
+#include "log/Log.h"
+#include "parse/TextUtil.h"
+#include "pipeline/TableStructView.h"
+#include "registry/RttiUtil.h"
+#include "uni/UniConnection.h"
+
+namespace qm::test {
+
+inline void RegisterPipelineKinds() {
+  RegisterSqliteKind();
+  RegisterOracleKind();
+  TRttiUtil::Register<TSqliteDateFormatParser>("USqliteDateFormatParser.TSqliteDateFormatParser");
+  TRttiUtil::Register<TOracleDateFormatParser>("UOracleDateFormatParser.TOracleDateFormatParser");
+  TRttiUtil::Register<TSqliteWriter>("USqliteWriter.TSqliteWriter");
+  TRttiUtil::Register<TOracleWriter>("UOracleWriter.TOracleWriter");
+}
+
+// A table structure held in memory.
+class TMemStruct : public TTableStructView {
+ public:
+  explicit TMemStruct(std::string kind = "Sqlite") : Kind(std::move(kind)) {
+    if (Kind == "Oracle")
+      Parser = std::make_unique<TOracleDateFormatParser>();
+    else if (Kind == "Sqlite")
+      Parser = std::make_unique<TSqliteDateFormatParser>();
+    else
+      Parser = std::make_unique<TDateFormatParser>();
+  }
+  // Adds a field with its kind and column type.
+  TMemStruct& Field(const std::string& name, TFieldType kind = TFieldType::ftUnknown, const std::string& type = "") {
+    Fields.push_back(name);
+    if (kind != TFieldType::ftUnknown) Kinds[name] = kind;
+    if (!type.empty()) Types[name] = type;
+    return *this;
+  }
+
+  std::string GetDBType() const override { return Kind; }
+  std::string GetSchemaName() const override { return Schema; }
+  std::string GetTableName() const override { return Table; }
+  std::vector<std::string> GetFieldNames() const override { return Fields; }
+  std::string GetFieldDBType(const std::string& f) const override { return Get(Types, f); }
+  bool HasFieldKinds() const override { return !Kinds.empty(); }
+  TFieldType GetFieldKind(const std::string& f) const override {
+    auto it = Kinds.find(f);
+    return it == Kinds.end() ? TFieldType::ftUnknown : it->second;
+  }
+  std::vector<std::string> GetDateFormatFields() const override {
+    std::vector<std::string> r;
+    for (const auto& [k, v] : Formats) r.push_back(k);
+    return r;
+  }
+  std::string GetDateFormat(const std::string& f) const override { return Get(Formats, f); }
+  std::string GetNullIf(const std::string& f) const override { return Get(NullIfs, f); }
+  std::vector<std::string> GetNumberFields() const override { return Numbers; }
+  std::string GetLoadType() const override { return LoadType; }
+  std::string GetUpdateKey() const override { return UpdateKey; }
+  void ClearDateCaches() override { Parser->ClearCaches(); }
+  std::string GetDateParamExpression(const std::string& format, TFieldType kind) override {
+    return Parser->GetDateParamExpression(format, kind);
+  }
+  std::string ConvertDateValue(const std::string& value, const std::string& format) override {
+    return Parser->ConvertDateValue(value, format);
+  }
+  void ReadSourceSample(const TSampleRows& rows) override { ++SampleCalls; }
+  void ReadSourceSampleForToFile(const TSampleRows& rows) override { ++SampleCalls; }
+
+  std::string Kind, Schema, Table = "T", LoadType = "Append", UpdateKey;
+  std::vector<std::string> Fields, Numbers;
+  std::map<std::string, TFieldType> Kinds;
+  std::map<std::string, std::string> Types, Formats, NullIfs;
+  std::unique_ptr<TDateFormatParser> Parser;
+  int SampleCalls = 0;
+
+ private:
+  static std::string Get(const std::map<std::string, std::string>& m, const std::string& k) {
+    for (const auto& [name, v] : m)
+      if (SameText(name, k)) return v;
+    return std::string();
+  }
+};
+
+// Plain SQLite access for preparing and checking files.
+class SqliteFile {
+ public:
+  explicit SqliteFile(const std::string& path) : Path(path) { sqlite3_open(path.c_str(), &db_); }
+  ~SqliteFile() { sqlite3_close(db_); }
+  void Exec(const std::string& sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+      std::string m = err ? err : "?";
+      sqlite3_free(err);
+      throw std::runtime_error(m + " in " + sql);
+    }
+  }
+  // Rows of a query, each row's columns joined by "|" (NULL as "<null>").
+  std::vector<std::string> Rows(const std::string& sql) {
+    std::vector<std::string> out;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+      throw std::runtime_error(sqlite3_errmsg(db_));
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      std::string row;
+      for (int i = 0; i < sqlite3_column_count(st); ++i) {
+        if (i) row += "|";
+        const unsigned char* t = sqlite3_column_text(st, i);
+        row += t ? reinterpret_cast<const char*>(t) : "<null>";
+      }
+      out.push_back(row);
+    }
+    sqlite3_finalize(st);
+    return out;
+  }
+  std::string Value(const std::string& sql) {
+    auto r = Rows(sql);
+    return r.empty() ? std::string() : r[0];
+  }
+  std::string Path;
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+inline std::unique_ptr<TUniConnection> ConnectSqlite(const std::string& path) {
+  auto c = std::make_unique<TUniConnection>();
+  c->ProviderName = "SQLite";
+  c->Database = path;
+  c->Connect();
+  return c;
+}
+
+// Captures the global logger's lines while alive.
+class LogCapture {
+ public:
+  explicit LogCapture(int level = llDebug) : appender_(level, 0) { GlobalLogger().AddAppender(&appender_); }
+  ~LogCapture() { GlobalLogger().RemoveAppender(&appender_); }
+  const std::vector<std::string>& Lines() const { return appender_.Lines; }
+  bool Has(const std::string& part) const {
+    for (const auto& l : appender_.Lines)
+      if (l.find(part) != std::string::npos) return true;
+    return false;
+  }
+
+ private:
+  TMemoryLogAppender appender_;
+};
+
+}  // namespace qm::test

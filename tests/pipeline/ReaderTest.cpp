@@ -1,0 +1,208 @@
+// Readers over real SQLite sources: values, counts, positioning, the filter
+// readers and the bad-records file name.
+#include <gtest/gtest.h>
+
+#include "PipelineTestUtil.h"
+#include "app/Folders.h"
+#include "pipeline/Messages.h"
+#include "pipeline/UniDBReader.h"
+#include "support/TestSupport.h"
+
+namespace qm {
+namespace {
+
+using test::SqliteFile;
+using test::TempDir;
+
+class ReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::RegisterPipelineKinds();
+    SqliteFile f(dir.File("src.db"));
+    f.Exec("create table T (ID integer, NAME text, B blob)");
+    for (int i = 1; i <= 10; ++i)
+      f.Exec("insert into T values (" + std::to_string(i) + ", 'n" + std::to_string(i) + "', null)");
+    f.Exec("update T set B = x'0AFF' where ID = 1");
+    conn = test::ConnectSqlite(dir.File("src.db"));
+    reader.SetConnection(conn.get());
+  }
+  void Use(const std::string& type, const std::string& sql, const std::string& table = "T") {
+    reader.SourceType = type;
+    reader.Sql = sql;
+    reader.TableName = table;
+  }
+  // Walks the rows as the record loop does (to the end when the count is unknown).
+  std::vector<std::string> Walk(TDataReader& r, int column = 0) {
+    std::vector<std::string> out;
+    r.Open();
+    const int count = r.GetRecordCount();
+    const bool unknown = r.IsRecordCountUnknown();
+    if (count > 0) r.GotoIndex(1);
+    for (int n = 0; (unknown || n < count) && r.HasRecord(); ++n) {
+      out.emplace_back(r.FilteredValue(column));
+      r.Next();
+    }
+    return out;
+  }
+  TempDir dir;
+  std::unique_ptr<TUniConnection> conn;
+  TUniDBReader reader;
+};
+
+TEST_F(ReaderTest, TableSourceReadsValuesCountAndDescriptions) {
+  Use("Table", "select * from T order by ID");
+  reader.Open();
+  EXPECT_EQ(reader.GetRecordCount(), 10);
+  EXPECT_FALSE(reader.IsRecordCountUnknown());
+  ASSERT_EQ(reader.GetFieldCount(), 3);
+  EXPECT_EQ(reader.GetFieldName(1), "NAME");
+  EXPECT_EQ(reader.GetValue(0), "1");
+  EXPECT_EQ(reader.GetValue(2), "0AFF");  // bytes as upper-case hex
+  EXPECT_EQ(reader.GetRowDescription(), " Row 1");
+  EXPECT_EQ(reader.GetSourceDescription(), "From Table: T");
+  reader.SchemaName = "main";
+  EXPECT_EQ(reader.GetDescription(), "DataReader class TUniDBReader\r\n Desc: From Table: main.T");
+  reader.Close();
+  EXPECT_EQ(reader.GetRecordCount(), 0);
+  EXPECT_EQ(reader.GetFieldCount(), 0);
+}
+
+TEST_F(ReaderTest, ScriptRowsComeFromItsLastStatement) {
+  Use("Query", "create temp table X (V text); insert into X values ('a'); insert into X values ('b'); select V from X");
+  EXPECT_EQ(Walk(reader), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(reader.GetSourceDescription(), "From Query: " + reader.Sql);
+}
+
+TEST_F(ReaderTest, QueryEndingInACommentIsStillCounted) {
+  Use("Query", "select * from T where ID > 7 -- the last rows");
+  test::LogCapture log;
+  reader.Open();
+  EXPECT_EQ(reader.GetRecordCount(), 3);
+}
+
+TEST_F(ReaderTest, FailedCountIsUnknownAndTheSourceIsReadToItsEnd) {
+  // The wrapping count statement cannot take a script; the rows still come.
+  Use("Query", "create temp table Y (V text); insert into Y values ('a'); insert into Y values ('b'); select V from Y");
+  test::LogCapture log;
+  reader.Open();
+  EXPECT_EQ(reader.GetRecordCount(), -1);
+  EXPECT_TRUE(reader.IsRecordCountUnknown());
+  EXPECT_TRUE(log.Has(std::string(pipemsg::kCountQueryError) + "select count(1) from (create temp table Y"));
+  reader.Close();
+  reader.FieldNames.clear();
+  Use("Query", "create temp table Z (V text); insert into Z values ('a'); insert into Z values ('b'); select V from Z");
+  EXPECT_EQ(Walk(reader), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(ReaderTest, StatementErrorPropagatesAfterBothLogLines) {
+  Use("Query", "select * from NOPE");
+  test::LogCapture log;
+  EXPECT_THROW(reader.Open(), Exception);
+  EXPECT_TRUE(log.Has("Script Error: select * from NOPE\r\n"));
+}
+
+TEST_F(ReaderTest, GotoIndexMovesOnlyForward) {
+  Use("Table", "select * from T order by ID");
+  reader.Open();
+  reader.GotoIndex(3);
+  EXPECT_EQ(reader.GetRowNo(), 3);
+  EXPECT_EQ(reader.GetValue(0), "3");
+  reader.GotoIndex(5);
+  reader.GotoIndex(2);  // nothing: never backwards
+  EXPECT_EQ(reader.GetValue(0), "5");
+}
+
+TEST_F(ReaderTest, GotoFirstRowFromAnotherRowChecksTheQuery) {
+  Use("Table", "select * from T order by ID");
+  reader.Open();
+  reader.GotoIndex(11);  // past the end
+  try {
+    reader.GotoIndex(1);
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), pipemsg::kQueryIsEnd);
+  }
+  reader.Close();
+  try {
+    reader.GotoIndex(1);
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), pipemsg::kQueryNotActive);
+  }
+}
+
+TEST_F(ReaderTest, OpenFirstLimitsATableButNotAQuery) {
+  Use("Table", "select * from T order by ID");
+  reader.OpenFirst(4);
+  EXPECT_EQ(reader.Sql, "select * from T order by ID limit 4");
+  EXPECT_EQ(reader.GetRecordCount(), 4);
+  Use("Query", "select * from T");
+  reader.OpenFirst(4);
+  EXPECT_EQ(reader.Sql, "select * from T");
+}
+
+TEST_F(ReaderTest, BadFileNameIsLowerCasedAndSafe) {
+  test::ScopedHome home;
+  const std::string folder = GetProductDocumentsFolder();
+  struct Case {
+    const char* table;
+    const char* file;
+  } cases[] = {{"Orders", "orders_bad.csv"},
+               {"", "_bad.csv"},
+               {"../x", ".._x_bad.csv"},
+               {"a\\b/c", "a_b_c_bad.csv"},
+               {"tab\tle\x01", "tab_le__bad.csv"}};
+  for (const Case& c : cases) {
+    reader.TableName = c.table;
+    EXPECT_EQ(reader.GetBadFileName(), folder + "/" + c.file) << c.table;
+  }
+}
+
+TEST_F(ReaderTest, PartRowWindowCounts) {
+  struct Case {
+    int first, max, count;
+  } cases[] = {{4, 5, 5}, {8, 5, 3}, {11, 5, 0}, {1, -1, 10}, {1, 0, 0}};
+  Use("Table", "select * from T order by ID");
+  for (const Case& c : cases) {
+    TPartRowDataReader part(&reader, c.first, c.max);
+    part.Open();
+    EXPECT_EQ(part.GetRecordCount(), c.count) << c.first << "/" << c.max;
+  }
+}
+
+TEST_F(ReaderTest, PartRowWindowIsBoundedByTheReaderItself) {
+  // Rows 4..6 of 10, read as the loop does, with a known and an unknown count.
+  Use("Table", "select * from T order by ID");
+  TPartRowDataReader part(&reader, 4, 3);
+  EXPECT_EQ(Walk(part), (std::vector<std::string>{"4", "5", "6"}));
+
+  Use("Query", "create temp table W (V int); insert into W select ID from T; select V from W order by V");
+  reader.FieldNames.clear();
+  TPartRowDataReader unknown(&reader, 4, 3);
+  unknown.Open();
+  EXPECT_TRUE(unknown.IsRecordCountUnknown());
+  reader.Close();
+  reader.FieldNames.clear();
+  Use("Query", "create temp table W2 (V int); insert into W2 select ID from T; select V from W2 order by V");
+  EXPECT_EQ(Walk(unknown), (std::vector<std::string>{"4", "5", "6"}));
+  EXPECT_EQ(unknown.GetRowNo(), 4);
+}
+
+TEST_F(ReaderTest, PartColumnMapsColumnsAndEmptyEntries) {
+  Use("Table", "select * from T order by ID");
+  const std::vector<std::string> map{"1", "-1", "0"};
+  TPartColumnDataReader cols(&reader, &map);
+  cols.Open();
+  EXPECT_EQ(cols.GetFieldCount(), 3);
+  EXPECT_EQ(cols.GetFieldName(0), "NAME");
+  EXPECT_EQ(cols.GetFieldName(1), "");
+  EXPECT_EQ(cols.GetValue(1), "");
+  EXPECT_EQ(cols.FilteredValue(2), "1");
+  EXPECT_EQ(cols.GetDescription(),
+            "FilterDataReader class TPartColumnDataReader\r\n DataReader class TUniDBReader\r\n Desc: From Table: T");
+  const std::vector<std::string> bad{"x"};
+  EXPECT_THROW(cols.SetColumnMap(&bad), Exception);
+}
+
+}  // namespace
+}  // namespace qm

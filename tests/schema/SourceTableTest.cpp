@@ -1,0 +1,164 @@
+// Table creation from real SQLite source tables: the dictionary's
+// description, mapped onto Oracle (statements compared as text) and onto
+// SQLite (statements run on a real target).
+#include <gtest/gtest.h>
+
+#include "SchemaTestUtil.h"
+#include "db/DBDictionary.h"
+#include "schema/CreateTableCommand.h"
+#include "support/TestSupport.h"
+#include "uni/UniConnection.h"
+
+namespace qm {
+namespace {
+
+const char* const kSourceSchema = R"SQL(
+CREATE TABLE [Order Details] (
+  [order id] INTEGER NOT NULL,
+  [line no] INTEGER NOT NULL,
+  product VARCHAR(40) DEFAULT 'O''Neil',
+  qty NUMERIC(10,2) DEFAULT ((0)),
+  status VARCHAR(10) DEFAULT 'OPEN',
+  note TEXT DEFAULT 'Hello (world)',
+  active BOOLEAN DEFAULT 1,
+  PRIMARY KEY ([order id], [line no]));
+CREATE INDEX [ix product] ON [Order Details](product);
+CREATE UNIQUE INDEX ux_status ON [Order Details](status, product);
+CREATE INDEX ix_note ON [Order Details](note);
+CREATE INDEX ix_expr ON [Order Details](lower(product));
+CREATE INDEX ix_part ON [Order Details](qty) WHERE qty > 0;
+CREATE TABLE customers (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  code TEXT NOT NULL UNIQUE,
+  name NVARCHAR(300),
+  created DATETIME DEFAULT CURRENT_TIMESTAMP);
+INSERT INTO customers (code) VALUES ('a');
+CREATE TABLE tkeys (k TEXT PRIMARY KEY, v BLOB);
+)SQL";
+
+class SourceTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::RegisterSchemaKinds();
+    path_ = dir_.File("source.db");
+    {
+      test::SqliteDb db(path_);
+      db.Exec(kSourceSchema);
+    }
+    conn_.ProviderName = "SQLite";
+    conn_.Database = path_;
+    conn_.Connect();
+    dictionary_ = NewDBDictionaryFor(&conn_);
+  }
+
+  test::TempDir dir_;
+  std::string path_;
+  TUniConnection conn_;
+  std::unique_ptr<TDBDictionary> dictionary_;
+};
+
+TEST_F(SourceTableTest, OracleStatementsFromSqliteTables) {
+  test::RecordingExecutor exec;
+  TCreateDestTableCommand cmd(&exec, "Oracle", dictionary_.get());
+  EXPECT_EQ(cmd.CreateFromSourceTable("Sqlite", "", "Order Details", "Oracle", "SCOTT", "Order Details"),
+            "Order Details");
+  ASSERT_EQ(exec.Statements.size(), 1u);  // the indexes wait for the data
+  EXPECT_EQ(exec.Statements[0],
+            "create table \"SCOTT\".\"Order Details\" (\r\n"
+            "\"order id\" number not null ,\r\n"
+            "\"line no\" number not null ,\r\n"
+            "\"product\" varchar2(40) DEFAULT 'O''Neil' ,\r\n"
+            "\"qty\" number(10,2) DEFAULT '0' ,\r\n"
+            "\"status\" varchar2(10) DEFAULT 'OPEN' ,\r\n"
+            "\"note\" clob DEFAULT 'Hello (world)' ,\r\n"
+            "\"active\" number(1) DEFAULT 1 ,\r\n"
+            "CONSTRAINT pk_OrderDetails PRIMARY KEY(\"order id\",\"line no\")\r\n"
+            ")");
+  cmd.CreateIndexes();
+  // the clob index is dropped, the expression index cannot be recreated
+  ASSERT_EQ(exec.Statements.size(), 4u);
+  EXPECT_EQ(exec.Statements[1], "create index ix_part_OrderDetails on \"SCOTT\".\"Order Details\" (\"qty\")");
+  EXPECT_EQ(exec.Statements[2],
+            "create unique index ux_status_OrderDetails on \"SCOTT\".\"Order Details\" (\"status\",\"product\")");
+  EXPECT_EQ(exec.Statements[3], "create index ixproduct_OrderDetails on \"SCOTT\".\"Order Details\" (\"product\")");
+  cmd.CreateIndexes();  // ran once already: nothing runs again
+  EXPECT_EQ(exec.Statements.size(), 4u);
+
+  exec.Statements.clear();
+  cmd.CreateFromSourceTable("Sqlite", "", "customers", "Oracle", "", "CUSTOMERS");
+  cmd.CreateIndexes();
+  ASSERT_EQ(exec.Statements.size(), 1u);  // the unique index of a clob column is dropped
+  EXPECT_EQ(exec.Statements[0],
+            "create table \"CUSTOMERS\" (\r\n"
+            "\"id\" number not null ,\r\n"
+            "\"code\" clob,\r\n"
+            "\"name\" clob,\r\n"
+            "\"created\" date DEFAULT sysdate ,\r\n"
+            "CONSTRAINT pk_CUSTOMERS PRIMARY KEY(\"id\")\r\n"
+            ")");
+
+  // A TEXT key becomes a clob, which Oracle cannot key: the key is dropped.
+  exec.Statements.clear();
+  cmd.CreateFromSourceTable("Sqlite", "", "tkeys", "Oracle", "", "TKEYS");
+  EXPECT_EQ(exec.Statements[0], "create table \"TKEYS\" (\r\n\"k\" clob,\r\n\"v\" blob\r\n)");
+}
+
+TEST_F(SourceTableTest, FailedCreateTableIsAnErrorWithTheServerMessage) {
+  test::RecordingExecutor exec;
+  exec.FailOn = {"create table"};
+  TCreateDestTableCommand cmd(&exec, "Oracle", dictionary_.get());
+  try {
+    cmd.CreateFromSourceTable("Sqlite", "", "tkeys", "Oracle", "", "TKEYS");
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Create table failed: TKEYS: ORA-00955: name is already used by an existing object");
+  }
+}
+
+// SQLite to SQLite: the statements run on a real target and recreate keys,
+// indexes and defaults.
+TEST_F(SourceTableTest, SqliteTargetRecreatesTables) {
+  const std::string targetPath = dir_.File("target.db");
+  { test::SqliteDb create(targetPath); }
+  TUniConnection target;
+  target.ProviderName = "SQLite";
+  target.Database = targetPath;
+  target.Connect();
+  TUniSqlExecutor exec(&target);
+  TCreateDestTableCommand cmd(&exec, "Sqlite", dictionary_.get());
+  for (const char* table : {"Order Details", "customers", "tkeys"}) {
+    EXPECT_EQ(cmd.CreateFromSourceTable("Sqlite", "", table, "Sqlite", "", table), table);
+    EXPECT_TRUE(cmd.Creator()->GetLastError().empty()) << cmd.Creator()->GetLastError();
+    cmd.CreateIndexes();
+    EXPECT_TRUE(cmd.Creator()->GetIndexErrors().empty()) << table << ": " << cmd.Creator()->GetIndexErrors()[0];
+  }
+  target.Close();
+
+  test::SqliteDb db(targetPath);
+  db.Exec("INSERT INTO [Order Details] ([order id], [line no]) VALUES (1, 1)");
+  auto rows = db.Query("SELECT product, qty, status, note, active FROM [Order Details]");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"O'Neil", "0", "OPEN", "Hello (world)", "1"}));
+  EXPECT_THROW(db.Exec("INSERT INTO [Order Details] ([order id], [line no]) VALUES (1, 1)"), Exception);
+  auto pk = db.Query("SELECT name FROM pragma_table_info('Order Details') WHERE pk > 0 ORDER BY pk");
+  EXPECT_EQ(pk, (std::vector<std::vector<std::string>>{{"order id"}, {"line no"}}));
+  auto idx = db.Query("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name");
+  EXPECT_EQ(idx, (std::vector<std::vector<std::string>>{{"ix_note_OrderDetails"},
+                                                        {"ix_part_OrderDetails"},
+                                                        {"ix_sqlite_autoindex_customers_1_customers"},
+                                                        {"ixproduct_OrderDetails"},
+                                                        {"ux_status_OrderDetails"}}));
+
+  db.Exec("INSERT INTO customers (code) VALUES ('x')");
+  EXPECT_THROW(db.Exec("INSERT INTO customers (code) VALUES ('x')"), Exception);  // UNIQUE kept
+  auto created = db.Query("SELECT created FROM customers");
+  ASSERT_EQ(created.size(), 1u);
+  EXPECT_EQ(created[0][0].size(), 19u) << created[0][0];  // a time, not the keyword's text
+  EXPECT_EQ(db.Query("SELECT name FROM sqlite_sequence WHERE name = 'customers'").size(), 1u);  // AUTOINCREMENT
+
+  db.Exec("INSERT INTO tkeys (k) VALUES ('a')");
+  EXPECT_THROW(db.Exec("INSERT INTO tkeys (k) VALUES ('a')"), Exception);  // the TEXT key
+}
+
+}  // namespace
+}  // namespace qm

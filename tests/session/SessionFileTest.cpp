@@ -1,0 +1,358 @@
+// Session files as a whole: the saved layout, ".bak" copies, other sections
+// and unknown keys kept, loading by section and by extension, change checks.
+#include <gtest/gtest.h>
+
+#include "app/Folders.h"
+#include "app/RegistryStore.h"
+#include "session/Messages.h"
+#include "session/SessionSaver.h"
+#include "SessionTestUtil.h"
+
+namespace qm {
+namespace {
+
+using test::Crlf;
+using test::NewSessionOf;
+
+// The example session: table orders of schema main into SALES.ORDERS,
+// Replace, all rows, 50 errors allowed.
+std::unique_ptr<TConvertSession> ExampleSession() {
+  auto s = NewSessionOf(kTableToTable);
+  auto& src = dynamic_cast<TTableSourceOptions&>(s->SourceSetOptions->ItemOptions());
+  src.SelectedPositions = {0, 1, 2};
+  src.SelectedNames = {"id", "customer", "created"};
+  src.MapColumns = true;
+  src.SetSchema("main");
+  src.SetItemName("orders");
+  auto& dst = dynamic_cast<TTableDestOptions&>(s->DestSetOptions->ItemOptions());
+  dst.SetSchema("SALES");
+  dst.Table.DestTable = "ORDERS";
+  dst.Table.LoadType = kLoadReplace;
+  dst.FieldDBTypes.SetValue("ID", "NUMBER");
+  dst.FieldDBTypes.SetValue("CUSTOMER", "VARCHAR2");
+  dst.FieldDBTypes.SetValue("CREATED", "DATE");
+  dst.AddField("ID", "", "");
+  dst.AddField("CUSTOMER", "", "");
+  dst.AddField("CREATED", "yyyy-mm-dd", "");
+  return s;
+}
+
+const std::string kExampleFile = Crlf({
+    "[Load]",
+    "ConvertType=TableToTable",
+    "SourceType=Table",
+    "DestType=Table",
+    "SourceStoreType=",
+    "Columns=1|2|3",
+    "SelectedColumnNames=id|customer|created",
+    "MapColumns=1",
+    "SourceSchema=main",
+    "ShowViews=0",
+    "SourceTable=orders",
+    "DestSchema=SALES",
+    "DestTable=ORDERS",
+    "LoadType=1",
+    "SaveToSqlFile=",
+    "SqlToSqlEncoding=",
+    "DestFields=ID;NUMBER;;|CUSTOMER;VARCHAR2;;|CREATED;DATE;yyyy-mm-dd;",
+    "LoadRowsType=All",
+    "LoadRows=0",
+    "SkipRows=0",
+    "ErrorsToAllow=50",
+    "LogFile=",
+});
+
+TEST(SessionFile, NewSaveWritesTheWorkedExampleByteForByte) {
+  test::ScopedHome home;
+  test::TempDir dir;
+  const std::string file = dir.File("orders.uld");
+  ExampleSession()->Save(file);
+  EXPECT_EQ(test::ReadFileBytes(file), kExampleFile);
+  EXPECT_FALSE(test::FileExists(file + ".bak"));
+}
+
+TEST(SessionFile, WorkedExampleLoadsBackAndSavesUnchanged) {
+  test::ScopedHome home;
+  test::TempDir dir;
+  const std::string file = dir.File("orders.uld");
+  test::WriteFileBytes(file, kExampleFile);
+
+  auto loaded = test::Factory().OpenSession(file);
+  EXPECT_EQ(loaded->ConvertTypeOptions->ConvertType, kTableToTable);
+  auto& src = dynamic_cast<TTableSourceOptions&>(loaded->SourceSetOptions->ItemOptions());
+  EXPECT_EQ(src.SelectedPositions, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(src.Table.SourceTable, "orders");
+  auto& dst = dynamic_cast<TTableDestOptions&>(loaded->DestSetOptions->ItemOptions());
+  EXPECT_EQ(dst.Table.LoadType, kLoadReplace);
+  EXPECT_EQ(dst.FieldNames, (std::vector<std::string>{"ID", "CUSTOMER", "CREATED"}));
+  EXPECT_EQ(dst.FieldFormats.Value("CREATED"), "yyyy-mm-dd");
+  EXPECT_EQ(loaded->MiscOptions->ErrorsToAllow, 50);
+
+  EXPECT_TRUE(loaded->IsSame(*ExampleSession()));
+  EXPECT_FALSE(loaded->IsChanged());
+
+  // The database types are not read back; the structure supplies them.
+  dst.FieldDBTypes.SetValue("ID", "NUMBER");
+  dst.FieldDBTypes.SetValue("CUSTOMER", "VARCHAR2");
+  dst.FieldDBTypes.SetValue("CREATED", "DATE");
+  loaded->Save(file);
+  EXPECT_EQ(test::ReadFileBytes(file), kExampleFile);
+  EXPECT_EQ(test::ReadFileBytes(file + ".bak"), kExampleFile);
+}
+
+TEST(SessionFile, SavingOverAFileKeepsBakOfThePreviousContents) {
+  test::ScopedHome home;
+  test::TempDir dir;
+  const std::string file = dir.File("orders.uld");
+  auto s = ExampleSession();
+  s->Save(file);
+  const std::string first = test::ReadFileBytes(file);
+  s->MiscOptions->ErrorsToAllow = 7;
+  s->Save(file);
+  EXPECT_EQ(test::ReadFileBytes(file + ".bak"), first);
+  EXPECT_NE(test::ReadFileBytes(file).find("ErrorsToAllow=7\r\n"), std::string::npos);
+  s->MiscOptions->ErrorsToAllow = 8;
+  s->Save(file);  // an existing ".bak" is overwritten
+  EXPECT_NE(test::ReadFileBytes(file + ".bak").find("ErrorsToAllow=7\r\n"), std::string::npos);
+}
+
+TEST(SessionFile, SaveKeepsLogonSectionsUnknownKeysAndComments) {
+  test::ScopedHome home;
+  test::TempDir dir;
+  const std::string file = dir.File("orders.uld");
+  const std::string original = Crlf({
+      "; written by hand",
+      "[SourceDB]",
+      "DBType=Sqlite",
+      "Database=/data/shop.db",
+      "",
+      "[Load]",
+      "ConvertType=TableToTable",
+      "SourceType=Table",
+      "DestType=Table",
+      "SourceStoreType=",
+      "FutureOption=keep me",
+      "Columns=1|2|3",
+      "SelectedColumnNames=id|customer|created",
+      "MapColumns=1",
+      "SourceSchema=main",
+      "ShowViews=0",
+      "SourceTable=orders",
+      "DestSchema=SALES",
+      "DestTable=ORDERS",
+      "LoadType=2",
+      "UpdateKey=ID",
+      "SaveToSqlFile=",
+      "SqlToSqlEncoding=",
+      "DestFields=ID;NUMBER;;|CUSTOMER;VARCHAR2;;|CREATED;DATE;yyyy-mm-dd;",
+      "LoadRowsType=All",
+      "LoadRows=0",
+      "SkipRows=0",
+      "ErrorsToAllow=50",
+      "LogFile=",
+      "",
+      "[TargetDB]",
+      "DBType=Oracle",
+      "UserName=sales",
+      "",
+      "[Extra]",
+      "a=1",
+  });
+  test::WriteFileBytes(file, original);
+  auto s = test::Factory().OpenSession(file);
+  auto& dst = dynamic_cast<TTableDestOptions&>(s->DestSetOptions->ItemOptions());
+  EXPECT_EQ(dst.Table.LoadType, kLoadUpdate);
+  EXPECT_EQ(dst.Table.UpdateKey, "ID");
+  dst.FieldDBTypes.SetValue("ID", "NUMBER");
+  dst.FieldDBTypes.SetValue("CUSTOMER", "VARCHAR2");
+  dst.FieldDBTypes.SetValue("CREATED", "DATE");
+
+  // Unchanged options rewrite the file byte for byte.
+  s->Save(file);
+  EXPECT_EQ(test::ReadFileBytes(file), original);
+
+  // A changed key is replaced in place; everything else stays, and a key the
+  // options no longer write (UpdateKey under Append) is kept.
+  dst.Table.LoadType = kLoadAppend;
+  s->MiscOptions->LogFile = "/tmp/run.log";
+  s->Save(file);
+  std::string expected = original;
+  expected.replace(expected.find("LoadType=2"), 10, "LoadType=0");
+  expected.replace(expected.find("LogFile="), 8, "LogFile=/tmp/run.log");
+  EXPECT_EQ(test::ReadFileBytes(file), expected);
+}
+
+TEST(SessionFile, MultiLineQueryIsStoredOnOneLineAndReadBackWithCrLf) {
+  test::ScopedHome home;
+  test::TempDir dir;
+  struct Case {
+    const char* name;
+    std::string sql;
+  } cases[] = {
+      {"crlf", "select *\r\nfrom orders\r\nwhere id > 1"},
+      {"lf", "select *\nfrom orders\nwhere id > 1"},
+      {"cr", "select *\rfrom orders\rwhere id > 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir.File(std::string(c.name) + ".ulq");
+    auto s = NewSessionOf(kQueryToTable);
+    dynamic_cast<TQuerySourceOptions&>(s->SourceSetOptions->ItemOptions()).Query.Sql = c.sql;
+    s->Save(file);
+    EXPECT_NE(test::ReadFileBytes(file).find("Sql=select *{<br>}from orders{<br>}where id > 1\r\n"), std::string::npos);
+    auto back = test::Factory().OpenSession(file);
+    EXPECT_EQ(dynamic_cast<TQuerySourceOptions&>(back->SourceSetOptions->ItemOptions()).Query.Sql,
+              "select *\r\nfrom orders\r\nwhere id > 1");
+  }
+}
+
+TEST(SessionFile, LongValuesAreReadWhole) {
+  test::ScopedHome home;
+  test::TempDir dir;
+  const std::string file = dir.File("long.ulq");
+  std::string sql = "select ";
+  for (int i = 0; i < 3000; ++i) sql += "column_number_" + std::to_string(i) + ", ";
+  sql += "1 from t";
+  ASSERT_GT(sql.size(), 50000u);
+  auto s = NewSessionOf(kQueryToTable);
+  dynamic_cast<TQuerySourceOptions&>(s->SourceSetOptions->ItemOptions()).Query.Sql = sql;
+  s->Save(file);
+  auto back = test::Factory().OpenSession(file);
+  EXPECT_EQ(dynamic_cast<TQuerySourceOptions&>(back->SourceSetOptions->ItemOptions()).Query.Sql, sql);
+}
+
+TEST(SessionFile, SectionDetection) {
+  test::TempDir dir;
+  struct Case {
+    std::string text;
+    std::string section;
+  } cases[] = {
+      {"[LOAD]\r\nConvertType=TableToTable\r\n", "Load"},
+      {"[Unload]\r\nx=1\r\n", "Unload"},
+      {"[Import]\r\n", "Import"},
+      {"[export]\r\n", "Export"},
+      {"[Convert]\r\n", "Convert"},
+      {"[Convert]\r\n[Load]\r\n", "Load"},  // "[load]" is tested first
+      {"[Other]\r\nx=1\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string file = dir.File("s.uld");
+    test::WriteFileBytes(file, c.text);
+    EXPECT_EQ(DetectSection(file), c.section) << c.text;
+  }
+  EXPECT_EQ(DetectSection(dir.File("missing.uld")), "");
+}
+
+TEST(SessionFile, FromSessionFileNeedsSectionAndBothTypes) {
+  test::TempDir dir;
+  const std::string file = dir.File("s.uld");
+  test::WriteFileBytes(file, "[LOAD]\r\nConvertType=TableSetToTable\r\nSourceType=TableSet\r\nDestType=Table\r\n");
+  auto t = TConvertTypeOptions::FromSessionFile(file);
+  ASSERT_TRUE(t);
+  EXPECT_TRUE(t->IsNTo1());
+  test::WriteFileBytes(file, "[Load]\r\nConvertType=TableToTable\r\nSourceType=\r\nDestType=Table\r\n");
+  EXPECT_FALSE(TConvertTypeOptions::FromSessionFile(file));
+  test::WriteFileBytes(file, "[Settings]\r\nSourceType=Table\r\nDestType=Table\r\n");
+  EXPECT_FALSE(TConvertTypeOptions::FromSessionFile(file));
+}
+
+TEST(SessionFile, OpenSessionFallsBackToTheExtension) {
+  test::ScopedHome home;
+  test::TempDir dir;
+  const std::string file = dir.File("old.uld");
+  test::WriteFileBytes(file, "[Load]\r\nSourceType=\r\nSourceTable=orders\r\nDestTable=ORDERS\r\n");
+  auto s = test::Factory().OpenSession(file);
+  EXPECT_EQ(s->ConvertTypeOptions->ConvertType, kTableToTable);
+  EXPECT_NE(dynamic_cast<T1ItemSourceSetOptions*>(s->SourceSetOptions), nullptr);
+  EXPECT_EQ(dynamic_cast<TTableSourceOptions&>(s->SourceSetOptions->ItemOptions()).Table.SourceTable, "orders");
+
+  // An unregistered extension gives empty types, which the factory refuses.
+  const std::string other = dir.File("old.txt");
+  test::WriteFileBytes(other, "[Settings]\r\nx=1\r\n");
+  try {
+    test::Factory().OpenSession(other);
+    FAIL() << "expected an error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), msg::FactoryKindError("NewSourceSetOptions",
+                                                 msg::ConvertTypeDescription("", "", "", "")));
+  }
+}
+
+TEST(SessionFile, ChangeChecks) {
+  test::ScopedHome home;
+  test::TempDir dir;
+  const std::string file = dir.File("orders.uld");
+  auto s = ExampleSession();
+  EXPECT_TRUE(s->IsChanged());  // no file yet
+  EXPECT_FALSE(s->IsEmpty());
+  s->Save(file);
+  EXPECT_FALSE(s->IsChanged());
+  auto& src = dynamic_cast<TTableSourceOptions&>(s->SourceSetOptions->ItemOptions());
+  src.SelectedPositions = {0, 2};
+  src.SelectedNames = {"id", "created"};
+  EXPECT_TRUE(s->IsChanged());
+
+  bool asked = false;
+  TSessionSaver saver(*s);
+  EXPECT_TRUE(saver.AskSave([&](const std::string& q) {
+    asked = true;
+    EXPECT_EQ(q, std::string(msg::kSaveChangedSession) + "\r\n" + file);
+    return true;
+  }));
+  EXPECT_TRUE(asked);
+
+  // A file that can no longer be read counts as changed: the edits are not lost.
+  test::WriteFileBytes(file, "[Load]\r\nColumns=1|x\r\n");
+  src.SelectedPositions = {0, 1, 2};
+  EXPECT_TRUE(s->IsChanged());
+}
+
+TEST(SessionFile, EmptySessionsAreNotOfferedForSaving) {
+  test::ScopedHome home;
+  auto s = NewSessionOf(kTableToTable);
+  EXPECT_TRUE(s->IsEmpty());
+  bool asked = false;
+  EXPECT_FALSE(TSessionSaver(*s).AskSave([&](const std::string&) { return asked = true; }));
+  EXPECT_FALSE(asked);
+  EXPECT_EQ(s->GetDescription(), "From : DB: , Table: \r\nTo : DB: , Table: ");
+}
+
+TEST(SessionFile, RecentListsKeepTheNewestFirstPerType) {
+  test::ScopedHome home;
+  test::TempDir dir;
+  auto s = ExampleSession();
+  for (int i = 0; i < 12; ++i) s->Save(dir.File("s" + std::to_string(i) + ".uld"));
+  s->Save(dir.File("s5.uld"));
+  auto items = TRecentFileList(std::string(kAppRegKey) + "\\TableSessions").Items();
+  ASSERT_EQ(items.size(), 10u);
+  EXPECT_EQ(items[0], dir.File("s5.uld"));
+  EXPECT_EQ(items[1], dir.File("s11.uld"));
+  EXPECT_TRUE(TRecentFileList(std::string(kAppRegKey) + "\\QuerySessions").Items().empty());
+}
+
+TEST(SaveDialog, NameChecks) {
+  test::ScopedHome home;
+  test::TempDir dir;
+
+  std::string name = "  ";
+  EXPECT_EQ(CheckSessionFileName(name, "uld"), msg::kChooseSessionFile);
+
+  name = "my session";
+  EXPECT_EQ(CheckSessionFileName(name, "uld"), "");
+  EXPECT_EQ(name, GetProductDocumentsFolder() + "/my_session.uld");
+  EXPECT_TRUE(test::FileExists(name));
+
+  name = dir.File("kept.ulq");
+  test::WriteFileBytes(name, "[Load]\r\n");
+  EXPECT_EQ(CheckSessionFileName(name, "uld"), "");
+  EXPECT_EQ(test::ReadFileBytes(name), "[Load]\r\n");
+
+  name = dir.File("no/such/folder/x");
+  std::string error = CheckSessionFileName(name, "uls");
+  EXPECT_EQ(name, dir.File("no/such/folder/x.uls"));
+  EXPECT_EQ(error.rfind("Can not create Session file \"" + name + "\": ", 0), 0u) << error;
+  EXPECT_TRUE(error.ends_with(", please select another file."));
+}
+
+}  // namespace
+}  // namespace qm
