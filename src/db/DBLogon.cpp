@@ -124,6 +124,26 @@ bool TDBLogon::LogonFromParams(const TParamList& params) {
   return ok;
 }
 
+bool TDBLogon::LogonFromDialog(const std::string& role, const std::function<void(TUniConnection&)>& connect) {
+  LogonOption->ApplyToConnections(*Connection, *SSHConnection);
+  if (LogonOption->UseSSH) {
+    SSHConnection->DestPort = Connection->Port;
+    SSHConnection->Open();
+    Connection->Server = "127.0.0.1";
+    Connection->Port = SSHConnection->LocalPort;
+  }
+  if (connect)
+    connect(*Connection);
+  else
+    Connection->Connect();
+  if (!Connection->Connected()) return false;
+  const std::string key = GetConnectionKey();
+  LogonOption->SaveToRegistry(key);
+  LogonOption->SetLastLogon(key, role);
+  GlobalLogger().Debug(LogonOption->GetDescription());
+  return true;
+}
+
 bool TDBLogon::EnsureConnected() {
   bool working = false;
   try {

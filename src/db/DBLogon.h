@@ -29,6 +29,14 @@ class TDBLogon {
   // Logon from command-line parameters (never opens the tunnel); raises
   // "Can not via cmd login database <db>. <message>".
   bool LogonFromParams(const TParamList& params);
+  // The option side of a logon through the dialog, after the dialog copied
+  // its controls into the options: ApplyToConnections; when UseSSH, open the
+  // tunnel to the connection's port and point the connection at it; connect
+  // (through connect when given, as a kind's dialog may, else Connect);
+  // when connected, remember the logon under its connection key in the
+  // recent-logons list and as the last logon of role, and log the options'
+  // description. Errors propagate; nothing is remembered then.
+  bool LogonFromDialog(const std::string& role, const std::function<void(TUniConnection&)>& connect = {});
   // Checks the connection (the kind's test statement, else the connected
   // state) and reopens it when needed. Never raises: a failed reopen is
   // shown through the message handler and false returned.

@@ -171,14 +171,26 @@ struct TSSHConnection::Impl {
 void TSSHConnection::Impl::Pump() {
   std::vector<char> buf(32 * 1024);
   std::vector<pollfd> fds;
+  int idleTicks = 0;
   while (!stop.load()) {
     fds.clear();
     fds.push_back({listenSock, POLLIN, 0});
-    fds.push_back({ssh_get_fd(session), POLLIN, 0});
+    // While no channel is open nobody drains the session, so it is not
+    // polled then; a peek every half second notices a closed connection.
+    const bool idle = forwards.empty();
+    const int sessionFd = ssh_get_fd(session);
+    fds.push_back({idle ? -1 : sessionFd, POLLIN, 0});
     for (auto& f : forwards) fds.push_back({f.sockEof ? -1 : f.sock, POLLIN, 0});
     ::poll(fds.data(), fds.size(), 20);
     if (stop.load()) break;
-    if ((fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) || !ssh_is_connected(session)) {
+    bool lost = !ssh_is_connected(session) || (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL));
+    if (idle && !lost && ++idleTicks >= 25) {
+      idleTicks = 0;
+      char c;
+      const ssize_t r = ::recv(sessionFd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+      lost = r == 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+    }
+    if (lost) {
       // The SSH connection is gone: refuse new local connections from now on.
       GlobalLogger().Error("TSSHConnection: the SSH connection was lost");
       ::close(listenSock);

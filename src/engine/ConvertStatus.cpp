@@ -24,6 +24,7 @@ void TConvertStatus::Start() {
   ErrorCount = 0;
   Message.clear();
   ErrorText.clear();
+  WorkFailed = false;
   StartTick = GetTickMs();
   Fire(OnStart);
 }

@@ -25,6 +25,9 @@ class TConvertStatus {
   std::string ErrorText;
   std::string SourceDescription;
   std::string DestDescription;
+  // The end of work (the final commit) failed: the item's rows are not
+  // written, whatever Converted says.
+  bool WorkFailed = false;
 
   // Counters and texts reset, StartTick set; OnStart fires. Total is kept.
   void Start();

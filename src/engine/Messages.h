@@ -37,6 +37,11 @@ inline std::string MissingSourceColumn(const std::string& name) {
   return "Source column \"" + name + "\" no longer exists in the source.";
 }
 
+// Row selection.
+inline std::string SkipRowsError(int64_t skipRows, int64_t total) {
+  return "Error: Skip rows (" + std::to_string(skipRows) + ") >= Total rows (" + std::to_string(total) + ")";
+}
+
 // Loop step names.
 inline constexpr const char* kStepHasNext = "HasNext";
 inline constexpr const char* kStepConvertOneRecord = "ConvertOneRecord";

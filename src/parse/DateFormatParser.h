@@ -172,7 +172,7 @@ class TDateFormatParser : public TObject {
   std::string defaultFormat_;
   const TDateFormatInfo* resolved_ = nullptr;
   TDateFormatInfo cannotDetect_;
-  // Recently used choices (exact text) and their specs; nullptr = detect per record.
+  // Recently used choices (exact text) and their format infos; nullptr = detect per record.
   std::vector<std::pair<std::string, const TDateFormatInfo*>> recent_;
   TRegexMatch match_;
 };

@@ -335,7 +335,7 @@ std::string TSqlCreator::NumberValue(int i, std::string_view trimmed, TNumberTar
 }
 
 std::string TSqlCreator::ConvertDate(int i, std::string_view value) {
-  return TableStruct->ConvertDateValue(std::string(value), DateFormats.at(static_cast<size_t>(i)));
+  return TableStruct->ConvertDateValue(value, DateFormats.at(static_cast<size_t>(i)));
 }
 
 std::string TSqlCreator::Literal(int i, std::string_view value, bool& wholeExpr) {

@@ -29,7 +29,7 @@ std::string TTableStructAdapter::GetDateParamExpression(const std::string& forma
   return s_.GetParser().GetDateParamExpression(format, kind);
 }
 
-std::string TTableStructAdapter::ConvertDateValue(const std::string& value, const std::string& format) {
+std::string TTableStructAdapter::ConvertDateValue(std::string_view value, const std::string& format) {
   return s_.GetParser().ConvertDateValue(value, format);
 }
 

@@ -7,6 +7,7 @@
 // depend on how the structure stores its lists; the structure (or a thin
 // adapter over it) implements it.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "parse/DateFormatParser.h"
@@ -43,7 +44,7 @@ class TTableStructView {
   // The structure's date format parser.
   virtual void ClearDateCaches() = 0;
   virtual std::string GetDateParamExpression(const std::string& format, TFieldType kind) = 0;
-  virtual std::string ConvertDateValue(const std::string& value, const std::string& format) = 0;
+  virtual std::string ConvertDateValue(std::string_view value, const std::string& format) = 0;
 
   // Sampling (detects formats from the first source rows).
   virtual void ReadSourceSample(const TSampleRows& rows) = 0;
@@ -77,7 +78,7 @@ class TTableStructAdapter : public TTableStructView {
   std::string GetUpdateKey() const override;
   void ClearDateCaches() override;
   std::string GetDateParamExpression(const std::string& format, TFieldType kind) override;
-  std::string ConvertDateValue(const std::string& value, const std::string& format) override;
+  std::string ConvertDateValue(std::string_view value, const std::string& format) override;
   void ReadSourceSample(const TSampleRows& rows) override;
   void ReadSourceSampleForToFile(const TSampleRows& rows) override;
 

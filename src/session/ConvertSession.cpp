@@ -126,6 +126,43 @@ std::string TConvertSession::GetDescription() const {
   return "From : " + from + "\r\nTo : " + to;
 }
 
+void TConvertSession::ConfigOne(int index) {
+  ItemMapOptions->ConfigItem(index);
+  TLogger& log = GlobalLogger();
+  if (log.Accepts(llDebug)) {
+    for (auto* m : models_) {
+      std::string d;
+      m->GetDescription(d);
+      log.Debug(d);
+    }
+  }
+  ConvertItem.IsMultiItem = ItemCount() > 1;
+  ConvertItem.SourceOptions = &SourceSetOptions->ItemOptions();
+  ConvertItem.DestOptions = &DestSetOptions->ItemOptions();
+  ConvertItem.LoadRowsType = RowsSelectOptions->LoadRowsType;
+  ConvertItem.LoadRows = RowsSelectOptions->LoadRows;
+  ConvertItem.SkipRows = RowsSelectOptions->SkipRows;
+  ConvertItem.ErrorsToAllow = MiscOptions->ErrorsToAllow;
+}
+
+std::string TConvertSession::GetSourceName() {
+  std::string n;
+  SourceSetOptions->ItemOptions().GetItemName(n);
+  return n;
+}
+
+std::string TConvertSession::GetDestName() {
+  std::string n;
+  DestSetOptions->ItemOptions().GetItemName(n);
+  return n;
+}
+
+std::string TConvertSession::GetItemDescription() {
+  std::string d;
+  SourceSetOptions->ItemOptions().GetItemDescription(d);
+  return d;
+}
+
 std::string TConvertSession::GetCaption() const { return FileName.empty() ? GetDescription() : FileName; }
 
 }  // namespace qm

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/ConvertItem.h"
+#include "engine/SessionExecutor.h"
 #include "session/ConvertRowsSelectOptions.h"
 #include "session/ConvertTypeOptions.h"
 #include "session/DestOptions.h"
@@ -29,7 +31,7 @@ class TTaskSession : public TObject {
   void AddToRecentList(const std::string& fileName) const;
 };
 
-class TConvertSession : public TTaskSession {
+class TConvertSession : public TTaskSession, public TExecutableSession {
  public:
   QM_CLASS_NAME(TConvertSession)
   // Builds the options objects of the type through the factory.
@@ -42,7 +44,7 @@ class TConvertSession : public TTaskSession {
   virtual void Load(const std::string& fileName);
   virtual bool IsSame(const TConvertSession& other) const;
   // The six objects' keys only: no ".bak", no recent-list entry.
-  virtual void SaveContents(const std::string& fileName);
+  void SaveContents(const std::string& fileName) override;
   virtual bool IsEmpty() const;
   virtual std::unique_ptr<TConvertSession> NewEmptyCopy() const;
   // "From : " + source description + CR LF + "To : " + destination description.
@@ -64,6 +66,21 @@ class TConvertSession : public TTaskSession {
   TConvertMiscOptions* MiscOptions = nullptr;
 
   const TConvertSessionObjectFactory& Factory() const { return factory_; }
+
+  // Execution.
+  int ItemCount() override { return ItemMapOptions->ItemCount(); }
+  void ConfigOne(int index) override;
+  bool CanConvert() override { return ConvertItem.CanConvert(); }
+  void AfterConvertOne(int) override { ItemMapOptions->AfterRun(); }
+  std::string GetSourceName() override;
+  std::string GetDestName() override;
+  std::string GetItemDescription() override;
+  std::string GetSourceType() const override { return ConvertTypeOptions->SourceType; }
+  TConvertItem& GetConvertItem() override { return ConvertItem; }
+  void ItemsConverted(const std::vector<std::string>& succeeded) override { SourceSetOptions->ItemsConverted(succeeded); }
+  std::string GetDefaultExt() const override { return DefaultExt; }
+
+  TConvertItem ConvertItem;
 
   // Reads the six objects from the file without touching the recent list.
   void LoadContents(const std::string& fileName);

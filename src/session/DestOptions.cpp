@@ -1,8 +1,15 @@
 #include "session/DestOptions.h"
 
 #include "app/IniFile.h"
+#include "log/Log.h"
 #include "parse/TextUtil.h"
+#include "pipeline/SqlWriter.h"
+#include "pipeline/TableStructView.h"
+#include "pipeline/UniDBWriter.h"
+#include "registry/factory/DBObjectFactory.h"
+#include "schema/TableStruct.h"
 #include "session/Messages.h"
+#include "session/SessionSides.h"
 
 namespace qm {
 
@@ -28,6 +35,12 @@ void TDestOptions::ClearFields() {
   FieldNames.clear();
   FieldFormats.Clear();
   FieldNullIfs.Clear();
+}
+
+bool TDestOptions::HasAutoDetectFormats() const {
+  for (const auto& [name, format] : FieldFormats.Entries())
+    if (SameText(format, kAutoDetectFormat)) return true;
+  return false;
 }
 
 void TDestOptions::PrepareConvert() {
@@ -138,6 +151,61 @@ bool TDestBatchDBOptions::IsSame(const TDataConvertModel& other) const {
 }
 
 // ---------------------------------------------------------------- TTableDestOptions
+
+TTableDestOptions::TTableDestOptions() = default;
+TTableDestOptions::~TTableDestOptions() = default;
+
+TDBTableStruct* TTableDestOptions::TableStruct() {
+  if (!struct_) {
+    struct_ = std::make_unique<TDBTableStruct>();
+    if (SessionSides().Target) struct_->SetObjectFactory(*SessionSides().Target);
+    structView_ = std::make_unique<TTableStructAdapter>(*struct_);
+  }
+  return struct_.get();
+}
+
+bool TTableDestOptions::AcceptsFormat(const std::string& field) const {
+  if (!struct_ || struct_->GetFieldKindNames().Empty()) return true;
+  if (struct_->NumberFields.Contains(field)) return true;
+  return TTableDateFormatMatcher(*struct_).IsDateField(field);
+}
+
+void TTableDestOptions::Refresh() {
+  if (!SessionSides().Target) return;
+  TDBTableStruct* s = TableStruct();
+  s->Clear();
+  if (Trim(Table.DestTable).empty()) return;
+  s->SchemaName = Schema.DestSchema;
+  s->TableName = Table.DestTable;
+  s->LoadType = Table.LoadType;
+  s->UpdateKey = Table.UpdateKey;
+  s->FillStruct();
+  FieldDBTypes = s->FieldDBTypes;
+  AllFieldNames = s->QueryFields.Names();
+  if (!FieldNames.empty()) {
+    s->SetSelectedFields(FieldNames);
+    s->DateFormats = FieldFormats;
+    s->NullIfs = FieldNullIfs;
+  }
+}
+
+void TTableDestOptions::ConfigWriter() {
+  TableStruct();
+  if (!Table.SaveToSqlFile.empty()) {
+    if (!sqlWriter_) sqlWriter_ = std::make_unique<TSqlWriter>();
+    sqlWriter_->SetFileName(Table.SaveToSqlFile);
+    sqlWriter_->SetEncoding(Table.SqlToSqlEncoding);
+    sqlWriter_->SetTableStruct(structView_.get());
+    Writer = sqlWriter_.get();
+    return;
+  }
+  if (!dbWriter_) {
+    if (!SessionSides().TargetConvert) throw Exception(msg::NeedsDataAccess("DestOptions.ConfigWriter"));
+    dbWriter_ = SessionSides().TargetConvert->NewDataWriter();
+  }
+  dbWriter_->SetTableStruct(structView_.get());
+  Writer = dbWriter_.get();
+}
 
 void TTableDestOptions::SetSchema(const std::string& schema) {
   Schema.DestSchema = schema;

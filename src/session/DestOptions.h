@@ -6,11 +6,17 @@
 #include <vector>
 
 #include "app/NameValueList.h"
+#include "engine/ConvertItem.h"
 #include "session/DataConvertModel.h"
 
 namespace qm {
 
 class TMyIniFile;
+class TDataWriter;
+class TDBWriter;
+class TSqlWriter;
+class TDBTableStruct;
+class TTableStructAdapter;
 
 inline constexpr const char* kLoadAppend = "Append";
 inline constexpr const char* kLoadReplace = "Replace";
@@ -20,15 +26,11 @@ inline constexpr const char* kLoadStructOnly = "Struct Only";
 inline constexpr const char* kAutoDetectFormat = "auto detect";
 
 // Per-item destination options.
-class TDestOptions : public TDataConvertModel {
+class TDestOptions : public TDataConvertModel, public TConvertDest {
  public:
   std::vector<std::string> FieldNames;  // target field per selected source column
   TNameValueList FieldFormats;          // field name = date or number format
   TNameValueList FieldNullIfs;          // field name = source text written as NULL
-  // Set by the many-to-one item map for each item.
-  bool PartOfMany = false;
-  bool IsFirstPart = false;
-  bool IsLastPart = false;
 
   bool IsSame(const TDataConvertModel& other) const override;
   // Adds a field; the format is kept only when AcceptsFormat says so.
@@ -37,16 +39,26 @@ class TDestOptions : public TDataConvertModel {
   void AddFieldFromFile(const std::string& name, const std::string& format, const std::string& nullIf);
   void ClearFields();
 
-  virtual bool IsWriteData() const { return true; }
+  bool IsWriteData() const override { return true; }
+  bool HasAutoDetectFormats() const override;
+  TDataWriter* DataWriter() override { return Writer; }
+  std::string DescribeForLog() const override {
+    std::string d;
+    GetDescription(d);
+    return d;
+  }
   // Whether a field takes a date or number format.
   virtual bool AcceptsFormat(const std::string&) const { return true; }
   virtual void GetItemDescription(std::string& text) const = 0;
   virtual void GetItemName(std::string& text) const = 0;
   virtual void AutoDetectFormats() = 0;
   // Refresh, then ConfigWriter.
-  virtual void PrepareConvert();
-  // Chooses and initialises the writer (needs the data pipeline).
+  void PrepareConvert() override;
+  // Chooses and initialises the writer.
   virtual void ConfigWriter();
+
+ protected:
+  TDataWriter* Writer = nullptr;  // the writer chosen by ConfigWriter
 };
 
 class TDestSchemaOptions : public TDataConvertModel {
@@ -94,6 +106,8 @@ class TDestBatchDBOptions : public TDataConvertModel {
 class TTableDestOptions : public TDestOptions {
  public:
   QM_CLASS_NAME(TTableDestOptions)
+  TTableDestOptions();
+  ~TTableDestOptions() override;
   TDestSchemaOptions Schema;
   TDestTableOptions Table;
   // The target table's field names and database types, as its structure
@@ -111,12 +125,24 @@ class TTableDestOptions : public TDestOptions {
   void GetItemName(std::string& text) const override;
   void AutoDetectFormats() override;
   bool IsWriteData() const override { return Table.LoadType != kLoadStructOnly; }
+  // Reads the target table's structure (needs the target side).
+  void Refresh() override;
+  // The script writer when SaveToSqlFile is set, otherwise the database writer.
+  void ConfigWriter() override;
+  bool AcceptsFormat(const std::string& field) const override;
+  TDBTableStruct* TableStruct();
 
   void SetSchema(const std::string& schema);
   // "name;db type;format;nullif" per field, joined by "|".
   std::string DestFieldsText() const;
   // Parses a DestFields (or legacy Fields) value into the field lists.
   void ParseDestFields(const std::string& text);
+
+ private:
+  std::unique_ptr<TDBTableStruct> struct_;
+  std::unique_ptr<TTableStructAdapter> structView_;
+  std::unique_ptr<TDBWriter> dbWriter_;
+  std::unique_ptr<TSqlWriter> sqlWriter_;
 };
 
 // The many-to-many container of target tables.

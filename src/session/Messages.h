@@ -54,11 +54,6 @@ inline std::string WizardDlgError(const std::string& itemType, const std::string
   return "Error ItemType/DlgType: " + itemType + "/" + dlgType;
 }
 
-// Row selection.
-inline std::string SkipRowsError(int64_t skipRows, int64_t total) {
-  return "Error: Skip rows (" + std::to_string(skipRows) + ") >= Total rows (" + std::to_string(total) + ")";
-}
-
 // Operations that need the data pipeline.
 inline std::string NeedsDataAccess(const std::string& operation) {
   return operation + ": no database access is configured for this session";

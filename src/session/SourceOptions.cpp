@@ -6,9 +6,15 @@
 
 #include "app/IniFile.h"
 #include "db/DBHelper.h"
+#include "engine/Messages.h"
 #include "log/Log.h"
 #include "parse/TextUtil.h"
+#include "pipeline/TableStructView.h"
+#include "pipeline/UniDBReader.h"
+#include "registry/factory/DBObjectFactory.h"
+#include "schema/TableStruct.h"
 #include "session/Messages.h"
+#include "session/SessionSides.h"
 
 namespace qm {
 
@@ -32,6 +38,28 @@ std::string FileText(const std::string& fileName) {
 }  // namespace
 
 // ---------------------------------------------------------------- TSourceOptions
+
+TSourceOptions::TSourceOptions() = default;
+TSourceOptions::~TSourceOptions() = default;
+
+TDBReader* TSourceOptions::Reader() {
+  if (!reader_ && SessionSides().SourceConvert) reader_ = SessionSides().SourceConvert->NewDataReader();
+  return reader_.get();
+}
+
+TDBTableStruct* TSourceOptions::TableStruct() {
+  if (!struct_) {
+    struct_ = std::make_unique<TDBTableStruct>();
+    if (SessionSides().Source) struct_->SetObjectFactory(*SessionSides().Source);
+    structView_ = std::make_unique<TTableStructAdapter>(*struct_);
+  }
+  return struct_.get();
+}
+
+TTableStructView* TSourceOptions::SourceTableStruct() {
+  TableStruct();
+  return structView_.get();
+}
 
 void TSourceOptions::SaveBase(TMyIniFile& ini, const std::string& section) const {
   std::string cols;
@@ -85,7 +113,40 @@ void TSourceOptions::GetDescription(std::string& text) const {
   text += "\r\nSource:" + item;
 }
 
-void TSourceOptions::Refresh() {}
+void TSourceOptions::Refresh() {
+  TDBReader* reader = Reader();
+  if (!reader) return;
+  AllColumnNames.clear();
+  SampleRows.clear();
+  TableStruct()->Clear();
+  ConfigReaderForSample();
+  reader->OpenFirst(10);
+  try {
+    AllColumnNames = reader->GetFieldNameList();
+    const int fields = reader->GetFieldCount();
+    while (SampleRows.size() < 10 && reader->HasRecord()) {
+      TSampleRow row;
+      row.reserve(static_cast<size_t>(fields));
+      for (int i = 0; i < fields; ++i) row.emplace_back(reader->GetValue(i));
+      SampleRows.push_back(std::move(row));
+      if (SampleRows.size() < 10) reader->Next();
+    }
+  } catch (...) {
+    reader->Close();
+    throw;
+  }
+  reader->Close();
+}
+
+void TSourceOptions::MatchSelectionToColumns() {
+  std::vector<int> positions;
+  for (const auto& name : SelectedNames) {
+    const int p = IndexOfColumn(name);
+    if (p < 0) throw Exception(msg::MissingSourceColumn(name));
+    positions.push_back(p);
+  }
+  SelectedPositions = std::move(positions);
+}
 
 void TSourceOptions::CheckSelection() {
   const int last = static_cast<int>(AllColumnNames.size()) - 1;
@@ -120,11 +181,32 @@ void TSourceOptions::ClearSelection() {
 }
 
 void TSourceOptions::PrepareConvert() {
+  if (!Reader()) throw Exception(msg::NeedsDataAccess("SourceOptions.PrepareConvert"));
   BeforePrepare();
   Refresh();
-  CheckSelection();
+  // Named columns are found again by name, so that a column the source lost
+  // never shifts the values of the others.
+  if (!SelectedNames.empty() && UseColumnNames())
+    MatchSelectionToColumns();
+  else
+    CheckSelection();
   if (SelectedPositions.empty()) SelectAllColumns();
-  throw Exception(msg::NeedsDataAccess("SourceOptions.PrepareConvert"));
+  UpdateTableStruct();
+  ConfigReaderForConvert();
+}
+
+TDataReader* TSourceOptions::DataReader() {
+  TDataReader* reader = Reader();
+  bool whole;
+  if (!SelectedNames.empty())
+    whole = Trim(JoinSessionList(SelectedNames, '|')) == Trim(JoinSessionList(AllColumnNames, '|'));
+  else
+    whole = SelectedPositions.size() == AllColumnNames.size();
+  if (whole) return reader;
+  if (!SelectedNames.empty()) MatchSelectionToColumns();
+  columnMap_.clear();
+  for (int p : SelectedPositions) columnMap_.push_back(std::to_string(p));
+  return columnFilter_.Create(reader, &columnMap_);
 }
 
 // ---------------------------------------------------------- schema / table / query / items
@@ -294,7 +376,38 @@ void TTableSourceOptions::SetSchema(const std::string& schema) {
   Table.SchemaName = schema;
 }
 
+void TTableSourceOptions::ConfigReaderForSample() {
+  TDBReader* r = Reader();
+  r->SourceType = "Table";
+  r->SchemaName = Schema.SourceSchema;
+  r->TableName = Table.SourceTable;
+  auto helper = TDBObjectFactory::NewDBHelper(SessionSides().SourceConvert->GetDBType());
+  r->Sql = "select * from " + helper->QualifiedName(Schema.SourceSchema, Table.SourceTable);
+  TSourceOptions::SetItemName(Table.SourceTable);
+}
+
+void TTableSourceOptions::ConfigReaderForConvert() {
+  ConfigReaderForSample();
+  BuildSelectSql(Reader()->Sql);
+}
+
+void TTableSourceOptions::UpdateTableStruct() {
+  TDBTableStruct* s = TableStruct();
+  s->Clear();
+  s->SchemaName = Schema.SourceSchema;
+  s->TableName = Table.SourceTable;
+  s->FillStruct();
+  if (!SelectedNames.empty()) s->SetSelectedFields(SelectedNames);
+}
+
+TDataReader* TTableSourceOptions::DataReader() { return Reader(); }
+
 void TTableSourceOptions::BuildSelectSql(std::string& sql) const {
+  if (!Helper && SessionSides().SourceConvert) {
+    auto helper = TDBObjectFactory::NewDBHelper(SessionSides().SourceConvert->GetDBType());
+    sql = "select " + helper->QuoteNames(SelectedNames) + " from " + helper->QualifiedName(Schema.SourceSchema, Table.SourceTable);
+    return;
+  }
   if (Helper) {
     sql = "select " + Helper->QuoteNames(SelectedNames) + " from " + Helper->QualifiedName(Schema.SourceSchema, Table.SourceTable);
     return;
@@ -328,6 +441,18 @@ void TQuerySourceOptions::LoadFromFile(const std::string& fileName, const std::s
 bool TQuerySourceOptions::IsSame(const TDataConvertModel& other) const {
   auto* o = dynamic_cast<const TQuerySourceOptions*>(&other);
   return o && SameBase(*o) && Query.IsSame(o->Query);
+}
+
+void TQuerySourceOptions::ConfigReaderForConvert() {
+  TDBReader* r = Reader();
+  r->SourceType = "Query";
+  r->Sql = Query.ConvertSql();
+}
+
+void TQuerySourceOptions::UpdateTableStruct() {
+  TDBTableStruct* s = TableStruct();
+  s->Clear();
+  s->FillStructFromSql(Query.ConvertSql());
 }
 
 void TQuerySourceOptions::GetItemDescription(std::string& text) const {

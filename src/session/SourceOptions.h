@@ -5,20 +5,27 @@
 #include <string>
 #include <vector>
 
+#include "engine/ConvertItem.h"
+#include "pipeline/DataReader.h"
 #include "session/DataConvertModel.h"
 
 namespace qm {
 
 class TDBHelper;
+class TDBReader;
+class TDBTableStruct;
 class TMyIniFile;
+class TTableStructAdapter;
 
 inline constexpr const char* kSetType1To1 = "SetType1To1";
 inline constexpr const char* kSetTypeNTo1 = "SetTypeNTo1";
 inline constexpr const char* kSetTypeNToN = "SetTypeNToN";
 
 // Per-item source options.
-class TSourceOptions : public TDataConvertModel {
+class TSourceOptions : public TDataConvertModel, public TConvertSource {
  public:
+  TSourceOptions();
+  ~TSourceOptions() override;
   std::string SetType = kSetType1To1;
   std::string ItemName;
   std::string ItemCaption;
@@ -26,7 +33,7 @@ class TSourceOptions : public TDataConvertModel {
   std::vector<int> SelectedPositions;          // zero-based, in the source's column order
   std::vector<std::string> SelectedNames;      // parallel to SelectedPositions
   std::vector<std::string> AllColumnNames;     // as the last sampling found them
-  std::vector<std::vector<std::string>> SampleRows;  // up to 10 rows
+  TSampleRows SampleRows;                      // up to 10 rows
   // The source logon's description, used by item descriptions.
   std::string DBDescription;
 
@@ -35,8 +42,8 @@ class TSourceOptions : public TDataConvertModel {
   bool IsSame(const TDataConvertModel& other) const override;
   void GetDescription(std::string& text) const override;
 
-  // Sampling of the source needs the data pipeline; without a reader the
-  // sampled lists are kept as they are.
+  // Samples the source: its column names and up to 10 rows. Without a
+  // source database the sampled lists are kept as they are.
   void Refresh() override;
   // Drops the whole selection when a position reaches past the columns.
   virtual void CheckSelection();
@@ -46,18 +53,47 @@ class TSourceOptions : public TDataConvertModel {
   virtual void GetItemDescription(std::string& text) const = 0;
   virtual void GetItemName(std::string& text) const { text = ItemName; }
   virtual void SetItemName(const std::string& name);
-  // BeforePrepare, Refresh, CheckSelection, select every column when none is
-  // selected, then the reader configuration (needs the data pipeline).
-  virtual void PrepareConvert();
+  // BeforePrepare, Refresh, the selection checks, UpdateTableStruct and the
+  // reader configuration for the run.
+  void PrepareConvert() override;
+  // The reader of the run; a selection that is not the whole source in
+  // order is read through a column filter.
+  TDataReader* DataReader() override;
+  TTableStructView* SourceTableStruct() override;
+  const TSampleRows& GetSampleRows() const override { return SampleRows; }
+  const std::vector<int>& GetSelectedPositions() const override { return SelectedPositions; }
+  int SelectedColumnCount() const override { return static_cast<int>(SelectedPositions.size()); }
+  int OriginColumnCount() const override { return static_cast<int>(AllColumnNames.size()); }
+  std::string DescribeForLog() const override {
+    std::string d;
+    GetDescription(d);
+    return d;
+  }
+
+  virtual void ConfigReaderForConvert() {}
+  virtual void ConfigReaderForSample() { ConfigReaderForConvert(); }
+  virtual void UpdateTableStruct() {}
+  // The reader, created on first use from the source side (null without one).
+  TDBReader* Reader();
+  TDBTableStruct* TableStruct();
 
   // Selects every column of AllColumnNames.
   void SelectAllColumns();
   void ClearSelection();
 
  protected:
+  // Selected positions rebuilt from the selected names; fails naming a
+  // selected column that the source no longer has.
+  void MatchSelectionToColumns();
   void SaveBase(TMyIniFile& ini, const std::string& section) const;
   void LoadBase(const TMyIniFile& ini, const std::string& section);
   bool SameBase(const TSourceOptions& o) const;
+
+  std::unique_ptr<TDBReader> reader_;
+  std::unique_ptr<TDBTableStruct> struct_;
+  std::unique_ptr<TTableStructAdapter> structView_;
+  TPartColumnDataReaderAdapter columnFilter_;
+  std::vector<std::string> columnMap_;
 };
 
 class TSourceSchemaOptions : public TDataConvertModel {
@@ -107,6 +143,10 @@ class TTableSourceOptions : public TSourceOptions {
   // "select " + the quoted selected names joined by "," + " from " + the
   // qualified table name.
   virtual void BuildSelectSql(std::string& sql) const;
+  void ConfigReaderForConvert() override;
+  void ConfigReaderForSample() override;
+  void UpdateTableStruct() override;
+  TDataReader* DataReader() override;
 };
 
 class TSourceQueryOptions : public TDataConvertModel {
@@ -134,6 +174,8 @@ class TQuerySourceOptions : public TSourceOptions {
   bool IsSame(const TDataConvertModel& other) const override;
   void GetItemDescription(std::string& text) const override;
   void SetItemName(const std::string&) override {}
+  void ConfigReaderForConvert() override;
+  void UpdateTableStruct() override;
 };
 
 class TSourceItemsOptions : public TDataConvertModel {

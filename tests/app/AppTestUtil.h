@@ -2,6 +2,7 @@
 // Helpers of the platform-layer tests.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <string>

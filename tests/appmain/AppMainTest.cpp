@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <stdexcept>
 #include <string>
@@ -14,9 +15,9 @@
 #include "app/ProgramArgs.h"
 #include "app/RegistryStore.h"
 #include "app/main/Quernmill.h"
-#include "registry/factory/DBObjectFactory.h"
 #include "log/Exception.h"
 #include "log/Log.h"
+#include "registry/factory/DBObjectFactory.h"
 #include "support/TestSupport.h"
 
 namespace qm {
@@ -156,33 +157,94 @@ TEST_F(AppTest, OneApplicationObjectAndItsAccessors) {
   EXPECT_FALSE(UseIsoDateTimeText());
 }
 
+// A product whose source kind is empty and whose target is given by the
+// abbreviation "Ora".
 class TAbbrevApp : public TQuernmill {
  protected:
-  std::string SourceDBAbbreviation() const override { return "PG"; }
+  std::string SourceDBAbbreviation() const override { return ""; }
   std::string DestDBAbbreviation() const override { return "Ora"; }
 };
 
-TEST_F(AppTest, KindAbbreviationsAreNormalised) {
+TEST_F(AppTest, KindAbbreviationsAreNormalisedAndAnEmptyKindHasNoFactory) {
   auto* app = TConvertApp::CreateApp<TAbbrevApp>();
   ASSERT_NE(app, nullptr);
-  EXPECT_EQ(app->SourceDBType, "Postgres");
+  EXPECT_EQ(app->SourceDBType, "");
   EXPECT_EQ(app->DestDBType, "Oracle");
+  EXPECT_EQ(app->SourceDBFactory, nullptr);
+  ASSERT_NE(app->DestDBFactory, nullptr);
+  EXPECT_EQ(app->DestDBFactory->GetDBType(), "Oracle");
+  ASSERT_NE(app->SourceConvertFactory, nullptr) << "both convert factories always exist";
+  EXPECT_EQ(app->SourceConvertFactory->GetConnection(), nullptr);
+  EXPECT_EQ(app->GetSourceLogonOption(), nullptr);
+  EXPECT_EQ(app->GetSourceDBInfo(), "");
 }
 
-class TFailingApp : public TQuernmill {
- public:
-  void CreateDBFactories() override {
-    throw Exception("Can not find class type: UOracleDBHelper.TOracleDBHelper");
-  }
+class TUnknownKindApp : public TQuernmill {
+ protected:
+  std::string DestDBAbbreviation() const override { return "Nosuch"; }
 };
 
 TEST_F(AppTest, FailedConstructionIsReportedAndAbandoned) {
   ReportCapture reports;
-  EXPECT_EQ(TConvertApp::CreateApp<TFailingApp>(), nullptr);
+  EXPECT_EQ(TConvertApp::CreateApp<TUnknownKindApp>(), nullptr);
   EXPECT_EQ(App, nullptr);
-  EXPECT_EQ(reports.Messages,
-            (std::vector<std::string>{"Can not find class type: UOracleDBHelper.TOracleDBHelper"}));
+  ASSERT_EQ(reports.Messages.size(), 1u);
+  EXPECT_EQ(reports.Messages[0].rfind("Can not find class type: ", 0), 0u) << reports.Messages[0];
+  EXPECT_NE(reports.Messages[0].find("Nosuch"), std::string::npos) << reports.Messages[0];
   EXPECT_FALSE(UseIsoDateTimeText());
+  EXPECT_EQ(GetSourceDBFactory(), nullptr) << "the source side built before the failure is freed";
+}
+
+class TSameDBApp : public TQuernmill {
+ public:
+  bool IsSameDB() override { return true; }
+};
+
+TEST_F(AppTest, FactoriesPerSideAndOneSharedFactoryWhenSameDB) {
+  TQuernmill* app = TQuernmill::Instance();
+  ASSERT_NE(app, nullptr);
+  ASSERT_NE(app->SourceDBFactory, nullptr);
+  ASSERT_NE(app->DestDBFactory, nullptr);
+  EXPECT_NE(app->SourceDBFactory, app->DestDBFactory);
+  EXPECT_EQ(app->SourceDBFactory->GetDBType(), "Sqlite");
+  EXPECT_EQ(app->DestDBFactory->GetDBType(), "Oracle");
+  EXPECT_EQ(GetSourceDBFactory(), app->SourceDBFactory);
+  EXPECT_EQ(GetDestConvertFactory(), app->DestConvertFactory);
+  EXPECT_EQ(app->SourceConvertFactory->GetConnection(), app->SourceDBFactory->GetConnection());
+  EXPECT_EQ(app->DestConvertFactory->GetConnection(), app->DestDBFactory->GetConnection());
+  EXPECT_EQ(app->GetSourceLogonOption(), app->SourceDBFactory->GetLogon()->GetLogonOption());
+  EXPECT_NE(app->GetDestLogonOption(), nullptr);
+  TConvertApp::DestroyApp();
+  EXPECT_EQ(GetSourceDBFactory(), nullptr);
+
+  auto* same = TConvertApp::CreateApp<TSameDBApp>();
+  ASSERT_NE(same, nullptr);
+  EXPECT_EQ(same->DestDBFactory, same->SourceDBFactory);
+  EXPECT_EQ(same->DestConvertFactory->GetConnection(), same->SourceDBFactory->GetConnection());
+  TConvertApp::DestroyApp();  // frees the shared factory once (the sanitizer checks)
+}
+
+TEST_F(AppTest, SourceDBInfoAfterLogonToSqlite) {
+  TQuernmill* app = TQuernmill::Instance();
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(app->GetSourceDBInfo(), "");
+  TUniConnection* connection = app->SourceDBFactory->GetConnection();
+  const std::string file = home_.Home() + "/source.db";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  sqlite3_exec(db, "create table t (id integer)", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  connection->Database = file;
+  connection->Connect();
+  const std::string version = connection->ServerVersion();
+  EXPECT_NE(version.find(sqlite3_libversion()), std::string::npos) << version;
+  EXPECT_EQ(app->GetSourceDBInfo(), "DB Type: Sqlite\r\nVersion: " + version);
+  EXPECT_EQ(app->GetDestDBInfo(), "") << "the target is not logged on";
+  std::string info;
+  app->GetSystemInfo(info);
+  EXPECT_NE(info.find("\r\nSource DB Version: " + version), std::string::npos) << info;
+  EXPECT_EQ(info.find("Dest DB Version"), std::string::npos);
+  connection->Close();
 }
 
 // A window run whose window only records what it sees.

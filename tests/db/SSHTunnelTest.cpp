@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "db/Messages.h"
@@ -380,17 +381,27 @@ TEST_F(SshdFixture, LostSSHConnectionStopsTheTunnel) {
   ssh.OnConfirmHostKey = [](const std::string&) { return true; };
   ssh.Open();
   ASSERT_EQ(RoundTrip(ssh.LocalPort, "before"), "before");
-  // End the server side of this session: sshd's per-connection children.
-  int killed = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string pid, comm, state;
-    long ppid = 0;
-    if (stat >> pid >> comm >> state >> ppid && ppid == pid_) {
-      ::kill(static_cast<pid_t>(std::stol(pid)), SIGKILL);
-      ++killed;
+  // End the server side of this session: every descendant of the sshd
+  // listener (the per-connection monitor and its unprivileged child).
+  std::vector<long> parents{pid_};
+  std::vector<long> victims;
+  for (size_t k = 0; k < parents.size(); ++k)
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      std::ifstream in(entry.path() / "stat");
+      std::string line;
+      if (!std::getline(in, line)) continue;
+      const auto close = line.rfind(')');  // the command name may hold blanks
+      if (close == std::string::npos) continue;
+      std::istringstream rest(line.substr(close + 1));
+      std::string state;
+      long ppid = 0;
+      if (rest >> state >> ppid && ppid == parents[k]) {
+        parents.push_back(std::stol(line));
+        victims.push_back(std::stol(line));
+      }
     }
-  }
+  int killed = 0;
+  for (long v : victims) killed += ::kill(static_cast<pid_t>(v), SIGKILL) == 0;
   ASSERT_GT(killed, 0);
   for (int i = 0; i < 100 && ssh.IsChannelConnected(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

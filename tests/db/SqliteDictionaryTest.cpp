@@ -340,3 +340,33 @@ TEST_F(SqliteLogonTest, DialogConnectAndCreateDatabase) {
 
 }  // namespace
 }  // namespace qm
+
+#include "app/RegistryStore.h"
+
+namespace qm {
+namespace {
+
+TEST_F(SqliteLogonTest, DialogLogonRemembersTheLogon) {
+  TDBLogon logon("Sqlite");
+  auto* o = dynamic_cast<TSqliteDBLogonOption*>(logon.GetLogonOption());
+  ASSERT_NE(o, nullptr);
+  o->Database = dir.File("missing.db");
+  EXPECT_THROW(logon.LogonFromDialog("Source", SqliteDialogConnect), Exception);
+  EXPECT_EQ(o->GetLastLogon("Source"), "");  // nothing remembered
+
+  o->Database = file;
+  o->Password = "pw";
+  o->SavePassword = true;
+  ASSERT_TRUE(logon.LogonFromDialog("Source", SqliteDialogConnect));
+  EXPECT_EQ(o->GetLastLogon("Source"), file);
+  std::vector<std::string> recent;
+  o->GetRecentLogons(recent);
+  EXPECT_EQ(recent, std::vector<std::string>{file});
+  TSqliteDBLogonOption back;
+  back.LoadFromRegistry(file);
+  EXPECT_EQ(back.Database, file);
+  EXPECT_EQ(back.Password, "pw");
+}
+
+}  // namespace
+}  // namespace qm

@@ -21,16 +21,20 @@ class FakeClient {
   }
   const std::string& Path() const { return path_; }
   void Reset() { Fn<void (*)()>("FakeOci_Reset")(); }
-  void SetClientVersion(int major, int minor) { Fn<void (*)(int, int)>("FakeOci_SetClientVersion")(major, minor); }
+  void SetClientVersion(int major, int minor) {
+    Fn<void (*)(int, int)>("FakeOci_SetClientVersion")(major, minor);
+  }
   // row -1: the statement fails; row >= 0: that row of an array fails.
   // match "@attach", "@logon", "@ping", "@commit" script those calls.
   void AddError(const std::string& match, int code, const std::string& message, int row = -1) {
-    Fn<void (*)(const char*, int, const char*, int)>("FakeOci_AddError")(match.c_str(), code, message.c_str(), row);
+    Fn<void (*)(const char*, int, const char*, int)>("FakeOci_AddError")(match.c_str(), code, message.c_str(),
+                                                                         row);
   }
-  // spec: "NAME:TYPE|NAME:TYPE\nv|v\n..." ; "\\N" is NULL.
-  void AddQuery(const std::string& match, const std::string& spec) {
-    Fn<void (*)(const char*, const char*)>("FakeOci_AddQuery")(match.c_str(), spec.c_str());
+  // table: "NAME:TYPE|NAME:TYPE\nv|v\n..." ; "\\N" is NULL.
+  void AddQuery(const std::string& match, const std::string& table) {
+    Fn<void (*)(const char*, const char*)>("FakeOci_AddQuery")(match.c_str(), table.c_str());
   }
+  void SetBatchErrorsWithInfo(bool on) { Fn<void (*)(int)>("FakeOci_SetBatchErrorsWithInfo")(on ? 1 : 0); }
   std::string Log() { return Fn<const char* (*)()>("FakeOci_Log")(); }
   int LiveHandles() { return Fn<int (*)()>("FakeOci_LiveHandles")(); }
   int PreparedStatements() { return Fn<int (*)()>("FakeOci_PreparedStatements")(); }

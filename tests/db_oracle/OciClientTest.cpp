@@ -104,7 +104,8 @@ TEST(OciLoader, SearchOrderConfigThenLibraryNamesThenOracleHome) {
     EXPECT_NE(std::find(c.begin(), c.end(), "libclntsh.so.19.1"), c.end());
     EXPECT_NE(std::find(c.begin(), c.end(), "libclntsh.so.11.1"), c.end());
     EXPECT_EQ(c.back().rfind("/opt/oracle/home/lib/libclntsh.so", 0), 0u) << c.back();
-    auto firstHome = std::find_if(c.begin(), c.end(), [](auto& s) { return s[0] == '/' && s.find("/opt") == 0; });
+    auto firstHome =
+        std::find_if(c.begin(), c.end(), [](auto& s) { return s[0] == '/' && s.find("/opt") == 0; });
     auto lastPlain = std::find(c.begin(), c.end(), "libclntsh.so.11.1");
     EXPECT_LT(lastPlain, firstHome);
   }
@@ -158,7 +159,8 @@ TEST_F(OciFake, ConnectPassesUtf8CharsetUserModeAndSetsSessionFormats) {
       EXPECT_NE(log.find(std::string("OCISessionBegin user=scott credt=1 ") + c.modeText), std::string::npos)
           << log;
       EXPECT_EQ(fake.LastPassword(), "tiger");
-      EXPECT_NE(log.find("NLS_NUMERIC_CHARACTERS='.,' NLS_DATE_LANGUAGE='AMERICAN'"), std::string::npos) << log;
+      EXPECT_NE(log.find("NLS_NUMERIC_CHARACTERS='.,' NLS_DATE_LANGUAGE='AMERICAN'"), std::string::npos)
+          << log;
       EXPECT_NE(log.find("NLS_DATE_FORMAT='YYYY-MM-DD HH24:MI:SS'"), std::string::npos) << log;
       EXPECT_NE(conn.ServerVersion().find("Oracle Database"), std::string::npos);
     }
@@ -242,41 +244,48 @@ TEST_F(OciFake, DecimalsTravelAsExactTextAndLobsAsLengthPrefixedValues) {
   EXPECT_TRUE(st.ExecuteArray(1).empty());
   std::string log = fake.Log();
   EXPECT_NE(log.find("val=12345678901234567890.123456789"), std::string::npos);
-  EXPECT_NE(log.find("OCIBindByName name=:B dty=94 value_sz=70004"), std::string::npos) << log.substr(0, 2000);
+  EXPECT_NE(log.find("OCIBindByName name=:B dty=94 value_sz=70004"), std::string::npos)
+      << log.substr(0, 2000);
   EXPECT_NE(log.find("OCIBindByName name=:C dty=95 value_sz=7"), std::string::npos);
   EXPECT_NE(log.find("OCIBindByName name=:D dty=94 value_sz=70004"), std::string::npos);
   EXPECT_NE(log.find("row=0 :B dty=94 ind=0 len=70000 val=xxxx"), std::string::npos);
-  EXPECT_NE(log.find("OCIStmtExecute iters=1 mode=0x80 "), std::string::npos) << "inside a transaction: no commit";
+  EXPECT_NE(log.find("OCIStmtExecute iters=1 mode=0x80 "), std::string::npos)
+      << "inside a transaction: no commit";
   conn.Commit();
   EXPECT_FALSE(conn.InTransaction());
 }
 
 TEST_F(OciFake, RowErrorsComeBackPerRowAndOtherRowsAreWritten) {
-  TOciConnection conn(lib);
-  conn.Connect(Params());
-  fake.AddError("insert into T", 1, "ORA-00001: unique constraint (SCOTT.PK_T) violated", 1);
-  fake.AddError("insert into T", 12899,
-                "ORA-12899: value too large for column \"SCOTT\".\"T\".\"A\" (actual: 5, maximum: 4)", 3);
-  int before = fake.LiveHandles();
-  TOciStatement st(conn, "insert into T (A) values (:A)");
-  auto& a = st.AddParam("A", TOciParamKind::Text);
-  for (int r = 0; r < 5; ++r) a.SetText(r, "v" + std::to_string(r));
-  conn.StartTransaction();
-  auto errors = st.ExecuteArray(5);
-  ASSERT_EQ(errors.size(), 2u);
-  EXPECT_EQ(errors[0].Row, 1u);
-  EXPECT_EQ(errors[0].Code, 1);
-  EXPECT_EQ(errors[0].Message, "ORA-00001: unique constraint (SCOTT.PK_T) violated");
-  EXPECT_EQ(errors[1].Row, 3u);
-  EXPECT_EQ(errors[1].Code, 12899);
-  EXPECT_EQ(st.RowCount(), 3u);
-  EXPECT_TRUE(conn.Connected()) << "a row error keeps the connection";
-  EXPECT_EQ(fake.LiveHandles(), before) << "the row-error handle is freed";
+  for (bool withInfo : {false, true}) {
+    SCOPED_TRACE(withInfo ? "OCI_SUCCESS_WITH_INFO" : "OCI_ERROR");
+    fake.Reset();
+    fake.SetBatchErrorsWithInfo(withInfo);
+    TOciConnection conn(lib);
+    conn.Connect(Params());
+    fake.AddError("insert into T", 1, "ORA-00001: unique constraint (SCOTT.PK_T) violated", 1);
+    fake.AddError("insert into T", 12899,
+                  "ORA-12899: value too large for column \"SCOTT\".\"T\".\"A\" (actual: 5, maximum: 4)", 3);
+    int before = fake.LiveHandles();
+    TOciStatement st(conn, "insert into T (A) values (:A)");
+    auto& a = st.AddParam("A", TOciParamKind::Text);
+    for (int r = 0; r < 5; ++r) a.SetText(r, "v" + std::to_string(r));
+    conn.StartTransaction();
+    auto errors = st.ExecuteArray(5);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].Row, 1u);
+    EXPECT_EQ(errors[0].Code, 1);
+    EXPECT_EQ(errors[0].Message, "ORA-00001: unique constraint (SCOTT.PK_T) violated");
+    EXPECT_EQ(errors[1].Row, 3u);
+    EXPECT_EQ(errors[1].Code, 12899);
+    EXPECT_EQ(st.RowCount(), 3u);
+    EXPECT_TRUE(conn.Connected()) << "a row error keeps the connection";
+    EXPECT_EQ(fake.LiveHandles(), before) << "the row-error handle is freed";
 
-  // One row alone is the same path.
-  auto one = st.ExecuteArray(2);
-  ASSERT_EQ(one.size(), 1u);
-  EXPECT_EQ(one[0].Row, 1u);
+    // One row alone is the same path.
+    auto one = st.ExecuteArray(2);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].Row, 1u);
+  }
 }
 
 TEST_F(OciFake, LostConnectionIsReportedAsSuchNotAsARowError) {
@@ -358,4 +367,21 @@ TEST_F(OciFake, DisconnectRollsBackAnOpenTransaction) {
   ASSERT_NE(rb, std::string::npos);
   EXPECT_LT(rb, end);
   EXPECT_EQ(fake.LiveHandles(), baseHandles);
+}
+
+TEST_F(OciFake, AValueLongerThanItsBufferIsRefusedNotCut) {
+  fake.AddQuery("from LONGS", "TXT:LONG\nshort\n" + std::string(70000, 'y') + "\n");
+  TOciConnection conn(lib);
+  conn.Connect(Params());
+  TOciStatement st(conn, "select TXT from LONGS");
+  st.Execute();
+  ASSERT_TRUE(st.Fetch());
+  EXPECT_EQ(st.Text(0), "short");
+  try {
+    st.Fetch();
+    ADD_FAILURE() << "a cut value must not pass";
+  } catch (const EOciError& e) {
+    EXPECT_EQ(e.Code, 1406);
+    EXPECT_NE(std::string(e.what()).find("TXT"), std::string::npos);
+  }
 }

@@ -34,7 +34,8 @@ TEST(OracleLogonOption, ApplyToConnectionServerTextDirectModeAndOptions) {
   } cases[] = {
       {"TCP/IP Connect", "10.0.0.5", "1521", "XE", "", "True", "10.0.0.5:1521:XE", true, "cmNormal", "0"},
       {"OCI Connect", "ignored", "1521", "ORCL", "SYSDBA", "False", "ORCL", false, "cmSysDBA", "1"},
-      {"OCI Connect", "", "", "PROD.EXAMPLE.COM", "SysOper", "0", "PROD.EXAMPLE.COM", false, "cmSysOper", "1"},
+      {"OCI Connect", "", "", "PROD.EXAMPLE.COM", "SysOper", "0", "PROD.EXAMPLE.COM", false, "cmSysOper",
+       "1"},
       // A whole server text from parameters is used unchanged.
       {"", "", "", "dbhost:1521:ORCL", "normal", "true", "dbhost:1521:ORCL", true, "cmNormal", "0"},
       // From parameters without protocol: Server and Port empty.
@@ -118,13 +119,13 @@ TEST(OracleLogonOption, ParamsPreferPrefixedKeysAndGetParamTextWritesTheServerTe
   TOracleDBLogonOption o;
   o.Protocol = "TCP/IP Connect";
   o.Server = "keep";
-  o.LoadFromParams(ParamsFromArgs({"username=generic", "oracle_username= scott ", "password=pw", "database=ORCL",
-                                   "oracle_mode=SYSDBA", "unicode=TRUE"}));
+  o.LoadFromParams(ParamsFromArgs({"username=generic", "oracle_username= scott ", "password=pw",
+                                   "database=ORCL", "oracle_mode=SYSDBA", "unicode=TRUE"}));
   EXPECT_EQ(o.Username, "scott");
   EXPECT_EQ(o.Password, "pw");
   EXPECT_EQ(o.Database, "ORCL");
-  EXPECT_EQ(o.Mode, "sysdba");       // prefixed: lower-cased
-  EXPECT_EQ(o.UseUnicode, "TRUE");   // generic: unchanged
+  EXPECT_EQ(o.Mode, "sysdba");      // prefixed: lower-cased
+  EXPECT_EQ(o.UseUnicode, "TRUE");  // generic: unchanged
   EXPECT_EQ(o.Protocol, "TCP/IP Connect");
   EXPECT_EQ(o.Server, "keep");
 
@@ -201,8 +202,10 @@ TEST(OracleConnectString, DescriptorsAndAliases) {
     const char* server;
     const char* expected;
   } cases[] = {
-      {"10.0.0.5:1521:XE", "(DESCRIPTION=(ADDRESS=(PROTOCOL=TCP)(HOST=10.0.0.5)(PORT=1521))(CONNECT_DATA=(SID=XE)))"},
-      {"dbhost::ORCL", "(DESCRIPTION=(ADDRESS=(PROTOCOL=TCP)(HOST=dbhost)(PORT=1521))(CONNECT_DATA=(SID=ORCL)))"},
+      {"10.0.0.5:1521:XE",
+       "(DESCRIPTION=(ADDRESS=(PROTOCOL=TCP)(HOST=10.0.0.5)(PORT=1521))(CONNECT_DATA=(SID=XE)))"},
+      {"dbhost::ORCL",
+       "(DESCRIPTION=(ADDRESS=(PROTOCOL=TCP)(HOST=dbhost)(PORT=1521))(CONNECT_DATA=(SID=ORCL)))"},
       {"h:1600:S:ignored", "(DESCRIPTION=(ADDRESS=(PROTOCOL=TCP)(HOST=h)(PORT=1600))(CONNECT_DATA=(SID=S)))"},
       {"::ORCL", "ORCL"},
       {"ORCL", "ORCL"},
@@ -243,7 +246,8 @@ TEST(OracleHelper, QuotingRowLimitDatesAndFormats) {
   EXPECT_EQ(h.QualifiedName(" ", "EMP"), "\"EMP\"");
   EXPECT_EQ(h.AddRowLimit("select * from T", 10), "select * from T where ROWNUM <= 10");
   EXPECT_EQ(h.AddRowLimit("select * from T where A=1", 10), "select * from T where A=1 and ROWNUM <= 10");
-  EXPECT_EQ(h.AddRowLimit("select * from NOWHERE", 5), "select * from NOWHERE and ROWNUM <= 5");  // plain substring test
+  EXPECT_EQ(h.AddRowLimit("select * from NOWHERE", 5),
+            "select * from NOWHERE and ROWNUM <= 5");  // plain substring test
   EXPECT_EQ(h.GetStringToDateFunction(TFieldType::ftDate), "to_date");
   EXPECT_EQ(h.GetStringToDateFunction(TFieldType::ftTime), "to_date");
   EXPECT_EQ(h.GetStringToDateFunction(TFieldType::ftDateTime), "to_date");
@@ -332,10 +336,13 @@ TEST(OracleDictionary, NamesAreTrimmedAndDequoted) {
   EXPECT_EQ(TOracleDBDictionary::DictionaryName("O'Neil"), "O'Neil");
   // The names travel as binds: the statement texts hold none of them.
   EXPECT_EQ(TOracleDBDictionary::FieldTypesSql(true),
-            "SELECT COLUMN_NAME,DATA_TYPE FROM ALL_TAB_COLUMNS WHERE TABLE_NAME=:TABLE_NAME  and OWNER=:OWNER  order "
+            "SELECT COLUMN_NAME,DATA_TYPE FROM ALL_TAB_COLUMNS WHERE TABLE_NAME=:TABLE_NAME  and "
+            "OWNER=:OWNER  order "
             "by COLUMN_ID");
-  EXPECT_EQ(TOracleDBDictionary::kSchemasSql,
-            std::string("select username from sys.all_users  union all  select 'PUBLIC' username from dual  order by 1"));
+  EXPECT_EQ(
+      TOracleDBDictionary::kSchemasSql,
+      std::string(
+          "select username from sys.all_users  union all  select 'PUBLIC' username from dual  order by 1"));
 }
 
 TEST(OracleScript, SplitsSqlAndPlSqlPieces) {
@@ -350,8 +357,8 @@ TEST(OracleScript, SplitsSqlAndPlSqlPieces) {
       {"  ;rest", "", 3},
       {"\n/\nselect 1 from dual", "", 3},
       {"BEGIN\n  x := 1;\nEND;\n/\nselect 1 from dual", "BEGIN\n  x := 1;\nEND;", 23},
-      {"create or replace procedure p is begin null; end;\n/\n", "create or replace procedure p is begin null; end;",
-       52},
+      {"create or replace procedure p is begin null; end;\n/\n",
+       "create or replace procedure p is begin null; end;", 52},
       {"create table t (a number)\n/\nx", "create table t (a number)", 28},
       {"select q'[it's;]' from dual;", "select q'[it's;]' from dual", 28},
       {"select 1 from dual", "select 1 from dual", 18},

@@ -51,8 +51,10 @@ class OracleLive : public ::testing::Test {
     } catch (const Exception& e) {
       FAIL() << "cannot log on to the server named by QUERNMILL_TEST_ORACLE: " << e.what();
     }
-    conn.ExecSQL("begin execute immediate 'drop table QM_LIVE_T purge'; exception when others then null; end;");
-    conn.ExecSQL("create table QM_LIVE_T (ID number(10) primary key, NAME varchar2(4 byte), N number(30,10))");
+    conn.ExecSQL(
+        "begin execute immediate 'drop table QM_LIVE_T purge'; exception when others then null; end;");
+    conn.ExecSQL(
+        "create table QM_LIVE_T (ID number(10) primary key, NAME varchar2(4 byte), N number(30,10))");
   }
   void TearDown() override {
     if (conn.Connected()) {

@@ -10,9 +10,9 @@
 #include "db/oracle/OracleDBDictionary.h"
 #include "db/oracle/OracleDBLogonOption.h"
 #include "db/oracle/OracleKind.h"
+#include "support/TestSupport.h"
 #include "uni/UniConnection.h"
 #include "uni/UniMetaData.h"
-#include "support/TestSupport.h"
 #include "uni/UniQuery.h"
 
 using namespace qm;
@@ -85,8 +85,9 @@ TEST_F(OracleProvider, ArrayWriteThroughTheLayerBindsOncePerNameAndReportsRowErr
   conn.Connect();
   fake.AddError("MERGE INTO", 1400, "ORA-01400: cannot insert NULL into (\"SCOTT\".\"T\".\"ID\")", 1);
   TUniQuery q(&conn);
-  q.SetSQL("MERGE INTO \"T\" USING dual ON (\"ID\"=:ID)\r\nWHEN MATCHED THEN UPDATE SET \"N\"=:N\r\n"
-           "WHEN NOT MATCHED THEN INSERT (\"ID\",\"N\")\r\nVALUES (:ID,:N)");
+  q.SetSQL(
+      "MERGE INTO \"T\" USING dual ON (\"ID\"=:ID)\r\nWHEN MATCHED THEN UPDATE SET \"N\"=:N\r\n"
+      "WHEN NOT MATCHED THEN INSERT (\"ID\",\"N\")\r\nVALUES (:ID,:N)");
   q.Prepare();
   q.SetArraySize(3);
   TUniParam& id = q.ParamByName("ID");
@@ -131,9 +132,10 @@ TEST_F(OracleProvider, QueryReadsTextAndMetadataBindsItsRestrictions) {
   EXPECT_EQ(md.FindField("COLUMN_NAME")->AsString(), "A");
   std::string log = fake.Log();
   EXPECT_EQ(log.find("It's"), log.find("val=It's \"T\"") + 4) << "the name arrives only as a bound value";
-  EXPECT_EQ(log.find("OCIStmtPrepare2 language=1 mode=0 sql=select cast(null as varchar2(1)) TABLE_CATALOG") !=
-                std::string::npos,
-            true);
+  EXPECT_EQ(
+      log.find("OCIStmtPrepare2 language=1 mode=0 sql=select cast(null as varchar2(1)) TABLE_CATALOG") !=
+          std::string::npos,
+      true);
 }
 
 TEST_F(OracleProvider, DictionaryBindsOwnerAndTableNames) {
@@ -143,7 +145,8 @@ TEST_F(OracleProvider, DictionaryBindsOwnerAndTableNames) {
                 "ID|NUMBER|0|10|0|N|\\N\n"
                 "NAME|VARCHAR2|30|\\N|\\N|Y|'x'\n"
                 "D|DATE|0|\\N|\\N|Y|\\N\n");
-  fake.AddQuery("user_ind_columns", "COLUMN_NAME|INDEX_NAME|UNIQUENESS\nID|PK_T|UNIQUE\nNAME|IX_T|NONUNIQUE\nD|IX_T|NONUNIQUE\n");
+  fake.AddQuery("user_ind_columns",
+                "COLUMN_NAME|INDEX_NAME|UNIQUENESS\nID|PK_T|UNIQUE\nNAME|IX_T|NONUNIQUE\nD|IX_T|NONUNIQUE\n");
   fake.AddQuery("all_constraints", "COLUMN_NAME\nID\n");
   TOracleDBDictionary dict;
   dict.SetConnection(&conn);
@@ -189,6 +192,7 @@ TEST_F(OracleProvider, ParameterKindsMayChangeBetweenExecutionsAndDoublesTravelA
   EXPECT_NE(log.find("row=0 :A dty=1 ind=0 len=3 val=0.1"), std::string::npos) << log;
   EXPECT_NE(log.find("row=1 :A dty=1 ind=0 len=1 val=7"), std::string::npos) << log;
   EXPECT_NE(log.find("row=2 :A dty=1 ind=0 len=3 val=2.5"), std::string::npos) << log;
-  EXPECT_EQ(log.find("OCIStmtPrepare2 language=1 mode=0 sql=insert"), log.rfind("OCIStmtPrepare2 language=1 mode=0 sql=insert"))
+  EXPECT_EQ(log.find("OCIStmtPrepare2 language=1 mode=0 sql=insert"),
+            log.rfind("OCIStmtPrepare2 language=1 mode=0 sql=insert"))
       << "prepared once";
 }

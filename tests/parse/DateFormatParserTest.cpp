@@ -62,7 +62,11 @@ TEST(OracleDateFormatParser, EveryNameRoundTripsThroughItsDialectForm) {
     EXPECT_EQ(ora.FormatNameOfDialect(d), pat.Name);
     EXPECT_EQ(lite.FormatNameOfDialect(lite.ToDialectFormat(pat.Name)), pat.Name);
     const bool requotes = pat.Name == "ISODate" || pat.Name.rfind("Excel", 0) == 0;
-    if (!requotes) EXPECT_EQ(ora.ToDialectFormat(d), d) << pat.Name;
+    if (requotes) {
+      EXPECT_NE(ora.ToDialectFormat(d), d) << pat.Name;  // its letters T would be quoted
+    } else {
+      EXPECT_EQ(ora.ToDialectFormat(d), d) << pat.Name;
+    }
     // A choice resolves to its format whatever the case it was stored in.
     ora.ConvertDateValue("1", d);
     EXPECT_EQ(ora.ResolvedFormat(), pat.Name);

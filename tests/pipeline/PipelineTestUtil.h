@@ -74,7 +74,7 @@ class TMemStruct : public TTableStructView {
   std::string GetDateParamExpression(const std::string& format, TFieldType kind) override {
     return Parser->GetDateParamExpression(format, kind);
   }
-  std::string ConvertDateValue(const std::string& value, const std::string& format) override {
+  std::string ConvertDateValue(std::string_view value, const std::string& format) override {
     return Parser->ConvertDateValue(value, format);
   }
   void ReadSourceSample(const TSampleRows& rows) override { ++SampleCalls; }

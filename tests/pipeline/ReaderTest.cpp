@@ -19,7 +19,7 @@ class ReaderTest : public ::testing::Test {
   void SetUp() override {
     test::RegisterPipelineKinds();
     SqliteFile f(dir.File("src.db"));
-    f.Exec("create table T (ID integer, NAME text, B blob)");
+    f.Exec("create table T (ID integer, NAME text, B varbinary(16))");
     for (int i = 1; i <= 10; ++i)
       f.Exec("insert into T values (" + std::to_string(i) + ", 'n" + std::to_string(i) + "', null)");
     f.Exec("update T set B = x'0AFF' where ID = 1");
@@ -81,17 +81,14 @@ TEST_F(ReaderTest, QueryEndingInACommentIsStillCounted) {
 }
 
 TEST_F(ReaderTest, FailedCountIsUnknownAndTheSourceIsReadToItsEnd) {
-  // The wrapping count statement cannot take a script; the rows still come.
-  Use("Query", "create temp table Y (V text); insert into Y values ('a'); insert into Y values ('b'); select V from Y");
+  // A statement that cannot stand inside a count: the rows still come.
+  Use("Query", "pragma table_info(T)");
   test::LogCapture log;
   reader.Open();
   EXPECT_EQ(reader.GetRecordCount(), -1);
   EXPECT_TRUE(reader.IsRecordCountUnknown());
-  EXPECT_TRUE(log.Has(std::string(pipemsg::kCountQueryError) + "select count(1) from (create temp table Y"));
-  reader.Close();
-  reader.FieldNames.clear();
-  Use("Query", "create temp table Z (V text); insert into Z values ('a'); insert into Z values ('b'); select V from Z");
-  EXPECT_EQ(Walk(reader), (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(log.Has(std::string(pipemsg::kCountQueryError) + "select count(1) from (pragma table_info(T)\r\n) a\r\n"));
+  EXPECT_EQ(Walk(reader, 1), (std::vector<std::string>{"ID", "NAME", "B"}));
 }
 
 TEST_F(ReaderTest, StatementErrorPropagatesAfterBothLogLines) {
@@ -176,16 +173,13 @@ TEST_F(ReaderTest, PartRowWindowIsBoundedByTheReaderItself) {
   TPartRowDataReader part(&reader, 4, 3);
   EXPECT_EQ(Walk(part), (std::vector<std::string>{"4", "5", "6"}));
 
-  Use("Query", "create temp table W (V int); insert into W select ID from T; select V from W order by V");
-  reader.FieldNames.clear();
-  TPartRowDataReader unknown(&reader, 4, 3);
+  reader.Close();
+  Use("Query", "pragma table_info(T)");
+  TPartRowDataReader unknown(&reader, 2, 1);
   unknown.Open();
   EXPECT_TRUE(unknown.IsRecordCountUnknown());
-  reader.Close();
-  reader.FieldNames.clear();
-  Use("Query", "create temp table W2 (V int); insert into W2 select ID from T; select V from W2 order by V");
-  EXPECT_EQ(Walk(unknown), (std::vector<std::string>{"4", "5", "6"}));
-  EXPECT_EQ(unknown.GetRowNo(), 4);
+  EXPECT_EQ(Walk(unknown, 1), (std::vector<std::string>{"NAME"}));
+  EXPECT_EQ(unknown.GetRowNo(), 2);
 }
 
 TEST_F(ReaderTest, PartColumnMapsColumnsAndEmptyEntries) {

@@ -116,8 +116,7 @@ TEST_F(TableStructTest, SampleForSqlFile) {
 }
 
 TEST_F(TableStructTest, SampleForFieldTypes) {
-  TTableStruct s;
-  s.SetDBType("Oracle");
+  TTableStruct s;  // the plain parser: its dialect forms keep "ff" for fractions
   s.SetSelectedFields({"LONG", "F", "I", "NA", "D", "TS"});
   const std::string longText(300, 'x');
   s.ReadSourceSampleForFieldTypes({{longText.c_str(), "1", "1", "N/A", "2020-01-01 10:00:00", "2020-01-01 10:00:00.123"},

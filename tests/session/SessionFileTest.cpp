@@ -273,8 +273,7 @@ TEST(SessionFile, OpenSessionFallsBackToTheExtension) {
     test::Factory().OpenSession(other);
     FAIL() << "expected an error";
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), msg::FactoryKindError("NewSourceSetOptions",
-                                                 msg::ConvertTypeDescription("", "", "", "")));
+    EXPECT_EQ(e.Message(), msg::SourceClassEmpty("", "SourceOptions"));
   }
 }
 

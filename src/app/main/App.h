@@ -29,17 +29,17 @@ class TApp {
   // available in this build.
   int ExitCode = 0;
 
-  // 1. True when the process received at least one argument.
+  // True when the process received at least one argument.
   virtual bool IsCommandLineMode();
-  // 2. The application object; raises "TApp not create." when there is none.
+  // The application object; raises "TApp not create." when there is none.
   static TApp* Instance();
-  // 3. The whole run; returns the exit status.
+  // The whole run; returns the exit status.
   virtual int Run();
-  // 4. False here.
+  // False here.
   virtual bool RunCommandLine();
-  // 5. The window run.
+  // The window run.
   virtual void RunGui() = 0;
-  // 6. The system description of the exception report.
+  // The system description of the exception report.
   virtual void GetSystemInfo(std::string& text);
 
   // Handler of errors that escape the window layer: logs the message at

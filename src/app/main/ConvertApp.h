@@ -31,7 +31,7 @@ class TConvertApp : public TApp {
   TSessionManager* SessionManager = nullptr;
   TLogonBatchFileCreator* LogonBatchFileCreator = nullptr;
 
-  // 7.-12.
+  // Virtual operations added at this level, in slot order.
   virtual void CreateDBFactories() = 0;
   virtual void FreeDBFactories() = 0;
   virtual void CreateSessionObjectFactory() = 0;
@@ -60,7 +60,9 @@ class TConvertApp : public TApp {
   static void DestroyApp();
 
  protected:
-  // Construction steps 3 to 7; false when they failed (App is cleared).
+  // Publishes App, creates the session object factory and the database
+  // factories and publishes them; on failure shows the exception report,
+  // frees what was built, clears App and returns false.
   bool Construct();
   // The destruction steps that need the object's own overrides.
   void Finish();

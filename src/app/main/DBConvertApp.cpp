@@ -90,8 +90,10 @@ std::string TDBConvertApp::GetDestDBInfo() { return DBInfo(DestDBFactory); }
 
 void TDBConvertApp::GetSystemInfo(std::string& text) {
   TConvertApp::GetSystemInfo(text);
-  if (TUniConnection* c = OpenConnectionOf(SourceDBFactory)) text += "\r\nSource DB Version: " + c->ServerVersion();
-  if (TUniConnection* c = OpenConnectionOf(DestDBFactory)) text += "\r\nDest DB Version: " + c->ServerVersion();
+  if (TUniConnection* c = OpenConnectionOf(SourceDBFactory))
+    text += "\r\nSource DB Version: " + c->ServerVersion();
+  if (TUniConnection* c = OpenConnectionOf(DestDBFactory))
+    text += "\r\nDest DB Version: " + c->ServerVersion();
 }
 
 bool TDBConvertApp::RunCommandLine() {

@@ -26,7 +26,7 @@ class TDBConvertApp : public TConvertApp {
   TDBConvertObjectFactory* SourceConvertFactory = nullptr;
   TDBConvertObjectFactory* DestConvertFactory = nullptr;
 
-  // 13.-15.
+  // Virtual operations added at this level, in slot order.
   virtual void InitSourceDBType();
   virtual void InitDestDBType();
   virtual bool IsSameDB();

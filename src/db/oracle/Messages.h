@@ -7,9 +7,6 @@ inline constexpr const char* kEnterUsername = "Please enter Username.";
 inline constexpr const char* kEnterPassword = "Please enter Password.";
 inline constexpr const char* kEnterDatabase = "Please enter Database.";
 
-// Writer
-inline constexpr const char* kBfileNotSupported = "BFILE is not supported now.";
-
 // Logon dialog hint after a failed "OCI Connect" without an Oracle home.
 inline constexpr const char* kTryTcpIpHint =
     "\r\nCan not connect with protocol \"OCI Connect\", please try with protocol \"TCP/IP Connect\".";
@@ -18,7 +15,8 @@ inline constexpr const char* kTryTcpIpHint =
 inline constexpr const char* kClientNotLoaded = "Cannot load the Oracle client library (libclntsh.so).";
 inline constexpr const char* kClientSearched = "Searched:";
 inline constexpr const char* kClientInstallHint =
-    "Install Oracle Instant Client 11.2 or later (package \"Basic\" or \"Basic Light\"; it also needs libaio, "
+    "Install Oracle Instant Client 11.2 or later (package \"Basic\" or \"Basic Light\"; it also needs "
+    "libaio, "
     "e.g. \"apt install libaio1\"), then either add its folder to LD_LIBRARY_PATH (export "
     "LD_LIBRARY_PATH=/opt/oracle/instantclient:$LD_LIBRARY_PATH) or register it with ldconfig, or set "
     "ClientLibrary=<full path of libclntsh.so> in the [Oracle] section of config.ini.";

@@ -69,29 +69,29 @@ inline constexpr ub4 OCI_DTYPE_PARAM = 53;
 // Attribute ids for OCIAttrGet / OCIAttrSet (Guide, appendix "Handle and
 // Descriptor Attributes"). Several numbers are shared by attributes of
 // different handle types; the handle type decides which one is meant.
-inline constexpr ub4 OCI_ATTR_DATA_SIZE = 1;       // parameter descriptor: ub2
-inline constexpr ub4 OCI_ATTR_DATA_TYPE = 2;       // parameter descriptor: ub2
-inline constexpr ub4 OCI_ATTR_NAME = 4;            // parameter descriptor: OraText*
-inline constexpr ub4 OCI_ATTR_PRECISION = 5;       // parameter descriptor: sb2 (ub1 for implicit describe)
-inline constexpr ub4 OCI_ATTR_SCALE = 6;           // parameter descriptor: sb1
-inline constexpr ub4 OCI_ATTR_SERVER = 6;          // service context: OCIServer*
-inline constexpr ub4 OCI_ATTR_SESSION = 7;         // service context: OCISession*
-inline constexpr ub4 OCI_ATTR_IS_NULL = 7;         // parameter descriptor: ub1
-inline constexpr ub4 OCI_ATTR_ROW_COUNT = 9;       // statement: ub4
-inline constexpr ub4 OCI_ATTR_PREFETCH_ROWS = 11;  // statement: ub4
-inline constexpr ub4 OCI_ATTR_PARAM_COUNT = 18;    // statement: ub4
-inline constexpr ub4 OCI_ATTR_USERNAME = 22;       // session: OraText*
-inline constexpr ub4 OCI_ATTR_PASSWORD = 23;       // session: OraText*
-inline constexpr ub4 OCI_ATTR_STMT_TYPE = 24;      // statement: ub2
-inline constexpr ub4 OCI_ATTR_CHARSET_ID = 31;     // environment (read) / bind: ub2
-inline constexpr ub4 OCI_ATTR_CHARSET_FORM = 32;   // bind / parameter: ub1
-inline constexpr ub4 OCI_ATTR_NUM_DML_ERRORS = 73; // statement: ub4, after OCI_BATCH_ERRORS
-inline constexpr ub4 OCI_ATTR_DML_ROW_OFFSET = 74; // error handle: ub4, row of a batch error
-inline constexpr ub4 OCI_ATTR_SERVER_STATUS = 143; // server: ub4
-inline constexpr ub4 OCI_ATTR_STMTCACHESIZE = 176; // service context: ub4
-inline constexpr ub4 OCI_ATTR_ROWS_FETCHED = 197;  // statement: ub4
-inline constexpr ub4 OCI_ATTR_NCHARSET_ID = 262;   // environment (read): ub2
-inline constexpr ub4 OCI_ATTR_CHAR_SIZE = 286;     // parameter descriptor: ub2
+inline constexpr ub4 OCI_ATTR_DATA_SIZE = 1;        // parameter descriptor: ub2
+inline constexpr ub4 OCI_ATTR_DATA_TYPE = 2;        // parameter descriptor: ub2
+inline constexpr ub4 OCI_ATTR_NAME = 4;             // parameter descriptor: OraText*
+inline constexpr ub4 OCI_ATTR_PRECISION = 5;        // parameter descriptor: sb2 (ub1 for implicit describe)
+inline constexpr ub4 OCI_ATTR_SCALE = 6;            // parameter descriptor: sb1
+inline constexpr ub4 OCI_ATTR_SERVER = 6;           // service context: OCIServer*
+inline constexpr ub4 OCI_ATTR_SESSION = 7;          // service context: OCISession*
+inline constexpr ub4 OCI_ATTR_IS_NULL = 7;          // parameter descriptor: ub1
+inline constexpr ub4 OCI_ATTR_ROW_COUNT = 9;        // statement: ub4
+inline constexpr ub4 OCI_ATTR_PREFETCH_ROWS = 11;   // statement: ub4
+inline constexpr ub4 OCI_ATTR_PARAM_COUNT = 18;     // statement: ub4
+inline constexpr ub4 OCI_ATTR_USERNAME = 22;        // session: OraText*
+inline constexpr ub4 OCI_ATTR_PASSWORD = 23;        // session: OraText*
+inline constexpr ub4 OCI_ATTR_STMT_TYPE = 24;       // statement: ub2
+inline constexpr ub4 OCI_ATTR_CHARSET_ID = 31;      // environment (read) / bind: ub2
+inline constexpr ub4 OCI_ATTR_CHARSET_FORM = 32;    // bind / parameter: ub1
+inline constexpr ub4 OCI_ATTR_NUM_DML_ERRORS = 73;  // statement: ub4, after OCI_BATCH_ERRORS
+inline constexpr ub4 OCI_ATTR_DML_ROW_OFFSET = 74;  // error handle: ub4, row of a batch error
+inline constexpr ub4 OCI_ATTR_SERVER_STATUS = 143;  // server: ub4
+inline constexpr ub4 OCI_ATTR_STMTCACHESIZE = 176;  // service context: ub4
+inline constexpr ub4 OCI_ATTR_ROWS_FETCHED = 197;   // statement: ub4
+inline constexpr ub4 OCI_ATTR_NCHARSET_ID = 262;    // environment (read): ub2
+inline constexpr ub4 OCI_ATTR_CHAR_SIZE = 286;      // parameter descriptor: ub2
 
 // OCI_ATTR_SERVER_STATUS values.
 inline constexpr ub4 OCI_SERVER_NOT_CONNECTED = 0;
@@ -203,8 +203,8 @@ using PFN_OCIParamGet = sword (*)(const void* hndlp, ub4 htype, OCIError* errhp,
 using PFN_OCIErrorGet = sword (*)(void* hndlp, ub4 recordno, OraText* sqlstate, sb4* errcodep, OraText* bufp,
                                   ub4 bufsiz, ub4 type);
 // "OCIServerAttach()", "OCIServerDetach()", "OCIServerVersion()"
-using PFN_OCIServerAttach = sword (*)(OCIServer* srvhp, OCIError* errhp, const OraText* dblink, sb4 dblink_len,
-                                      ub4 mode);
+using PFN_OCIServerAttach = sword (*)(OCIServer* srvhp, OCIError* errhp, const OraText* dblink,
+                                      sb4 dblink_len, ub4 mode);
 using PFN_OCIServerDetach = sword (*)(OCIServer* srvhp, OCIError* errhp, ub4 mode);
 using PFN_OCIServerVersion = sword (*)(void* hndlp, OCIError* errhp, OraText* bufp, ub4 bufsz, ub1 hndltype);
 // "OCISessionBegin()", "OCISessionEnd()"
@@ -233,7 +233,7 @@ using PFN_OCIDefineByPos = sword (*)(OCIStmt* stmtp, OCIDefine** defnpp, OCIErro
 // "OCIStmtFetch2()"
 using PFN_OCIStmtFetch2 = sword (*)(OCIStmt* stmthp, OCIError* errhp, ub4 nrows, ub2 orientation,
                                     sb4 fetchOffset, ub4 mode);
-// "OCITransStart()", "OCITransCommit()", "OCITransRollback()"
+// "OCITransCommit()", "OCITransRollback()" (a transaction starts with the first change)
 using PFN_OCITransCommit = sword (*)(OCISvcCtx* svchp, OCIError* errhp, ub4 flags);
 using PFN_OCITransRollback = sword (*)(OCISvcCtx* svchp, OCIError* errhp, ub4 flags);
 // "OCIPing()"
@@ -245,16 +245,17 @@ using PFN_OCIClientVersion = void (*)(sword* major_version, sword* minor_version
 using PFN_OCILobGetLength2 = sword (*)(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, oraub8* lenp);
 using PFN_OCILobRead2 = sword (*)(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, oraub8* byte_amtp,
                                   oraub8* char_amtp, oraub8 offset, void* bufp, oraub8 bufl, ub1 piece,
-                                  void* ctxp, sb4 (*cbfp)(void* ctxp, const void* bufp, oraub8 lenp, ub1 piecep,
-                                                          void** changed_bufpp, oraub8* changed_lenp),
+                                  void* ctxp,
+                                  sb4 (*cbfp)(void* ctxp, const void* bufp, oraub8 lenp, ub1 piecep,
+                                              void** changed_bufpp, oraub8* changed_lenp),
                                   ub2 csid, ub1 csfrm);
 }
 
 // Oracle error numbers the driver reacts to (Database Error Messages).
-inline constexpr sb4 ORA_END_OF_FILE_ON_CHANNEL = 3113;   // ORA-03113
-inline constexpr sb4 ORA_NOT_CONNECTED = 3114;            // ORA-03114
-inline constexpr sb4 ORA_CONNECTION_LOST = 3135;          // ORA-03135
-inline constexpr sb4 ORA_VALUE_TOO_LARGE = 12899;         // ORA-12899
-inline constexpr sb4 ORA_UNIQUE_VIOLATED = 1;             // ORA-00001
+inline constexpr sb4 ORA_END_OF_FILE_ON_CHANNEL = 3113;  // ORA-03113
+inline constexpr sb4 ORA_NOT_CONNECTED = 3114;           // ORA-03114
+inline constexpr sb4 ORA_CONNECTION_LOST = 3135;         // ORA-03135
+inline constexpr sb4 ORA_VALUE_TOO_LARGE = 12899;        // ORA-12899
+inline constexpr sb4 ORA_UNIQUE_VIOLATED = 1;            // ORA-00001
 
 }  // namespace qm::oci

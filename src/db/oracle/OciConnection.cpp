@@ -15,8 +15,8 @@ namespace {
 // column (Guide, "Data Types", table "Internal Oracle Data Types").
 constexpr ub2 kIntVarchar2 = 1, kIntNumber = 2, kIntLong = 8, kIntRowid = 11, kIntDate = 12, kIntRaw = 23,
               kIntLongRaw = 24, kIntChar = 96, kIntBinaryFloat = 100, kIntBinaryDouble = 101, kIntClob = 112,
-              kIntBlob = 113, kIntBfile = 114, kIntTimestamp = 180, kIntTimestampTz = 181, kIntIntervalYm = 182,
-              kIntIntervalDs = 183, kIntUrowid = 208, kIntTimestampLtz = 231;
+              kIntBlob = 113, kIntBfile = 114, kIntTimestamp = 180, kIntTimestampTz = 181,
+              kIntIntervalYm = 182, kIntIntervalDs = 183, kIntUrowid = 208, kIntTimestampLtz = 231;
 
 constexpr size_t kMaxShortValue = 65535;  // the largest length an ub2 length word holds
 
@@ -62,8 +62,7 @@ std::string TOciConnection::ErrorText(void* errorHandle, ub4 handleType, int* co
   sb4 errcode = 0;
   OraText buf[OCI_ERROR_MAXMSG_SIZE2 + 1];
   buf[0] = 0;
-  if (errorHandle)
-    Api().OCIErrorGet(errorHandle, 1, nullptr, &errcode, buf, sizeof(buf) - 1, handleType);
+  if (errorHandle) Api().OCIErrorGet(errorHandle, 1, nullptr, &errcode, buf, sizeof(buf) - 1, handleType);
   buf[sizeof(buf) - 1] = 0;
   std::string text(reinterpret_cast<char*>(buf));
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
@@ -98,7 +97,8 @@ void TOciConnection::Connect(const TOciConnectParams& p) {
     if (st != OCI_SUCCESS && st != OCI_SUCCESS_WITH_INFO) {
       int code = 0;
       std::string text = env_ ? ErrorText(env_, OCI_HTYPE_ENV, &code) : std::string();
-      if (text.empty()) text = "Cannot create the Oracle client environment (OCIEnvNlsCreate " + std::to_string(st) + ")";
+      if (text.empty())
+        text = "Cannot create the Oracle client environment (OCIEnvNlsCreate " + std::to_string(st) + ")";
       throw EOciError(text, code, false);
     }
     auto alloc = [&](void** h, ub4 type, const char* what) {
@@ -292,7 +292,8 @@ void TOciParam::Prepare(ub4 rows, ub2& dty, sb4& elementSize, bool& useLengths) 
   for (ub4 r = 0; r < rows; ++r)
     if (!nulls_[r]) maxLen = std::max(maxLen, texts_[r].size());
   bool bytes = Kind == TOciParamKind::Bytes || Kind == TOciParamKind::BytesLob;
-  bool longForm = Kind == TOciParamKind::TextLob || Kind == TOciParamKind::BytesLob || maxLen > kMaxShortValue;
+  bool longForm =
+      Kind == TOciParamKind::TextLob || Kind == TOciParamKind::BytesLob || maxLen > kMaxShortValue;
   if (longForm) {
     // Each element: a 4-byte length, then the bytes.
     dty = bytes ? SQLT_LVB : SQLT_LVC;
@@ -314,18 +315,21 @@ void TOciParam::Prepare(ub4 rows, ub2& dty, sb4& elementSize, bool& useLengths) 
   for (ub4 r = 0; r < rows; ++r) {
     if (nulls_[r]) continue;
     lengths_[r] = static_cast<ub2>(texts_[r].size());
-    if (!texts_[r].empty()) std::memcpy(buffer_.data() + size_t(r) * maxLen, texts_[r].data(), texts_[r].size());
+    if (!texts_[r].empty())
+      std::memcpy(buffer_.data() + size_t(r) * maxLen, texts_[r].data(), texts_[r].size());
   }
 }
 
 // ---------------------------------------------------------------- statement
 
-TOciStatement::TOciStatement(TOciConnection& connection, const std::string& sql) : conn_(connection), sql_(sql) {
+TOciStatement::TOciStatement(TOciConnection& connection, const std::string& sql)
+    : conn_(connection), sql_(sql) {
   if (!conn_.Connected()) throw Exception(oramsg::kNotConnected);
   const auto& api = conn_.Api();
-  conn_.Check(api.OCIStmtPrepare2(conn_.SvcCtx(), &stmt_, conn_.Err(), reinterpret_cast<const OraText*>(sql.data()),
-                                  static_cast<ub4>(sql.size()), nullptr, 0, OCI_NTV_SYNTAX, OCI_DEFAULT),
-              "OCIStmtPrepare2");
+  conn_.Check(
+      api.OCIStmtPrepare2(conn_.SvcCtx(), &stmt_, conn_.Err(), reinterpret_cast<const OraText*>(sql.data()),
+                          static_cast<ub4>(sql.size()), nullptr, 0, OCI_NTV_SYNTAX, OCI_DEFAULT),
+      "OCIStmtPrepare2");
   try {
     conn_.Check(api.OCIAttrGet(stmt_, OCI_HTYPE_STMT, &type_, nullptr, OCI_ATTR_STMT_TYPE, conn_.Err()),
                 "OCIAttrGet(STMT_TYPE)");
@@ -339,7 +343,8 @@ TOciStatement::TOciStatement(TOciConnection& connection, const std::string& sql)
 TOciStatement::~TOciStatement() {
   FreeDefines();
   if (stmt_ && conn_.Err())
-    conn_.Api().OCIStmtRelease(stmt_, conn_.Err(), nullptr, 0, broken_ ? OCI_STRLS_CACHE_DELETE : OCI_DEFAULT);
+    conn_.Api().OCIStmtRelease(stmt_, conn_.Err(), nullptr, 0,
+                               broken_ ? OCI_STRLS_CACHE_DELETE : OCI_DEFAULT);
 }
 
 TOciParam& TOciStatement::AddParam(const std::string& name, TOciParamKind kind) {
@@ -366,10 +371,10 @@ void TOciStatement::BindAll(ub4 rows) {
     sb4 size = 0;
     bool useLengths = false;
     p->Prepare(rows, dty, size, useLengths);
-    conn_.Check(api.OCIBindByName(stmt_, &p->bind_, conn_.Err(), reinterpret_cast<const OraText*>(p->Name.data()),
-                                  static_cast<sb4>(p->Name.size()), p->buffer_.data(), size, dty,
-                                  p->indicators_.data(), useLengths ? p->lengths_.data() : nullptr, nullptr, 0,
-                                  nullptr, OCI_DEFAULT),
+    conn_.Check(api.OCIBindByName(
+                    stmt_, &p->bind_, conn_.Err(), reinterpret_cast<const OraText*>(p->Name.data()),
+                    static_cast<sb4>(p->Name.size()), p->buffer_.data(), size, dty, p->indicators_.data(),
+                    useLengths ? p->lengths_.data() : nullptr, nullptr, 0, nullptr, OCI_DEFAULT),
                 "OCIBindByName");
   }
 }
@@ -398,7 +403,8 @@ std::vector<TOciRowError> TOciStatement::ExecuteArray(ub4 rows) {
   bool dml = type_ == OCI_STMT_INSERT || type_ == OCI_STMT_UPDATE || type_ == OCI_STMT_DELETE ||
              type_ == OCI_STMT_MERGE;
   BindAll(rows);
-  sword st = api.OCIStmtExecute(conn_.SvcCtx(), stmt_, conn_.Err(), rows, 0, nullptr, nullptr, ExecuteMode(dml));
+  sword st =
+      api.OCIStmtExecute(conn_.SvcCtx(), stmt_, conn_.Err(), rows, 0, nullptr, nullptr, ExecuteMode(dml));
   std::vector<TOciRowError> errors;
   if (st == OCI_ERROR || st == OCI_INVALID_HANDLE) {
     int code = 0;
@@ -416,15 +422,18 @@ std::vector<TOciRowError> TOciStatement::ExecuteArray(ub4 rows) {
                 "OCIAttrGet(NUM_DML_ERRORS)");
     if (count > 0) {
       OCIError* rowErr = nullptr;
-      conn_.Check(api.OCIHandleAlloc(conn_.Env(), reinterpret_cast<void**>(&rowErr), OCI_HTYPE_ERROR, 0, nullptr),
-                  "OCIHandleAlloc(ERROR)");
+      conn_.Check(
+          api.OCIHandleAlloc(conn_.Env(), reinterpret_cast<void**>(&rowErr), OCI_HTYPE_ERROR, 0, nullptr),
+          "OCIHandleAlloc(ERROR)");
       try {
         for (ub4 i = 0; i < count; ++i) {
           void* h = rowErr;
-          conn_.Check(api.OCIParamGet(conn_.Err(), OCI_HTYPE_ERROR, conn_.Err(), &h, i), "OCIParamGet(ERROR)");
+          conn_.Check(api.OCIParamGet(conn_.Err(), OCI_HTYPE_ERROR, conn_.Err(), &h, i),
+                      "OCIParamGet(ERROR)");
           ub4 offset = 0;
-          conn_.Check(api.OCIAttrGet(h, OCI_HTYPE_ERROR, &offset, nullptr, OCI_ATTR_DML_ROW_OFFSET, conn_.Err()),
-                      "OCIAttrGet(DML_ROW_OFFSET)");
+          conn_.Check(
+              api.OCIAttrGet(h, OCI_HTYPE_ERROR, &offset, nullptr, OCI_ATTR_DML_ROW_OFFSET, conn_.Err()),
+              "OCIAttrGet(DML_ROW_OFFSET)");
           int code = 0;
           std::string text = conn_.ErrorText(h, OCI_HTYPE_ERROR, &code);
           if (IsConnectionLostCode(code)) throw MakeError(OCI_ERROR, h);
@@ -525,11 +534,13 @@ void TOciStatement::DescribeAndDefine() {
     if (type == kIntClob || type == kIntBlob) {
       d.isLob = true;
       d.isBlob = type == kIntBlob;
-      conn_.Check(api.OCIDescriptorAlloc(conn_.Env(), reinterpret_cast<void**>(&d.lob), OCI_DTYPE_LOB, 0, nullptr),
-                  "OCIDescriptorAlloc(LOB)");
-      conn_.Check(api.OCIDefineByPos(stmt_, &def, conn_.Err(), i + 1, &d.lob, sizeof(d.lob),
-                                     d.isBlob ? SQLT_BLOB : SQLT_CLOB, &d.indicator, nullptr, nullptr, OCI_DEFAULT),
-                  "OCIDefineByPos");
+      conn_.Check(
+          api.OCIDescriptorAlloc(conn_.Env(), reinterpret_cast<void**>(&d.lob), OCI_DTYPE_LOB, 0, nullptr),
+          "OCIDescriptorAlloc(LOB)");
+      conn_.Check(
+          api.OCIDefineByPos(stmt_, &def, conn_.Err(), i + 1, &d.lob, sizeof(d.lob),
+                             d.isBlob ? SQLT_BLOB : SQLT_CLOB, &d.indicator, nullptr, nullptr, OCI_DEFAULT),
+          "OCIDefineByPos");
       continue;
     }
     size_t size;
@@ -574,8 +585,8 @@ void TOciStatement::DescribeAndDefine() {
     }
     d.buffer.assign(std::min(size, kMaxShortValue), 0);
     conn_.Check(api.OCIDefineByPos(stmt_, &def, conn_.Err(), i + 1, d.buffer.data(),
-                                   static_cast<sb4>(d.buffer.size()), SQLT_CHR, &d.indicator, &d.length, &d.rcode,
-                                   OCI_DEFAULT),
+                                   static_cast<sb4>(d.buffer.size()), SQLT_CHR, &d.indicator, &d.length,
+                                   &d.rcode, OCI_DEFAULT),
                 "OCIDefineByPos");
   }
 }
@@ -585,6 +596,11 @@ bool TOciStatement::Fetch() {
   sword st = api.OCIStmtFetch2(stmt_, conn_.Err(), 1, OCI_FETCH_NEXT, 0, OCI_DEFAULT);
   if (st == OCI_NO_DATA) return false;
   if (st != OCI_SUCCESS && st != OCI_SUCCESS_WITH_INFO) throw MakeError(st, conn_.Err());
+  // A value longer than its buffer would be cut silently: refused instead.
+  for (size_t i = 0; i < defines_.size(); ++i)
+    if (!defines_[i].isLob && defines_[i].indicator != OCI_IND_NULL && defines_[i].rcode == 1406)
+      throw EOciError("ORA-01406: fetched column value was truncated (" + columns_[i].Name + ")", 1406,
+                      false);
   for (auto& d : defines_) {
     if (!d.isLob) continue;
     d.lobText.clear();
@@ -597,8 +613,8 @@ bool TOciStatement::Fetch() {
     d.lobText.resize(bufLen);
     oraub8 bytes = d.isBlob ? len : 0;
     oraub8 chars = d.isBlob ? 0 : len;
-    conn_.Check(api.OCILobRead2(conn_.SvcCtx(), conn_.Err(), d.lob, &bytes, &chars, 1, d.lobText.data(), bufLen,
-                                OCI_ONE_PIECE, nullptr, nullptr, 0, SQLCS_IMPLICIT),
+    conn_.Check(api.OCILobRead2(conn_.SvcCtx(), conn_.Err(), d.lob, &bytes, &chars, 1, d.lobText.data(),
+                                bufLen, OCI_ONE_PIECE, nullptr, nullptr, 0, SQLCS_IMPLICIT),
                 "OCILobRead2");
     d.lobText.resize(std::min<oraub8>(bytes, bufLen));
   }

@@ -106,13 +106,13 @@ class TOciConnection {
 
 // How a parameter's values travel.
 enum class TOciParamKind {
-  Text,     // UTF-8 bytes (SQLT_CHR; SQLT_LVC when a value exceeds 65,535 bytes)
-  Int64,    // 64-bit signed integer (SQLT_INT, 8 bytes)
-  Double,   // native double (SQLT_BDOUBLE)
-  Decimal,  // exact decimal text with '.', converted by the server (SQLT_CHR)
-  Bytes,    // raw bytes (SQLT_BIN; SQLT_LVB when a value exceeds 65,535 bytes)
-  TextLob,  // text into a CLOB column through the LOB data interface (SQLT_LVC)
-  BytesLob, // bytes into a BLOB column through the LOB data interface (SQLT_LVB)
+  Text,      // UTF-8 bytes (SQLT_CHR; SQLT_LVC when a value exceeds 65,535 bytes)
+  Int64,     // 64-bit signed integer (SQLT_INT, 8 bytes)
+  Double,    // native double (SQLT_BDOUBLE)
+  Decimal,   // exact decimal text with '.', converted by the server (SQLT_CHR)
+  Bytes,     // raw bytes (SQLT_BIN; SQLT_LVB when a value exceeds 65,535 bytes)
+  TextLob,   // text into a CLOB column through the LOB data interface (SQLT_LVC)
+  BytesLob,  // bytes into a BLOB column through the LOB data interface (SQLT_LVB)
 };
 
 // One parameter: a name and one value per row of the current array.
@@ -132,9 +132,9 @@ class TOciParam {
   friend class TOciStatement;
   void Ensure(size_t row);
   void Prepare(ub4 rows, ub2& dty, sb4& elementSize, bool& useLengths);
-  std::vector<std::string> texts_;    // Text, Decimal, Bytes, lobs
-  std::vector<int64_t> ints_;         // Int64
-  std::vector<double> doubles_;       // Double
+  std::vector<std::string> texts_;  // Text, Decimal, Bytes, lobs
+  std::vector<int64_t> ints_;       // Int64
+  std::vector<double> doubles_;     // Double
   std::vector<char> nulls_;
   // Contiguous bind buffers, rebuilt at each execution; capacity is kept.
   std::vector<char> buffer_;

@@ -106,8 +106,8 @@ void TOciLibrary::Load(const std::vector<std::string>& candidates) {
 
   sword major = 0, minor = 0, update = 0, patch = 0, port = 0;
   api.OCIClientVersion(&major, &minor, &update, &patch, &port);
-  std::string version = std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(update) + "." +
-                        std::to_string(patch) + "." + std::to_string(port);
+  std::string version = std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(update) +
+                        "." + std::to_string(patch) + "." + std::to_string(port);
   if (major < 11 || (major == 11 && minor < 2)) {
     dlclose(handle);
     throw Exception(FormatOne(oramsg::kClientTooOld, path, version));

@@ -46,7 +46,9 @@ struct Token {
 std::vector<Token> Tokenise(const std::string& text) {
   std::vector<Token> out;
   size_t i = 0;
-  auto identChar = [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80; };
+  auto identChar = [](unsigned char c) {
+    return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80;
+  };
   while (i < text.size()) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (std::isspace(c)) {
@@ -92,7 +94,8 @@ bool SqlLoaderExists() {
 
 std::string FindTnsNamesFile() {
   std::string tnsAdmin = GetTnsAdmin();
-  if (!tnsAdmin.empty() && IsFile(WithSlash(tnsAdmin) + "tnsnames.ora")) return WithSlash(tnsAdmin) + "tnsnames.ora";
+  if (!tnsAdmin.empty() && IsFile(WithSlash(tnsAdmin) + "tnsnames.ora"))
+    return WithSlash(tnsAdmin) + "tnsnames.ora";
   std::string libFolder = oci::LoadedOciClientFolder();
   if (!libFolder.empty() && IsFile(WithSlash(libFolder) + "network/admin/tnsnames.ora"))
     return WithSlash(libFolder) + "network/admin/tnsnames.ora";
@@ -176,8 +179,8 @@ std::string OracleConnectString(const std::string& serverText) {
     if (!std::isdigit(c)) throw Exception("Invalid port \"" + port + "\" in \"" + serverText + "\"");
   if (!SafeDescriptorPart(host) || !SafeDescriptorPart(sid))
     throw Exception("Invalid server text \"" + serverText + "\"");
-  return "(DESCRIPTION=(ADDRESS=(PROTOCOL=TCP)(HOST=" + host + ")(PORT=" + port + "))(CONNECT_DATA=(SID=" + sid +
-         ")))";
+  return "(DESCRIPTION=(ADDRESS=(PROTOCOL=TCP)(HOST=" + host + ")(PORT=" + port +
+         "))(CONNECT_DATA=(SID=" + sid + ")))";
 }
 
 }  // namespace qm

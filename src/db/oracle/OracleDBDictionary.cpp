@@ -17,7 +17,8 @@ std::string Trim(const std::string& s) {
 }
 
 std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
 }
 
@@ -48,7 +49,8 @@ std::string TOracleDBDictionary::FieldTypesSql(bool withOwner) {
 
 std::string TOracleDBDictionary::ColumnsSql(bool withOwner) {
   return std::string(
-             "SELECT COLUMN_NAME,DATA_TYPE,CHAR_LENGTH,DATA_PRECISION,DATA_SCALE, NULLABLE, DATA_DEFAULT FROM "
+             "SELECT COLUMN_NAME,DATA_TYPE,CHAR_LENGTH,DATA_PRECISION,DATA_SCALE, NULLABLE, DATA_DEFAULT "
+             "FROM "
              "ALL_TAB_COLUMNS WHERE TABLE_NAME=:TABLE_NAME ") +
          (withOwner ? " and OWNER=:OWNER " : "") + " order by COLUMN_ID";
 }
@@ -62,7 +64,8 @@ std::string TOracleDBDictionary::IndexesSql(bool withOwner) {
 
 std::string TOracleDBDictionary::PrimaryKeySql(bool withOwner) {
   return std::string(
-             "SELECT cols.column_name FROM all_constraints cons, all_cons_columns cols WHERE cons.constraint_type = "
+             "SELECT cols.column_name FROM all_constraints cons, all_cons_columns cols WHERE "
+             "cons.constraint_type = "
              "'P' AND cons.constraint_name = cols.constraint_name AND cons.table_name = cols.table_name AND "
              "cons.owner = cols.owner AND cons.table_name=:TABLE_NAME ") +
          (withOwner ? "AND cons.owner=:OWNER " : "");
@@ -110,7 +113,8 @@ TNameValueList TOracleDBDictionary::GetDBFieldTypes(const std::string& schema, c
   return out;
 }
 
-std::unique_ptr<TTableInfo> TOracleDBDictionary::GetTableInfo(const std::string& schema, const std::string& table) {
+std::unique_ptr<TTableInfo> TOracleDBDictionary::GetTableInfo(const std::string& schema,
+                                                              const std::string& table) {
   GlobalLogger().Info("TOracleDBDictionary.GetTableInfo: " + schema + "." + table);
   auto info = std::make_unique<TTableInfo>();
   info->SchemaName = schema;

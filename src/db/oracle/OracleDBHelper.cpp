@@ -10,7 +10,8 @@ namespace qm {
 
 namespace {
 std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
 }
 }  // namespace
@@ -43,9 +44,9 @@ std::string TOracleDBHelper::GetUpsertSql(const std::string& schema, const std::
     names += QuoteName(fieldNames[i]);
     vals += values[i];
   }
-  return "MERGE INTO " + QualifiedName(schema, table) + " USING dual ON (" + QuoteName(keyField) + "=" + keyValue +
-         ")" + "\r\n" + "WHEN MATCHED THEN UPDATE SET " + sets + "\r\n" + "WHEN NOT MATCHED THEN INSERT (" + names +
-         ")" + "\r\n" + "VALUES (" + vals + ")";
+  return "MERGE INTO " + QualifiedName(schema, table) + " USING dual ON (" + QuoteName(keyField) + "=" +
+         keyValue + ")" + "\r\n" + "WHEN MATCHED THEN UPDATE SET " + sets + "\r\n" +
+         "WHEN NOT MATCHED THEN INSERT (" + names + ")" + "\r\n" + "VALUES (" + vals + ")";
 }
 
 std::string TOracleDBHelper::GetStringToDateFunction(TFieldType kind) const {
@@ -71,11 +72,13 @@ std::string TOracleDBHelper::AddRowLimit(const std::string& sql, int count) cons
 
 std::string TOracleDBHelper::FormatDateColumn(const std::string& fieldName, const std::string& format) const {
   std::string q = QuoteName(fieldName);
-  if (!format.empty() && Lower(format) != "default") return "to_char(" + q + ",'" + QuoteString(format) + "') " + q;
+  if (!format.empty() && Lower(format) != "default")
+    return "to_char(" + q + ",'" + QuoteString(format) + "') " + q;
   return q;
 }
 
-std::string TOracleDBHelper::FormatNumberColumn(const std::string& fieldName, const std::string& format) const {
+std::string TOracleDBHelper::FormatNumberColumn(const std::string& fieldName,
+                                                const std::string& format) const {
   std::string q = QuoteName(fieldName);
   if (!format.empty()) return "ltrim(to_char(" + q + ",'" + QuoteString(format) + "')) " + q;
   return q;

@@ -14,8 +14,9 @@ class TOracleDBHelper : public TDBHelper {
   // Unchanged when the name holds a double quote; else in double quotes.
   std::string QuoteName(const std::string& name) const override;
   // MERGE INTO ... USING dual ON (key=value) ... (lines joined by CR LF).
-  std::string GetUpsertSql(const std::string& schema, const std::string& table, const std::vector<std::string>& values,
-                           const std::vector<std::string>& fieldNames, const std::string& keyField) const override;
+  std::string GetUpsertSql(const std::string& schema, const std::string& table,
+                           const std::vector<std::string>& values, const std::vector<std::string>& fieldNames,
+                           const std::string& keyField) const override;
   std::string GetCurrentDateFunction() const override { return "sysdate"; }
   bool NeedsStringToDateFunction() const override { return true; }
   std::string GetStringToDateFunction(TFieldType kind) const override;

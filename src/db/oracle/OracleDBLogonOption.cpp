@@ -13,14 +13,16 @@ namespace qm {
 namespace {
 
 std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
 }
 
 size_t CountColons(const std::string& s) { return static_cast<size_t>(std::count(s.begin(), s.end(), ':')); }
 
 // The value of the prefixed key, else of the generic one.
-std::string Either(const TParamList& params, const char* prefixed, const char* generic, bool lowerPrefixed = false) {
+std::string Either(const TParamList& params, const char* prefixed, const char* generic,
+                   bool lowerPrefixed = false) {
   std::string v = ParamValue(params, prefixed);
   if (!v.empty()) return lowerPrefixed ? Lower(v) : v;
   return ParamValue(params, generic);

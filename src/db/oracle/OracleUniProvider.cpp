@@ -41,7 +41,8 @@ bool IsPlSqlStart(std::string_view s) {
     w = UpperWord(s, i);
   }
   if (w == "EDITIONABLE" || w == "NONEDITIONABLE") w = UpperWord(s, i);
-  return w == "PROCEDURE" || w == "FUNCTION" || w == "PACKAGE" || w == "TRIGGER" || w == "TYPE" || w == "LIBRARY";
+  return w == "PROCEDURE" || w == "FUNCTION" || w == "PACKAGE" || w == "TRIGGER" || w == "TYPE" ||
+         w == "LIBRARY";
 }
 
 // Position after a comment or quoted text starting at i, or i when none.
@@ -104,13 +105,24 @@ TOciParamKind KindFor(const TUniParam& p, int rows) {
   bool text = false, dec = false, integer = false, flt = false, bytes = false;
   for (int r = 0; r < rows; ++r) {
     switch (p.Value(r).Kind()) {
-      case TUniValueKind::Text: text = true; break;
-      case TUniValueKind::Decimal: dec = true; break;
+      case TUniValueKind::Text:
+        text = true;
+        break;
+      case TUniValueKind::Decimal:
+        dec = true;
+        break;
       case TUniValueKind::Integer:
-      case TUniValueKind::Boolean: integer = true; break;
-      case TUniValueKind::Float: flt = true; break;
-      case TUniValueKind::Bytes: bytes = true; break;
-      case TUniValueKind::Null: break;
+      case TUniValueKind::Boolean:
+        integer = true;
+        break;
+      case TUniValueKind::Float:
+        flt = true;
+        break;
+      case TUniValueKind::Bytes:
+        bytes = true;
+        break;
+      case TUniValueKind::Null:
+        break;
     }
   }
   int kinds = text + dec + integer + flt + bytes;
@@ -123,7 +135,7 @@ TOciParamKind KindFor(const TUniParam& p, int rows) {
     if (bytes) return TOciParamKind::Bytes;
     return TOciParamKind::Text;
   }
-  if (kinds == 0) return TOciParamKind::Text;  // NULLs only: a NULL text converts to every type
+  if (kinds == 0) return TOciParamKind::Text;          // NULLs only: a NULL text converts to every type
   if (!text && !bytes) return TOciParamKind::Decimal;  // numbers of several kinds
   return TOciParamKind::Text;
 }
@@ -161,7 +173,8 @@ class TOracleCursor : public TUniProviderStatement {
   std::string_view GetText(int i) override { return stmt_.TextView(static_cast<size_t>(i)); }
   std::string_view GetBytes(int i) override {
     std::string_view t = stmt_.TextView(static_cast<size_t>(i));
-    if (types_[static_cast<size_t>(i)] != TFieldType::ftBytes && types_[static_cast<size_t>(i)] != TFieldType::ftVarBytes)
+    if (types_[static_cast<size_t>(i)] != TFieldType::ftBytes &&
+        types_[static_cast<size_t>(i)] != TFieldType::ftVarBytes)
       return t;
     // RAW columns arrive as hexadecimal text.
     bytes_.clear();
@@ -223,7 +236,8 @@ class TOracleCursor : public TUniProviderStatement {
           case TUniValueKind::Integer:
           case TUniValueKind::Boolean:
             if (o.Kind == TOciParamKind::Int64) {
-              o.SetInt64(static_cast<size_t>(r), v.Kind() == TUniValueKind::Integer ? v.Integer() : v.Boolean());
+              o.SetInt64(static_cast<size_t>(r),
+                         v.Kind() == TUniValueKind::Integer ? v.Integer() : v.Boolean());
             } else {
               NumberText(v, scratch_);
               o.SetText(static_cast<size_t>(r), scratch_);
@@ -265,7 +279,7 @@ class TOracleProviderConnection : public TUniProviderConnection {
     p.Password = params.Password;
     p.ConnectString = OracleConnectString(params.Server.empty() ? params.Database : params.Server);
     const std::string& mode = params.SpecificOptions.Value("ConnectMode");
-    p.Mode = mode == "cmSysDBA" ? TOciConnectMode::SysDba
+    p.Mode = mode == "cmSysDBA"    ? TOciConnectMode::SysDba
              : mode == "cmSysOper" ? TOciConnectMode::SysOper
                                    : TOciConnectMode::Normal;
     auto conn = std::make_unique<TOciConnection>(lib);
@@ -353,8 +367,8 @@ std::unique_ptr<TUniProviderConnection> TOracleUniProvider::CreateConnection() {
 
 TFieldType OracleFieldType(const TOciColumn& c) {
   switch (c.DataType) {
-    case 1:  // VARCHAR2, NVARCHAR2
-    case 96: // CHAR, NCHAR
+    case 1:   // VARCHAR2, NVARCHAR2
+    case 96:  // CHAR, NCHAR
       return TFieldType::ftWideString;
     case 2:  // NUMBER
       if (c.Scale == 0 && c.Precision > 0 && c.Precision <= 9) return TFieldType::ftInteger;
@@ -459,17 +473,20 @@ std::string OracleMetaDataSql(const std::string& kind) {
       "TABLE_NAME = :TABLE_NAME)";
   if (kind == "Tables")
     return std::string(
-               "select cast(null as varchar2(1)) TABLE_CATALOG, OWNER TABLE_SCHEMA, TABLE_NAME, TABLE_TYPE from ("
+               "select cast(null as varchar2(1)) TABLE_CATALOG, OWNER TABLE_SCHEMA, TABLE_NAME, TABLE_TYPE "
+               "from ("
                "select OWNER, TABLE_NAME, 'TABLE' TABLE_TYPE from ALL_TABLES where DROPPED = 'NO' "
                "union all select OWNER, VIEW_NAME, 'VIEW' from ALL_VIEWS) where ") +
            kOwner + " and (:TABLE_TYPE is null or TABLE_TYPE = :TABLE_TYPE) order by TABLE_NAME";
   if (kind == "Columns")
     return std::string(
                "select cast(null as varchar2(1)) TABLE_CATALOG, OWNER TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME, "
-               "COLUMN_ID POSITION, DATA_TYPE, case when CHAR_USED in ('B','C') then CHAR_LENGTH else DATA_LENGTH "
+               "COLUMN_ID POSITION, DATA_TYPE, case when CHAR_USED in ('B','C') then CHAR_LENGTH else "
+               "DATA_LENGTH "
                "end DATA_LENGTH, DATA_PRECISION, DATA_SCALE, decode(NULLABLE,'N',0,1) NULLABLE, DATA_DEFAULT "
                "DEFAULT_VALUE from ALL_TAB_COLUMNS where ") +
-           kOwner + " and (:COLUMN_NAME is null or COLUMN_NAME = :COLUMN_NAME) order by TABLE_NAME, COLUMN_ID";
+           kOwner +
+           " and (:COLUMN_NAME is null or COLUMN_NAME = :COLUMN_NAME) order by TABLE_NAME, COLUMN_ID";
   static const char* const kTableOwner =
       "TABLE_OWNER = nvl(:TABLE_SCHEMA, SYS_CONTEXT('USERENV','CURRENT_SCHEMA')) and (:TABLE_NAME is null or "
       "TABLE_NAME = :TABLE_NAME) and (:INDEX_NAME is null or INDEX_NAME = :INDEX_NAME)";

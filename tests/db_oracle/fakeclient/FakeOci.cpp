@@ -8,7 +8,7 @@
 // believe the documentation asks; it cannot prove the belief. The live tests
 // (QUERNMILL_TEST_ORACLE) run the same scenarios against a real server.
 //
-// Behaviour is scripted through the FakeOci_* functions (see FakeOciControl.h):
+// Behaviour is scripted through the FakeOci_* functions (the tests reach them through ../FakeClient.h):
 // errors per statement text, batch row errors, query results, the client
 // version; every call is written to a call log the tests read.
 #include <cstdarg>
@@ -93,12 +93,13 @@ struct FDefine {
   ub2 dty = 0;
   sb2* ind = nullptr;
   ub2* rlen = nullptr;
+  ub2* rcode = nullptr;
 };
 
 struct FQuery {
   std::string match;
   std::vector<std::pair<std::string, std::string>> columns;  // name, type
-  std::vector<std::vector<std::string>> rows;                  // "\\N" is NULL
+  std::vector<std::vector<std::string>> rows;                // "\\N" is NULL
 };
 
 struct FStmt : FHandle {
@@ -130,6 +131,9 @@ struct FState {
   int major = 19, minor = 3;
   std::string serverVersion = "Oracle Database 19c Enterprise Edition Release 19.0.0.0.0 - Production";
   std::string lastPassword;
+  // How an array execution with failed rows returns: OCI_ERROR with
+  // ORA-24381, or OCI_SUCCESS_WITH_INFO (both readings are handled).
+  bool batchWithInfo = false;
 };
 
 FState& S() {
@@ -147,7 +151,9 @@ void Log(const char* fmt, ...) {
   S().log += '\n';
 }
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 std::string Upper(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -190,8 +196,8 @@ std::set<std::string> Placeholders(const std::string& sql) {
     if (c == ':' && i + 1 < sql.size() &&
         (std::isalnum(static_cast<unsigned char>(sql[i + 1])) || sql[i + 1] == '_')) {
       size_t j = i + 1;
-      while (j < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[j])) || sql[j] == '_' || sql[j] == '$' ||
-                                sql[j] == '#'))
+      while (j < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[j])) || sql[j] == '_' ||
+                                sql[j] == '$' || sql[j] == '#'))
         ++j;
       out.insert(Upper(sql.substr(i, j - i)));
       i = j - 1;
@@ -237,7 +243,8 @@ std::string BindValueText(const FBind& b, ub4 row) {
     }
     default: {
       size_t len = b.alen ? b.alen[row] : size_t(b.valueSize);
-      if (len > size_t(b.valueSize)) return "<length " + std::to_string(len) + " over " + std::to_string(b.valueSize) + ">";
+      if (len > size_t(b.valueSize))
+        return "<length " + std::to_string(len) + " over " + std::to_string(b.valueSize) + ">";
       return std::string(base, len);
     }
   }
@@ -250,12 +257,12 @@ size_t Utf8Chars(const std::string& s) {
   return n;
 }
 
-FQuery ParseQuery(const char* match, const char* spec) {
+FQuery ParseQuery(const char* match, const char* table) {
   FQuery q;
   q.match = match;
   std::vector<std::string> lines;
   std::string cur;
-  for (const char* p = spec; *p; ++p) {
+  for (const char* p = table; *p; ++p) {
     if (*p == '\n') {
       lines.push_back(cur);
       cur.clear();
@@ -281,7 +288,8 @@ FQuery ParseQuery(const char* match, const char* spec) {
   if (lines.empty()) return q;
   for (const auto& col : split(lines[0])) {
     auto colon = col.find(':');
-    q.columns.emplace_back(col.substr(0, colon), colon == std::string::npos ? "VARCHAR2" : col.substr(colon + 1));
+    q.columns.emplace_back(col.substr(0, colon),
+                           colon == std::string::npos ? "VARCHAR2" : col.substr(colon + 1));
   }
   for (size_t i = 1; i < lines.size(); ++i) q.rows.push_back(split(lines[i]));
   return q;
@@ -293,6 +301,7 @@ ub2 InternalType(const std::string& t) {
   if (t == "CLOB") return 112;
   if (t == "BLOB") return 113;
   if (t == "RAW") return 23;
+  if (t == "LONG") return 8;
   return 1;
 }
 
@@ -314,6 +323,7 @@ void FakeOci_Reset() {
   s.major = 19;
   s.minor = 3;
   s.lastPassword.clear();
+  s.batchWithInfo = false;
   // Live handles are kept: a test checks them after closing its connection.
 }
 void FakeOci_SetClientVersion(int major, int minor) {
@@ -323,7 +333,10 @@ void FakeOci_SetClientVersion(int major, int minor) {
 void FakeOci_AddError(const char* match, int code, const char* message, int row) {
   S().rules.push_back({match, code, message, row});
 }
-void FakeOci_AddQuery(const char* match, const char* spec) { S().queries.push_back(ParseQuery(match, spec)); }
+void FakeOci_SetBatchErrorsWithInfo(int on) { S().batchWithInfo = on != 0; }
+void FakeOci_AddQuery(const char* match, const char* table) {
+  S().queries.push_back(ParseQuery(match, table));
+}
 const char* FakeOci_Log() { return S().log.c_str(); }
 int FakeOci_LiveHandles() { return static_cast<int>(S().live.size()); }
 int FakeOci_PreparedStatements() { return static_cast<int>(S().prepared.size()); }
@@ -331,8 +344,9 @@ const char* FakeOci_LastPassword() { return S().lastPassword.c_str(); }
 
 // ------------------------------------------------------------ OCI
 
-sword OCIEnvNlsCreate(OCIEnv** envhpp, ub4 mode, void*, void* (*)(void*, size_t), void* (*)(void*, void*, size_t),
-                      void (*)(void*, void*), size_t, void**, ub2 charset, ub2 ncharset) {
+sword OCIEnvNlsCreate(OCIEnv** envhpp, ub4 mode, void*, void* (*)(void*, size_t),
+                      void* (*)(void*, void*, size_t), void (*)(void*, void*), size_t, void**, ub2 charset,
+                      ub2 ncharset) {
   auto* e = new FEnv();
   S().live.insert(e);
   *envhpp = reinterpret_cast<OCIEnv*>(e);
@@ -341,14 +355,24 @@ sword OCIEnvNlsCreate(OCIEnv** envhpp, ub4 mode, void*, void* (*)(void*, size_t)
 }
 
 sword OCIHandleAlloc(const void* parenth, void** hndlpp, ub4 type, size_t, void**) {
-  if (!parenth || !S().live.count(static_cast<FHandle*>(const_cast<void*>(parenth)))) return OCI_INVALID_HANDLE;
+  if (!parenth || !S().live.count(static_cast<FHandle*>(const_cast<void*>(parenth))))
+    return OCI_INVALID_HANDLE;
   FHandle* h = nullptr;
   switch (type) {
-    case OCI_HTYPE_ERROR: h = new FError(); break;
-    case OCI_HTYPE_SERVER: h = new FServer(); break;
-    case OCI_HTYPE_SVCCTX: h = new FSvc(); break;
-    case OCI_HTYPE_SESSION: h = new FSession(); break;
-    default: return OCI_INVALID_HANDLE;
+    case OCI_HTYPE_ERROR:
+      h = new FError();
+      break;
+    case OCI_HTYPE_SERVER:
+      h = new FServer();
+      break;
+    case OCI_HTYPE_SVCCTX:
+      h = new FSvc();
+      break;
+    case OCI_HTYPE_SESSION:
+      h = new FSession();
+      break;
+    default:
+      return OCI_INVALID_HANDLE;
   }
   S().live.insert(h);
   *hndlpp = h;
@@ -392,17 +416,22 @@ sword OCIAttrSet(void* trgthndlp, ub4 trghndltyp, void* attributep, ub4 size, ub
   if (!h || h->type != trghndltyp) return OCI_INVALID_HANDLE;
   if (trghndltyp == OCI_HTYPE_SVCCTX) {
     auto* svc = static_cast<FSvc*>(h);
-    if (attrtype == OCI_ATTR_SERVER) svc->server = static_cast<FServer*>(attributep);
-    else if (attrtype == OCI_ATTR_SESSION) svc->session = static_cast<FSession*>(attributep);
-    else if (attrtype == OCI_ATTR_STMTCACHESIZE) svc->cacheSize = *static_cast<ub4*>(attributep);
+    if (attrtype == OCI_ATTR_SERVER)
+      svc->server = static_cast<FServer*>(attributep);
+    else if (attrtype == OCI_ATTR_SESSION)
+      svc->session = static_cast<FSession*>(attributep);
+    else if (attrtype == OCI_ATTR_STMTCACHESIZE)
+      svc->cacheSize = *static_cast<ub4*>(attributep);
     Log("OCIAttrSet svcctx attr=%u", attrtype);
     return OCI_SUCCESS;
   }
   if (trghndltyp == OCI_HTYPE_SESSION) {
     auto* se = static_cast<FSession*>(h);
     std::string v(static_cast<const char*>(attributep), size);
-    if (attrtype == OCI_ATTR_USERNAME) se->user = v;
-    else if (attrtype == OCI_ATTR_PASSWORD) se->password = v;
+    if (attrtype == OCI_ATTR_USERNAME)
+      se->user = v;
+    else if (attrtype == OCI_ATTR_PASSWORD)
+      se->password = v;
     Log("OCIAttrSet session attr=%u", attrtype);
     return OCI_SUCCESS;
   }
@@ -422,9 +451,15 @@ sword OCIAttrGet(const void* trgthndlp, ub4 trghndltyp, void* attributep, ub4* s
   if (trghndltyp == OCI_HTYPE_STMT) {
     auto* st = static_cast<FStmt*>(h);
     switch (attrtype) {
-      case OCI_ATTR_STMT_TYPE: *static_cast<ub2*>(attributep) = st->stmtType; return OCI_SUCCESS;
-      case OCI_ATTR_NUM_DML_ERRORS: *static_cast<ub4*>(attributep) = st->numDmlErrors; return OCI_SUCCESS;
-      case OCI_ATTR_ROW_COUNT: *static_cast<ub4*>(attributep) = st->rowCount; return OCI_SUCCESS;
+      case OCI_ATTR_STMT_TYPE:
+        *static_cast<ub2*>(attributep) = st->stmtType;
+        return OCI_SUCCESS;
+      case OCI_ATTR_NUM_DML_ERRORS:
+        *static_cast<ub4*>(attributep) = st->numDmlErrors;
+        return OCI_SUCCESS;
+      case OCI_ATTR_ROW_COUNT:
+        *static_cast<ub4*>(attributep) = st->rowCount;
+        return OCI_SUCCESS;
       case OCI_ATTR_PARAM_COUNT:
         *static_cast<ub4*>(attributep) = st->query ? static_cast<ub4>(st->query->columns.size()) : 0;
         return OCI_SUCCESS;
@@ -442,12 +477,24 @@ sword OCIAttrGet(const void* trgthndlp, ub4 trghndltyp, void* attributep, ub4* s
         *static_cast<const char**>(attributep) = p->name.c_str();
         if (sizep) *sizep = static_cast<ub4>(p->name.size());
         return OCI_SUCCESS;
-      case OCI_ATTR_DATA_TYPE: *static_cast<ub2*>(attributep) = p->type; return OCI_SUCCESS;
-      case OCI_ATTR_DATA_SIZE: *static_cast<ub2*>(attributep) = p->size; return OCI_SUCCESS;
-      case OCI_ATTR_CHAR_SIZE: *static_cast<ub2*>(attributep) = p->size; return OCI_SUCCESS;
-      case OCI_ATTR_PRECISION: *static_cast<sb2*>(attributep) = 0; return OCI_SUCCESS;
-      case OCI_ATTR_SCALE: *static_cast<sb1*>(attributep) = 0; return OCI_SUCCESS;
-      case OCI_ATTR_IS_NULL: *static_cast<ub1*>(attributep) = 1; return OCI_SUCCESS;
+      case OCI_ATTR_DATA_TYPE:
+        *static_cast<ub2*>(attributep) = p->type;
+        return OCI_SUCCESS;
+      case OCI_ATTR_DATA_SIZE:
+        *static_cast<ub2*>(attributep) = p->size;
+        return OCI_SUCCESS;
+      case OCI_ATTR_CHAR_SIZE:
+        *static_cast<ub2*>(attributep) = p->size;
+        return OCI_SUCCESS;
+      case OCI_ATTR_PRECISION:
+        *static_cast<sb2*>(attributep) = 0;
+        return OCI_SUCCESS;
+      case OCI_ATTR_SCALE:
+        *static_cast<sb1*>(attributep) = 0;
+        return OCI_SUCCESS;
+      case OCI_ATTR_IS_NULL:
+        *static_cast<ub1*>(attributep) = 1;
+        return OCI_SUCCESS;
     }
     return OCI_ERROR;
   }
@@ -539,8 +586,8 @@ sword OCISessionEnd(OCISvcCtx*, OCIError*, OCISession* usrhp, ub4) {
   return OCI_SUCCESS;
 }
 
-sword OCIStmtPrepare2(OCISvcCtx* svchp, OCIStmt** stmthp, OCIError* errhp, const OraText* stmttext, ub4 stmt_len,
-                      const OraText*, ub4, ub4 language, ub4 mode) {
+sword OCIStmtPrepare2(OCISvcCtx* svchp, OCIStmt** stmthp, OCIError* errhp, const OraText* stmttext,
+                      ub4 stmt_len, const OraText*, ub4, ub4 language, ub4 mode) {
   std::string sql(reinterpret_cast<const char*>(stmttext), stmt_len);
   Log("OCIStmtPrepare2 language=%u mode=%u sql=%s", language, mode, sql.c_str());
   if (!SessionAlive(reinterpret_cast<FSvc*>(svchp))) {
@@ -567,9 +614,9 @@ sword OCIStmtRelease(OCIStmt* stmthp, OCIError*, const OraText*, ub4, ub4 mode) 
   return OCI_SUCCESS;
 }
 
-sword OCIBindByName(OCIStmt* stmtp, OCIBind** bindpp, OCIError* errhp, const OraText* placeholder, sb4 placeh_len,
-                    void* valuep, sb4 value_sz, ub2 dty, void* indp, ub2* alenp, ub2* rcodep, ub4 maxarr_len,
-                    ub4* curelep, ub4 mode) {
+sword OCIBindByName(OCIStmt* stmtp, OCIBind** bindpp, OCIError* errhp, const OraText* placeholder,
+                    sb4 placeh_len, void* valuep, sb4 value_sz, ub2 dty, void* indp, ub2* alenp, ub2* rcodep,
+                    ub4 maxarr_len, ub4* curelep, ub4 mode) {
   auto* st = reinterpret_cast<FStmt*>(stmtp);
   std::string name(reinterpret_cast<const char*>(placeholder), size_t(placeh_len));
   if (!Placeholders(st->sql).count(Upper(name))) {
@@ -592,13 +639,13 @@ sword OCIBindByName(OCIStmt* stmtp, OCIBind** bindpp, OCIError* errhp, const Ora
   b->ind = static_cast<sb2*>(indp);
   b->alen = alenp;
   *bindpp = reinterpret_cast<OCIBind*>(b);
-  Log("OCIBindByName name=%s dty=%u value_sz=%d maxarr_len=%u mode=%u", name.c_str(), dty, value_sz, maxarr_len,
-      mode);
+  Log("OCIBindByName name=%s dty=%u value_sz=%d maxarr_len=%u mode=%u", name.c_str(), dty, value_sz,
+      maxarr_len, mode);
   return OCI_SUCCESS;
 }
 
-sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iters, ub4 rowoff, const OCISnapshot*,
-                     OCISnapshot*, ub4 mode) {
+sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iters, ub4 rowoff,
+                     const OCISnapshot*, OCISnapshot*, ub4 mode) {
   auto* st = reinterpret_cast<FStmt*>(stmtp);
   auto* err = reinterpret_cast<FError*>(errhp);
   auto* svc = reinterpret_cast<FSvc*>(svchp);
@@ -668,16 +715,16 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
   if (failed) {
     st->numDmlErrors = failed;
     SetError(err, 24381, "ORA-24381: error(s) in array DML");
-    return OCI_ERROR;
+    return S().batchWithInfo ? OCI_SUCCESS_WITH_INFO : OCI_ERROR;
   }
   if (mode & OCI_COMMIT_ON_SUCCESS) Log("  committed");
   return OCI_SUCCESS;
 }
 
 sword OCIDefineByPos(OCIStmt* stmtp, OCIDefine** defnpp, OCIError*, ub4 position, void* valuep, sb4 value_sz,
-                     ub2 dty, void* indp, ub2* rlenp, ub2*, ub4) {
+                     ub2 dty, void* indp, ub2* rlenp, ub2* rcodep, ub4) {
   auto* st = reinterpret_cast<FStmt*>(stmtp);
-  st->defines[position] = {valuep, value_sz, dty, static_cast<sb2*>(indp), rlenp};
+  st->defines[position] = {valuep, value_sz, dty, static_cast<sb2*>(indp), rlenp, rcodep};
   *defnpp = nullptr;
   Log("OCIDefineByPos pos=%u dty=%u size=%d", position, dty, value_sz);
   return OCI_SUCCESS;
@@ -691,6 +738,7 @@ sword OCIStmtFetch2(OCIStmt* stmthp, OCIError* errhp, ub4 nrows, ub2 orientation
   }
   if (st->cursor >= st->query->rows.size()) return OCI_NO_DATA;
   const auto& row = st->query->rows[st->cursor++];
+  bool truncated = false;
   for (auto& [pos, d] : st->defines) {
     std::string v = pos - 1 < row.size() ? row[pos - 1] : "\\N";
     bool isNull = v == "\\N";
@@ -705,8 +753,10 @@ sword OCIStmtFetch2(OCIStmt* stmthp, OCIError* errhp, ub4 nrows, ub2 orientation
     size_t n = std::min<size_t>(v.size(), size_t(d.size));
     std::memcpy(d.valuep, v.data(), n);
     if (d.rlen) *d.rlen = static_cast<ub2>(n);
+    if (d.rcode) *d.rcode = n < v.size() ? 1406 : 0;
+    if (n < v.size()) truncated = true;
   }
-  return OCI_SUCCESS;
+  return truncated ? OCI_SUCCESS_WITH_INFO : OCI_SUCCESS;
 }
 
 sword OCITransCommit(OCISvcCtx* svchp, OCIError* errhp, ub4) {
@@ -738,9 +788,9 @@ sword OCIPing(OCISvcCtx* svchp, OCIError* errhp, ub4) {
   return OCI_SUCCESS;
 }
 
-sword OCILobRead2(OCISvcCtx*, OCIError*, OCILobLocator* locp, oraub8* byte_amtp, oraub8* char_amtp, oraub8 offset,
-                  void* bufp, oraub8 bufl, ub1 piece, void*, sb4 (*)(void*, const void*, oraub8, ub1, void**, oraub8*),
-                  ub2, ub1) {
+sword OCILobRead2(OCISvcCtx*, OCIError*, OCILobLocator* locp, oraub8* byte_amtp, oraub8* char_amtp,
+                  oraub8 offset, void* bufp, oraub8 bufl, ub1 piece, void*,
+                  sb4 (*)(void*, const void*, oraub8, ub1, void**, oraub8*), ub2, ub1) {
   auto* lob = reinterpret_cast<FLob*>(locp);
   if (offset != 1 || piece != OCI_ONE_PIECE) return OCI_ERROR;
   size_t n = std::min<size_t>(lob->data.size(), size_t(bufl));

@@ -1,0 +1,39 @@
+#pragma once
+// Message texts of the command-line run, shared by code and tests.
+#include <string>
+
+namespace qm::cmdmsg {
+
+inline constexpr const char* kLoggerName = "cmdline";
+
+inline constexpr const char* kNoSourceLogon = "Can not logon Source DB, no cmd params, no ini values.";
+inline constexpr const char* kNoTargetLogon = "Can not logon Target DB, no cmd params, no ini values.";
+inline std::string WorkspaceNotExists(const std::string& f) { return "workspace file: " + f + " not exists."; }
+inline std::string SessionNotExists(const std::string& f) { return "session file: " + f + " not exists."; }
+inline std::string InvalidSessionFile(const std::string& f) { return "invalid session file: " + f; }
+inline constexpr const char* kNoSqlFactory =
+    "can not execute sql file, check your parameter sql/source_sql/dest_sql.";
+inline constexpr const char* kStartSql = "start execute sql.";
+inline constexpr const char* kEndSql = "end execute sql.";
+inline constexpr const char* kExceptionPrefix = "exception: ";
+
+// Section and argument names.
+inline constexpr const char* kSourceDBSection = "SourceDB";
+inline constexpr const char* kTargetDBSection = "TargetDB";
+inline constexpr const char* kDBTypeKey = "DBType";
+
+// Texts of this program's own (beyond the log lines above).
+inline std::string UnknownArgument(const std::string& a) {
+  return "unknown argument: " + a + " (arguments are name=value; see --help)";
+}
+inline std::string LogonFailed(const std::string& side) { return "Can not logon " + side + " DB."; }
+inline std::string SessionFailed(const std::string& f) { return "session failed: " + f; }
+inline std::string SessionPartly(const std::string& f) { return "session finished with rejected rows: " + f; }
+inline std::string SqlFileFailed(const std::string& f) { return "sql file failed: " + f; }
+inline std::string CannotWriteLog(const std::string& reason) { return "can not write the log file: " + reason; }
+inline std::string TargetKindFromSession(const std::string& kind) {
+  return "target database kind from the session file: " + kind;
+}
+inline constexpr const char* kErrorPrefix = "quernmill: ";
+
+}  // namespace qm::cmdmsg

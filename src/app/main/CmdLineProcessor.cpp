@@ -1,0 +1,430 @@
+#include "app/main/CmdLineProcessor.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <iostream>
+
+#include "Version.h"
+#include "app/IniFile.h"
+#include "app/ProgramArgs.h"
+#include "app/SysUtils.h"
+#include "app/TextCodec.h"
+#include "app/main/CmdLineMessages.h"
+#include "db/DBLogon.h"
+#include "db/SqlExecutor.h"
+#include "registry/DBKind.h"
+#include "registry/RttiUtil.h"
+#include "registry/factory/DBObjectFactory.h"
+
+namespace qm {
+namespace {
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The lines of a text file as a string list loads them: CR LF, LF or CR
+// end a line; a final line end adds no empty line.
+std::vector<std::string> TextLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+    if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
+  }
+  return lines;
+}
+
+// Errors for a person when there is no log file: "quernmill: <text>".
+class TConsoleErrorAppender : public TLogAppender {
+ public:
+  explicit TConsoleErrorAppender(std::ostream& os) : os_(os) { Level = llError; }
+  void Append(const std::string& text) override {
+    const size_t tab = text.find('\t');
+    os_ << cmdmsg::kErrorPrefix << (tab == std::string::npos ? text : text.substr(tab + 1)) << std::endl;
+  }
+
+ private:
+  std::ostream& os_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TCmdLineProcessor
+
+TCmdLineProcessor::TCmdLineProcessor()
+    : Arguments(ProgramArguments()), Logger(&TLog::GetLogger(cmdmsg::kLoggerName)), Out(&std::cout), Err(&std::cerr) {}
+
+TCmdLineProcessor::~TCmdLineProcessor() {
+  if (FileAppender) Logger->RemoveAppender(FileAppender.get());
+  if (ConsoleAppender) Logger->RemoveAppender(ConsoleAppender.get());
+}
+
+int TCmdLineProcessor::ExitStatus() const {
+  if (failed_) return kExitFailed;
+  if (partly_) return kExitPartly;
+  return kExitSucceeded;
+}
+
+void TCmdLineProcessor::NoteOutcome(TRunOutcome outcome) {
+  if (outcome == TRunOutcome::Failed) failed_ = true;
+  if (outcome == TRunOutcome::Partly) partly_ = true;
+}
+
+void TCmdLineProcessor::Log(int level, const std::string& text) {
+  try {
+    Logger->Log(level, text);
+  } catch (const std::exception& e) {
+    // The log file stopped being writable: the line must not be lost.
+    failed_ = true;
+    *Err << cmdmsg::kErrorPrefix << cmdmsg::CannotWriteLog(e.what()) << "\n"
+         << cmdmsg::kErrorPrefix << text << std::endl;
+  }
+}
+
+void TCmdLineProcessor::LogInfo(const std::string& text) { Log(llInfo, text); }
+
+void TCmdLineProcessor::LogError(const std::string& text) { Log(llError, text); }
+
+void TCmdLineProcessor::ConsoleNote(const std::string& text) {
+  if (LogFile.empty()) *Err << cmdmsg::kErrorPrefix << text << std::endl;
+}
+
+bool TCmdLineProcessor::Prepare() {
+  if (Arguments.empty()) {
+    failed_ = true;
+    return false;
+  }
+  for (const auto& a : Arguments) {
+    if (a == "--help" || a == "-h") {
+      *Out << CommandLineUsage();
+      return false;
+    }
+    if (a == "--version") {
+      *Out << CommandLineVersion() << "\n";
+      return false;
+    }
+  }
+  for (const auto& a : Arguments) {
+    if (a.find('=') == std::string::npos) {
+      *Err << cmdmsg::kErrorPrefix << cmdmsg::UnknownArgument(a) << std::endl;
+      failed_ = true;
+      return false;
+    }
+  }
+  Params = ParamsFromArgs(Arguments);
+  LogFile = Param("logfile");
+  if (!LogFile.empty()) {
+    const std::string err = CheckWritableFile(LogFile);
+    if (!err.empty()) {
+      *Err << cmdmsg::kErrorPrefix << cmdmsg::CannotWriteLog(err) << std::endl;
+      failed_ = true;
+      return false;
+    }
+  }
+  FileAppender = std::make_unique<TFileLogAppender>(LogFile);
+  FileAppender->SetInfoLevel();
+  Logger->AddAppender(FileAppender.get());
+  if (LogFile.empty()) {
+    ConsoleAppender = std::make_unique<TConsoleErrorAppender>(*Err);
+    Logger->AddAppender(ConsoleAppender.get());
+  }
+  return true;
+}
+
+bool TCmdLineProcessor::Execute() {
+  if (!Prepare()) return false;
+  bool result = false;
+  try {
+    result = Process();
+  } catch (const std::exception& e) {
+    LogError(e.what());
+    result = false;
+  }
+  if (!result) failed_ = true;
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// TConvertSessionCmdHandler
+
+TRunOutcome TConvertSessionCmdHandler::Execute(const std::string& sessionFile, const std::string& logFile) {
+  std::unique_ptr<TCmdLineSession> session = SessionObjectFactory->OpenSession(sessionFile);
+  if (!session) return TRunOutcome::Failed;
+  TCmdLineRunContext context = Context;
+  context.LogFile = logFile;
+  return session->Execute(context);
+}
+
+// ---------------------------------------------------------------------------
+// TDBConvertCmdLineProcessor
+
+TDBConvertCmdLineProcessor::TDBConvertCmdLineProcessor() = default;
+
+TDBConvertCmdLineProcessor::~TDBConvertCmdLineProcessor() {
+  if (destConnectionReplaced_ && DestConvertFactory) DestConvertFactory->SetConnection(savedDestConnection_);
+}
+
+bool TDBConvertCmdLineProcessor::Process() {
+  SessionFile = Param("session");
+  if (!Logon()) return false;
+  WorkspaceFile = Param("workspace");
+  if (!WorkspaceFile.empty()) {
+    RunWorkspace();
+  } else if (!SessionFile.empty()) {
+    RunSession();
+  } else {
+    SqlMode.clear();
+    SqlFile = Param("source_sql");
+    if (!SqlFile.empty()) {
+      SqlMode = "source";
+    } else {
+      SqlFile = Param("dest_sql");
+      if (!SqlFile.empty()) {
+        SqlMode = "dest";
+      } else {
+        SqlFile = Param("sql");
+        if (!SqlFile.empty()) SqlMode = "check";
+      }
+    }
+    if (!SqlMode.empty()) RunSqlFile();
+  }
+  return true;
+}
+
+bool TDBConvertCmdLineProcessor::SessionHasSection(const std::string& section) const {
+  if (!IsRegularFile(SessionFile)) return false;
+  TMyIniFile ini(SessionFile);
+  return ini.SectionExists(section);
+}
+
+void TDBConvertCmdLineProcessor::SelectTargetKind() {
+  if (!DestDBFactory || DestDBFactory == SourceDBFactory) return;
+  TMyIniFile ini(SessionFile);
+  const std::string named = ini.ReadString(cmdmsg::kTargetDBSection, cmdmsg::kDBTypeKey, "");
+  if (named.empty()) return;
+  const std::string kind = KindFromProviderName(NormalizeKindAbbreviation(named));
+  if (Lower(kind) == Lower(DestDBFactory->GetDBType())) return;
+  if (!TRttiUtil::IsRegistered(QualifiedClassName(kind, "DBLogonOption"))) return;
+  OwnedDestDBFactory = std::make_unique<TDBObjectFactory>(kind);
+  DestDBFactory = OwnedDestDBFactory.get();
+  if (DestConvertFactory) {
+    if (!destConnectionReplaced_) savedDestConnection_ = DestConvertFactory->GetConnection();
+    destConnectionReplaced_ = true;
+    DestConvertFactory->SetConnection(DestDBFactory->GetConnection());
+  }
+  GlobalLogger().Debug(cmdmsg::TargetKindFromSession(kind));
+}
+
+bool TDBConvertCmdLineProcessor::Logon() {
+  if (!SourceDBFactory && !DestDBFactory) return true;
+  bool useParams = false;
+  for (const auto& e : Params.Entries()) {
+    const std::string name = Lower(e.first);
+    if (name.find("database") != std::string::npos || name.find("server") != std::string::npos) useParams = true;
+  }
+  try {
+    if (SourceDBFactory) {
+      TDBLogon* logon = SourceDBFactory->GetLogon();
+      bool ok;
+      if (useParams)
+        ok = logon->LogonFromParams(Params);
+      else if (SessionHasSection(cmdmsg::kSourceDBSection))
+        ok = logon->LogonFromIni(SessionFile, cmdmsg::kSourceDBSection);
+      else if (DestDBFactory == SourceDBFactory && SessionHasSection(cmdmsg::kTargetDBSection))
+        ok = logon->LogonFromIni(SessionFile, cmdmsg::kTargetDBSection);
+      else {
+        LogError(cmdmsg::kNoSourceLogon);
+        return false;
+      }
+      if (!ok) {
+        LogError(cmdmsg::LogonFailed("Source"));
+        return false;
+      }
+    }
+    if (DestDBFactory && DestDBFactory != SourceDBFactory) {
+      bool ok;
+      if (useParams) {
+        ok = DestDBFactory->GetLogon()->LogonFromParams(Params);
+      } else if (SessionHasSection(cmdmsg::kTargetDBSection)) {
+        SelectTargetKind();
+        ok = DestDBFactory->GetLogon()->LogonFromIni(SessionFile, cmdmsg::kTargetDBSection);
+      } else {
+        LogError(cmdmsg::kNoTargetLogon);
+        return false;
+      }
+      if (!ok) {
+        LogError(cmdmsg::LogonFailed("Target"));
+        return false;
+      }
+    }
+  } catch (const std::exception& e) {
+    LogError(e.what());
+    return false;
+  }
+  return true;
+}
+
+void TDBConvertCmdLineProcessor::RunWorkspace() {
+  if (!IsRegularFile(WorkspaceFile)) {
+    LogError(cmdmsg::WorkspaceNotExists(WorkspaceFile));
+    NoteOutcome(TRunOutcome::Failed);
+    return;
+  }
+  LogInfo(WorkspaceFile);
+  std::vector<std::string> lines;
+  try {
+    lines = TextLines(DecodeText(LoadTextFile(WorkspaceFile)));
+  } catch (const std::exception& e) {
+    LogError(e.what());
+    NoteOutcome(TRunOutcome::Failed);
+    return;
+  }
+  for (const auto& line : lines) {
+    SessionFile = line;
+    RunSession();
+  }
+}
+
+TCmdLineRunContext TDBConvertCmdLineProcessor::MakeContext() const {
+  TCmdLineRunContext c;
+  c.LogFile = LogFile;
+  c.SourceDBFactory = SourceDBFactory;
+  c.DestDBFactory = DestDBFactory;
+  c.SourceConvertFactory = SourceConvertFactory;
+  c.DestConvertFactory = DestConvertFactory;
+  c.ShowProgress = ::isatty(STDERR_FILENO) == 1;
+  return c;
+}
+
+void TDBConvertCmdLineProcessor::RunSession() {
+  if (!IsRegularFile(SessionFile)) {
+    LogError(cmdmsg::SessionNotExists(SessionFile));
+    NoteOutcome(TRunOutcome::Failed);
+    return;
+  }
+  LogInfo(SessionFile);
+  if (!SessionObjectFactory || !SessionObjectFactory->IsSessionFile(SessionFile)) {
+    LogError(cmdmsg::InvalidSessionFile(SessionFile));
+    NoteOutcome(TRunOutcome::Failed);
+    return;
+  }
+  TRunOutcome outcome;
+  try {
+    TConvertSessionCmdHandler handler;
+    handler.SessionObjectFactory = SessionObjectFactory;
+    handler.Context = MakeContext();
+    outcome = handler.Execute(SessionFile, LogFile);
+  } catch (const std::exception& e) {
+    // One session's failure does not stop a workspace.
+    LogError(e.what());
+    outcome = TRunOutcome::Failed;
+  }
+  NoteOutcome(outcome);
+  if (outcome == TRunOutcome::Failed) ConsoleNote(cmdmsg::SessionFailed(SessionFile));
+  if (outcome == TRunOutcome::Partly) ConsoleNote(cmdmsg::SessionPartly(SessionFile));
+}
+
+void TDBConvertCmdLineProcessor::RunSqlFile() {
+  TDBObjectFactory* factory = nullptr;
+  if (SqlMode == "source")
+    factory = SourceDBFactory;
+  else if (SqlMode == "dest")
+    factory = DestDBFactory;
+  else
+    factory = SourceDBFactory ? SourceDBFactory : DestDBFactory;
+  if (!factory) {
+    LogError(cmdmsg::kNoSqlFactory);
+    NoteOutcome(TRunOutcome::Failed);
+    return;
+  }
+  LogInfo(cmdmsg::kStartSql);
+  try {
+    TUniSqlExecutor executor(factory->GetConnection());
+    const std::string sql = DecodeText(LoadTextFile(SqlFile));
+    LogInfo(sql);
+    if (!executor.Execute(sql)) {
+      NoteOutcome(TRunOutcome::Failed);
+      ConsoleNote(cmdmsg::SqlFileFailed(SqlFile));
+    }
+  } catch (const std::exception& e) {
+    LogError(std::string(cmdmsg::kExceptionPrefix) + e.what());
+    NoteOutcome(TRunOutcome::Failed);
+  }
+  LogInfo(cmdmsg::kEndSql);
+}
+
+// ---------------------------------------------------------------------------
+// Usage
+
+std::string CommandLineVersion() { return std::string("Quernmill ") + QM_VERSION_TEXT; }
+
+std::string CommandLineUsage() {
+  return R"(Usage: quernmill name=value ...
+       quernmill --help | -h | --version
+
+Runs a saved session, the sessions of a workspace file, or one SQL file,
+without windows. Without arguments the desktop starts. Values holding
+blanks are quoted: session="/home/me/my jobs/orders.uld".
+
+What to run (only one runs: workspace, else session, else source_sql,
+else dest_sql, else sql):
+  session=FILE           session file to run (.uld, .ulq, .uls or .ula)
+  workspace=FILE         text file listing session files, one per line, run in order
+  source_sql=FILE        SQL file to run on the source database
+  dest_sql=FILE          SQL file to run on the target database
+  sql=FILE               SQL file to run on the source (or target, when there is no source)
+  logfile=FILE           log file the run appends to (errors go to standard error without it)
+
+Logons (when none of these names a database or server, both logons come
+from the session file's "SourceDB" and "TargetDB" sections, as written by
+"Create Batch File"):
+  sqlite_database=FILE   source SQLite database file
+  sqlite_password=TEXT   password of the SQLite database
+  sqlite_unicode=BOOL    SQLite text as Unicode (True/False)
+  oracle_username=NAME   target Oracle user
+  oracle_password=TEXT   password of the Oracle user
+  oracle_database=TEXT   Oracle server: host:port:sid, or a TNS alias
+  oracle_mode=MODE       connect mode: normal, sysdba or sysoper
+  oracle_unicode=BOOL    Oracle text as Unicode (True/False)
+  database=TEXT          fallback for sqlite_database and oracle_database
+  password=TEXT          fallback for sqlite_password and oracle_password
+  username=NAME          fallback for oracle_username
+  mode=MODE              fallback for oracle_mode
+  unicode=BOOL           fallback for oracle_unicode
+
+The target is Oracle. A "TargetDB" section whose "DBType" key names
+another database kind (DBType=Sqlite) makes that the run's target kind.
+
+Other:
+  --help, -h             print this text
+  --version              print the version
+
+Exit status:
+  0  everything ran and every item succeeded
+  1  something failed: bad arguments, a logon, a missing or invalid
+     session file, a session or item, an SQL file
+  3  everything ran, but some rows were rejected (an item ended "Partly")
+
+Example:
+  quernmill session="/home/me/jobs/orders.uld" logfile="/home/me/jobs/orders.log"
+)";
+}
+
+}  // namespace qm

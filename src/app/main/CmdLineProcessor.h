@@ -1,0 +1,175 @@
+#pragma once
+// The command-line run: reads name=value arguments, attaches the run log,
+// logs on to both databases (from logon arguments or from the session
+// file's "SourceDB"/"TargetDB" sections), then runs one session, the
+// sessions listed in a workspace file, or one SQL file on one side.
+//
+// Exit statuses (ExitStatus): 0 when everything ran and every item
+// succeeded; 1 when anything failed (bad arguments, a logon, a missing or
+// invalid session file, a session or item, an SQL file); 3 when everything
+// ran but some rows were rejected (an item ended "Partly").
+//
+// The log file receives the lines of the "cmdline" logger (info and above);
+// without a log file, errors go to standard error so that a failing run
+// never ends silently.
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/LogonOption.h"
+#include "log/Log.h"
+
+namespace qm {
+
+class TDBObjectFactory;
+class TDBConvertObjectFactory;
+
+// Exit statuses of a command-line run.
+inline constexpr int kExitSucceeded = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitPartly = 3;
+
+// How one session run ended.
+enum class TRunOutcome { Succeeded, Partly, Failed };
+
+// What a session run gets from the command line.
+struct TCmdLineRunContext {
+  std::string LogFile;  // empty: no log file
+  TDBObjectFactory* SourceDBFactory = nullptr;
+  TDBObjectFactory* DestDBFactory = nullptr;
+  TDBConvertObjectFactory* SourceConvertFactory = nullptr;
+  TDBConvertObjectFactory* DestConvertFactory = nullptr;
+  // Standard error is a terminal: a progress line per item may be shown
+  // there (never in the log file).
+  bool ShowProgress = false;
+};
+
+// An opened session, ready to run once.
+class TCmdLineSession {
+ public:
+  virtual ~TCmdLineSession() = default;
+  // Runs the session with the command-line log outputer on the context's
+  // log file and the session executor (no "recent." copy, no exception
+  // report) and answers how it ended: Succeeded when every item
+  // succeeded, Partly when all ran but rows were rejected, else Failed.
+  virtual TRunOutcome Execute(const TCmdLineRunContext& context) = 0;
+};
+
+// What the command line needs of the session object factory.
+class TCmdLineSessionFactory {
+ public:
+  virtual ~TCmdLineSessionFactory() = default;
+  // True when the extension is one of the session extensions exactly.
+  virtual bool IsSessionFile(const std::string& fileName) const = 0;
+  // Opens a session file; raises an error for a file that cannot be
+  // loaded as a session.
+  virtual std::unique_ptr<TCmdLineSession> OpenSession(const std::string& fileName) = 0;
+};
+
+class TCmdLineProcessor {
+ public:
+  TCmdLineProcessor();
+  virtual ~TCmdLineProcessor();
+  TCmdLineProcessor(const TCmdLineProcessor&) = delete;
+  TCmdLineProcessor& operator=(const TCmdLineProcessor&) = delete;
+
+  // The program arguments (argument 1 first); taken from the process at
+  // construction, replaceable before Execute.
+  std::vector<std::string> Arguments;
+  // Params: one entry per argument, as name=value.
+  TParamList Params;
+  std::string LogFile;
+  TCmdLineSessionFactory* SessionObjectFactory = nullptr;  // not owned
+  TLogger* Logger;
+  std::unique_ptr<TFileLogAppender> FileAppender;
+  // Where usage, version and console errors go (standard streams by default).
+  std::ostream* Out;
+  std::ostream* Err;
+
+  void SetSessionObjectFactory(TCmdLineSessionFactory* factory) { SessionObjectFactory = factory; }
+
+  // The whole run: prepares the arguments and the log, then Process in a
+  // guarded block. "--help"/"-h" print the usage and "--version" the
+  // version (status 0); an argument without "=" is refused (status 1).
+  bool Execute();
+  virtual bool Process() { return false; }
+
+  // The exit status of the run so far (see above).
+  int ExitStatus() const;
+
+ protected:
+  bool Prepare();
+  // The trimmed value of an argument, "" when absent.
+  std::string Param(const std::string& name) const { return ParamValue(Params, name); }
+  void LogInfo(const std::string& text);
+  void LogError(const std::string& text);
+  // Records the outcome of one unit of work for the exit status.
+  void NoteOutcome(TRunOutcome outcome);
+  // A line for a person at a terminal when there is no log file to read.
+  void ConsoleNote(const std::string& text);
+
+ private:
+  void Log(int level, const std::string& text);
+  std::unique_ptr<TLogAppender> ConsoleAppender;
+  bool failed_ = false;
+  bool partly_ = false;
+};
+
+// Runs one session file: opens it through the session factory and runs it.
+class TConvertSessionCmdHandler {
+ public:
+  TCmdLineSessionFactory* SessionObjectFactory = nullptr;  // not owned
+  TCmdLineRunContext Context;
+
+  TRunOutcome Execute(const std::string& sessionFile, const std::string& logFile);
+};
+
+class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
+ public:
+  TDBConvertCmdLineProcessor();
+  ~TDBConvertCmdLineProcessor() override;
+
+  std::string WorkspaceFile;
+  std::string SessionFile;
+  std::string SqlFile;
+  std::string SqlMode;  // "source", "dest" or "check"
+  TDBObjectFactory* SourceDBFactory = nullptr;            // not owned
+  TDBObjectFactory* DestDBFactory = nullptr;              // not owned (see below)
+  TDBConvertObjectFactory* SourceConvertFactory = nullptr;  // not owned
+  TDBConvertObjectFactory* DestConvertFactory = nullptr;    // not owned
+
+  void SetSourceDBFactory(TDBObjectFactory* f) { SourceDBFactory = f; }
+  void SetDestDBFactory(TDBObjectFactory* f) { DestDBFactory = f; }
+  void SetSourceConvertFactory(TDBConvertObjectFactory* f) { SourceConvertFactory = f; }
+  void SetDestConvertFactory(TDBConvertObjectFactory* f) { DestConvertFactory = f; }
+
+  bool Process() override;
+
+  bool Logon();
+  void RunWorkspace();
+  void RunSession();
+  void RunSqlFile();
+
+  // When the session file's "TargetDB" section names another registered
+  // database kind in "DBType" (for example "Sqlite"), the run's target is
+  // that kind: the processor makes (and owns) a database factory of that
+  // kind, DestDBFactory points to it and DestConvertFactory is bound to
+  // its connection for the run (restored afterwards).
+  std::unique_ptr<TDBObjectFactory> OwnedDestDBFactory;
+
+ private:
+  bool SessionHasSection(const std::string& section) const;
+  void SelectTargetKind();
+  TCmdLineRunContext MakeContext() const;
+  class TUniConnection* savedDestConnection_ = nullptr;
+  bool destConnectionReplaced_ = false;
+};
+
+// The usage text of --help: every argument with one line each, the exit
+// statuses and an example.
+std::string CommandLineUsage();
+// "Quernmill <version>"
+std::string CommandLineVersion();
+
+}  // namespace qm

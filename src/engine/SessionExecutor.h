@@ -1,0 +1,90 @@
+#pragma once
+// Session execution: walks the items of a session, configures each, runs
+// the record loop over it, gives it an outcome ("Success", "Partly",
+// "Failed") and writes progress and summary lines through an outputer. The
+// failure of one item never ends the session.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/DataConverter.h"
+
+namespace qm {
+
+class TOutputer;
+class TConvertOutputer;
+class TBatchOutputer;
+class TConvertItem;
+
+// How the program runs: with its window or from the command line.
+enum class TRunMode { Window, CommandLine };
+
+// What the executor needs of a session.
+class TExecutableSession {
+ public:
+  virtual ~TExecutableSession() = default;
+  virtual int ItemCount() = 0;
+  // Points the session's conversion item at item index.
+  virtual void ConfigOne(int index) = 0;
+  virtual bool CanConvert() = 0;
+  virtual void AfterConvertOne(int index) = 0;
+  virtual std::string GetSourceName() = 0;
+  virtual std::string GetDestName() = 0;
+  virtual std::string GetItemDescription() = 0;
+  // The source item type of the conversion ("Table", "TableSet", ...).
+  virtual std::string GetSourceType() const = 0;
+  virtual TConvertItem& GetConvertItem() = 0;
+  virtual void ItemsConverted(const std::vector<std::string>& succeeded) = 0;
+  virtual std::string GetDefaultExt() const = 0;
+  // Writes the session's keys only into fileName.
+  virtual void SaveContents(const std::string& fileName) = 0;
+};
+
+class TSessionExecutor {
+ public:
+  virtual ~TSessionExecutor() = default;
+  virtual void SetSession(TExecutableSession* session) { Session = session; }
+  virtual bool Execute() = 0;
+  virtual void Stop() = 0;
+  void SetOutputer(TOutputer* outputer) { Outputer = outputer; }
+
+  TExecutableSession* Session = nullptr;  // not owned
+  TOutputer* Outputer = nullptr;          // not owned
+};
+
+class TConvertSessionExecutor : public TSessionExecutor {
+ public:
+  explicit TConvertSessionExecutor(TRunMode runMode = TRunMode::CommandLine) : RunMode(runMode) {}
+
+  void SetSession(TExecutableSession* session) override;
+  // Also binds the outputer to the record loop's status when it is a
+  // TConvertOutputer.
+  void SetOutputerAndBind(TConvertOutputer* outputer);
+  void SetBatchOutputer(TBatchOutputer* outputer) { BatchOutputer = outputer; }
+  // Called after every record (the window lets its events run there).
+  void SetProcessMessages(std::function<void()> pump) { Converter.ProcessMessages = std::move(pump); }
+
+  bool Execute() override;
+  void Stop() override;
+  virtual void ConvertAll();
+
+  TRunMode RunMode;
+  bool Stopped = false;
+  int ItemCount = 0;
+  int64_t TotalRecords = 0;
+  TGridDataConverter Converter;
+  TConvertOutputer* ConvertOutputer = nullptr;  // not owned
+  TBatchOutputer* BatchOutputer = nullptr;      // not owned
+  std::vector<std::string> FailedItems;
+  std::vector<std::string> SucceededItems;
+
+ protected:
+  void ReportLine(const std::string& text);
+  void ReportItemFailure(const std::string& message, const std::string& where);
+  void UpdateBatchRow(const std::string& outcome);
+  void DumpSession();
+  void CloseOpenWriter();
+};
+
+}  // namespace qm

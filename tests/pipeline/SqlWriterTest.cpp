@@ -1,0 +1,80 @@
+// SQL script output: the bytes of append and replace scripts.
+#include <gtest/gtest.h>
+
+#include "PipelineTestUtil.h"
+#include "pipeline/SqlWriter.h"
+#include "support/TestSupport.h"
+
+namespace qm {
+namespace {
+
+using test::TempDir;
+using test::TMemStruct;
+
+class SqlWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override { test::RegisterPipelineKinds(); }
+  std::string Script(TMemStruct& st, const std::vector<std::vector<std::string>>& rows, const std::string& enc = "UTF-8") {
+    TSqlWriter w;
+    w.SetTableStruct(&st);
+    w.SetEncoding(enc);
+    w.SetFileName(dir.File("out/load.sql"));
+    w.BeforeWork();
+    for (const auto& row : rows) {
+      w.NewRow();
+      for (size_t i = 0; i < row.size(); ++i) w.SetValue(static_cast<int>(i), row[i]);
+      w.Write();
+    }
+    w.AfterWork();
+    return test::ReadFileBytes(dir.File("out/load.sql"));
+  }
+  TempDir dir;
+};
+
+TEST_F(SqlWriterTest, AppendScriptHoldsOneStatementPerRow) {
+  TMemStruct st;
+  st.Field("ID", TFieldType::ftInteger).Field("NAME", TFieldType::ftString).Field("D", TFieldType::ftDateTime);
+  st.Formats["D"] = "yyyy-mm-dd";
+  // A value that looks like a later field's reference stays as it is.
+  const std::string script = Script(st, {{"1", "O'Brien", "2020-03-05"}, {"(2)", ":p_D_0 and :p_ID_0", "-"}});
+  EXPECT_EQ(script,
+            "insert into [T] ([ID],[NAME],[D]) \r\n  values (1,'O''Brien','2020-03-05') ;\r\n"
+            "insert into [T] ([ID],[NAME],[D]) \r\n  values (-2,':p_D_0 and :p_ID_0',null) ;\r\n");
+}
+
+TEST_F(SqlWriterTest, OracleReplaceScriptStartsWithDeleteAndKeepsDateFunctions) {
+  TMemStruct st("Oracle");
+  st.Schema = "HR";
+  st.Table = "EMP";
+  st.LoadType = "Replace";
+  st.Field("ID", TFieldType::ftInteger, "NUMBER").Field("HIRED", TFieldType::ftDateTime, "DATE");
+  st.Formats["HIRED"] = "YYYY-MM-DD";
+  const std::string script = Script(st, {{"7", "2021-06-30"}, {"8", "sysdate"}, {"9", "1900-01-01"}}, "Unicode");
+  std::string expected;
+  AppendEncoded(expected,
+                "delete from \"HR\".\"EMP\";\r\n"
+                "insert into \"HR\".\"EMP\" (\"ID\",\"HIRED\") \r\n  values (7,to_date('2021-06-30','YYYY-MM-DD')) ;\r\n"
+                "insert into \"HR\".\"EMP\" (\"ID\",\"HIRED\") \r\n  values (8,sysdate) ;\r\n"
+                "insert into \"HR\".\"EMP\" (\"ID\",\"HIRED\") \r\n  values (9,null) ;\r\n",
+                TFileEncodingForm::Utf16LE);
+  EXPECT_EQ(script, "\xFF\xFE" + expected);
+}
+
+TEST_F(SqlWriterTest, NumberThatIsNotANumberFailsTheRow) {
+  TMemStruct st;
+  st.Field("N", TFieldType::ftFloat);
+  TSqlWriter w;
+  w.SetTableStruct(&st);
+  w.SetEncoding("UTF-8");
+  w.SetFileName(dir.File("n.sql"));
+  w.BeforeWork();
+  w.NewRow();
+  EXPECT_THROW(w.SetValue(0, "12); drop table t; --"), Exception);
+  w.AfterWork();
+  EXPECT_TRUE(w.NeedsSourceSample());
+  w.ReadSourceSample({{"1"}});
+  EXPECT_EQ(st.SampleCalls, 1);
+}
+
+}  // namespace
+}  // namespace qm
