@@ -68,12 +68,13 @@ std::string FreshTarget(const std::string& path) {
   return path;
 }
 
-double HandLoop(const std::string& source, const std::string& target) {
+double HandLoop(const std::string& source, const std::string& target, bool noSync) {
   const auto t0 = std::chrono::steady_clock::now();
   sqlite3 *src = nullptr, *dst = nullptr;
   sqlite3_open(source.c_str(), &src);
   sqlite3_open(target.c_str(), &dst);
   sqlite3_stmt *sel = nullptr, *ins = nullptr;
+  if (noSync) Exec(dst, "pragma synchronous = off");
   sqlite3_prepare_v2(src, "select * from S", -1, &sel, nullptr);
   sqlite3_prepare_v2(dst, "insert into T (ID, NAME, AMOUNT, D) values (?, ?, ?, ?)", -1, &ins, nullptr);
   Exec(dst, "begin");
@@ -97,7 +98,7 @@ double HandLoop(const std::string& source, const std::string& target) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-double Pipeline(const std::string& source, const std::string& target, bool dates) {
+double Pipeline(const std::string& source, const std::string& target, bool dates, bool noSync) {
   const auto t0 = std::chrono::steady_clock::now();
   TUniConnection src, dst;
   src.ProviderName = dst.ProviderName = "SQLite";
@@ -105,6 +106,7 @@ double Pipeline(const std::string& source, const std::string& target, bool dates
   dst.Database = target;
   src.Connect();
   dst.Connect();
+  if (noSync) dst.ExecSQL("pragma synchronous = off");
   TUniDBReader reader;
   reader.SetConnection(&src);
   reader.SourceType = "Table";
@@ -151,19 +153,22 @@ int main(int argc, char** argv) {
   const std::string target = folder + "/qm_bench_target.db";
   MakeSource(source, rows);
 
-  // Warm the file cache, then alternate the runs.
-  HandLoop(source, FreshTarget(target));
-  double hand = 1e30, pipe = 1e30, pipeDates = 1e30;
-  for (int k = 0; k < 3; ++k) {
-    hand = std::min(hand, HandLoop(source, FreshTarget(target)));
-    pipe = std::min(pipe, Pipeline(source, FreshTarget(target), false));
-    pipeDates = std::min(pipeDates, Pipeline(source, FreshTarget(target), true));
+  // Warm the file cache, then alternate the runs; once with the target's
+  // writes synced to disk (as a real run), once without (the CPU cost alone).
+  HandLoop(source, FreshTarget(target), true);
+  for (const bool noSync : {false, true}) {
+    double hand = 1e30, pipe = 1e30, pipeDates = 1e30;
+    for (int k = 0; k < 3; ++k) {
+      hand = std::min(hand, HandLoop(source, FreshTarget(target), noSync));
+      pipe = std::min(pipe, Pipeline(source, FreshTarget(target), false, noSync));
+      pipeDates = std::min(pipeDates, Pipeline(source, FreshTarget(target), true, noSync));
+    }
+    std::printf("rows: %d, synchronous %s (best of 3)\n", rows, noSync ? "off" : "on");
+    std::printf("  hand-written loop     : %10.0f rows/s  %.3f s\n", rows / hand, hand);
+    std::printf("  pipeline (text date)  : %10.0f rows/s  %.3f s  ratio %.2f\n", rows / pipe, pipe, pipe / hand);
+    std::printf("  pipeline (date kind)  : %10.0f rows/s  %.3f s  ratio %.2f\n", rows / pipeDates, pipeDates,
+                pipeDates / hand);
   }
-  std::printf("rows: %d (best of 3)\n", rows);
-  std::printf("hand-written loop     : %10.0f rows/s  %.3f s\n", rows / hand, hand);
-  std::printf("pipeline (text date)  : %10.0f rows/s  %.3f s  ratio %.2f\n", rows / pipe, pipe, pipe / hand);
-  std::printf("pipeline (date kind)  : %10.0f rows/s  %.3f s  ratio %.2f\n", rows / pipeDates, pipeDates,
-              pipeDates / hand);
   std::filesystem::remove(source);
   std::filesystem::remove(target);
   return 0;

@@ -75,9 +75,8 @@ void TSqlCreator::SetTableStruct(TTableStructView* structure) {
 }
 
 void TSqlCreator::SetSampleRows(const TSampleRows& rows) {
+  // The date fields follow from the formats the sample gives (see Classify).
   TableStruct->ReadSourceSampleForToFile(rows);
-  SampleDateFields = TableStruct->GetDateFormatFields();
-  UseSampleDateFields = true;
 }
 
 void TSqlCreator::SetFieldKinds(const std::vector<std::pair<std::string, TFieldType>>& kinds) {
@@ -199,6 +198,7 @@ void TSqlCreator::BuildValueExprs() {
 }
 
 std::string TSqlCreator::GetQualifiedTableName() {
+  if (!Helper || !TableStruct) return std::string();
   return Helper->QualifiedName(TableStruct->GetSchemaName(), TableStruct->GetTableName());
 }
 

@@ -119,8 +119,6 @@ class TSqlCreator : public TObject {
   std::vector<std::string> DateFormats;
   std::vector<TNumberFormat> NumberFormats;
   std::vector<std::string> KindNumericFields;
-  std::vector<std::string> SampleDateFields;
-  bool UseSampleDateFields = false;
   std::unique_ptr<TNumberFormatParser> NumberParser;
   TTableStructView* TableStruct = nullptr;
   std::unique_ptr<TDBHelper> Helper;

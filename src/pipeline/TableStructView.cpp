@@ -10,6 +10,12 @@ std::string TTableStructAdapter::GetTableName() const { return s_.TableName; }
 std::vector<std::string> TTableStructAdapter::GetFieldNames() const { return s_.SelectedFields.Names(); }
 std::string TTableStructAdapter::GetFieldDBType(const std::string& field) const { return s_.FieldDBTypes.Value(field); }
 
+std::vector<std::string> TTableStructAdapter::GetColumnTypes() const {
+  std::vector<std::string> types;
+  for (const auto& e : s_.FieldDBTypes.Entries()) types.push_back(e.second);
+  return types;
+}
+
 bool TTableStructAdapter::HasFieldKinds() const {
   for (const std::string& f : s_.SelectedFields.Names())
     if (s_.GetFieldKind(f) != TFieldType::ftUnknown) return true;

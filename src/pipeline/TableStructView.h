@@ -27,6 +27,13 @@ class TTableStructView {
   virtual std::vector<std::string> GetFieldNames() const = 0;
   // Column type text in the database's own words; "" when unknown.
   virtual std::string GetFieldDBType(const std::string& field) const = 0;
+  // The column type texts of every column the structure knows of the table
+  // (not only the selected fields).
+  virtual std::vector<std::string> GetColumnTypes() const {
+    std::vector<std::string> types;
+    for (const std::string& f : GetFieldNames()) types.push_back(GetFieldDBType(f));
+    return types;
+  }
   // False when the structure has no field kinds at all (empty kind map).
   virtual bool HasFieldKinds() const = 0;
   // ftUnknown when the field has no kind.
@@ -68,6 +75,7 @@ class TTableStructAdapter : public TTableStructView {
   std::string GetTableName() const override;
   std::vector<std::string> GetFieldNames() const override;
   std::string GetFieldDBType(const std::string& field) const override;
+  std::vector<std::string> GetColumnTypes() const override;
   bool HasFieldKinds() const override;
   TFieldType GetFieldKind(const std::string& field) const override;
   std::vector<std::string> GetDateFormatFields() const override;

@@ -87,7 +87,9 @@ void TOneByOneExecutor::Open() {
   DataSet->SetSQL(sql);
   statementText_ = StatementLines(sql);
   try {
-    if (!SqlCreator->HasLobFields()) DataSet->Prepare();
+    // Large-object values are bound per execution by the data-access layer,
+    // so the statement is prepared once even when the table has them.
+    DataSet->Prepare();
     if (useTransactions_) conn.StartTransaction();
     const int n = SqlCreator->FieldCount();
     Params.assign(static_cast<size_t>(n), nullptr);
@@ -145,7 +147,7 @@ void TOneByOneExecutor::Close() {
   RowDateText.clear();
   TUniConnection* conn = DataSet ? Connection() : nullptr;
   if (useTransactions_ && conn && conn->Connected() && conn->InTransaction()) conn->Commit();
-  if (!SqlCreator->HasLobFields() && DataSet && DataSet->Prepared()) DataSet->Unprepare();
+  if (DataSet && DataSet->Prepared()) DataSet->Unprepare();
 }
 
 void TOneByOneExecutor::SetValue(int row, int i, std::string_view text) {

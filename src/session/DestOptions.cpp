@@ -52,6 +52,8 @@ void TDestOptions::ConfigWriter() { throw Exception(msg::NeedsDataAccess("DestOp
 
 // ---------------------------------------------------------------- schema / table / batch
 
+TDestSchemaOptions::TDestSchemaOptions() : DestSchema(SideCurrentSchema(SessionSides().Target)) {}
+
 void TDestSchemaOptions::Save(TMyIniFile& ini, const std::string& section) const {
   ini.WriteString(section, "DestSchema", DestSchema);
 }
@@ -175,6 +177,15 @@ void TTableDestOptions::Refresh() {
   TDBTableStruct* s = TableStruct();
   s->Clear();
   if (Trim(Table.DestTable).empty()) return;
+  // A target that does not exist yet leaves the structure without fields.
+  bool exists = false;
+  if (TDBDictionary* dict = SessionSides().Target->GetDictionary())
+    for (const auto& t : dict->GetTables(Schema.DestSchema)) exists = exists || SameText(t, Trim(Table.DestTable));
+  if (!exists) {
+    FieldDBTypes.Clear();
+    AllFieldNames.clear();
+    return;
+  }
   s->SchemaName = Schema.DestSchema;
   s->TableName = Table.DestTable;
   s->LoadType = Table.LoadType;
@@ -277,7 +288,7 @@ void TTableDestOptions::GetDescription(std::string& text) const {
 }
 
 void TTableDestOptions::GetItemDescription(std::string& text) const {
-  text = "DB: " + DBDescription + ", Table: ";
+  text = "DB: " + (DBDescription.empty() ? SideLogonDescription(SessionSides().Target) : DBDescription) + ", Table: ";
   if (!Schema.DestSchema.empty()) text += Schema.DestSchema + ".";
   text += Table.DestTable;
 }
@@ -324,6 +335,12 @@ void TSchemaContainOptions::ConfigItemOptions(TDestOptions& item, const std::str
   }
   item.ClearFields();
   item.Refresh();
+}
+
+void TSchemaContainOptions::Refresh() {
+  TDBObjectFactory* target = SessionSides().Target;
+  if (!target || !target->GetDictionary()) return;
+  TableNames = target->GetDictionary()->GetTables(Schema.DestSchema);
 }
 
 bool TSchemaContainOptions::IsNewTable(const std::string& name) const {

@@ -64,6 +64,8 @@ class TDestOptions : public TDataConvertModel, public TConvertDest {
 class TDestSchemaOptions : public TDataConvertModel {
  public:
   QM_CLASS_NAME(TDestSchemaOptions)
+  // Starts at the target dictionary's current schema.
+  TDestSchemaOptions();
   std::string DestSchema;
 
   void SaveToFile(const std::string& fileName, const std::string& section) override;
@@ -166,6 +168,8 @@ class TSchemaContainOptions : public TDestSetContainOptions {
   void SaveToFile(const std::string& fileName, const std::string& section) override;
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
   bool IsSame(const TDataConvertModel& other) const override;
+  // Re-reads the table names of DestSchema from the target dictionary.
+  void Refresh() override;
   void ConfigItemOptions(TDestOptions& item, const std::string& tableName) override;
   bool IsNewTable(const std::string& name) const override;
   std::string SetName() const override;

@@ -4,7 +4,10 @@
 #include "log/Log.h"
 #include "parse/TextUtil.h"
 #include "session/DestOptions.h"
+#include "registry/factory/DBObjectFactory.h"
+#include "schema/CreateTableCommand.h"
 #include "session/Messages.h"
+#include "session/SessionSides.h"
 #include "session/SourceOptions.h"
 
 namespace qm {
@@ -66,6 +69,24 @@ void TTableItemMapSourceColumnOptions::LoadFromFile(const std::string& fileName,
 }
 
 // ---------------------------------------------------------------- destination column
+
+TTableItemMapDestColumnOptions::TTableItemMapDestColumnOptions() = default;
+TTableItemMapDestColumnOptions::~TTableItemMapDestColumnOptions() = default;
+
+std::string TTableItemMapDestColumnOptions::CreateOnSides(const std::string& sourceTable, const std::string& targetTable) {
+  const TSessionSides& sides = SessionSides();
+  if (!sides.Source || !sides.Target) throw Exception(msg::NeedsDataAccess("CreateTargetTable"));
+  if (!command_)
+    command_ = std::make_unique<TCreateDestTableCommand>(sides.Target->GetSqlExecutor(), sides.Target->GetDBType(),
+                                                         sides.Source->GetDictionary());
+  std::string sourceSchema;
+  if (auto* table = dynamic_cast<TTableSourceOptions*>(&SourceSet->ItemOptions())) sourceSchema = table->Schema.SourceSchema;
+  std::string targetSchema;
+  if (auto* n = dynamic_cast<TNItemDestSetOptions*>(DestSet))
+    if (auto* c = dynamic_cast<TSchemaContainOptions*>(&n->Container())) targetSchema = c->Schema.DestSchema;
+  return command_->CreateFromSourceTable(sides.Source->GetDBType(), sourceSchema, sourceTable, sides.Target->GetDBType(),
+                                         targetSchema, targetTable);
+}
 
 std::string TTableItemMapDestColumnOptions::TableMapsText() const {
   std::string out;
@@ -140,8 +161,7 @@ void TTableItemMapDestColumnOptions::ConfigItem(TItemMapItem& item) {
       nDest->Container().Refresh();
       if (nDest->Container().IsNewTable(target)) {
         Created = true;
-        if (!CreateTargetTable) throw Exception(msg::NeedsDataAccess("CreateTargetTable"));
-        target = CreateTargetTable(item.SourceItem, target);
+        target = CreateTargetTable ? CreateTargetTable(item.SourceItem, target) : CreateOnSides(item.SourceItem, target);
       }
     }
   } catch (const std::exception& e) {
@@ -162,7 +182,10 @@ void TTableItemMapDestColumnOptions::ConfigItem(TItemMapItem& item) {
 }
 
 void TTableItemMapDestColumnOptions::AfterRun() {
-  if (CreateIndexes) CreateIndexes();
+  if (CreateIndexes)
+    CreateIndexes();
+  else if (command_)
+    command_->CreateIndexes();
 }
 
 // ---------------------------------------------------------------- TNToNItemMapOptions

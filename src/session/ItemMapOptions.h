@@ -12,6 +12,7 @@
 
 namespace qm {
 
+class TCreateDestTableCommand;
 class TSourceSetOptions;
 class TDestSetOptions;
 class TSourceOptions;
@@ -94,14 +95,17 @@ class TItemMapDestColumnOptions : public TDataConvertModel {
 class TTableItemMapDestColumnOptions : public TItemMapDestColumnOptions {
  public:
   QM_CLASS_NAME(TTableItemMapDestColumnOptions)
+  TTableItemMapDestColumnOptions();
+  ~TTableItemMapDestColumnOptions() override;
   TNameValueList FieldsMaps;  // source table = field map text
   bool Created = false;       // the current item's target was created in this run
 
-  // Creates the target table for the source table; returns the name it
-  // created. Set by whoever owns the target connection; without it the
-  // creation fails (and is logged).
+  // Creates the target table for the source table and returns the name it
+  // created; by default through the create-target-table command on the
+  // session's database sides.
   std::function<std::string(const std::string& sourceTable, const std::string& targetTable)> CreateTargetTable;
-  // Builds the indexes of the table created last, after its rows.
+  // Builds the waiting indexes of the table created last, after its rows;
+  // by default the create-target-table command's.
   std::function<void()> CreateIndexes;
 
   void SaveToFile(const std::string& fileName, const std::string& section) override;
@@ -115,6 +119,10 @@ class TTableItemMapDestColumnOptions : public TItemMapDestColumnOptions {
   // Reads a FieldsMaps value; quoted comma-separated entries are parsed as
   // such, unquoted values are split at every ",".
   void ParseFieldsMaps(const std::string& text);
+
+ private:
+  std::string CreateOnSides(const std::string& sourceTable, const std::string& targetTable);
+  std::unique_ptr<TCreateDestTableCommand> command_;
 };
 
 class TNToNItemMapOptions : public TItemMapOptions {

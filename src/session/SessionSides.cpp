@@ -1,5 +1,8 @@
 #include "session/SessionSides.h"
 
+#include "log/Log.h"
+#include "registry/factory/DBObjectFactory.h"
+
 namespace qm {
 
 namespace {
@@ -11,5 +14,20 @@ TSessionSides& Sides() {
 
 void SetSessionSides(const TSessionSides& sides) { Sides() = sides; }
 const TSessionSides& SessionSides() { return Sides(); }
+
+std::string SideLogonDescription(const TDBObjectFactory* side) {
+  if (!side || !side->GetLogon() || !side->GetLogon()->GetLogonOption()) return {};
+  return side->GetLogon()->GetLogonOption()->GetDescription();
+}
+
+std::string SideCurrentSchema(const TDBObjectFactory* side) {
+  if (!side || !side->GetDictionary()) return {};
+  try {
+    return side->GetDictionary()->GetCurrentSchema();
+  } catch (const std::exception& e) {
+    GlobalLogger().Debug(std::string("GetCurrentSchema: ") + e.what());
+    return {};
+  }
+}
 
 }  // namespace qm

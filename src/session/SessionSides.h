@@ -4,6 +4,8 @@
 // factory (readers, writers). The program sets them after logging on; none
 // is owned. Without a source side, options do not sample; without a target
 // side, the target structure is not read.
+#include <string>
+
 namespace qm {
 
 class TDBObjectFactory;
@@ -18,5 +20,10 @@ struct TSessionSides {
 
 void SetSessionSides(const TSessionSides& sides);
 const TSessionSides& SessionSides();
+
+// The logon description of a side ("" without one).
+std::string SideLogonDescription(const TDBObjectFactory* side);
+// The current schema of a side's dictionary ("" without one).
+std::string SideCurrentSchema(const TDBObjectFactory* side);
 
 }  // namespace qm

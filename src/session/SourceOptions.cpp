@@ -211,6 +211,16 @@ TDataReader* TSourceOptions::DataReader() {
 
 // ---------------------------------------------------------- schema / table / query / items
 
+TSourceSchemaOptions::TSourceSchemaOptions() : SourceSchema(SideCurrentSchema(SessionSides().Source)) {}
+
+void TSourceSchemaOptions::Refresh() {
+  TDBObjectFactory* source = SessionSides().Source;
+  if (!source || !source->GetDictionary()) return;
+  TableNames = source->GetDictionary()->GetTables(SourceSchema);
+  if (ShowViews)
+    for (auto& v : source->GetDictionary()->GetViews(SourceSchema)) TableNames.push_back(v);
+}
+
 void TSourceSchemaOptions::Save(TMyIniFile& ini, const std::string& section) const {
   ini.WriteString(section, "SourceSchema", SourceSchema);
   ini.WriteBool(section, "ShowViews", ShowViews);
@@ -231,6 +241,7 @@ void TSourceSchemaOptions::SaveToFile(const std::string& fileName, const std::st
 void TSourceSchemaOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
   TMyIniFile ini(ExpandFileName(fileName));
   Load(ini, section);
+  Refresh();
 }
 
 bool TSourceSchemaOptions::IsSame(const TDataConvertModel& other) const {
@@ -361,7 +372,7 @@ bool TTableSourceOptions::IsSame(const TDataConvertModel& other) const {
 }
 
 void TTableSourceOptions::GetItemDescription(std::string& text) const {
-  text = "DB: " + DBDescription + ", Table: ";
+  text = "DB: " + (DBDescription.empty() ? SideLogonDescription(SessionSides().Source) : DBDescription) + ", Table: ";
   if (!Schema.SourceSchema.empty()) text += Schema.SourceSchema + ".";
   text += Table.SourceTable;
 }

@@ -99,6 +99,10 @@ class TSourceOptions : public TDataConvertModel, public TConvertSource {
 class TSourceSchemaOptions : public TDataConvertModel {
  public:
   QM_CLASS_NAME(TSourceSchemaOptions)
+  // Starts at the source dictionary's current schema.
+  TSourceSchemaOptions();
+  // Re-reads TableNames from the source dictionary.
+  void Refresh() override;
   std::string SourceSchema;
   bool ShowViews = false;
   // Tables (and views when ShowViews) of the schema, as the source

@@ -108,7 +108,7 @@ TEST_F(Loop, FailedWritesAreCountedReportedAndCopiedToTheBadFile) {
       "Write Data Error, at:  Row 3\r\n"
       "Col: 0  Value: a3  Length: 2\r\nCol: 1  Value: b3  Length: 2\r\nCol: 2  Value: c3  Length: 2\r\n"
       "\r\nconstraint violated"));
-  EXPECT_TRUE(out.Has("On record index 10, Please see the Bad File: " + Bad("orders") + "."));
+  EXPECT_TRUE(out.Has("On record index 11, Please see the Bad File: " + Bad("orders") + "."));
   EXPECT_TRUE(out.Has("8 records    Elapsed: 00:00:00.  2 rows can not convert."));
   const std::string bad = test::ReadFileBytes(Bad("orders"));
   EXPECT_NE(bad.find("\"a3  \",\"b3  \",\"c3  \""), std::string::npos) << bad;

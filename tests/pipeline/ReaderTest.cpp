@@ -98,6 +98,24 @@ TEST_F(ReaderTest, StatementErrorPropagatesAfterBothLogLines) {
   EXPECT_TRUE(log.Has("Script Error: select * from NOPE\r\n"));
 }
 
+TEST_F(ReaderTest, CursorSettingsFollowTheStatement) {
+  struct Case {
+    const char* sql;
+    bool uniDirectional, queryRecCount;
+  } cases[] = {{"select * from T", true, true},
+               {"select * from T -- declare x", false, true},
+               {"select * from T -- unpivot", true, false},
+               {"select * from T -- pivot", true, false}};
+  for (const Case& c : cases) {
+    Use("Query", c.sql);
+    reader.Open();
+    EXPECT_EQ(reader.GetQuery()->UniDirectional, c.uniDirectional) << c.sql;
+    EXPECT_EQ(reader.GetQuery()->QueryRecCount, c.queryRecCount) << c.sql;
+    EXPECT_EQ(reader.GetRecordCount(), 10) << c.sql;
+    reader.Close();
+  }
+}
+
 TEST_F(ReaderTest, GotoIndexMovesOnlyForward) {
   Use("Table", "select * from T order by ID");
   reader.Open();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "PipelineTestUtil.h"
+#include "app/Locale.h"
 #include "pipeline/Messages.h"
 #include "pipeline/SqlCreator.h"
 
@@ -163,6 +164,22 @@ TEST_F(SqlCreatorTest, NumberValuesAreValidatedAndBracketsRead) {
     }
   }
   EXPECT_EQ(c.NumberValue(0, "1e5", TNumberTarget::DB, true), "1e5");
+}
+
+TEST_F(SqlCreatorTest, ParameterNumbersOnADecimalCommaMachineAreBoundWithAPoint) {
+  LocaleInfo comma;
+  comma.DecimalSeparator = ',';
+  comma.ThousandSeparator = '.';
+  SetLocaleForTesting(comma);
+  TMemStruct s;
+  s.Field("N", TFieldType::ftFloat);
+  TSqlCreator c;
+  c.SetTableStruct(&s);
+  c.Prepare();
+  EXPECT_EQ(c.NumberValue(0, "12,5", TNumberTarget::DB, true), "12.5");
+  EXPECT_EQ(c.NumberValue(0, "1.234,5", TNumberTarget::DB, true), "1234.5");
+  EXPECT_EQ(c.NumberValue(0, "(0,25)", TNumberTarget::DB, true), "-0.25");
+  SetLocaleForTesting(LocaleInfo{});
 }
 
 TEST_F(SqlCreatorTest, ScriptLiteralsByFieldClass) {

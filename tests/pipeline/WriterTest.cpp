@@ -137,6 +137,18 @@ TEST_F(WriterTest, ValuesAreBoundByKindWithoutLosingDigits) {
                 "<null>|<null>|42|1|<null>|||<null>|null|<null>"}));
 }
 
+TEST_F(WriterTest, LargeObjectsKeepOnePreparedStatement) {
+  target->Exec("create table L (M text, B blob)");
+  st.Table = "L";
+  st.Field("M", TFieldType::ftMemo, "text").Field("B", TFieldType::ftBlob, "blob");
+  Connect();
+  writer.BeforeWork();
+  EXPECT_TRUE(writer.GetQuery().Prepared());
+  WriteRows({{"long text", "\x01\x02"}, {"", "x"}}, false, true);
+  EXPECT_EQ(target->Rows("select M, typeof(M), hex(B) from L order by rowid"),
+            (std::vector<std::string>{"long text|text|0102", "|text|78"}));
+}
+
 TEST_F(WriterTest, UnreadableValuesFailTheRowWithTheFieldName) {
   target->Exec("create table V (I integer, B integer, F real)");
   st.Table = "V";

@@ -1,10 +1,13 @@
 #include "app/main/CmdLineProcessor.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
 #include "Version.h"
@@ -14,6 +17,7 @@
 #include "app/TextCodec.h"
 #include "app/main/CmdLineMessages.h"
 #include "db/DBLogon.h"
+#include "engine/ConvertStatus.h"
 #include "db/SqlExecutor.h"
 #include "registry/DBKind.h"
 #include "registry/RttiUtil.h"
@@ -69,7 +73,10 @@ class TConsoleErrorAppender : public TLogAppender {
 // TCmdLineProcessor
 
 TCmdLineProcessor::TCmdLineProcessor()
-    : Arguments(ProgramArguments()), Logger(&TLog::GetLogger(cmdmsg::kLoggerName)), Out(&std::cout), Err(&std::cerr) {}
+    : Arguments(ProgramArguments()), Logger(&TLog::GetLogger(cmdmsg::kLoggerName)),
+      Out(&std::cout),
+      Err(&std::cerr),
+      ShowProgress(::isatty(STDERR_FILENO) == 1) {}
 
 TCmdLineProcessor::~TCmdLineProcessor() {
   if (FileAppender) Logger->RemoveAppender(FileAppender.get());
@@ -131,9 +138,11 @@ bool TCmdLineProcessor::Prepare() {
   Params = ParamsFromArgs(Arguments);
   LogFile = Param("logfile");
   if (!LogFile.empty()) {
-    const std::string err = CheckWritableFile(LogFile);
-    if (!err.empty()) {
-      *Err << cmdmsg::kErrorPrefix << cmdmsg::CannotWriteLog(err) << std::endl;
+    // Opened for append (created when missing): an existing log is kept.
+    const int fd = ::open(LogFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) ::close(fd);
+    if (fd < 0) {
+      *Err << cmdmsg::kErrorPrefix << cmdmsg::CannotWriteLog(LogFile + ": " + std::strerror(errno)) << std::endl;
       failed_ = true;
       return false;
     }
@@ -158,7 +167,13 @@ bool TCmdLineProcessor::Execute() {
     result = false;
   }
   if (!result) failed_ = true;
+  if (ShowProgress && succeededCount_ + partlyCount_ + failedCount_ > 1) *Err << SummaryText() << std::endl;
   return result;
+}
+
+std::string TCmdLineProcessor::SummaryText() const {
+  return "sessions: " + std::to_string(succeededCount_) + " succeeded, " + std::to_string(partlyCount_) +
+         " with rejected rows, " + std::to_string(failedCount_) + " failed";
 }
 
 // ---------------------------------------------------------------------------
@@ -309,7 +324,7 @@ TCmdLineRunContext TDBConvertCmdLineProcessor::MakeContext() const {
   c.DestDBFactory = DestDBFactory;
   c.SourceConvertFactory = SourceConvertFactory;
   c.DestConvertFactory = DestConvertFactory;
-  c.ShowProgress = ::isatty(STDERR_FILENO) == 1;
+  c.ShowProgress = ShowProgress;
   return c;
 }
 
@@ -337,6 +352,7 @@ void TDBConvertCmdLineProcessor::RunSession() {
     outcome = TRunOutcome::Failed;
   }
   NoteOutcome(outcome);
+  ++(outcome == TRunOutcome::Succeeded ? succeededCount_ : outcome == TRunOutcome::Partly ? partlyCount_ : failedCount_);
   if (outcome == TRunOutcome::Failed) ConsoleNote(cmdmsg::SessionFailed(SessionFile));
   if (outcome == TRunOutcome::Partly) ConsoleNote(cmdmsg::SessionPartly(SessionFile));
 }
@@ -368,6 +384,68 @@ void TDBConvertCmdLineProcessor::RunSqlFile() {
     NoteOutcome(TRunOutcome::Failed);
   }
   LogInfo(cmdmsg::kEndSql);
+}
+
+// ---------------------------------------------------------------------------
+// TTerminalProgress
+
+std::string TTerminalProgress::FormatDuration(double seconds) {
+  const int64_t s = seconds < 0 ? 0 : static_cast<int64_t>(seconds + 0.5);
+  auto two = [](int64_t v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+  if (s >= 3600) return std::to_string(s / 3600) + ":" + two(s / 60 % 60) + ":" + two(s % 60);
+  return std::to_string(s / 60) + ":" + two(s % 60);
+}
+
+std::string TTerminalProgress::FormatLine(const std::string& item, int64_t done, int64_t total, double elapsedMs) {
+  const double seconds = elapsedMs / 1000.0;
+  const int64_t rate = seconds > 0 ? static_cast<int64_t>(static_cast<double>(done) / seconds) : 0;
+  std::string line = item + "  " + std::to_string(done);
+  if (total > 0) line += "/" + std::to_string(total);
+  line += " rows  " + std::to_string(rate) + " rows/s  " + FormatDuration(seconds) + " elapsed";
+  if (total > 0 && rate > 0 && done <= total)
+    line += "  " + FormatDuration(static_cast<double>(total - done) / static_cast<double>(rate)) + " left";
+  return line;
+}
+
+void TTerminalProgress::Draw(const std::string& line) {
+  os_ << '\r' << line;
+  if (line.size() < lastWidth_) os_ << std::string(lastWidth_ - line.size(), ' ');
+  lastWidth_ = line.size();
+  os_.flush();
+}
+
+void TTerminalProgress::Update(const TConvertStatus& status) {
+  const double elapsed = status.GetElapsed();
+  if (lastDrawMs_ >= 0 && elapsed - lastDrawMs_ < 200) return;
+  lastDrawMs_ = elapsed;
+  Draw(FormatLine(item_, status.Converted, status.Total, elapsed));
+}
+
+void TTerminalProgress::Finish(const TConvertStatus& status) {
+  const double elapsed = status.EndTick > status.StartTick ? status.EndTick - status.StartTick : status.GetElapsed();
+  std::string line = FormatLine(item_, status.Converted, status.Total, elapsed);
+  if (status.ErrorCount > 0) line += "  " + std::to_string(status.ErrorCount) + " rejected";
+  Draw(line);
+  os_ << std::endl;
+  lastDrawMs_ = -1;
+  lastWidth_ = 0;
+}
+
+void TTerminalProgress::Bind(TConvertStatus& status, const std::string& item) {
+  item_ = item;
+  auto chain = [](TConvertStatus::TEvent& event, std::function<void(TConvertStatus&)> added) {
+    TConvertStatus::TEvent before = event;
+    event = [before, added](TConvertStatus& s) {
+      if (before) before(s);
+      added(s);
+    };
+  };
+  chain(status.OnStart, [this](TConvertStatus&) {
+    lastDrawMs_ = -1;
+    lastWidth_ = 0;
+  });
+  chain(status.OnProgress, [this](TConvertStatus& s) { Update(s); });
+  chain(status.OnEnd, [this](TConvertStatus& s) { Finish(s); });
 }
 
 // ---------------------------------------------------------------------------
@@ -413,7 +491,8 @@ The target is Oracle. A "TargetDB" section whose "DBType" key names
 another database kind (DBType=Sqlite) makes that the run's target kind.
 
 Other:
-  --help, -h             print this text
+  --help                 print this text
+  -h                     the same as --help
   --version              print the version
 
 Exit status:

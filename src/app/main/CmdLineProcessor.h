@@ -12,6 +12,7 @@
 // The log file receives the lines of the "cmdline" logger (info and above);
 // without a log file, errors go to standard error so that a failing run
 // never ends silently.
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@ namespace qm {
 
 class TDBObjectFactory;
 class TDBConvertObjectFactory;
+class TConvertStatus;
 
 // Exit statuses of a command-line run.
 inline constexpr int kExitSucceeded = 0;
@@ -97,6 +99,11 @@ class TCmdLineProcessor {
 
   // The exit status of the run so far (see above).
   int ExitStatus() const;
+  // Standard error is a terminal: progress lines and a final summary of the
+  // sessions are shown there.
+  bool ShowProgress;
+  // "sessions: 3 succeeded, 1 with rejected rows, 1 failed"
+  std::string SummaryText() const;
 
  protected:
   bool Prepare();
@@ -114,6 +121,11 @@ class TCmdLineProcessor {
   std::unique_ptr<TLogAppender> ConsoleAppender;
   bool failed_ = false;
   bool partly_ = false;
+
+ protected:
+  int succeededCount_ = 0;
+  int partlyCount_ = 0;
+  int failedCount_ = 0;
 };
 
 // Runs one session file: opens it through the session factory and runs it.
@@ -164,6 +176,34 @@ class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
   TCmdLineRunContext MakeContext() const;
   class TUniConnection* savedDestConnection_ = nullptr;
   bool destConnectionReplaced_ = false;
+};
+
+// The progress display of a command-line run on a terminal: one line per
+// item, redrawn in place (table, rows done/total, rows per second, elapsed,
+// remaining), finished with a line end. Never written to a log file.
+class TTerminalProgress {
+ public:
+  explicit TTerminalProgress(std::ostream& os) : os_(os) {}
+  // Chains the status's start, progress and end events to this display,
+  // keeping the handlers already there. Item is the name shown.
+  void Bind(TConvertStatus& status, const std::string& item);
+  // Redraws the line (at most every 200 ms of the item's elapsed time).
+  void Update(const TConvertStatus& status);
+  // Draws the final line of the item and ends it.
+  void Finish(const TConvertStatus& status);
+
+  // "orders  1200/5000 rows  600 rows/s  0:02 elapsed  0:06 left"; a
+  // total of 0 or less is unknown and shows neither total nor time left.
+  static std::string FormatLine(const std::string& item, int64_t done, int64_t total, double elapsedMs);
+  // "m:ss", or "h:mm:ss" from one hour on.
+  static std::string FormatDuration(double seconds);
+
+ private:
+  std::ostream& os_;
+  std::string item_;
+  double lastDrawMs_ = -1;
+  size_t lastWidth_ = 0;
+  void Draw(const std::string& line);
 };
 
 // The usage text of --help: every argument with one line each, the exit

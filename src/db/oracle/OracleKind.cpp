@@ -3,6 +3,8 @@
 #include "db/oracle/OracleDBDictionary.h"
 #include "db/oracle/OracleDBHelper.h"
 #include "db/oracle/OracleDBLogonOption.h"
+#include "db/oracle/OracleDateFormatParser.h"
+#include "db/oracle/OracleTableCreator.h"
 #include "db/oracle/OracleUniProvider.h"
 #include "registry/RttiUtil.h"
 
@@ -12,6 +14,8 @@ void RegisterOracleKind() {
   TRttiUtil::Register<TOracleDBLogonOption>("UOracleDBLogonOption.TOracleDBLogonOption");
   TRttiUtil::Register<TOracleDBHelper>("UOracleDBHelper.TOracleDBHelper");
   TRttiUtil::Register<TOracleDBDictionary>("UOracleDBDictionary.TOracleDBDictionary");
+  TRttiUtil::Register<TOracleTableCreator>("UOracleTableCreator.TOracleTableCreator");
+  TRttiUtil::Register<TOracleDateFormatParser>("UOracleDateFormatParser.TOracleDateFormatParser");
   RegisterOracleUniProvider();
 }
 

@@ -9,8 +9,8 @@ void TOracleWriter::ChooseWriteMethod() { WriteMethod = pipemsg::kOneByOne; }
 
 void TOracleWriter::CheckBeforeOpen() {
   if (!TableStruct) return;
-  for (const std::string& f : TableStruct->GetFieldNames())
-    if (TableStruct->GetFieldDBType(f) == "BFILE") throw Exception(pipemsg::kBFileNotSupported);
+  for (const std::string& type : TableStruct->GetColumnTypes())
+    if (type == "BFILE") throw Exception(pipemsg::kBFileNotSupported);
 }
 
 }  // namespace qm

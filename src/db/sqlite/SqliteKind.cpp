@@ -3,6 +3,8 @@
 #include "db/sqlite/SqliteDBDictionary.h"
 #include "db/sqlite/SqliteDBHelper.h"
 #include "db/sqlite/SqliteDBLogonOption.h"
+#include "db/sqlite/SqliteDateFormatParser.h"
+#include "db/sqlite/SqliteTableCreator.h"
 #include "registry/RttiUtil.h"
 
 #if __has_include("db/sqlite/SQLiteUniProvider.h")
@@ -16,6 +18,8 @@ void RegisterSqliteKind() {
   TRttiUtil::Register<TSqliteDBLogonOption>("USqliteDBLogonOption.TSqliteDBLogonOption");
   TRttiUtil::Register<TSqliteDBHelper>("USqliteDBHelper.TSqliteDBHelper");
   TRttiUtil::Register<TSqliteDBDictionary>("USqliteDBDictionary.TSqliteDBDictionary");
+  TRttiUtil::Register<TSqliteTableCreator>("USqliteTableCreator.TSqliteTableCreator");
+  TRttiUtil::Register<TSqliteDateFormatParser>("USqliteDateFormatParser.TSqliteDateFormatParser");
 #ifdef QM_HAVE_SQLITE_PROVIDER
   RegisterSQLiteUniProvider();
 #endif

@@ -1,0 +1,258 @@
+// Sessions loaded from session files and run through the library, from a
+// SQLite source file into a SQLite target file.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "db/sqlite/SqliteDateFormatParser.h"
+#include "db/sqlite/SqliteKind.h"
+#include "db/sqlite/SqliteTableCreator.h"
+#include "db/sqlite/SqliteWriter.h"
+#include "app/Folders.h"
+#include "engine/Outputer.h"
+#include "registry/factory/DBObjectFactory.h"
+#include "session/SessionSides.h"
+#include "SessionTestUtil.h"
+
+namespace qm {
+namespace {
+
+using test::Crlf;
+
+class Db {
+ public:
+  explicit Db(const std::string& path) { sqlite3_open(path.c_str(), &db_); }
+  ~Db() { sqlite3_close(db_); }
+  void Exec(const std::string& sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+      std::string m = err ? err : "?";
+      sqlite3_free(err);
+      throw std::runtime_error(m + " in " + sql);
+    }
+  }
+  std::vector<std::string> Rows(const std::string& sql) {
+    std::vector<std::string> out;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db_));
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      std::string row;
+      for (int i = 0; i < sqlite3_column_count(st); ++i) {
+        if (i) row += "|";
+        const unsigned char* t = sqlite3_column_text(st, i);
+        row += t ? reinterpret_cast<const char*>(t) : "<null>";
+      }
+      out.push_back(row);
+    }
+    sqlite3_finalize(st);
+    return out;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+class LinesOutputer : public TLogConvertOutputer {
+ public:
+  void Output(const std::string& text) override { lines.push_back(text); }
+  bool Has(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+  std::vector<std::string> lines;
+};
+
+bool RegisterKinds() {
+  RegisterSqliteKind();
+  TRttiUtil::Register<TSqliteDateFormatParser>("USqliteDateFormatParser.TSqliteDateFormatParser");
+  TRttiUtil::Register<TSqliteWriter>("USqliteWriter.TSqliteWriter");
+  TRttiUtil::Register<TSqliteTableCreator>("USqliteTableCreator.TSqliteTableCreator");
+  return true;
+}
+
+class Run : public ::testing::Test {
+ protected:
+  Run() : registered(RegisterKinds()), source("Sqlite"), target("Sqlite") {
+    srcPath = dir.File("shop.db");
+    dstPath = dir.File("target.db");
+    Db src(srcPath);
+    src.Exec("create table orders(id integer, customer text, created text)");
+    for (int i = 1; i <= 20; ++i)
+      src.Exec("insert into orders values(" + std::to_string(i) + ", 'c" + std::to_string(i) + "', '2024-01-" +
+               (i < 10 ? "0" : "") + std::to_string(i) + "')");
+    src.Exec("create table jan(id integer, customer text, created text)");
+    src.Exec("insert into jan values(100, 'j', '2024-01-31')");
+    Db dst(dstPath);
+    dst.Exec("create table ORDERS(ID integer, CUSTOMER text, CREATED text)");
+    dst.Exec("insert into ORDERS values(-1, 'old', '')");
+    Connect(source, srcPath);
+    Connect(target, dstPath);
+    sourceConvert.SetConnection(source.GetConnection());
+    targetConvert.SetConnection(target.GetConnection());
+    SetSessionSides({&source, &sourceConvert, &target, &targetConvert});
+  }
+  ~Run() override { SetSessionSides({}); }
+
+  static void Connect(TDBObjectFactory& f, const std::string& path) {
+    f.GetConnection()->Database = path;
+    f.GetConnection()->Connect();
+  }
+
+  std::vector<std::string> RunFile(const std::string& name, const std::string& text) {
+    const std::string file = dir.File(name);
+    test::WriteFileBytes(file, text);
+    auto session = test::Factory().OpenSession(file);
+    TConvertSessionExecutor exec;
+    exec.SetSession(session.get());
+    exec.SetOutputerAndBind(&out);
+    EXPECT_TRUE(exec.Execute());
+    totalRecords = exec.TotalRecords;
+    return Db(dstPath).Rows("select ID, CUSTOMER, CREATED from ORDERS order by ID");
+  }
+
+  test::ScopedHome home;
+  test::TempDir dir;
+  std::string srcPath, dstPath;
+  bool registered;
+  TDBObjectFactory source, target;
+  TDBConvertObjectFactory sourceConvert, targetConvert;
+  LinesOutputer out;
+  int64_t totalRecords = 0;
+};
+
+std::string TableToTable(const std::string& columns, const std::string& names, int loadType, const std::string& rows) {
+  return "[Load]\r\nConvertType=TableToTable\r\nSourceType=Table\r\nDestType=Table\r\nSourceStoreType=\r\n"
+         "Columns=" + columns + "\r\nSelectedColumnNames=" + names + "\r\nMapColumns=1\r\nSourceSchema=\r\n"
+         "ShowViews=0\r\nSourceTable=orders\r\nDestSchema=\r\nDestTable=ORDERS\r\nLoadType=" + std::to_string(loadType) +
+         "\r\nSaveToSqlFile=\r\nSqlToSqlEncoding=\r\n"
+         "DestFields=ID;INTEGER;;|CUSTOMER;TEXT;;|CREATED;TEXT;;\r\n" + rows + "ErrorsToAllow=50\r\nLogFile=\r\n";
+}
+
+TEST_F(Run, TableToTableReplaceAndAppend) {
+  auto rows = RunFile("r.uld", TableToTable("1|2|3", "id|customer|created", 1, "LoadRowsType=All\r\n"));
+  ASSERT_EQ(rows.size(), 20u) << (out.lines.empty() ? "" : out.lines.back());
+  EXPECT_EQ(rows[0], "1|c1|2024-01-01");
+  EXPECT_EQ(totalRecords, 20);
+  EXPECT_TRUE(out.Has("Total Convert Records: 20"));
+
+  rows = RunFile("a.uld", TableToTable("1|2|3", "id|customer|created", 0,
+                                       "LoadRowsType=Part\r\nLoadRows=3\r\nSkipRows=5\r\n"));
+  ASSERT_EQ(rows.size(), 23u);
+  EXPECT_EQ(Db(dstPath).Rows("select count(*) from ORDERS where ID between 6 and 8"), (std::vector<std::string>{"6"}));
+}
+
+TEST_F(Run, WindowRunDumpsTheSessionAndWritesTheLogFile) {
+  const std::string file = dir.File("w.uld");
+  test::WriteFileBytes(file, TableToTable("1|2|3", "id|customer|created", 1, "LoadRowsType=All\r\n"));
+  const std::string recent = GetAppDataDir(kProductName) + "recent.uld";
+  for (TRunMode mode : {TRunMode::CommandLine, TRunMode::Window}) {
+    auto session = test::Factory().OpenSession(file);
+    TLogConvertOutputer log(dir.File("run.log"));
+    TConvertSessionExecutor exec(mode);
+    exec.SetSession(session.get());
+    exec.SetOutputerAndBind(&log);
+    EXPECT_TRUE(exec.Execute());
+    EXPECT_EQ(test::FileExists(recent), mode == TRunMode::Window);
+  }
+  EXPECT_NE(test::ReadFileBytes(recent).find("SourceTable=orders\r\n"), std::string::npos);
+  const std::string text = test::ReadFileBytes(dir.File("run.log"));
+  EXPECT_NE(text.find("] Start Convert\r\n["), std::string::npos) << text;
+  EXPECT_NE(text.find("] 20 records    Elapsed: 00:00:0"), std::string::npos) << text;
+  EXPECT_NE(text.find("] Total Convert Records: 20\r\n["), std::string::npos) << text;
+  EXPECT_TRUE(text.ends_with("] End Convert\r\n")) << text;
+}
+
+TEST_F(Run, SessionWithAMissingTargetLoadsAndIsUnchanged) {
+  const std::string file = dir.File("new.uld");
+  std::string text = TableToTable("1|2|3", "id|customer|created", 1, "LoadRowsType=All\r\n");
+  text.replace(text.find("DestTable=ORDERS"), 16, "DestTable=NEWTAB");
+  test::WriteFileBytes(file, text);
+  auto session = test::Factory().OpenSession(file);
+  auto& dest = dynamic_cast<TTableDestOptions&>(session->DestSetOptions->ItemOptions());
+  EXPECT_EQ(dest.FieldNames, (std::vector<std::string>{"ID", "CUSTOMER", "CREATED"}));
+  EXPECT_TRUE(dest.AllFieldNames.empty());
+  auto& src = dynamic_cast<TTableSourceOptions&>(session->SourceSetOptions->ItemOptions());
+  EXPECT_EQ(src.AllColumnNames, (std::vector<std::string>{"id", "customer", "created"}));
+  EXPECT_EQ(src.SampleRows.size(), 10u);
+  EXPECT_FALSE(session->IsChanged());
+}
+
+TEST_F(Run, LoadTypes) {
+  struct Case {
+    int loadType;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {0, {"1|old1|", "2|old2|", "3|old3|", "1|c1|2024-01-01", "2|c2|2024-01-02"}},
+      {1, {"1|c1|2024-01-01", "2|c2|2024-01-02"}},
+      {2, {"1|c1|2024-01-01", "2|c2|2024-01-02", "3|old3|"}},
+      {3, {"1|c1|2024-01-01", "2|c2|2024-01-02", "3|old3|"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.loadType);
+    Db dst(dstPath);
+    dst.Exec("drop table ORDERS");
+    dst.Exec(std::string("create table ORDERS(ID integer") + (c.loadType == 0 ? "" : " primary key") +
+             ", CUSTOMER text, CREATED text)");
+    dst.Exec("insert into ORDERS values(1, 'old1', ''), (2, 'old2', ''), (3, 'old3', '')");
+    std::string text = TableToTable("1|2|3", "id|customer|created", c.loadType,
+                                    "LoadRowsType=Part\r\nLoadRows=2\r\nSkipRows=0\r\n");
+    if (c.loadType >= 2) text.replace(text.find("\r\nSaveToSqlFile"), 0, "\r\nUpdateKey=ID");
+    out.lines.clear();
+    auto rows = RunFile("lt" + std::to_string(c.loadType) + ".uld", text);
+    if (c.loadType == 0) rows = Db(dstPath).Rows("select ID, CUSTOMER, CREATED from ORDERS order by rowid");
+    EXPECT_EQ(rows, c.rows) << ::testing::PrintToString(out.lines);
+  }
+}
+
+TEST_F(Run, SkipPastTheEndFailsTheItem) {
+  auto rows = RunFile("s.uld", TableToTable("1|2|3", "id|customer|created", 0,
+                                            "LoadRowsType=Part\r\nLoadRows=3\r\nSkipRows=20\r\n"));
+  EXPECT_TRUE(out.Has("Error: Skip rows (20) >= Total rows (20)"));
+  EXPECT_EQ(rows.size(), 1u);
+}
+
+TEST_F(Run, VanishedSourceColumnFailsInsteadOfShiftingValues) {
+  auto rows = RunFile("v.uld", TableToTable("1|2|4", "id|customer|gone", 1, "LoadRowsType=All\r\n"));
+  EXPECT_TRUE(out.Has("Source column \"gone\" no longer exists in the source.")) << ::testing::PrintToString(out.lines);
+  EXPECT_EQ(rows, (std::vector<std::string>{"-1|old|"}));  // untouched
+}
+
+TEST_F(Run, QueryToTableWithMultiLineQuery) {
+  const std::string text =
+      "[Load]\r\nConvertType=QueryToTable\r\nSourceType=Query\r\nDestType=Table\r\n"
+      "Columns=\r\nSelectedColumnNames=\r\nMapColumns=0\r\n"
+      "Sql=select id + 1000, upper(customer), created{<br>}from orders{<br>}where id <= 2;\r\n"
+      "DestTable=ORDERS\r\nLoadType=0\r\nDestFields=ID;INTEGER;;|CUSTOMER;TEXT;;|CREATED;TEXT;;\r\n"
+      "LoadRowsType=All\r\nErrorsToAllow=50\r\n";
+  auto rows = RunFile("q.ulq", text);
+  EXPECT_EQ(rows, (std::vector<std::string>{"-1|old|", "1001|C1|2024-01-01", "1002|C2|2024-01-02"}))
+      << ::testing::PrintToString(out.lines);
+}
+
+TEST_F(Run, TableSetToTableAppendsEveryTableThroughOneWriter) {
+  const std::string text =
+      "[Load]\r\nConvertType=TableSetToTable\r\nSourceType=TableSet\r\nDestType=Table\r\n"
+      "SourceSchema=\r\nShowViews=0\r\nSelectedItems=jan,orders\r\nColumns=\r\nSelectedColumnNames=\r\nMapColumns=0\r\n"
+      "DestTable=ORDERS\r\nLoadType=1\r\nDestFields=ID;INTEGER;;|CUSTOMER;TEXT;;|CREATED;TEXT;;\r\n"
+      "LoadRowsType=All\r\nErrorsToAllow=50\r\n";
+  auto rows = RunFile("m.uls", text);
+  EXPECT_EQ(rows.size(), 21u) << ::testing::PrintToString(out.lines);
+  EXPECT_EQ(rows.back(), "100|j|2024-01-31");
+  EXPECT_TRUE(out.Has("Succeeded 2 tables"));
+}
+
+TEST_F(Run, TableSetToTableSetIntoExistingAndCreatedTables) {
+  const std::string text =
+      "[Load]\r\nConvertType=TableSetToTableSet\r\nSourceType=TableSet\r\nDestType=TableSet\r\n"
+      "SourceSchema=\r\nShowViews=0\r\nSelectedItems=orders,jan\r\n"
+      "DestSchema=\r\nLoadType=Append\r\n"
+      "TableMaps=-1;orders;ORDERS|-1;jan;To Be Created\r\n"
+      "FieldsMaps=\"orders=-1;id;ID;;0|0;customer;;;0|-1;created;CREATED;;0\"\r\n"
+      "LoadRowsType=All\r\nErrorsToAllow=50\r\n";
+  auto rows = RunFile("n.ula", text);
+  ASSERT_EQ(rows.size(), 21u) << ::testing::PrintToString(out.lines);
+  EXPECT_EQ(rows[1], "1|<null>|2024-01-01");  // customer not mapped
+  EXPECT_EQ(Db(dstPath).Rows("select * from jan"), (std::vector<std::string>{"100|j|2024-01-31"}))
+      << ::testing::PrintToString(out.lines);
+  EXPECT_TRUE(out.Has("Succeeded 2 tables"));
+  EXPECT_EQ(totalRecords, 21);
+}
+
+}  // namespace
+}  // namespace qm
