@@ -60,6 +60,7 @@ bool TConvertSessionExecutor::Execute() {
       BatchOutputer->Begin();
       BatchOutputer->SetItemTotal(ItemCount);
     }
+    if (!ConvertOutputer) ConvertOutputer = dynamic_cast<TConvertOutputer*>(Outputer);
     if (ConvertOutputer) {
       ConvertOutputer->SetStatus(&Converter.Status);
       ConvertOutputer->Bind();

@@ -58,8 +58,8 @@ class TConvertSessionExecutor : public TSessionExecutor {
   explicit TConvertSessionExecutor(TRunMode runMode = TRunMode::CommandLine) : RunMode(runMode) {}
 
   void SetSession(TExecutableSession* session) override;
-  // Also binds the outputer to the record loop's status when it is a
-  // TConvertOutputer.
+  // The outputer, also bound to the record loop's status (an outputer set
+  // with SetOutputer is bound as well when it is a TConvertOutputer).
   void SetOutputerAndBind(TConvertOutputer* outputer);
   void SetBatchOutputer(TBatchOutputer* outputer) { BatchOutputer = outputer; }
   // Called after every record (the window lets its events run there).

@@ -48,6 +48,8 @@ inline constexpr const char* kToFile = "To File: ";
 inline constexpr const char* kFieldNamesNotInit = "FieldNames is not init.";
 inline constexpr const char* kBFileNotSupported = "BFILE is not supported now.";
 inline constexpr const char* kOneByOne = "one_by_one";
+// A row reached a writer whose BeforeWork failed or refused the table.
+inline constexpr const char* kWriterNotOpen = "The writer is not open: no row can be written.";
 inline constexpr const char* kSetValueError = "TOneByOneExecutor.SetValue ";
 inline constexpr const char* kAllDateLog = "In TUniDBWriter.Write, All Date: ";
 inline constexpr const char* kStrayTransaction =

@@ -77,9 +77,13 @@ void TUniDBWriter::AfterWork() {
   AfterClose();
 }
 
-void TUniDBWriter::SetValue(int i, std::string_view text) { Executor->SetValue(RowCount, i, text); }
+void TUniDBWriter::SetValue(int i, std::string_view text) {
+  if (!Executor) throw Exception(pipemsg::kWriterNotOpen);
+  Executor->SetValue(RowCount, i, text);
+}
 
 void TUniDBWriter::Write() {
+  if (!Executor) throw Exception(pipemsg::kWriterNotOpen);
   Executor->Write(RowCount);
   ++RowCount;
 }

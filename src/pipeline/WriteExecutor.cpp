@@ -6,6 +6,7 @@
 #include "parse/NumberFormatParser.h"
 #include "parse/TextUtil.h"
 #include "pipeline/Messages.h"
+#include "uni/Messages.h"
 #include "uni/UniConnection.h"
 
 namespace qm {
@@ -68,6 +69,7 @@ void TDBWriteExecutor::SetDataSet(TUniQuery* query) {
 TUniConnection* TOneByOneExecutor::Connection() const { return DataSet->Connection(); }
 
 void TOneByOneExecutor::Open() {
+  if (!DataSet || !DataSet->Connection() || !Helper) throw Exception(uni_msg::kNotConnected);
   TUniConnection& conn = *Connection();
   RowDateText.clear();
   Provider = LowerCase(conn.ProviderName);

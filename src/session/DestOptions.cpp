@@ -349,7 +349,10 @@ bool TSchemaContainOptions::IsNewTable(const std::string& name) const {
   return true;
 }
 
-std::string TSchemaContainOptions::SetName() const { return Schema.DestSchema.empty() ? DatabaseName : Schema.DestSchema; }
+std::string TSchemaContainOptions::SetName() const {
+  if (!Schema.DestSchema.empty()) return Schema.DestSchema;
+  return DatabaseName.empty() ? SideDatabaseName(SessionSides().Target) : DatabaseName;
+}
 
 TDestSetOptions::TDestSetOptions(std::string itemType, std::unique_ptr<TDestOptions> itemOptions)
     : ItemType(std::move(itemType)), itemOptions_(std::move(itemOptions)) {}

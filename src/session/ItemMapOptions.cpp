@@ -242,7 +242,7 @@ int TNToNItemMapOptions::GetOriginIndex(int n) const {
 void TNToNItemMapOptions::ConfigItem(int index) {
   TItemMapItem& item = Items[GetOriginIndex(index)];
   if (auto* nSource = dynamic_cast<TNItemSourceSetOptions*>(SourceSet))
-    nSource->SelectItem(nSource->IndexOfItem(item.SourceItem));
+    nSource->SelectItemByName(item.SourceItem);
   else
     SourceSet->SelectItem(index);
   destColumn_->ConfigItem(item);

@@ -27,9 +27,6 @@ inline constexpr const char* kSaveChangedSession = "Save changed session now?";
 inline std::string SaveSessionCaption(const std::string& description) { return "Save Session (" + description + ")"; }
 inline constexpr const char* kCanNotLoadSession = "Can not load session";
 inline constexpr const char* kCanNotSaveSession = "Can not save session";
-inline std::string CanNotLoadSessionFile(const std::string& fileName, const std::string& reason) {
-  return "Can not load session \"" + fileName + "\": " + reason;
-}
 
 // Session object factory.
 inline std::string SourceClassKindMissing(const std::string& type, const std::string& kind) {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/NameValueList.h"
+#include "engine/Outputer.h"
+#include "engine/SessionExecutor.h"
 #include "session/ConvertTypeOptions.h"
 
 namespace qm {
@@ -37,12 +39,22 @@ class TSessionObjectFactory : public TObject {
  public:
   virtual bool IsSessionFile(const std::string& fileName) const = 0;
   virtual std::unique_ptr<TConvertSession> OpenSession(const std::string& fileName) const = 0;
+  // An executor for the run mode.
+  virtual std::unique_ptr<TSessionExecutor> NewExecutor(TRunMode runMode) const = 0;
+  // The command-line outputer writing to logFile.
+  virtual std::unique_ptr<TOutputer> NewOutputer(const std::string& sessionFile, const std::string& logFile) const = 0;
 };
 
 class TConvertSessionObjectFactory : public TSessionObjectFactory {
  public:
   bool IsSessionFile(const std::string& fileName) const override;
   std::unique_ptr<TConvertSession> OpenSession(const std::string& fileName) const override;
+  std::unique_ptr<TSessionExecutor> NewExecutor(TRunMode runMode) const override {
+    return std::make_unique<TConvertSessionExecutor>(runMode);
+  }
+  std::unique_ptr<TOutputer> NewOutputer(const std::string&, const std::string& logFile) const override {
+    return std::make_unique<TLogConvertOutputer>(logFile);
+  }
 
   // The conversion type of an extension (with its dot), ignoring case.
   std::string ConvertTypeOfExtension(const std::string& ext) const;

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/Folders.h"
+#include "log/Log.h"
 #include "parse/TextUtil.h"
 #include "session/ConvertSession.h"
 #include "session/Messages.h"
@@ -53,6 +54,41 @@ bool TSessionSaver::SaveAs(const TChooseFile& choose, bool* makeBatch) {
   session_.Save(fileName);
   std::error_code ec;
   return std::filesystem::exists(fileName, ec);
+}
+
+bool TSessionManager::SaveAs(TConvertSession& session, const TSessionSaver::TChooseFile& choose) const {
+  bool batch = false;
+  const bool saved = TSessionSaver(session).SaveAs(choose, &batch);
+  if (saved && batch && OpenBatchFileCreator) OpenBatchFileCreator(session.FileName);
+  return saved;
+}
+
+bool TConvertSessionSaveLoadAgent::SaveIfChanged(const TSessionSaver::TConfirm& confirm,
+                                                 const TSessionSaver::TChooseFile& choose,
+                                                 const std::function<void(const std::string&)>& showError) {
+  TSessionSaver saver(session_);
+  try {
+    mapper_.SaveAll();
+    if (!saver.AskSave(confirm)) return true;
+    if (!mapper_.ValidateAll()) return false;
+    saver.SaveAs(choose);
+    return true;
+  } catch (const std::exception& e) {
+    GlobalLogger().Error(std::string(msg::kCanNotSaveSession) + ": " + e.what());
+    if (showError) showError(std::string(msg::kCanNotSaveSession) + "\r\n" + e.what());
+    return false;
+  }
+}
+
+bool TConvertSessionSaveLoadAgent::SaveSession(const TSessionSaver::TChooseFile& choose) {
+  if (!mapper_.ValidateAll()) return false;
+  mapper_.SaveAll();
+  return TSessionSaver(session_).SaveAs(choose);
+}
+
+void TConvertSessionSaveLoadAgent::LoadSession(const std::string& fileName) {
+  session_.Load(fileName);
+  mapper_.LoadAll();
 }
 
 }  // namespace qm

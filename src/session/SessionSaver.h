@@ -43,4 +43,50 @@ class TSessionSaver {
   TConvertSession& session_;
 };
 
+// Owned by the application: the same two operations for any session; a
+// save made with the batch button then opens the batch file creator.
+class TSessionManager {
+ public:
+  // Opens the batch file creator for a saved session file.
+  std::function<void(const std::string& sessionFile)> OpenBatchFileCreator;
+
+  bool AskSave(TConvertSession& session, const TSessionSaver::TConfirm& confirm) const {
+    return TSessionSaver(session).AskSave(confirm);
+  }
+  // True when the session file exists afterwards.
+  bool SaveAs(TConvertSession& session, const TSessionSaver::TChooseFile& choose) const;
+};
+
+// The wizard's controllers seen as one: load all from the options, save all
+// into them, validate all (stopping at the first that fails).
+class TConvertSessionFormMapper {
+ public:
+  virtual ~TConvertSessionFormMapper() = default;
+  virtual void LoadAll() = 0;
+  virtual void SaveAll() = 0;
+  virtual bool ValidateAll() = 0;
+};
+
+class TConvertSessionSaveLoadAgent {
+ public:
+  TConvertSessionSaveLoadAgent(TConvertSession& session, TConvertSessionFormMapper& mapper)
+      : session_(session), mapper_(mapper) {}
+
+  // When the wizard closes: true when it may close. A changed session is
+  // offered for saving; an answer of No closes without saving. A session
+  // whose change check fails counts as changed. A failed save keeps the
+  // wizard open (false) after showing the error.
+  bool SaveIfChanged(const TSessionSaver::TConfirm& confirm, const TSessionSaver::TChooseFile& choose,
+                     const std::function<void(const std::string&)>& showError);
+  // The save button: validate, copy into the options, save as; true when
+  // the file exists afterwards.
+  bool SaveSession(const TSessionSaver::TChooseFile& choose);
+  // Loads the session from the file and lets every controller show it.
+  void LoadSession(const std::string& fileName);
+
+ private:
+  TConvertSession& session_;
+  TConvertSessionFormMapper& mapper_;
+};
+
 }  // namespace qm

@@ -20,6 +20,11 @@ std::string SideLogonDescription(const TDBObjectFactory* side) {
   return side->GetLogon()->GetLogonOption()->GetDescription();
 }
 
+std::string SideDatabaseName(const TDBObjectFactory* side) {
+  if (!side || !side->GetConnection()) return {};
+  return side->GetConnection()->Database;
+}
+
 std::string SideCurrentSchema(const TDBObjectFactory* side) {
   if (!side || !side->GetDictionary()) return {};
   try {

@@ -23,6 +23,8 @@ const TSessionSides& SessionSides();
 
 // The logon description of a side ("" without one).
 std::string SideLogonDescription(const TDBObjectFactory* side);
+// The database of a side's connection ("" without one).
+std::string SideDatabaseName(const TDBObjectFactory* side);
 // The current schema of a side's dictionary ("" without one).
 std::string SideCurrentSchema(const TDBObjectFactory* side);
 

@@ -350,6 +350,7 @@ void TTableSourceOptions::LoadFromFile(const std::string& fileName, const std::s
   TMyIniFile ini(ExpandFileName(fileName));
   LoadBase(ini, section);
   Schema.Load(ini, section);
+  Schema.Refresh();
   Table.Load(ini, section);
   Table.SchemaName = Schema.SourceSchema;
   Table.ShowViews = Schema.ShowViews;
@@ -518,7 +519,8 @@ int TSchemaChoiceOptions::IndexOfItem(const std::string& name) const {
 }
 
 std::string TSchemaChoiceOptions::SetName() const {
-  return Schema.SourceSchema.empty() ? DatabaseName : Schema.SourceSchema;
+  if (!Schema.SourceSchema.empty()) return Schema.SourceSchema;
+  return DatabaseName.empty() ? SideDatabaseName(SessionSides().Source) : DatabaseName;
 }
 
 // ------------------------------------------------------------ source sets
@@ -564,6 +566,18 @@ void TNItemSourceSetOptions::LoadFromFile(const std::string& fileName, const std
 bool TNItemSourceSetOptions::IsSame(const TDataConvertModel& other) const {
   auto* o = dynamic_cast<const TNItemSourceSetOptions*>(&other);
   return o && choice_->IsSame(*o->choice_) && itemOptions_->IsSame(*o->itemOptions_);
+}
+
+void TNItemSourceSetOptions::SelectItemByName(const std::string& name) {
+  const int index = choice_->IndexOfItem(name);
+  if (index >= 0) {
+    SelectItem(index);
+    return;
+  }
+  choice_->ConfigItemOptions(*itemOptions_, -1);
+  itemOptions_->SetItemName(name);
+  if (SetType == kSetTypeNToN && !itemOptions_->MapColumns) itemOptions_->ClearSelection();
+  itemOptions_->Refresh();
 }
 
 void TNItemSourceSetOptions::SelectItem(int index) {

@@ -273,6 +273,8 @@ class TNItemSourceSetOptions : public TSourceSetOptions {
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
   bool IsSame(const TDataConvertModel& other) const override;
   void SelectItem(int index) override;
+  // Like SelectItem, for a table that may not be among the selected items.
+  void SelectItemByName(const std::string& name);
   int ItemCount() const override { return choice_->ItemCount(); }
   void GetItemsDescription(std::string& text) const override { text = choice_->SetName(); }
   int IndexOfItem(const std::string& name) const { return choice_->IndexOfItem(name); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/BatchOutputer.h"
+#include "engine/ConvertStatus.h"
 #include "engine/Messages.h"
 #include "engine/Outputer.h"
 #include "EngineFakes.h"
@@ -25,7 +26,11 @@ class LinesOutputer : public TLogConvertOutputer {
 
 class Loop : public ::testing::Test {
  protected:
-  Loop() : writer({"A", "B", "C"}), dest(&writer) {}
+  // A clock that stands still: elapsed times print as 00:00:00.
+  Loop() : writer({"A", "B", "C"}), dest(&writer) {
+    SetTickSourceForTesting([] { return 0.0; });
+  }
+  ~Loop() override { SetTickSourceForTesting(nullptr); }
   std::string Bad(const std::string& name = "src") { return dir.File(name + "_bad.csv"); }
   bool Run() {
     exec.SetSession(&session);

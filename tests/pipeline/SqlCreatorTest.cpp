@@ -63,7 +63,7 @@ TEST_F(SqlCreatorTest, OracleStatementsWrapDatesAndMerge) {
   s.Table = "EMP";
   s.Field("ID", TFieldType::ftInteger, "NUMBER(10,0)").Field("HIRED", TFieldType::ftDateTime, "DATE");
   s.Formats["HIRED"] = "YYYY-MM-DD HH24:MI:SS";
-  s.UpdateKey = "ID";
+  s.UpdateKey = "id";  // resolved to the field's own spelling
   TSqlCreator c;
   c.SetTableStruct(&s);
   EXPECT_EQ(c.GetStatementSql(),
@@ -145,7 +145,7 @@ TEST_F(SqlCreatorTest, NumberValuesAreValidatedAndBracketsRead) {
     const char* text;
     const char* number;  // nullptr: the value fails
   } cases[] = {
-      {"12.5", "12.5"},          {"(12.5)", "-12.5"},     {"( 7 )", "-7"},          {"NumberInt(42)", "42"},
+      {"12.5", "12.5"},          {"(12.5)", "-12.5"},     {"(1,234.50)", "-1234.50"},     {"( 7 )", "-7"},          {"NumberInt(42)", "42"},
       {"NumberLong(-3)", "-3"},  {"$1200.50", "1200.50"}, {"FF", "255"},            {"'12.5'", "12.5"},
       {"yes", "1"},              {"(-5)", nullptr},       {"1(2)", nullptr},        {"(12", nullptr},
       {"12); drop table t; --", nullptr},                 {"1e5", nullptr},         {"abc", nullptr},

@@ -218,7 +218,22 @@ TEST_F(WriterTest, BeforeWorkFailures) {
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message().rfind("delete from [NOPE]\r\n", 0), 0u) << e.Message();
   }
+  // An update key that is no single target field writes nothing.
+  target->Exec("create table K (ID integer, CODE text); insert into K values (1, 'a')");
+  st.Table = "K";
+  st.Fields = {"ID", "CODE"};
+  st.LoadType = "Update";
+  st.UpdateKey = "ID,CODE";
+  try {
+    writer.BeforeWork();
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Update key ID,CODE is not one of the target fields.");
+  }
+  EXPECT_EQ(target->Rows("select * from K"), std::vector<std::string>{"1|a"});
   // The statement cannot be prepared.
+  st.Table = "NOPE";
+  st.Fields = {"ID"};
   st.LoadType = "Append";
   try {
     writer.BeforeWork();
@@ -226,6 +241,8 @@ TEST_F(WriterTest, BeforeWorkFailures) {
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message().rfind("insert into [NOPE] ([ID]) \r\n  values (:p_ID_0) \r\n\r\n", 0), 0u) << e.Message();
   }
+  EXPECT_THROW(writer.SetValue(0, "1"), Exception);  // not open: an error, not a crash
+  EXPECT_THROW(writer.Write(), Exception);
   EXPECT_NO_THROW(writer.AfterWork());
 }
 
@@ -268,6 +285,13 @@ TEST_F(WriterTest, RowThatEndsTheTransactionStopsTheItem) {
   EXPECT_THROW(WriteRows({{"4"}}, false, false), EWriterAborted);  // no further rows are counted
   EXPECT_NO_THROW(writer.AfterWork());
   EXPECT_EQ(target->Value("select count(*) from T"), "0");
+}
+
+TEST_F(WriterTest, WriterWithoutConnectionFailsCleanly) {
+  st.Field("ID", TFieldType::ftInteger);
+  writer.SetTableStruct(&st);
+  EXPECT_THROW(writer.BeforeWork(), Exception);
+  EXPECT_NO_THROW(writer.AfterWork());
 }
 
 TEST_F(WriterTest, OracleWriterRefusesBFileColumns) {

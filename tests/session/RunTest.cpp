@@ -10,6 +10,7 @@
 #include "app/Folders.h"
 #include "engine/Outputer.h"
 #include "registry/factory/DBObjectFactory.h"
+#include "session/ConvertSessionExecuteController.h"
 #include "session/SessionSides.h"
 #include "SessionTestUtil.h"
 
@@ -198,6 +199,79 @@ TEST_F(Run, LoadTypes) {
     if (c.loadType == 0) rows = Db(dstPath).Rows("select ID, CUSTOMER, CREATED from ORDERS order by rowid");
     EXPECT_EQ(rows, c.rows) << ::testing::PrintToString(out.lines);
   }
+}
+
+TEST_F(Run, ErrorLimitAndBadRecordsFile) {
+  Db dst(dstPath);
+  dst.Exec("drop table ORDERS");
+  dst.Exec("create table ORDERS(ID integer check (ID % 5 <> 0), CUSTOMER text, CREATED text)");
+  std::string text = TableToTable("1|2|3", "id|customer|created", 0, "LoadRowsType=All\r\n");
+  text.replace(text.find("ErrorsToAllow=50"), 16, "ErrorsToAllow=2");
+  auto rows = RunFile("e.uld", text);
+  EXPECT_EQ(rows.size(), 12u) << ::testing::PrintToString(out.lines);
+  EXPECT_EQ(totalRecords, 12);
+  EXPECT_TRUE(out.Has("Maxinum error count (2) exceeded. "));
+  const std::string bad = GetProductDocumentsFolder() + "/orders_bad.csv";
+  EXPECT_TRUE(out.Has("On record index 16, Please see the Bad File: " + bad + ".")) << ::testing::PrintToString(out.lines);
+  const std::string content = test::ReadFileBytes(bad);
+  EXPECT_EQ(content.rfind("\xEF\xBB\xBF", 0), 0u);
+  EXPECT_NE(content.find("\"15\",\"c15\",\"2024-01-15\""), std::string::npos) << content;
+  EXPECT_EQ(content.find("\"14\""), std::string::npos);
+  bool countLine = false;
+  for (const auto& l : out.lines)
+    countLine = countLine || (l.rfind("12 records    Elapsed: 00:00:", 0) == 0 && l.ends_with(".  3 rows can not convert."));
+  EXPECT_TRUE(countLine) << ::testing::PrintToString(out.lines);
+}
+
+class MemoLines : public TOutputLinesView {
+ public:
+  void Clear() override { lines.clear(); }
+  void AddLine(const std::string& t) override { lines.push_back(t); }
+  std::vector<std::string> lines;
+};
+
+TEST_F(Run, ExecutePageRunWritesThePageAndTheLogFile) {
+  const std::string file = dir.File("page.uls");
+  const std::string log = dir.File("page.log");
+  test::WriteFileBytes(file,
+                       "[Load]\r\nConvertType=TableSetToTable\r\nSourceType=TableSet\r\nDestType=Table\r\n"
+                       "SelectedItems=jan,orders\r\nDestTable=ORDERS\r\nLoadType=0\r\n"
+                       "DestFields=ID;INTEGER;;|CUSTOMER;TEXT;;|CREATED;TEXT;;\r\nLoadRowsType=All\r\n"
+                       "ErrorsToAllow=50\r\nLogFile=" + log + "\r\n");
+  auto session = test::Factory().OpenSession(file);
+  TNItemConvertSessionExecuteController controller;
+  MemoLines memo;
+  controller.Outputer.Setup(nullptr, &memo);
+  auto batch = std::make_unique<TProgressBatchOutputer>();
+  TProgressBatchOutputer* bar = batch.get();
+  bar->Setup(nullptr, "tables");
+  controller.SetBatchOutputer(std::move(batch));
+  controller.SetSession(session.get());
+  EXPECT_TRUE(controller.Execute());
+  ASSERT_FALSE(memo.lines.empty());
+  EXPECT_EQ(memo.lines.front(), "Converting...");
+  EXPECT_EQ(memo.lines.back(), "Failed (partly) 0 tables");
+  EXPECT_EQ(bar->DoneCount, 2);
+  EXPECT_EQ(bar->Monitor.BarPosition, 2);
+  EXPECT_EQ(controller.Outputer.Monitor.BarPosition, 20);
+  const std::string text = test::ReadFileBytes(log);
+  EXPECT_NE(text.find("] Converting...\r\n"), std::string::npos);
+  EXPECT_NE(text.find("] 20 records,    Elapsed: "), std::string::npos) << text;
+  EXPECT_NE(text.find(".    From Table: orders,    To Table: [ORDERS].    \r\n"), std::string::npos) << text;
+  EXPECT_EQ(Db(dstPath).Rows("select count(*) from ORDERS"), (std::vector<std::string>{"22"}));
+}
+
+TEST_F(Run, SqlFileDestinationWritesAScriptAndLeavesTheDatabase) {
+  const std::string script = dir.File("out.sql");
+  std::string text = TableToTable("1|2|3", "id|customer|created", 0, "LoadRowsType=Part\r\nLoadRows=2\r\nSkipRows=0\r\n");
+  text.replace(text.find("SaveToSqlFile="), 14, "SaveToSqlFile=" + script);
+  text.replace(text.find("SqlToSqlEncoding="), 17, "SqlToSqlEncoding=UTF-8");
+  auto rows = RunFile("script.uld", text);
+  EXPECT_EQ(rows, (std::vector<std::string>{"-1|old|"})) << ::testing::PrintToString(out.lines);
+  const std::string sql = test::ReadFileBytes(script);
+  EXPECT_NE(sql.find("c1"), std::string::npos) << sql;
+  EXPECT_NE(sql.find("c2"), std::string::npos) << sql;
+  EXPECT_EQ(sql.find("c3"), std::string::npos) << sql;
 }
 
 TEST_F(Run, SkipPastTheEndFailsTheItem) {

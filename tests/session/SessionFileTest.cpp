@@ -329,6 +329,69 @@ TEST(SessionFile, RecentListsKeepTheNewestFirstPerType) {
   EXPECT_TRUE(TRecentFileList(std::string(kAppRegKey) + "\\QuerySessions").Items().empty());
 }
 
+class Controllers : public TConvertSessionFormMapper {
+ public:
+  void LoadAll() override { ++loads; }
+  void SaveAll() override { ++saves; }
+  bool ValidateAll() override { return valid; }
+  int loads = 0, saves = 0;
+  bool valid = true;
+};
+
+TEST(SaveOnLeave, ChangedSessionsAreOfferedAndFailuresKeepTheWizardOpen) {
+  test::ScopedHome home;
+  test::TempDir dir;
+  const std::string file = dir.File("orders.uld");
+  auto s = ExampleSession();
+  s->Save(file);
+  Controllers controllers;
+  TConvertSessionSaveLoadAgent agent(*s, controllers);
+  int asked = 0;
+  auto no = [&](const std::string&) { return ++asked, false; };
+  auto yes = [&](const std::string&) { return ++asked, true; };
+  auto chooseSame = [&](TConvertSession&, bool*) { return file; };
+
+  EXPECT_TRUE(agent.SaveIfChanged(no, chooseSame, {}));  // unchanged: closes without asking
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(controllers.saves, 1);
+
+  // A file that no longer loads counts as changed: the user is asked.
+  test::WriteFileBytes(file, "[Load]\r\nColumns=x\r\n");
+  EXPECT_TRUE(agent.SaveIfChanged(no, chooseSame, {}));
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(test::ReadFileBytes(file), "[Load]\r\nColumns=x\r\n");  // No: nothing saved
+
+  controllers.valid = false;
+  EXPECT_FALSE(agent.SaveIfChanged(yes, chooseSame, {}));
+  controllers.valid = true;
+  EXPECT_TRUE(agent.SaveIfChanged(yes, chooseSame, {}));
+  EXPECT_FALSE(s->IsChanged());  // saved over the damaged file, keys replaced in place
+
+  std::string shown;
+  s->MiscOptions->ErrorsToAllow = 1;
+  auto chooseBad = [&](TConvertSession&, bool*) { return dir.File("missing/folder/x.uld"); };
+  EXPECT_FALSE(agent.SaveIfChanged(yes, chooseBad, [&](const std::string& m) { shown = m; }));
+  EXPECT_EQ(shown.rfind("Can not save session\r\n", 0), 0u) << shown;
+
+  agent.LoadSession(file);
+  EXPECT_EQ(controllers.loads, 1);
+  EXPECT_EQ(s->MiscOptions->ErrorsToAllow, 50);
+}
+
+TEST(SaveOnLeave, BatchButtonOpensTheBatchFileCreatorAfterSaving) {
+  test::ScopedHome home;
+  test::TempDir dir;
+  auto s = ExampleSession();
+  TSessionManager manager;
+  std::vector<std::string> opened;
+  manager.OpenBatchFileCreator = [&](const std::string& f) { opened.push_back(f); };
+  const std::string file = dir.File("b.uld");
+  EXPECT_TRUE(manager.SaveAs(*s, [&](TConvertSession&, bool* batch) { return *batch = true, file; }));
+  EXPECT_TRUE(manager.SaveAs(*s, [&](TConvertSession&, bool* batch) { return *batch = false, file; }));
+  EXPECT_FALSE(manager.SaveAs(*s, [&](TConvertSession&, bool* batch) { return *batch = true, std::string(); }));
+  EXPECT_EQ(opened, (std::vector<std::string>{file}));
+}
+
 TEST(SaveDialog, NameChecks) {
   test::ScopedHome home;
   test::TempDir dir;
