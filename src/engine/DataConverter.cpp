@@ -7,6 +7,7 @@
 #include "pipeline/BadFileCreator.h"
 #include "pipeline/DataReader.h"
 #include "pipeline/DataWriter.h"
+#include "pipeline/WriteExecutor.h"
 
 namespace qm {
 
@@ -205,6 +206,11 @@ void TGridDataConverter::ConvertOneRecord() {
   }
   try {
     DataWriter->Write();
+  } catch (const EWriterAborted& e) {
+    // The failed row also ended the target's transaction or connection: the
+    // row is reported like any other, then the item stops as failed.
+    WriteError(e.what());
+    throw;
   } catch (const std::exception& e) {
     if (Status.ErrorCount < 20)
       GlobalLogger().Debug("TGridDataConverter.ConvertOneRecord DataWriter.Write " + DataReader->GetRowDescription() + ": " +

@@ -7,26 +7,6 @@
 
 namespace qm {
 
-std::string FormatElapsed(double ms) {
-  std::string out;
-  if (ms < 0) {
-    out += '-';
-    ms = -ms;
-  }
-  const int64_t seconds = static_cast<int64_t>(std::nearbyint(ms / 1000.0));
-  AppendInt(out, seconds / 3600, 2);
-  out += ':';
-  AppendInt(out, (seconds % 3600) / 60, 2);
-  out += ':';
-  AppendInt(out, seconds % 60, 2);
-  return out;
-}
-
-double EstimateRemaining(int64_t done, int64_t total, double elapsed) {
-  if (done == 0 || total == 0) return 0;
-  return elapsed / (static_cast<double>(done) / static_cast<double>(total)) - elapsed;
-}
-
 std::string PercentText(int64_t done, int64_t total) {
   std::string out;
   AppendInt(out, static_cast<int64_t>(std::nearbyint(static_cast<double>(done) * 100.0 / static_cast<double>(total))));

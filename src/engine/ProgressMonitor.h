@@ -5,14 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "parse/NumberFormatParser.h"  // FormatElapsed, EstimateRemaining
+
 namespace qm {
 
-// "hh:mm:ss" of a duration in milliseconds, rounded to whole seconds (halves
-// to even) before it is split; a negative duration gets a leading "-".
-std::string FormatElapsed(double ms);
-// elapsed / (done / total) - elapsed when done and total are both non-zero,
-// otherwise 0 (negative when the total is -1).
-double EstimateRemaining(int64_t done, int64_t total, double elapsed);
 // "%.0f %%" of done * 100 / total ("37 %"), halves rounded to even.
 std::string PercentText(int64_t done, int64_t total);
 // Display updates per item: 1 below 100 records, total / 100 rounded up up

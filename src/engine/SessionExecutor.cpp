@@ -125,6 +125,7 @@ void TConvertSessionExecutor::ConvertAll() {
       sourceType == "TableSet" ? "tables" : (sourceType == "MongoCollectionSet" ? "collections" : "files");
   TotalRecords = 0;
   FailedItems.clear();
+  PartlyItems.clear();
   SucceededItems.clear();
   int attempted = 0;
   ReportLine(msg::kStartConvert);
@@ -169,6 +170,7 @@ void TConvertSessionExecutor::ConvertAll() {
     if (Converter.IsStopped() || Converter.Status.ErrorCount > 0) {
       outcome = msg::kOutcomePartly;
       FailedItems.push_back(itemName);
+      PartlyItems.push_back(itemName);
     } else {
       SucceededItems.push_back(itemName);
     }

@@ -76,7 +76,10 @@ class TConvertSessionExecutor : public TSessionExecutor {
   TGridDataConverter Converter;
   TConvertOutputer* ConvertOutputer = nullptr;  // not owned
   TBatchOutputer* BatchOutputer = nullptr;      // not owned
+  // Items that failed or ended "Partly" (the summary lists both), and of
+  // those the ones that ended "Partly" (rows rejected or Stop pressed).
   std::vector<std::string> FailedItems;
+  std::vector<std::string> PartlyItems;
   std::vector<std::string> SucceededItems;
 
  protected:

@@ -249,12 +249,11 @@ std::string FieldValueToText(const TFieldValue& field) {
   return out;
 }
 
-std::string FormatElapsed(int64_t milliseconds) {
-  if (milliseconds < 0) milliseconds = 0;
-  int64_t secs = milliseconds / 1000;
-  const int64_t rest = milliseconds % 1000;
-  if (rest > 500 || (rest == 500 && secs % 2 == 1)) ++secs;  // halves to even
+std::string FormatElapsed(double milliseconds) {
+  const double rounded = std::nearbyint(milliseconds / 1000.0);  // halves to even
+  int64_t secs = static_cast<int64_t>(rounded < 0 ? -rounded : rounded);
   std::string out;
+  if (rounded < 0) out.push_back('-');
   AppendInt(out, secs / 3600, 2);
   out.push_back(':');
   AppendInt(out, secs / 60 % 60, 2);

@@ -77,10 +77,13 @@ std::string FieldValueToText(const TFieldValue& field);
 // The same, into out (reusing its buffer).
 void FieldValueToText(const TFieldValue& field, std::string& out);
 
-// "hh:mm:ss" of an elapsed time; the total is rounded to whole seconds
-// (halves to even) first; hours are not limited to two digits.
-std::string FormatElapsed(int64_t milliseconds);
-// elapsed / (done / total) - elapsed; 0 when done or total is 0.
+// "hh:mm:ss" of a duration in milliseconds; the total is rounded to whole
+// seconds (halves to even) before it is split, so no "00:00:60"; hours are
+// not limited to two digits; a negative duration (a remaining time past its
+// estimate) gets a leading "-".
+std::string FormatElapsed(double milliseconds);
+// elapsed / (done / total) - elapsed; 0 when done or total is 0 (negative
+// when the total is unknown, -1).
 double EstimateRemaining(double done, double total, double elapsed);
 
 // "#yyyy#", "#mm#", "#dd#", "#hh#", "#mi#" (minutes), "#ss#" (any case)

@@ -1,6 +1,7 @@
 #pragma once
 // In-memory readers, writers, options and sessions for the record loop and
 // the session executor.
+#include "pipeline/WriteExecutor.h"
 #include <functional>
 #include <memory>
 #include <set>
@@ -83,6 +84,7 @@ class FakeWriter : public TDataWriter {
   void Write() override {
     ++writeCalls;
     if (!open) throw Exception("writer not open");  // would be a crash in a real writer
+    if (abortWrite && abortWrite(row)) throw EWriterAborted("database is locked");
     if (failWrite && failWrite(row)) throw Exception("constraint violated");
     pending.push_back(row);
   }
@@ -95,6 +97,7 @@ class FakeWriter : public TDataWriter {
   std::vector<std::string> row;
   std::vector<std::vector<std::string>> pending, committed;
   std::function<bool(const std::vector<std::string>&)> failWrite;
+  std::function<bool(const std::vector<std::string>&)> abortWrite;  // the row also ends the transaction
   int failSetValueColumn = -1;
   bool failAfterWork = false;
   bool needsSample = false;

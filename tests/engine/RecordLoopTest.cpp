@@ -124,6 +124,20 @@ TEST_F(Loop, FailedWritesAreCountedReportedAndCopiedToTheBadFile) {
   EXPECT_EQ(log.Count("TGridDataConverter.ConvertOneRecord DataWriter.Write  Row 3: constraint violated"), 1);
 }
 
+TEST_F(Loop, WriteThatEndsTheTargetTransactionFailsTheItem) {
+  writer.abortWrite = [](const auto& row) { return row[0] == "a4  "; };
+  session.Add("orders", 10, &dest, Bad("orders"));
+  Run();
+  const auto& st = exec.Converter.Status;
+  // The failing row is reported and kept; no later row is attempted or counted as bad.
+  EXPECT_EQ(writer.writeCalls, 4);
+  EXPECT_EQ(st.ErrorCount, 1);
+  EXPECT_TRUE(session.succeeded.empty());
+  EXPECT_EQ(exec.FailedItems.size(), 1u);
+  EXPECT_TRUE(exec.PartlyItems.empty());
+  EXPECT_NE(test::ReadFileBytes(Bad("orders")).find("\"a4  \""), std::string::npos);
+}
+
 TEST_F(Loop, SetValueAndReadFailuresEndTheRecord) {
   writer.failSetValueColumn = 1;  // fails for values holding a 9
   auto& item = session.Add("t", 10, &dest, Bad("t"));

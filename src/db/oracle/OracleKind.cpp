@@ -5,6 +5,7 @@
 #include "db/oracle/OracleDBLogonOption.h"
 #include "db/oracle/OracleDateFormatParser.h"
 #include "db/oracle/OracleTableCreator.h"
+#include "db/oracle/OracleWriter.h"
 #include "db/oracle/OracleUniProvider.h"
 #include "registry/RttiUtil.h"
 
@@ -15,6 +16,7 @@ void RegisterOracleKind() {
   TRttiUtil::Register<TOracleDBHelper>("UOracleDBHelper.TOracleDBHelper");
   TRttiUtil::Register<TOracleDBDictionary>("UOracleDBDictionary.TOracleDBDictionary");
   TRttiUtil::Register<TOracleTableCreator>("UOracleTableCreator.TOracleTableCreator");
+  TRttiUtil::Register<TOracleWriter>("UOracleWriter.TOracleWriter");
   TRttiUtil::Register<TOracleDateFormatParser>("UOracleDateFormatParser.TOracleDateFormatParser");
   RegisterOracleUniProvider();
 }

@@ -5,6 +5,7 @@
 #include "db/sqlite/SqliteDBLogonOption.h"
 #include "db/sqlite/SqliteDateFormatParser.h"
 #include "db/sqlite/SqliteTableCreator.h"
+#include "db/sqlite/SqliteWriter.h"
 #include "registry/RttiUtil.h"
 
 #if __has_include("db/sqlite/SQLiteUniProvider.h")
@@ -19,6 +20,7 @@ void RegisterSqliteKind() {
   TRttiUtil::Register<TSqliteDBHelper>("USqliteDBHelper.TSqliteDBHelper");
   TRttiUtil::Register<TSqliteDBDictionary>("USqliteDBDictionary.TSqliteDBDictionary");
   TRttiUtil::Register<TSqliteTableCreator>("USqliteTableCreator.TSqliteTableCreator");
+  TRttiUtil::Register<TSqliteWriter>("USqliteWriter.TSqliteWriter");
   TRttiUtil::Register<TSqliteDateFormatParser>("USqliteDateFormatParser.TSqliteDateFormatParser");
 #ifdef QM_HAVE_SQLITE_PROVIDER
   RegisterSQLiteUniProvider();
