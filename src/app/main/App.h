@@ -25,8 +25,8 @@ class TApp {
   std::unique_ptr<TFileLogAppender> FileAppender;
   // The program file name without folder and without ".exe".
   std::string AppName;
-  // The exit status that Run returns: 0, except when a run mode is not
-  // available in this build.
+  // The exit status that Run returns: the command-line run's status (0, 1
+  // or 3), or 2 when the window run is not available in this build.
   int ExitCode = 0;
 
   // True when the process received at least one argument.

@@ -22,6 +22,7 @@
 #include "registry/DBKind.h"
 #include "registry/RttiUtil.h"
 #include "registry/factory/DBObjectFactory.h"
+#include "session/SessionSides.h"
 
 namespace qm {
 namespace {
@@ -199,6 +200,13 @@ TDBConvertCmdLineProcessor::~TDBConvertCmdLineProcessor() {
 bool TDBConvertCmdLineProcessor::Process() {
   SessionFile = Param("session");
   if (!Logon()) return false;
+  // Sessions read and write through these sides (the target may have been
+  // switched to the kind the session file names); they are withdrawn before
+  // this processor, which may own the target factory, goes away.
+  struct SidesGuard {
+    ~SidesGuard() { SetSessionSides({}); }
+  } sidesGuard;
+  SetSessionSides({SourceDBFactory, SourceConvertFactory, DestDBFactory, DestConvertFactory});
   WorkspaceFile = Param("workspace");
   if (!WorkspaceFile.empty()) {
     RunWorkspace();

@@ -156,6 +156,8 @@ class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
   void SetSourceConvertFactory(TDBConvertObjectFactory* f) { SourceConvertFactory = f; }
   void SetDestConvertFactory(TDBConvertObjectFactory* f) { DestConvertFactory = f; }
 
+  // Logs on, publishes the database sides for the sessions, runs the action
+  // and withdraws the sides again before the factories may go away.
   bool Process() override;
 
   bool Logon();
@@ -187,6 +189,8 @@ class TTerminalProgress {
   // Chains the status's start, progress and end events to this display,
   // keeping the handlers already there. Item is the name shown.
   void Bind(TConvertStatus& status, const std::string& item);
+  // The name shown from the next line on.
+  void SetItem(const std::string& item) { item_ = item; }
   // Redraws the line (at most every 200 ms of the item's elapsed time).
   void Update(const TConvertStatus& status);
   // Draws the final line of the item and ends it.

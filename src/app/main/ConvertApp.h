@@ -23,8 +23,7 @@ class TConvertApp : public TApp {
   TConvertApp();
   ~TConvertApp() override;
 
-  // The session object factory (owned). Null until the session wizard layer
-  // provides TDBToDBSessionObjectFactory.
+  // The session object factory (owned).
   std::unique_ptr<TObject> SessionObjectFactory;
   // The session manager and the logon batch file creator (owned). Null until
   // the session-file and batch-file layers provide them.

@@ -1,12 +1,15 @@
 #include "app/main/DBConvertApp.h"
 
-#include <cstdio>
+#include <memory>
 
 #include "app/Messages.h"
+#include "app/main/CmdLineProcessor.h"
+#include "app/main/CmdLineSessions.h"
 #include "log/Exception.h"
 #include "log/Log.h"
 #include "registry/DBKind.h"
 #include "registry/factory/DBObjectFactory.h"
+#include "session/SessionObjectFactory.h"
 
 namespace qm {
 
@@ -97,12 +100,20 @@ void TDBConvertApp::GetSystemInfo(std::string& text) {
 }
 
 bool TDBConvertApp::RunCommandLine() {
-  // The command-line processor is not part of this build yet.
-  const std::string text = "The command-line run is not available in this build";
-  GlobalLogger().Error(text);
-  std::fprintf(stderr, "quernmill: %s\n", text.c_str());
-  ExitCode = 1;
-  return false;
+  // Anything escaping from here is a failed run.
+  ExitCode = kExitFailed;
+  std::unique_ptr<TCmdLineSessionAdapter> sessions;
+  if (auto* factory = dynamic_cast<TSessionObjectFactory*>(SessionObjectFactory.get()))
+    sessions = std::make_unique<TCmdLineSessionAdapter>(*factory);
+  TDBConvertCmdLineProcessor processor;
+  processor.SetSourceDBFactory(SourceDBFactory);
+  processor.SetDestDBFactory(DestDBFactory);
+  processor.SetSourceConvertFactory(SourceConvertFactory);
+  processor.SetDestConvertFactory(DestConvertFactory);
+  processor.SetSessionObjectFactory(sessions.get());
+  const bool result = processor.Execute();
+  ExitCode = processor.ExitStatus();
+  return result;
 }
 
 TDBConvertApp* TDBConvertApp::DBConvertApp() {

@@ -3,10 +3,13 @@
 #include <cstdio>
 
 #include "log/Log.h"
+#include "session/SessionObjectFactory.h"
 
 namespace qm {
 
-void TDBToDB::CreateSessionObjectFactory() { SessionObjectFactory.reset(); }
+void TDBToDB::CreateSessionObjectFactory() {
+  if (!SessionObjectFactory) SessionObjectFactory = std::make_unique<TDBToDBSessionObjectFactory>();
+}
 
 void TDBToDB::RunGui() {
   // The desktop interface is not part of this build yet.

@@ -6,8 +6,7 @@ namespace qm {
 
 class TDBToDB : public TDBConvertApp {
  public:
-  // Creates the TDBToDBSessionObjectFactory (not part of this build yet:
-  // SessionObjectFactory stays null).
+  // Creates the TDBToDBSessionObjectFactory unless one exists.
   void CreateSessionObjectFactory() override;
   // Initialises the window layer, titles the application "Quernmill", shows
   // the main window and runs its message loop until it closes.

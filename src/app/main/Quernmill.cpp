@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Version.h"
+#include "app/main/CmdLineProcessor.h"
 #include "app/AppGlobals.h"
 #include "app/Config.h"
 #include "app/ProgramArgs.h"
@@ -37,24 +37,14 @@ void RunStartupActions() {
   RegisterDBKindClasses();
 }
 
-const char* ShortUsageText() { return "usage: quernmill [--help] [--version] [name=value ...]\n"; }
+const char* ShortUsageText() {
+  return "usage: quernmill [--help] [--version] [name=value ...]\n"
+         "Run \"quernmill --help\" for the arguments and exit statuses.\n";
+}
 
 const char* HelpText() {
-  return "Quernmill copies data from SQLite database files into Oracle.\n"
-         "\n"
-         "usage: quernmill name=value ...\n"
-         "       quernmill --help | --version\n"
-         "\n"
-         "Command-line run (no window):\n"
-         "  session=<file>      run a saved session file\n"
-         "  workspace=<file>    run the session files listed in a workspace file\n"
-         "  logfile=<file>      write the run log to this file\n"
-         "  source_sql=<file>   run an SQL file on the source database\n"
-         "  dest_sql=<file>     run an SQL file on the target database\n"
-         "  sql=<file>          run an SQL file\n"
-         "\n"
-         "  --help, -h          show this text\n"
-         "  --version           show the version\n";
+  static const std::string text = CommandLineUsage();
+  return text.c_str();
 }
 
 int RunProgram(int argc, char** argv) {
@@ -67,7 +57,7 @@ int RunProgram(int argc, char** argv) {
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("quernmill %s\n", QM_VERSION_TEXT);
+    std::printf("%s\n", CommandLineVersion().c_str());
     return 0;
   }
   try {
