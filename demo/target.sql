@@ -1,7 +1,9 @@
 -- Target tables the demo loads into, as a DBA would prepare them before the
--- first migration. The checks stand in for the rules of the real target
--- (NOT NULL columns, VARCHAR2 lengths): rows that break them are rejected
--- and copied into the bad-records file.
+-- first migration (ORDER_DETAILS, PRODUCTS, ...); the many-tables session
+-- creates the tables that are missing. The checks stand in for the rules of
+-- an Oracle target (NOT NULL columns, VARCHAR2 lengths, where an empty text
+-- is NULL): rows that break them are rejected and copied into the
+-- bad-records file.
 BEGIN;
 
 CREATE TABLE CUSTOMERS (
@@ -31,7 +33,7 @@ CREATE TABLE ORDERS (
 
 CREATE TABLE PRODUCTS (
   CODE       VARCHAR(5) NOT NULL PRIMARY KEY CHECK (length(CODE) <= 5),
-  TITLE      VARCHAR(30) NOT NULL CHECK (length(TITLE) <= 30),
+  TITLE      VARCHAR(30) NOT NULL CHECK (length(TITLE) BETWEEN 1 AND 30),
   PRICE      NUMERIC(10,2),
   WEIGHT_KG  REAL,
   IN_STOCK   INTEGER,

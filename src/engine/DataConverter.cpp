@@ -1,5 +1,8 @@
 #include "engine/DataConverter.h"
 
+#include <cstdint>
+#include <exception>
+
 #include "engine/ConvertItem.h"
 #include "engine/Messages.h"
 #include "log/Log.h"
@@ -37,15 +40,19 @@ void TIterativeConverter::RunRecords() {
   while (HasNext() && !ShouldStop()) {
     CurrentStep = msg::kStepConvertOneRecord;
     ConvertOneRecord();
-    CurrentStep = msg::kStepDoAfterConvertOneRecord;
-    const int64_t converted = GetRecordIndex() - Status.ErrorCount;
-    Status.Converted = converted < 0 ? 0 : converted;
-    Status.DoProgress();
-    if (ProcessMessages) ProcessMessages();
+    AfterRecord();
     CurrentStep = msg::kStepNext;
     Next();
     ++DataIndex;
   }
+}
+
+void TIterativeConverter::AfterRecord() {
+  CurrentStep = msg::kStepDoAfterConvertOneRecord;
+  const int64_t converted = GetRecordIndex() - Status.ErrorCount;
+  Status.Converted = converted < 0 ? 0 : converted;
+  Status.DoProgress();
+  if (ProcessMessages) ProcessMessages();
 }
 
 void TIterativeConverter::StartConvert() {
@@ -89,6 +96,10 @@ void TIterativeConverter::HandleRecordException(const std::string& message) {
 // ---------------------------------------------------------------- TGridDataConverter
 
 void TGridDataConverter::Init() {
+  recordIndex_ = -1;
+  reporting_ = nullptr;
+  head_ = tail_ = 0;
+  pendingImmediate_ = 0;
   DataReader = nullptr;
   DataWriter = nullptr;
   BadFileCreator = nullptr;
@@ -183,7 +194,10 @@ void TGridDataConverter::CleanUp() {
 bool TGridDataConverter::HasNext() { return DataReader->HasRecord(); }
 void TGridDataConverter::Next() { DataReader->Next(); }
 bool TGridDataConverter::IsTotalUnknown() { return DataReader->IsRecordCountUnknown(); }
-int64_t TGridDataConverter::GetRecordIndex() { return DataReader ? DataReader->GetRowNo() : 0; }
+int64_t TGridDataConverter::GetRecordIndex() {
+  if (recordIndex_ >= 0) return recordIndex_;
+  return DataReader ? DataReader->GetRowNo() : 0;
+}
 
 void TGridDataConverter::ConvertOneRecord() {
   DataWriter->NewRow();
@@ -212,18 +226,22 @@ void TGridDataConverter::ConvertOneRecord() {
     WriteError(e.what());
     throw;
   } catch (const std::exception& e) {
-    if (Status.ErrorCount < 20)
-      GlobalLogger().Debug("TGridDataConverter.ConvertOneRecord DataWriter.Write " + DataReader->GetRowDescription() + ": " +
-                           e.what());
-    else if (Status.ErrorCount == 20)
-      GlobalLogger().Debug(msg::kWriteErrorCountOver20);
-    WriteError(e.what());
+    WriteFailure(e.what());
   }
+}
+
+void TGridDataConverter::WriteFailure(const std::string& message) {
+  if (Status.ErrorCount < 20)
+    GlobalLogger().Debug("TGridDataConverter.ConvertOneRecord DataWriter.Write " + std::string(RowDescription()) + ": " +
+                         message);
+  else if (Status.ErrorCount == 20)
+    GlobalLogger().Debug(msg::kWriteErrorCountOver20);
+  WriteError(message);
 }
 
 void TGridDataConverter::ReadError(const std::string& message) {
   ++Status.ErrorCount;
-  ReportRecordError(msg::ReadDataError(DataReader->GetRowDescription()), message);
+  ReportRecordError(msg::ReadDataError(std::string(RowDescription())), message);
 }
 
 void TGridDataConverter::SetValueError(const std::string& message, int column, std::string_view value) {
@@ -236,10 +254,250 @@ void TGridDataConverter::SetValueError(const std::string& message, int column, s
 
 void TGridDataConverter::WriteError(const std::string& message) {
   ++Status.ErrorCount;
-  std::string text = msg::WriteDataErrorHead(DataReader->GetRowDescription());
-  for (int i = 0; i < ColumnCount; ++i) text += msg::WriteDataErrorColumn(i, Trim(DataReader->GetValue(i)));
-  BadFileCreator->AddCurrentRecord();
+  std::string text = msg::WriteDataErrorHead(std::string(RowDescription()));
+  for (int i = 0; i < ColumnCount; ++i) text += msg::WriteDataErrorColumn(i, Trim(RowValue(i)));
+  AddBadRecord();
   ReportRecordError(text, message);
+}
+
+// ---------------------------------------------------------------- deferred row results
+
+std::string_view TGridDataConverter::RowDescription() {
+  if (reporting_) return reporting_->RowDescription;
+  rowDescription_ = DataReader->GetRowDescription();
+  return rowDescription_;
+}
+
+std::string_view TGridDataConverter::RowValue(int i) {
+  if (!reporting_) return DataReader->GetValue(i);
+  const size_t k = static_cast<size_t>(i);
+  if (k >= reporting_->ValueEnds.size()) return std::string_view();
+  const size_t b = k == 0 ? 0 : reporting_->ValueEnds[k - 1];
+  return std::string_view(reporting_->Values).substr(b, reporting_->ValueEnds[k] - b);
+}
+
+void TGridDataConverter::AddBadRecord() {
+  if (!reporting_) {
+    BadFileCreator->AddCurrentRecord();
+    return;
+  }
+  values_.clear();
+  for (size_t i = 0; i < reporting_->ValueEnds.size(); ++i) values_.push_back(RowValue(static_cast<int>(i)));
+  BadFileCreator->AddRecord(values_);
+}
+
+void TGridDataConverter::RunRecords() {
+  recordIndex_ = -1;
+  reporting_ = nullptr;
+  head_ = tail_ = 0;
+  pendingImmediate_ = 0;
+  if (!DataWriter->DefersWrites()) {
+    TIterativeConverter::RunRecords();
+    return;
+  }
+  RunDeferredRecords();
+}
+
+// The loop of a writer that reports rows later. Records are read, bound and
+// written ahead; each is reported (errors, bad-records file, progress,
+// pending messages) once the outcomes of all rows before it are known, in
+// source order and with the texts of an immediate run. Whether the loop
+// stops (Stop, error limit) is decided when a record has been reported,
+// before the next one: the rows read ahead of that point are then
+// discarded (undone by the writer when they ran), the counters, DataIndex
+// and the record index stand where an immediate run would have left them.
+void TGridDataConverter::RunDeferredRecords() {
+  DataIndex = 0;
+  CurrentStep = msg::kStepHasNext;
+  // An error of the reader while rows are pending: the records before it
+  // are reported first; if they stop the loop, the error never happens.
+  auto readerFailed = [&]() -> bool {
+    std::exception_ptr error = std::current_exception();
+    const std::string step = CurrentStep;
+    const int64_t index = DataIndex;
+    if (Settle(true)) return true;
+    CurrentStep = step;
+    DataIndex = index;
+    recordIndex_ = -1;
+    std::rethrow_exception(error);
+  };
+  while (true) {
+    bool more = false;
+    try {
+      more = HasNext();
+    } catch (const std::exception&) {
+      if (head_ == tail_) throw;
+      if (readerFailed()) return;
+    }
+    if (!more) break;
+    if (head_ == tail_) {
+      recordIndex_ = -1;
+      if (ShouldStop()) return;
+    } else if (!IsTotalUnknown() && DataReader->GetRowNo() > Status.Total) {
+      // The record window ends here: report what is pending first.
+      if (Settle(true)) return;
+      recordIndex_ = -1;
+      if (ShouldStop()) return;
+    }
+    int64_t margin = INT64_MAX;
+    if (ProcessMessages) {
+      margin = 0;  // Stop may come after any record
+    } else if (ErrorsToAllow > 0) {
+      margin = ErrorsToAllow - Status.ErrorCount - pendingImmediate_ + 1;
+      if (margin < 0) margin = 0;
+    }
+    DataWriter->SetStopMargin(margin);
+    CurrentStep = msg::kStepConvertOneRecord;
+    if (tail_ == pending_.size()) pending_.emplace_back();
+    TPendingRecord& rec = pending_[tail_++];
+    rec.Pass = DataIndex;
+    ReadRecord(rec);
+    CurrentStep = msg::kStepNext;
+    try {
+      Next();
+    } catch (const std::exception&) {
+      if (readerFailed()) return;
+    }
+    ++DataIndex;
+    if (Settle(false)) return;
+  }
+  Settle(true);
+}
+
+void TGridDataConverter::ReadRecord(TPendingRecord& rec) {
+  const int64_t saved = recordIndex_;
+  recordIndex_ = -1;
+  rec.Kind = TPendingRecord::Written;
+  rec.Aborted = false;
+  rec.RecordIndex = GetRecordIndex();
+  recordIndex_ = saved;
+  rec.RowDescription = DataReader->GetRowDescription();
+  rec.Values.clear();
+  rec.ValueEnds.clear();
+  rec.Log.clear();
+  rec.DebugLine.clear();
+  rec.Text.clear();
+  rec.Message.clear();
+  for (int i = 0; i < ColumnCount; ++i) {
+    try {
+      rec.Values.append(DataReader->GetValue(i));
+    } catch (const std::exception&) {
+    }
+    rec.ValueEnds.push_back(rec.Values.size());
+  }
+  DataWriter->NewRow();
+  bool failed = false;
+  for (int i = 0; i < ColumnCount && !failed; ++i) {
+    std::string_view v;
+    try {
+      v = DataReader->FilteredValue(i);
+    } catch (const std::exception& e) {
+      rec.Kind = TPendingRecord::ReadFailed;
+      rec.DebugLine = "TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(" + std::to_string(i) + ")";
+      rec.Message = e.what();
+      failed = true;
+      break;
+    }
+    try {
+      DataWriter->SetValue(i, v);
+    } catch (const std::exception& e) {
+      rec.Kind = TPendingRecord::SetValueFailed;
+      rec.DebugLine = "TGridDataConverter.ConvertOneRecord DataWriter.SetValue(" + std::to_string(i) + ")";
+      rec.Text = msg::SetValueError(rec.RowDescription, i, DataReader->GetFieldName(i), std::string(v));
+      rec.Message = e.what();
+      failed = true;
+    }
+  }
+  if (!failed) {
+    try {
+      DataWriter->Write();
+    } catch (const EWriterAborted& e) {
+      rec.Kind = TPendingRecord::WriteFailed;
+      rec.Aborted = true;
+      rec.Message = e.what();
+    } catch (const std::exception& e) {
+      rec.Kind = TPendingRecord::WriteFailed;
+      rec.Message = e.what();
+    }
+  }
+  if (rec.Kind != TPendingRecord::Written) ++pendingImmediate_;
+  DataWriter->TakeRecordLog(rec.Log);
+}
+
+bool TGridDataConverter::Settle(bool flush) {
+  while (head_ < tail_) {
+    TPendingRecord& rec = pending_[head_];
+    const TWriteResult* result = nullptr;
+    if (rec.Kind == TPendingRecord::Written) {
+      if (!DataWriter->TakeWriteResult(result_, flush)) return false;
+      result = &result_;
+    } else {
+      --pendingImmediate_;
+    }
+    ++head_;
+    Report(rec, result);
+    if (head_ < tail_) {
+      // The next record was read: would the loop have gone on to it?
+      recordIndex_ = pending_[head_].RecordIndex;
+      if (ShouldStop()) {
+        DataWriter->DiscardWrites();
+        head_ = tail_ = 0;
+        pendingImmediate_ = 0;
+        return true;
+      }
+    } else {
+      recordIndex_ = -1;
+    }
+  }
+  head_ = tail_ = 0;
+  return false;
+}
+
+void TGridDataConverter::Report(TPendingRecord& rec, const TWriteResult* result) {
+  reporting_ = &rec;
+  recordIndex_ = rec.RecordIndex;
+  DataIndex = rec.Pass;
+  CurrentStep = msg::kStepConvertOneRecord;
+  TLogger& log = GlobalLogger();
+  for (const std::string& line : rec.Log) log.Debug(line);
+  try {
+    switch (rec.Kind) {
+      case TPendingRecord::ReadFailed:
+        log.Debug(rec.DebugLine);
+        ReadError(rec.Message);
+        break;
+      case TPendingRecord::SetValueFailed:
+        log.Debug(rec.DebugLine);
+        ++Status.ErrorCount;
+        AddBadRecord();
+        ReportRecordError(rec.Text, rec.Message);
+        break;
+      case TPendingRecord::WriteFailed:
+        if (rec.Aborted) {
+          WriteError(rec.Message);
+          throw EWriterAborted(rec.Message);
+        }
+        WriteFailure(rec.Message);
+        break;
+      case TPendingRecord::Written:
+        if (result && result->Failed) {
+          if (result->Aborted) {
+            // As an immediate run: reported, then the item stops.
+            WriteError(result->Message);
+            throw EWriterAborted(result->Message);
+          }
+          WriteFailure(result->Message);
+        }
+        break;
+    }
+  } catch (...) {
+    reporting_ = nullptr;
+    throw;
+  }
+  reporting_ = nullptr;
+  AfterRecord();
+  CurrentStep = msg::kStepNext;
+  DataIndex = rec.Pass + 1;
 }
 
 }  // namespace qm

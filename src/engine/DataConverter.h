@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "pipeline/DataWriter.h"
 
 #include "engine/ConvertStatus.h"
 
@@ -52,9 +56,9 @@ class TIterativeConverter {
   bool ShouldStop();
   void ReportRecordError(const std::string& text, const std::string& message);
   void HandleRecordException(const std::string& message);
-
- private:
-  void RunRecords();
+  virtual void RunRecords();
+  // The end of one record's pass (Converted, OnProgress, pending messages).
+  void AfterRecord();
 };
 
 class TGridDataConverter : public TIterativeConverter {
@@ -78,11 +82,49 @@ class TGridDataConverter : public TIterativeConverter {
   int64_t GetRecordIndex() override;
 
  private:
+  void RunRecords() override;
   void ReadError(const std::string& message);
   void SetValueError(const std::string& message, int column, std::string_view value);
   void WriteError(const std::string& message);
   void CloseWriter();
   bool failed_ = false;  // the item ended with an error
+
+  // Writers that report rows later (TDataWriter::DefersWrites): every
+  // record is kept with what its report needs until all rows before it are
+  // settled, then reported exactly as it would have been at once.
+  struct TPendingRecord {
+    enum TKind : uint8_t { Written, ReadFailed, SetValueFailed, WriteFailed };
+    TKind Kind = Written;
+    bool Aborted = false;     // WriteFailed with EWriterAborted
+    int64_t RecordIndex = 0;  // GetRecordIndex when it was read
+    int64_t Pass = 0;         // DataIndex when it was read
+    std::string RowDescription;
+    std::string Values;               // the reader's values, back to back
+    std::vector<size_t> ValueEnds;    // end of value i in Values
+    std::string DebugLine, Text, Message;
+    std::vector<std::string> Log;     // debug lines of the writer for it
+  };
+  void RunDeferredRecords();
+  void ReadRecord(TPendingRecord& rec);
+  // Reports the records whose outcome is known (all with flush). True when
+  // the loop must stop before the next record; the rows not reported are
+  // then discarded.
+  bool Settle(bool flush);
+  void Report(TPendingRecord& rec, const TWriteResult* result);
+  void WriteFailure(const std::string& message);
+  void AddBadRecord();
+  // The row description and values of the record being reported (the
+  // reader's current ones outside a deferred report).
+  std::string_view RowDescription();
+  std::string_view RowValue(int i);
+  std::string rowDescription_;
+  int64_t pendingImmediate_ = 0;  // pending records that failed before Write
+  std::vector<TPendingRecord> pending_;
+  size_t head_ = 0, tail_ = 0;
+  TPendingRecord* reporting_ = nullptr;  // the record being reported
+  int64_t recordIndex_ = -1;             // GetRecordIndex while reader is ahead
+  std::vector<std::string_view> values_;
+  TWriteResult result_;
 };
 
 }  // namespace qm

@@ -61,6 +61,19 @@ void TBadFileCreator::AddCurrentRecord() {
   }
 }
 
+void TBadFileCreator::AddRecord(const std::vector<std::string_view>& values) {
+  if (!Opened && !OpenFile()) return;
+  try {
+    Writer->NewRow();
+    for (int i = 0; i < ColumnCount; ++i)
+      Writer->SetValue(i, static_cast<size_t>(i) < values.size() ? values[static_cast<size_t>(i)] : std::string_view());
+    Writer->Write();
+    HasBadRecords = true;
+  } catch (const std::exception& e) {
+    GlobalLogger().Debug(std::string(pipemsg::kWriteBadFileError) + e.what());
+  }
+}
+
 void TBadFileCreator::Finish() {
   if (Opened) {
     try {

@@ -5,6 +5,8 @@
 // they are logged at debug level.
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "pipeline/DataReader.h"
 #include "pipeline/FileWriter.h"
@@ -21,6 +23,9 @@ class TBadFileCreator {
   void StartCreate() { HasBadRecords = false; }
   // Copies the reader's current row into the file (opened at the first row).
   void AddCurrentRecord();
+  // Copies a row kept earlier (the reader's values of that row, in column
+  // order) into the file, as AddCurrentRecord would have done then.
+  void AddRecord(const std::vector<std::string_view>& values);
   // Closes the file; a run without bad rows leaves no file behind.
   void Finish();
 

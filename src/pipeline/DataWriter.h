@@ -1,6 +1,7 @@
 #pragma once
 // TDataWriter: the abstract writer that receives the rows of the record
 // loop, one value at a time (NewRow, SetValue for each column, Write).
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,15 @@
 #include "registry/RttiUtil.h"
 
 namespace qm {
+
+// The outcome of one written row of a writer that reports rows later.
+struct TWriteResult {
+  bool Failed = false;
+  // The failure also ended the target's transaction or connection: the
+  // record loop reports the row, then stops the item (as EWriterAborted).
+  bool Aborted = false;
+  std::string Message;
+};
 
 class TDataWriter : public TObject {
  public:
@@ -23,6 +33,26 @@ class TDataWriter : public TObject {
   virtual void InitBySourceTableStruct(TTableStructView& structure) {}
   virtual bool NeedsSourceSample() { return false; }
   virtual void ReadSourceSample(const TSampleRows& rows) {}
+
+  // Writers that run rows in batches (DefersWrites true) only buffer a row
+  // in Write; its outcome is known once its batch has run. The record loop
+  // takes the outcomes in Write order and reports every row in source order:
+  //  - TakeWriteResult: the next row's outcome; false when it is not known
+  //    yet. With flush the rows still buffered run first, so every written
+  //    row has an outcome.
+  //  - DiscardWrites: forgets every written row whose outcome was not
+  //    taken; rows of it that already ran are undone.
+  //  - SetStopMargin: how many rows may run in one batch before the loop
+  //    might have to stop among them (0: any batch may be cut short, so the
+  //    writer must be able to undo it).
+  //  - TakeRecordLog: debug lines the writer produced for the current record
+  //    (logged by the loop when it reports that record).
+  // Writers that write at once keep the defaults.
+  virtual bool DefersWrites() { return false; }
+  virtual bool TakeWriteResult(TWriteResult& result, bool flush) { return false; }
+  virtual void DiscardWrites() {}
+  virtual void SetStopMargin(int64_t rows) {}
+  virtual void TakeRecordLog(std::vector<std::string>& lines) {}
 
   // "DataWriter class " + class name + CR LF + " Desc: " + GetDescription
   std::string GetLogDescription();

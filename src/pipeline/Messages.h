@@ -50,6 +50,17 @@ inline constexpr const char* kBFileNotSupported = "BFILE is not supported now.";
 inline constexpr const char* kOneByOne = "one_by_one";
 // A row reached a writer whose BeforeWork failed or refused the table.
 inline constexpr const char* kWriterNotOpen = "The writer is not open: no row can be written.";
+inline constexpr const char* kArray = "array";
+inline constexpr const char* kWriteMethodSection = "DBImport";
+inline constexpr const char* kWriteMethodKey = "WriteMethod";
+inline constexpr const char* kArrayRefused =
+    "TArrayExecutor: the multi-row execution was refused, rows run one by one from now on: ";
+inline constexpr const char* kRowsNotTaken =
+    "TArrayExecutor: a new row was bound before the outcomes of the last batch were taken.";
+inline constexpr const char* kCannotUndoBatch =
+    "TArrayExecutor: rows of a batch that ran must be undone, but no savepoint precedes the batch.";
+inline constexpr const char* kRerunDiffers =
+    "TArrayExecutor: after rolling back to the batch savepoint, rows that had been written failed when run again.";
 inline constexpr const char* kSetValueError = "TOneByOneExecutor.SetValue ";
 inline constexpr const char* kAllDateLog = "In TUniDBWriter.Write, All Date: ";
 inline constexpr const char* kStrayTransaction =

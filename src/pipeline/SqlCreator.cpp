@@ -286,8 +286,12 @@ std::string TSqlCreator::ParseNumber(int i, std::string_view text, TNumberTarget
   TNumberFormat& cached = NumberFormats.at(static_cast<size_t>(i));
   if (cached == nfUndefined) {
     cached = own;
-    GlobalLogger().Debug(std::string(pipemsg::kParseNumberLog) + FieldNames[static_cast<size_t>(i)] +
-                         pipemsg::kParseNumberArrow + NumberFormatName(own));
+    std::string line = std::string(pipemsg::kParseNumberLog) + FieldNames[static_cast<size_t>(i)] +
+                       pipemsg::kParseNumberArrow + NumberFormatName(own);
+    if (DeferredLog)
+      DeferredLog->push_back(std::move(line));
+    else
+      GlobalLogger().Debug(line);
   }
   return NumberParser->FormatNumber(text, own, target);
 }

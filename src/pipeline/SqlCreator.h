@@ -79,6 +79,10 @@ class TSqlCreator : public TObject {
   std::string NumberValue(int i, std::string_view trimmed, TNumberTarget target, bool allowExponent);
   std::string ConvertDate(int i, std::string_view value);
   // True once the field's number shape has been detected (and logged).
+  // When set, the debug lines of number-format detection are appended here
+  // instead of being logged (a writer that reports rows later logs them in
+  // row order). Not owned.
+  std::vector<std::string>* DeferredLog = nullptr;
   bool NumberFormatKnown(int i) const { return NumberFormats[static_cast<size_t>(i)] != nfUndefined; }
 
   // Script rows: the literal of field i as it goes into SQL text; sets

@@ -1,5 +1,6 @@
 #include "pipeline/UniDBWriter.h"
 
+#include "app/Config.h"
 #include "log/Log.h"
 #include "parse/TextUtil.h"
 #include "pipeline/Messages.h"
@@ -44,6 +45,7 @@ void TUniDBWriter::BeforeWork() {
   RowCount = 0;
   Refused = false;
   Executor.reset();
+  Query->SetArraySize(1);
   if (GetFieldNames().empty()) throw Exception(pipemsg::kFieldNamesNotInit);
   CheckBeforeOpen();
   if (Refused) return;
@@ -63,7 +65,11 @@ void TUniDBWriter::BeforeWork() {
   }
   AfterPrepareTable();
   ChooseWriteMethod();
-  auto executor = std::make_unique<TOneByOneExecutor>();
+  std::unique_ptr<TOneByOneExecutor> executor;
+  if (WriteMethod == pipemsg::kArray)
+    executor = std::make_unique<TArrayExecutor>();
+  else
+    executor = std::make_unique<TOneByOneExecutor>();
   executor->SetSqlCreator(SqlCreator.get());
   executor->SetFieldNames(&FieldNames);
   executor->SetDataSet(Query.get());
@@ -85,7 +91,30 @@ void TUniDBWriter::SetValue(int i, std::string_view text) {
 void TUniDBWriter::Write() {
   if (!Executor) throw Exception(pipemsg::kWriterNotOpen);
   Executor->Write(RowCount);
-  ++RowCount;
+  if (!Executor->Defers()) ++RowCount;
+}
+
+bool TUniDBWriter::TakeWriteResult(TWriteResult& result, bool flush) {
+  if (!Executor || !Executor->TakeResult(result, flush)) return false;
+  if (!result.Failed) ++RowCount;
+  return true;
+}
+
+void TUniDBWriter::DiscardWrites() {
+  if (Executor) Executor->DiscardUntaken();
+}
+
+void TUniDBWriter::SetStopMargin(int64_t rows) {
+  if (Executor) Executor->SetStopMargin(rows);
+}
+
+void TUniDBWriter::TakeRecordLog(std::vector<std::string>& lines) {
+  if (Executor) Executor->TakeRecordLog(lines);
+}
+
+std::string TUniDBWriter::ConfiguredWriteMethod() {
+  const std::string m = LowerCase(TrimView(AppConfig().Value(pipemsg::kWriteMethodSection, pipemsg::kWriteMethodKey, "")));
+  return m == pipemsg::kOneByOne ? pipemsg::kOneByOne : pipemsg::kArray;
 }
 
 }  // namespace qm

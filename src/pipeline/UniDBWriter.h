@@ -56,7 +56,18 @@ class TUniDBWriter : public TDBWriter {
   // The executor's Write; a successful row advances RowCount.
   void Write() override;
 
-  virtual void ChooseWriteMethod() { WriteMethod = "one_by_one"; }  // the only write method
+  // Deferred row results of the "array" method (see TDataWriter).
+  bool DefersWrites() override { return Executor && Executor->Defers(); }
+  bool TakeWriteResult(TWriteResult& result, bool flush) override;
+  void DiscardWrites() override;
+  void SetStopMargin(int64_t rows) override;
+  void TakeRecordLog(std::vector<std::string>& lines) override;
+
+  // "one_by_one" here; the kinds' writers choose ConfiguredWriteMethod.
+  virtual void ChooseWriteMethod() { WriteMethod = "one_by_one"; }
+  // "one_by_one" when config.ini says so ("DBImport", "WriteMethod"), else
+  // "array".
+  static std::string ConfiguredWriteMethod();
   virtual void CheckBeforeOpen() {}
   virtual void AfterPrepareTable() {}
   virtual void AfterClose() {}

@@ -86,6 +86,7 @@ void TOneByOneExecutor::Open() {
   if (DataSet->Prepared()) DataSet->Unprepare();
   DataSet->AutoPrepare = false;
   const std::string sql = SqlCreator->GetStatementSql();
+  DataSet->SetArraySize(ArrayCapacity());
   DataSet->SetSQL(sql);
   statementText_ = StatementLines(sql);
   try {
@@ -150,6 +151,7 @@ void TOneByOneExecutor::Close() {
   TUniConnection* conn = DataSet ? Connection() : nullptr;
   if (useTransactions_ && conn && conn->Connected() && conn->InTransaction()) conn->Commit();
   if (DataSet && DataSet->Prepared()) DataSet->Unprepare();
+  if (DataSet) DataSet->SetArraySize(1);
 }
 
 void TOneByOneExecutor::SetValue(int row, int i, std::string_view text) {
@@ -164,34 +166,34 @@ void TOneByOneExecutor::SetValue(int row, int i, std::string_view text) {
 void TOneByOneExecutor::Bind(int row, int i, std::string_view text) {
   const size_t fi = static_cast<size_t>(i);
   TUniParam& p = *Params.at(fi);
+  TUniValue& v = p.Value(slot_);
   const TFieldType kind = Kinds[fi];
   const TBindGroup group = Groups[fi];
-  p.Clear();
-  if (IsNullText(text) || SqlCreator->IsNullValue(i, text)) {
-    p.SetNull(p.DataType);
-    return;
-  }
+  v.SetNull();
+  if (IsNullText(text) || SqlCreator->IsNullValue(i, text)) return;
   switch (group) {
     case TBindGroup::TextLob:
       if (text.empty()) {
-        p.SetAsString(text);
+        v.SetText(text);
       } else {
-        p.SetLob(text, kind == TFieldType::ftOraClob && UseUnicode ? TFieldType::ftWideMemo : kind);
+        p.DataType = kind == TFieldType::ftOraClob && UseUnicode ? TFieldType::ftWideMemo : kind;
+        v.SetText(text);
       }
       return;
     case TBindGroup::VarBytes:
-      p.SetAsString(text);
+      v.SetText(text);
       return;
     case TBindGroup::BinaryLob:
-      p.SetLob(text, kind);
+      p.DataType = kind;
+      if (IsTextLobFieldType(kind))
+        v.SetText(text);
+      else
+        v.SetBytes(text);
       return;
     case TBindGroup::Integer:
     case TBindGroup::Float: {
       const std::string_view t = TrimView(text);
-      if (IsEmptyMarker(t)) {
-        p.SetNull(p.DataType);
-        return;
-      }
+      if (IsEmptyMarker(t)) return;
       const bool isFloat = group == TBindGroup::Float;
       std::string_view n;
       if (SqlCreator->NumberFormatKnown(i) && IsPlainNumber(t, false)) {
@@ -201,80 +203,84 @@ void TOneByOneExecutor::Bind(int row, int i, std::string_view text) {
         n = scratch_;
       }
       if (!isFloat && n.size() <= 9) {
-        int64_t v = 0;
+        int64_t x = 0;
         const char* b = n.data();
         const char* e = b + n.size();
         if (b < e && *b == '+') ++b;
-        auto r = std::from_chars(b, e, v);
+        auto r = std::from_chars(b, e, x);
         if (b == e || r.ec != std::errc() || r.ptr != e) throw Exception("'" + std::string(n) + pipemsg::kNotAnInteger);
-        p.SetAsInteger(v);
+        v.SetInteger(x);
       } else if (!IsPlainNumber(n, false)) {
         // An exponent form: exact enough as a double.
         double d = 0;
         auto r = std::from_chars(n.data(), n.data() + n.size(), d);
         if (r.ec != std::errc() || r.ptr != n.data() + n.size())
           throw Exception("'" + std::string(n) + pipemsg::kNotAFloat);
-        p.SetAsFloat(d);
+        v.SetFloat(d);
       } else {
         if (!isFloat) {
           for (char c : n)
             if (c == '.') throw Exception("'" + std::string(n) + pipemsg::kNotAnInteger);
         }
-        p.SetAsDecimal(n);
+        v.SetDecimal(n);
       }
       return;
     }
     case TBindGroup::Boolean: {
       const std::string_view t = TrimView(text);
-      if (t.empty() || SameText(t, "N/A")) {
-        p.SetNull(p.DataType);
-        return;
-      }
-      p.SetAsBoolean(ReadBooleanText(t));
+      if (t.empty() || SameText(t, "N/A")) return;
+      v.SetBoolean(ReadBooleanText(t));
       return;
     }
     case TBindGroup::Date: {
       const std::string_view t = TrimView(text);
       if (row <= 20 && GlobalLogger().Accepts(llError)) {
-        RowDateText += SqlCreator->GetFieldNames()[fi];
-        RowDateText += "=>\"";
-        RowDateText.append(t);
-        RowDateText += "\"    ";
+        std::string& dates = *dateText_;
+        dates += SqlCreator->GetFieldNames()[fi];
+        dates += "=>\"";
+        dates.append(t);
+        dates += "\"    ";
       }
-      if (TSqlCreator::IsEmptyDate(t)) {
-        p.SetNull(p.DataType);
-        return;
-      }
-      p.SetAsString(SqlCreator->ConvertDate(i, t));
+      if (TSqlCreator::IsEmptyDate(t)) return;
+      v.SetText(SqlCreator->ConvertDate(i, t));
       return;
     }
     case TBindGroup::Text:
-      p.SetAsString(text);
+      v.SetText(text);
       return;
   }
 }
 
-bool TOneByOneExecutor::ConnectionBroken(const std::string& message) const {
-  TUniConnection* conn = Connection();
-  if (!conn || !conn->Connected()) return true;
-  if (useTransactions_ && !conn->InTransaction()) return true;
+bool TOneByOneExecutor::MessageMeansLost(const std::string& message) {
   for (const char* code : kLostConnectionCodes)
     if (message.find(code) != std::string::npos) return true;
   return false;
 }
 
-void TOneByOneExecutor::FailRow(const std::string& message) {
+bool TOneByOneExecutor::ConnectionBroken(const std::string& message, bool lost) const {
+  if (lost) return true;
+  TUniConnection* conn = Connection();
+  if (!conn || !conn->Connected()) return true;
+  if (useTransactions_ && !conn->InTransaction()) return true;
+  return MessageMeansLost(message);
+}
+
+std::string TOneByOneExecutor::BrokenMessage(const std::string& text) const {
+  TUniConnection* conn = Connection();
+  const bool txEnded = conn && conn->Connected() && useTransactions_ && !conn->InTransaction();
+  return std::string(txEnded ? pipemsg::kTransactionLost : pipemsg::kConnectionLost) + "\r\n" + text;
+}
+
+void TOneByOneExecutor::FailRow(const std::string& message, bool lost) {
   if (RowIndex <= 20 && !RowDateText.empty()) {
     GlobalLogger().Error(pipemsg::kAllDateLog + RowDateText);
     RowDateText.clear();
   }
   RowDateText.clear();
   const std::string text = statementText_ + "\r\n" + message;
-  if (ConnectionBroken(message)) {
+  if (ConnectionBroken(message, lost)) {
     broken_ = true;
-    TUniConnection* conn = Connection();
-    const bool txEnded = conn && conn->Connected() && useTransactions_ && !conn->InTransaction();
-    brokenMessage_ = std::string(txEnded ? pipemsg::kTransactionLost : pipemsg::kConnectionLost) + "\r\n" + text;
+    brokenMessage_ = BrokenMessage(text);
     throw EWriterAborted(brokenMessage_);
   }
   throw Exception(text);
@@ -290,10 +296,312 @@ void TOneByOneExecutor::Write(int row) {
       conn.Commit();
       conn.StartTransaction();
     }
+  } catch (const EUniConnectionLost& e) {
+    FailRow(e.what(), true);
   } catch (const std::exception& e) {
-    FailRow(e.what());
+    FailRow(e.what(), false);
   }
   RowDateText.clear();
+}
+
+}  // namespace qm
+
+// ---------------------------------------------------------------- TArrayExecutor
+
+namespace qm {
+
+void TArrayExecutor::Open() {
+  TOneByOneExecutor::Open();
+  const size_t cap = static_cast<size_t>(ArrayCapacity());
+  buffered_ = executed_ = taken_ = 0;
+  successes_ = takenSuccesses_ = committedAt_ = 0;
+  savepoint_ = refused_ = false;
+  executions_ = savepoints_ = 0;
+  states_.assign(cap, TRowState::NotRun);
+  messages_.assign(cap, std::string());
+  rowDates_.assign(cap + 1, std::string());
+  maxLen_.assign(Params.size(), 0);
+  recordLog_.clear();
+  slot_ = 0;
+  dateText_ = &rowDates_[0];
+  SqlCreator->DeferredLog = &recordLog_;
+  isOracle_ = Provider == "oracle";
+  savepointQuery_.reset();
+  rollbackQuery_.reset();
+  releaseQuery_.reset();
+  if (UseTransactions()) {
+    TUniConnection* conn = Connection();
+    const char* name = isOracle_ ? "QM_BATCH" : "qm_batch";
+    auto make = [&](const std::string& sql) {
+      auto q = std::make_unique<TUniQuery>(conn);
+      q->SetSQL(sql);
+      q->Prepare();
+      return q;
+    };
+    try {
+      savepointQuery_ = make(std::string("SAVEPOINT ") + name);
+      rollbackQuery_ = make(std::string("ROLLBACK TO SAVEPOINT ") + name);
+      if (!isOracle_) releaseQuery_ = make(std::string("RELEASE SAVEPOINT ") + name);
+    } catch (const std::exception& e) {
+      throw Exception(StatementText() + "\r\n" + e.what());
+    }
+  }
+}
+
+void TArrayExecutor::Close() {
+  // Rows the record loop never took are not written (it takes or discards
+  // every row it wrote; this only matters when it ended by an error).
+  if (buffered_ > 0 || executed_ > 0) {
+    try {
+      DiscardUntaken();
+    } catch (const std::exception& e) {
+      GlobalLogger().Debug(e.what());
+    }
+  }
+  if (SqlCreator) SqlCreator->DeferredLog = nullptr;
+  savepointQuery_.reset();
+  rollbackQuery_.reset();
+  releaseQuery_.reset();
+  dateText_ = &RowDateText;
+  slot_ = 0;
+  TOneByOneExecutor::Close();
+}
+
+void TArrayExecutor::SetValue(int row, int i, std::string_view text) {
+  if (executed_ > 0) throw Exception(pipemsg::kRowsNotTaken);
+  slot_ = buffered_;
+  dateText_ = &rowDates_[static_cast<size_t>(slot_)];
+  TOneByOneExecutor::SetValue(row, i, text);
+}
+
+void TArrayExecutor::TakeRecordLog(std::vector<std::string>& lines) {
+  for (auto& l : recordLog_) lines.push_back(std::move(l));
+  recordLog_.clear();
+}
+
+int TArrayExecutor::BatchTarget() const {
+  const int64_t c = CommitCount < 1 ? 1 : CommitCount;
+  int64_t target = c - successes_ % c;
+  if (target > ArrayCapacity()) target = ArrayCapacity();
+  if (!UseTransactions() && target > margin_) target = margin_ < 1 ? 1 : margin_;
+  return static_cast<int>(target);
+}
+
+void TArrayExecutor::Write(int row) {
+  if (broken_) throw EWriterAborted(brokenMessage_);
+  if (executed_ > 0) throw Exception(pipemsg::kRowsNotTaken);
+  const int r = buffered_;
+  size_t perRow = 0;
+  for (size_t i = 0; i < Params.size(); ++i) {
+    const size_t len = Params[i]->Value(r).Buffer().size() + 8;
+    if (len > maxLen_[i]) maxLen_[i] = len;
+    perRow += maxLen_[i];
+  }
+  ++buffered_;
+  rowDates_[static_cast<size_t>(buffered_)].clear();
+  slot_ = buffered_;
+  dateText_ = &rowDates_[static_cast<size_t>(buffered_)];
+  if (buffered_ >= BatchTarget() || perRow * static_cast<size_t>(buffered_) >= MaxBatchBytes) RunBatch();
+}
+
+void TArrayExecutor::ExecuteControl(TUniQuery* q) {
+  if (!q) return;
+  q->Execute();
+  ++executions_;
+}
+
+void TArrayExecutor::CommitIfDue() {
+  const int64_t c = CommitCount < 1 ? 1 : CommitCount;
+  if (!UseTransactions() || successes_ <= committedAt_ || successes_ % c != 0) return;
+  TUniConnection& conn = *Connection();
+  conn.Commit();
+  conn.StartTransaction();
+  ++executions_;
+  committedAt_ = successes_;
+  savepoint_ = false;
+}
+
+int TArrayExecutor::RunRowByRow(int first, int count) {
+  for (int r = first; r < first + count; ++r) {
+    const size_t before = errors_.size();
+    try {
+      DataSet->ExecuteRows(r, 1, errors_);
+    } catch (const EUniConnectionLost&) {
+      throw;
+    } catch (const std::exception& e) {
+      errors_.push_back({r, e.what()});
+    }
+    ++executions_;
+    if (errors_.size() > before && UseTransactions()) {
+      TUniConnection* conn = Connection();
+      if (!conn->Connected() || !conn->InTransaction()) return r - first + 1;
+    }
+  }
+  return count;
+}
+
+void TArrayExecutor::RunBatch() {
+  if (buffered_ == 0 || executed_ > 0) return;
+  const int n = buffered_;
+  if (broken_) {
+    std::fill(states_.begin(), states_.begin() + n, TRowState::NotRun);
+    executed_ = n;
+    return;
+  }
+  try {
+    CommitIfDue();
+    savepoint_ = false;
+    if (UseTransactions() && n > margin_ && savepointQuery_) {
+      if (releaseQuery_ && savepoints_ > 0) {
+        // The previous batch's savepoint is no longer needed (SQLite keeps
+        // a stack of them).
+        try {
+          ExecuteControl(releaseQuery_.get());
+        } catch (const std::exception&) {
+        }
+      }
+      ExecuteControl(savepointQuery_.get());
+      ++savepoints_;
+      savepoint_ = true;
+    }
+  } catch (const std::exception& e) {
+    // A failed commit or savepoint: the rows cannot run; the first of them
+    // stops the item with this message.
+    broken_ = true;
+    brokenMessage_ = BrokenMessage(StatementText() + "\r\n" + e.what());
+    std::fill(states_.begin(), states_.begin() + n, TRowState::NotRun);
+    executed_ = n;
+    return;
+  }
+  std::fill(states_.begin(), states_.begin() + n, TRowState::Ok);
+  errors_.clear();
+  int done = n;
+  int lostRow = -1;
+  std::string lostMessage;
+  try {
+    if (refused_ || n == 1) {
+      done = RunRowByRow(0, n);
+    } else {
+      try {
+        done = DataSet->ExecuteRows(0, n, errors_);
+        ++executions_;
+      } catch (const EUniConnectionLost&) {
+        throw;
+      } catch (const std::exception& e) {
+        // The provider refused the multi-row execution as a whole.
+        GlobalLogger().Debug(std::string(pipemsg::kArrayRefused) + e.what());
+        refused_ = true;
+        errors_.clear();
+        done = RunRowByRow(0, n);
+      }
+    }
+  } catch (const EUniConnectionLost& e) {
+    lostRow = 0;
+    for (const auto& err : errors_)
+      if (err.Row + 1 > lostRow) lostRow = err.Row + 1;
+    if (lostRow >= n) lostRow = n - 1;
+    lostMessage = e.what();
+    done = lostRow + 1;
+  }
+  for (const auto& err : errors_) {
+    if (err.Row < 0 || err.Row >= n) continue;
+    states_[static_cast<size_t>(err.Row)] = TRowState::Failed;
+    messages_[static_cast<size_t>(err.Row)] = err.Message;
+  }
+  for (int r = done; r < n; ++r) states_[static_cast<size_t>(r)] = TRowState::NotRun;
+  const size_t last = static_cast<size_t>(done - 1);
+  if (lostRow >= 0) {
+    states_[last] = TRowState::Aborted;
+    messages_[last] = lostMessage;
+  } else if (states_[last] == TRowState::Failed) {
+    TUniConnection* conn = Connection();
+    if (!conn->Connected() || (UseTransactions() && !conn->InTransaction())) states_[last] = TRowState::Aborted;
+  }
+  for (int r = 0; r < done; ++r)
+    if (states_[static_cast<size_t>(r)] == TRowState::Ok) ++successes_;
+  executed_ = n;
+}
+
+bool TArrayExecutor::TakeResult(TWriteResult& result, bool flush) {
+  if (taken_ >= executed_) {
+    if (!flush || buffered_ == 0) return false;
+    RunBatch();
+  }
+  const size_t r = static_cast<size_t>(taken_++);
+  result.Failed = false;
+  result.Aborted = false;
+  result.Message.clear();
+  RowIndex = static_cast<int>(takenSuccesses_);
+  const TRowState state = states_[r];
+  if (state == TRowState::Ok) {
+    ++takenSuccesses_;
+  } else if (state == TRowState::NotRun) {
+    result.Failed = result.Aborted = true;
+    result.Message = brokenMessage_;
+  } else {
+    const std::string& dates = rowDates_[r];
+    if (RowIndex <= 20 && !dates.empty()) GlobalLogger().Error(pipemsg::kAllDateLog + dates);
+    const std::string text = StatementText() + "\r\n" + messages_[r];
+    result.Failed = true;
+    if (state == TRowState::Aborted || MessageMeansLost(messages_[r])) {
+      broken_ = true;
+      brokenMessage_ = BrokenMessage(text);
+      result.Aborted = true;
+      result.Message = brokenMessage_;
+    } else {
+      result.Message = text;
+    }
+  }
+  if (taken_ >= executed_) ResetBatch();
+  return true;
+}
+
+void TArrayExecutor::ResetBatch() {
+  // The dates bound for the next, not yet written row move to slot 0.
+  if (buffered_ > 0) std::swap(rowDates_[0], rowDates_[static_cast<size_t>(buffered_)]);
+  buffered_ = executed_ = taken_ = 0;
+  std::fill(maxLen_.begin(), maxLen_.end(), 0);
+  slot_ = 0;
+  dateText_ = &rowDates_[0];
+}
+
+void TArrayExecutor::DiscardUntaken() {
+  if (executed_ > taken_) {
+    bool ran = false;
+    for (int r = taken_; r < executed_; ++r)
+      if (states_[static_cast<size_t>(r)] == TRowState::Ok) ran = true;
+    if (ran) {
+      if (!savepoint_) throw Exception(pipemsg::kCannotUndoBatch);
+      ExecuteControl(rollbackQuery_.get());
+      // Run again only the rows whose outcomes were taken (failed rows left
+      // nothing behind, so they are not run again).
+      successes_ = takenSuccesses_;
+      int kept = 0;
+      for (int r = 0; r < taken_; ++r)
+        if (states_[static_cast<size_t>(r)] == TRowState::Ok) ++kept;
+      if (kept > 0) {
+        errors_.clear();
+        if (refused_ || taken_ == 1) {
+          for (int r = 0; r < taken_; ++r)
+            if (states_[static_cast<size_t>(r)] == TRowState::Ok) {
+              DataSet->ExecuteRows(r, 1, errors_);
+              ++executions_;
+            }
+        } else {
+          DataSet->ExecuteRows(0, taken_, errors_);
+          ++executions_;
+        }
+        int again = 0;
+        for (const auto& err : errors_)
+          if (err.Row < taken_ && states_[static_cast<size_t>(err.Row)] == TRowState::Ok) ++again;
+        if (again > 0) GlobalLogger().Error(pipemsg::kRerunDiffers);
+      }
+    }
+  }
+  // Rows written but not run yet are simply dropped, with their dates.
+  buffered_ = executed_ = taken_ = 0;
+  ResetBatch();
+  for (auto& d : rowDates_) d.clear();
 }
 
 }  // namespace qm

@@ -6,6 +6,7 @@
 // committed after every CommitCount successfully written rows and at Close.
 // Parameters are looked up once at Open and kept by field index; values are
 // bound into buffers that are reused row after row.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 
 #include "db/DBHelper.h"
 #include "log/Exception.h"
+#include "pipeline/DataWriter.h"
 #include "pipeline/SqlCreator.h"
 #include "uni/UniQuery.h"
 
@@ -34,6 +36,14 @@ class TDBWriteExecutor : public TObject {
   virtual void Write(int row) = 0;
   virtual void SetValue(int row, int i, std::string_view text) = 0;
   virtual void SetDataSet(TUniQuery* query);
+
+  // Deferred row results (see TDataWriter::DefersWrites); executors that run
+  // each row at once keep the defaults.
+  virtual bool Defers() const { return false; }
+  virtual bool TakeResult(TWriteResult& result, bool flush) { return false; }
+  virtual void DiscardUntaken() {}
+  virtual void SetStopMargin(int64_t rows) {}
+  virtual void TakeRecordLog(std::vector<std::string>& lines) {}
 
   void SetSqlCreator(TSqlCreator* creator) { SqlCreator = creator; }
   void SetFieldNames(const std::vector<std::string>* names) { FieldNames = names; }
@@ -62,9 +72,20 @@ class TOneByOneExecutor : public TDBWriteExecutor {
 
  protected:
   enum class TBindGroup : uint8_t { Text, TextLob, BinaryLob, VarBytes, Integer, Float, Boolean, Date };
+  // Rows of the parameter arrays the executor binds (1: one row per run).
+  virtual int ArrayCapacity() const { return 1; }
+  // Binds the value into array row slot_ of parameter i.
   void Bind(int row, int i, std::string_view text);
-  [[noreturn]] void FailRow(const std::string& message);
-  bool ConnectionBroken(const std::string& message) const;
+  [[noreturn]] void FailRow(const std::string& message, bool lost);
+  bool ConnectionBroken(const std::string& message, bool lost) const;
+  // A lost-connection error code in an error text (for providers that do
+  // not raise EUniConnectionLost).
+  static bool MessageMeansLost(const std::string& message);
+  // The "transaction lost" / "connection lost" message for a row's text.
+  std::string BrokenMessage(const std::string& text) const;
+  TUniConnection* Connection() const;
+  bool UseTransactions() const { return useTransactions_; }
+  const std::string& StatementText() const { return statementText_; }
 
   std::string RowDateText;
   std::string Provider;
@@ -72,14 +93,106 @@ class TOneByOneExecutor : public TDBWriteExecutor {
   std::vector<TUniParam*> Params;
   std::vector<TFieldType> Kinds;
   std::vector<TBindGroup> Groups;
-
- private:
-  TUniConnection* Connection() const;
-  bool useTransactions_ = true;
+  int slot_ = 0;                          // the array row being bound
+  std::string* dateText_ = &RowDateText;  // where the row's date values go
   bool broken_ = false;
   std::string brokenMessage_;
+
+ private:
+  bool useTransactions_ = true;
   std::string statementText_;
   std::string scratch_;  // reused per value
+};
+
+// TArrayExecutor ("array"): the same statement and the same bindings as
+// TOneByOneExecutor, but rows are buffered in the parameter arrays and run
+// many per execution, each failed row coming back with its own message
+// (row-level errors of the data-access layer). What a user sees does not
+// change: rows are reported one by one in source order by the record loop
+// (TDataWriter::TakeWriteResult), with the same texts.
+//
+// Commit points: a batch holds at most the rows still needed to reach the
+// next commit point given the successes so far (CommitCount minus the
+// successes since the last one); when a batch reaches it, the commit is
+// made before the next batch runs (or at Close), so every transaction holds
+// exactly the rows it holds when rows run one by one.
+//
+// Stopping inside a batch (error limit, Stop): the loop may decide to stop
+// after a row whose batch already ran the rows behind it. Such rows must
+// not remain written. Two ways were weighed:
+//  - sizing batches so that no stop can fall inside one: with the default
+//    error limit of 50 and no failure yet a batch could hold only 51 rows,
+//    about 20 executions per 1,000 rows, and a window run (where Stop can
+//    come after any row) would be back to one row per execution;
+//  - a savepoint before each batch that might be cut short, rolled back when
+//    the stop falls inside it, after which only the rows before the stop
+//    run again. This costs one extra statement per such batch (one more
+//    round trip on a server: 3 per 1,000 rows with the commit) and a re-run
+//    only on the rare stop.
+// The savepoint is used; the loop tells the executor how many rows can run
+// without a possible stop among them (SetStopMargin), so batches that
+// cannot be cut short (no error limit, no Stop possible) run without one.
+// Without transactions no undo is possible, and batches are sized to the
+// margin instead.
+//
+// Batches are also cut by bytes (MaxBatchBytes, large texts and large
+// objects) and by MaxBatchRows. When the provider refuses a multi-row
+// execution with an error that concerns the statement, that batch and the
+// rest of the run go one row per execution.
+class TArrayExecutor : public TOneByOneExecutor {
+ public:
+  QM_CLASS_NAME(TArrayExecutor)
+  void Open() override;
+  void Close() override;
+  // Buffers the bound row; runs the batch when it is full.
+  void Write(int row) override;
+  void SetValue(int row, int i, std::string_view text) override;
+
+  bool Defers() const override { return true; }
+  bool TakeResult(TWriteResult& result, bool flush) override;
+  void DiscardUntaken() override;
+  void SetStopMargin(int64_t rows) override { margin_ = rows < 0 ? 0 : rows; }
+  void TakeRecordLog(std::vector<std::string>& lines) override;
+
+  int MaxBatchRows = 1000;
+  size_t MaxBatchBytes = size_t(16) << 20;
+
+  // Figures of the current run.
+  int64_t GetExecutions() const { return executions_; }
+  int64_t GetSavepoints() const { return savepoints_; }
+  bool GetRefused() const { return refused_; }
+
+ protected:
+  int ArrayCapacity() const override { return MaxBatchRows < 1 ? 1 : MaxBatchRows; }
+
+ private:
+  enum class TRowState : uint8_t { Ok, Failed, Aborted, NotRun };
+  void RunBatch();
+  int RunRowByRow(int first, int count);
+  void CommitIfDue();
+  void ResetBatch();
+  int BatchTarget() const;
+  void ExecuteControl(TUniQuery* q);
+
+  int buffered_ = 0;  // rows in the arrays
+  int executed_ = 0;  // rows of the arrays that ran (0 or buffered_)
+  int taken_ = 0;     // outcomes taken of the rows that ran
+  int64_t successes_ = 0;       // rows that ran successfully (taken or not)
+  int64_t takenSuccesses_ = 0;  // successful rows whose outcome was taken
+  int64_t committedAt_ = 0;     // successes_ at the last commit
+  int64_t margin_ = INT64_MAX;
+  bool savepoint_ = false;      // a savepoint precedes the current batch
+  bool refused_ = false;        // one row per execution from now on
+  bool isOracle_ = false;
+  int64_t executions_ = 0;
+  int64_t savepoints_ = 0;
+  std::vector<TRowState> states_;
+  std::vector<std::string> messages_;
+  std::vector<std::string> rowDates_;
+  std::vector<size_t> maxLen_;
+  std::vector<TUniRowError> errors_;
+  std::vector<std::string> recordLog_;
+  std::unique_ptr<TUniQuery> savepointQuery_, rollbackQuery_, releaseQuery_;
 };
 
 // Reads a Boolean text: the words true/false, y/n, yes/no (any case), 是/否,

@@ -3,6 +3,7 @@
 #include "engine/Messages.h"
 #include "registry/factory/DBObjectFactory.h"
 #include "session/ConvertSession.h"
+#include "session/Messages.h"
 #include "session/SessionSides.h"
 
 namespace qm {
@@ -22,6 +23,11 @@ bool TConvertSessionExecuteController::Execute() {
   Outputer.Clear();
   Outputer.Output(msg::kConverting);
   return Executor.Execute();
+}
+
+void TConvertSessionExecuteController::Stop() {
+  Executor.Stop();
+  if (SetApplicationTitle) SetApplicationTitle(msg::kStoppedApplicationTitle);
 }
 
 void TNItemConvertSessionExecuteController::SetBatchOutputer(std::unique_ptr<TBatchOutputer> batch) {

@@ -5,6 +5,7 @@
 // views (progress, lines) and, for many-table runs, a batch outputer.
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "engine/BatchOutputer.h"
 #include "engine/Outputer.h"
@@ -23,10 +24,14 @@ class TConvertSessionExecuteController {
   // Connects both sides (source first; the target only when the source
   // succeeded); false when either fails. Otherwise runs the session.
   bool Execute();
-  // Stops the run after its current record.
-  void Stop() { Executor.Stop(); }
+  // Stops the run after its current record; the application title then
+  // reads "QuernmillConvert Stop".
+  void Stop();
 
   TConvertSession* Session = nullptr;  // not owned
+  // Sets the application's title (the desktop passes its own; none on the
+  // command line).
+  std::function<void(const std::string&)> SetApplicationTitle;
   TProgressConvertOutputer Outputer;
   TConvertSessionExecutor Executor{TRunMode::Window};
 };

@@ -1,8 +1,5 @@
 #include "session/ConvertTypeOptions.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "app/IniFile.h"
 #include "parse/TextUtil.h"
 #include "session/Messages.h"
@@ -84,11 +81,7 @@ bool TConvertTypeOptions::IsSame(const TDataConvertModel& other) const {
 }
 
 std::string DetectSection(const std::string& fileName) {
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) return {};
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  const std::string text = LowerCase(ss.str());
+  const std::string text = LowerCase(ReadSessionFileText(fileName));
   static const std::pair<const char*, const char*> kSections[] = {
       {"[load]", "Load"}, {"[unload]", "Unload"}, {"[import]", "Import"}, {"[export]", "Export"}, {"[convert]", "Convert"}};
   for (const auto& [needle, name] : kSections)

@@ -2,8 +2,11 @@
 
 #include <charconv>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "app/IniFile.h"
+#include "app/TextCodec.h"
 #include "parse/TextUtil.h"
 
 namespace qm {
@@ -15,6 +18,13 @@ std::string ExpandFileName(const std::string& fileName) {
   std::error_code ec;
   auto p = std::filesystem::absolute(fileName, ec);
   return ec ? fileName : p.lexically_normal().string();
+}
+
+std::string ReadSessionFileText(const std::string& fileName) {
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in) return {};
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return DecodeText(bytes);
 }
 
 std::vector<std::string> SplitSessionList(std::string_view text, char separator) {

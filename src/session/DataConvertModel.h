@@ -32,6 +32,11 @@ class TDataConvertModel : public TObject {
 // Opens a session file for reading: the name expanded to a full path.
 std::string ExpandFileName(const std::string& fileName);
 
+// The whole text of a session file, decoded as the INI reader decodes it
+// (UTF-8, UTF-16 LE or BE with a byte-order mark, or Windows-1252); empty
+// when the file cannot be read.
+std::string ReadSessionFileText(const std::string& fileName);
+
 // Splits a list key: the whole text is trimmed; every piece up to the next
 // separator is an entry and the rest after the last separator is always
 // added ("a|" gives "a" and ""). An empty text gives one empty entry.

@@ -284,7 +284,15 @@ bool TTableDestOptions::IsSame(const TDataConvertModel& other) const {
 
 void TTableDestOptions::GetDescription(std::string& text) const {
   TDataConvertModel::GetDescription(text);
-  text += "\r\nDest All Field DB Type:\r\n" + FieldDBTypes.Text();
+  // The value kinds of the selected target fields, then the database types
+  // of every field of the target table.
+  text += "\r\n";
+  text += msg::kDestFieldTypesHeading;
+  text += "\r\n";
+  if (struct_) text += struct_->GetFieldKindNames().Text();
+  text += "\r\n";
+  text += msg::kDestFieldDBTypesHeading;
+  text += "\r\n" + FieldDBTypes.Text();
 }
 
 void TTableDestOptions::GetItemDescription(std::string& text) const {

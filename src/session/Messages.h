@@ -51,6 +51,15 @@ inline std::string WizardDlgError(const std::string& itemType, const std::string
   return "Error ItemType/DlgType: " + itemType + "/" + dlgType;
 }
 
+// The application title once the user stopped a run.
+inline constexpr const char* kStoppedApplicationTitle = "QuernmillConvert Stop";
+
+// Headings of the options' descriptions in the run log.
+inline constexpr const char* kSourceFieldTypesHeading = "Source Field Data Type:";
+inline constexpr const char* kSourceFieldDBTypesHeading = "Source Field DB Type:";
+inline constexpr const char* kDestFieldTypesHeading = "Dest Field Data Type:";
+inline constexpr const char* kDestFieldDBTypesHeading = "Dest All Field DB Type:";
+
 // Operations that need the data pipeline.
 inline std::string NeedsDataAccess(const std::string& operation) {
   return operation + ": no database access is configured for this session";

@@ -1,8 +1,6 @@
 #include "session/SourceOptions.h"
 
 #include <charconv>
-#include <fstream>
-#include <sstream>
 
 #include "app/IniFile.h"
 #include "db/DBHelper.h"
@@ -26,13 +24,6 @@ int ParsePosition(const std::string& text) {
   auto r = std::from_chars(t.data(), t.data() + t.size(), v);
   if (t.empty() || r.ec != std::errc() || r.ptr != t.data() + t.size()) throw Exception(msg::BadColumnPosition(text));
   return v;
-}
-
-std::string FileText(const std::string& fileName) {
-  std::ifstream in(fileName, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 }  // namespace
@@ -73,6 +64,7 @@ void TSourceOptions::SaveBase(TMyIniFile& ini, const std::string& section) const
 }
 
 void TSourceOptions::LoadBase(const TMyIniFile& ini, const std::string& section) {
+  autoSelectedNames_.clear();
   MapColumns = ini.ReadBool(section, "MapColumns", false);
   std::string cols = ini.ReadString(section, "Columns", "");
   if (!cols.empty()) {
@@ -111,6 +103,20 @@ void TSourceOptions::GetDescription(std::string& text) const {
   std::string item;
   GetItemDescription(item);
   text += "\r\nSource:" + item;
+}
+
+void TSourceOptions::AppendFieldKinds(std::string& text) const {
+  text += "\r\n";
+  text += msg::kSourceFieldTypesHeading;
+  text += "\r\n";
+  if (struct_) text += struct_->GetFieldKindNames().Text();
+}
+
+void TSourceOptions::AppendFieldDBTypes(std::string& text) const {
+  text += "\r\n";
+  text += msg::kSourceFieldDBTypesHeading;
+  text += "\r\n";
+  if (struct_) text += struct_->FieldDBTypes.Text();
 }
 
 void TSourceOptions::Refresh() {
@@ -178,19 +184,31 @@ void TSourceOptions::SelectAllColumns() {
 void TSourceOptions::ClearSelection() {
   SelectedPositions.clear();
   SelectedNames.clear();
+  autoSelectedNames_.clear();
 }
 
 void TSourceOptions::PrepareConvert() {
   if (!Reader()) throw Exception(msg::NeedsDataAccess("SourceOptions.PrepareConvert"));
   BeforePrepare();
   Refresh();
-  // Named columns are found again by name, so that a column the source lost
-  // never shifts the values of the others.
-  if (!SelectedNames.empty() && UseColumnNames())
+  // A selection that an earlier item of the run made by taking all of its
+  // columns is no choice of the user: it is checked by position only, and a
+  // source with fewer columns again takes all of its own.
+  const bool earlierAllColumns = !autoSelectedNames_.empty() && SelectedNames == autoSelectedNames_;
+  if (AllColumnNames.empty()) {
+    // Sampling found no columns (the source could not be opened): the
+    // statements below report the database's own error.
+  } else if (!SelectedNames.empty() && UseColumnNames() && !earlierAllColumns) {
+    // Named columns are found again by name, so that a column the source
+    // lost never shifts the values of the others.
     MatchSelectionToColumns();
-  else
+  } else {
     CheckSelection();
-  if (SelectedPositions.empty()) SelectAllColumns();
+  }
+  if (SelectedPositions.empty()) {
+    SelectAllColumns();
+    autoSelectedNames_ = SelectedNames;
+  }
   UpdateTableStruct();
   ConfigReaderForConvert();
 }
@@ -372,6 +390,12 @@ bool TTableSourceOptions::IsSame(const TDataConvertModel& other) const {
   return o && SameBase(*o) && Schema.IsSame(o->Schema) && Table.IsSame(o->Table);
 }
 
+void TTableSourceOptions::GetDescription(std::string& text) const {
+  TSourceOptions::GetDescription(text);
+  AppendFieldKinds(text);
+  AppendFieldDBTypes(text);
+}
+
 void TTableSourceOptions::GetItemDescription(std::string& text) const {
   text = "DB: " + (DBDescription.empty() ? SideLogonDescription(SessionSides().Source) : DBDescription) + ", Table: ";
   if (!Schema.SourceSchema.empty()) text += Schema.SourceSchema + ".";
@@ -467,6 +491,11 @@ void TQuerySourceOptions::UpdateTableStruct() {
   s->FillStructFromSql(Query.ConvertSql());
 }
 
+void TQuerySourceOptions::GetDescription(std::string& text) const {
+  TSourceOptions::GetDescription(text);
+  AppendFieldKinds(text);
+}
+
 void TQuerySourceOptions::GetItemDescription(std::string& text) const {
   if (Query.Sql.size() < 85)
     text = Query.Sql;
@@ -557,7 +586,7 @@ void TNItemSourceSetOptions::SaveToFile(const std::string& fileName, const std::
 void TNItemSourceSetOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
   choice_->LoadFromFile(fileName, section);
   bool loadItem = SetType == kSetTypeNTo1;
-  if (SetType == kSetTypeNToN) loadItem = FileText(ExpandFileName(fileName)).find("MapColumns=") != std::string::npos;
+  if (SetType == kSetTypeNToN) loadItem = ReadSessionFileText(ExpandFileName(fileName)).find("MapColumns=") != std::string::npos;
   if (loadItem) itemOptions_->LoadFromFile(fileName, section);
   choice_->ConfigItemOptions(*itemOptions_, 0);
   itemOptions_->Refresh();

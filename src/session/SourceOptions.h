@@ -85,6 +85,10 @@ class TSourceOptions : public TDataConvertModel, public TConvertSource {
   // Selected positions rebuilt from the selected names; fails naming a
   // selected column that the source no longer has.
   void MatchSelectionToColumns();
+  // Description lines: the value kinds of the selected fields, and the
+  // database types of the structure's fields, each under its heading.
+  void AppendFieldKinds(std::string& text) const;
+  void AppendFieldDBTypes(std::string& text) const;
   void SaveBase(TMyIniFile& ini, const std::string& section) const;
   void LoadBase(const TMyIniFile& ini, const std::string& section);
   bool SameBase(const TSourceOptions& o) const;
@@ -94,6 +98,8 @@ class TSourceOptions : public TDataConvertModel, public TConvertSource {
   std::unique_ptr<TTableStructAdapter> structView_;
   TPartColumnDataReaderAdapter columnFilter_;
   std::vector<std::string> columnMap_;
+  // The names PrepareConvert selected because nothing was selected.
+  std::vector<std::string> autoSelectedNames_;
 };
 
 class TSourceSchemaOptions : public TDataConvertModel {
@@ -141,6 +147,7 @@ class TTableSourceOptions : public TSourceOptions {
   void SaveToFile(const std::string& fileName, const std::string& section) override;
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
   bool IsSame(const TDataConvertModel& other) const override;
+  void GetDescription(std::string& text) const override;
   void GetItemDescription(std::string& text) const override;
   void SetItemName(const std::string& name) override;
   void SetSchema(const std::string& schema);
@@ -176,6 +183,7 @@ class TQuerySourceOptions : public TSourceOptions {
   void SaveToFile(const std::string& fileName, const std::string& section) override;
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
   bool IsSame(const TDataConvertModel& other) const override;
+  void GetDescription(std::string& text) const override;
   void GetItemDescription(std::string& text) const override;
   void SetItemName(const std::string&) override {}
   void ConfigReaderForConvert() override;

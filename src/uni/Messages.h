@@ -15,6 +15,8 @@ inline constexpr const char* kFieldNotFoundPrefix = "Field '";
 inline constexpr const char* kNotFoundSuffix = "' not found";
 // + kind
 inline constexpr const char* kUnknownMetaDataKind = "Unknown metadata kind: ";
+inline constexpr const char* kArrayRowsOutOfRange = "Array rows out of range";
+inline constexpr const char* kRowErrorsNotSupported = "Row-level results of an array execution are not supported by this provider";
 inline constexpr const char* kArrayWithResult = "Array execution is not possible for a statement that returns rows";
 
 }  // namespace qm::uni_msg

@@ -9,6 +9,20 @@
 
 namespace qm {
 
+int TUniProviderStatement::ExecuteRows(const std::vector<TUniParam*>& params, int first, int count,
+                                       std::vector<TUniRowError>& errors) {
+  if (count <= 0) return 0;
+  if (count != 1 || first != 0) throw Exception(uni_msg::kRowErrorsNotSupported);
+  try {
+    Execute(params, 1);
+  } catch (const EUniConnectionLost&) {
+    throw;
+  } catch (const std::exception& e) {
+    errors.push_back({0, e.what()});
+  }
+  return 1;
+}
+
 std::string UniProviderClassName(const std::string& providerName) {
   return providerName + "UniProvider.T" + providerName + "UniProvider";
 }

@@ -21,11 +21,27 @@
 #include <vector>
 
 #include "app/NameValueList.h"
+#include "log/Exception.h"
 #include "registry/RttiUtil.h"
 #include "uni/FieldType.h"
 #include "uni/UniParam.h"
 
 namespace qm {
+
+// One failed row of an array execution: its array row and the engine's
+// message for it.
+struct TUniRowError {
+  int Row = 0;
+  std::string Message;
+};
+
+// Raised when the session with the engine is gone (not merely one statement
+// or row failed): nothing since the last commit survives. The message is the
+// engine's own text.
+class EUniConnectionLost : public Exception {
+ public:
+  using Exception::Exception;
+};
 
 // What a provider connection is opened with (copied from TUniConnection).
 struct TUniConnectParams {
@@ -79,6 +95,18 @@ class TUniProviderStatement : public TUniProviderCursor {
   // its first row (Fetch walks it). An error of row r is raised after the
   // rows before it have been applied.
   virtual void Execute(const std::vector<TUniParam*>& params, int rowCount) = 0;
+
+  // Runs array rows [first, first + count) of a statement without a result
+  // and reports every failed row in errors (appended, ascending Row, Row
+  // being the array row) instead of raising; the other rows are applied.
+  // Returns the number of rows attempted: count, or fewer when a failed row
+  // also ended the engine's transaction (that row is the last error; the
+  // rows after it were not run). Raises EUniConnectionLost when the session
+  // is gone and an Exception for an error that concerns the statement rather
+  // than a row. Providers without row-level results run one row per call
+  // (count 1) and raise otherwise.
+  virtual int ExecuteRows(const std::vector<TUniParam*>& params, int first, int count,
+                          std::vector<TUniRowError>& errors);
 
   // True when the statement returns rows (a field list).
   virtual bool ReturnsRows() const = 0;

@@ -76,6 +76,32 @@ void TUniQuery::Execute() {
   ReleaseTemporary();
 }
 
+int TUniQuery::ExecuteRows(int first, int count, std::vector<TUniRowError>& errors) {
+  Close();
+  EnsureStatement();
+  if (stmt_->ReturnsRows()) {
+    ReleaseTemporary();
+    throw Exception(uni_msg::kArrayWithResult);
+  }
+  if (first < 0 || count < 0 || first + count > arraySize_) {
+    ReleaseTemporary();
+    throw Exception(uni_msg::kArrayRowsOutOfRange);
+  }
+  rowsAffected_ = 0;
+  int done = 0;
+  try {
+    done = stmt_->ExecuteRows(params_.Pointers(), first, count, errors);
+    rowsAffected_ = stmt_->RowsAffected();
+    stmt_->Reset();
+  } catch (...) {
+    stmt_->Reset();
+    ReleaseTemporary();
+    throw;
+  }
+  ReleaseTemporary();
+  return done;
+}
+
 void TUniQuery::Open() {
   Close();
   EnsureStatement();

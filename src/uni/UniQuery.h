@@ -64,6 +64,11 @@ class TUniQuery : public TUniDataSet {
   void SetArraySize(int n);
   int ArraySize() const { return arraySize_; }
 
+  // Runs array rows [first, first + count) of a statement without a result,
+  // collecting failed rows in errors instead of raising (see
+  // TUniProviderStatement::ExecuteRows); returns the rows attempted.
+  int ExecuteRows(int first, int count, std::vector<TUniRowError>& errors);
+
   // Runs the statement. A statement that returns rows is opened instead
   // (as Open). Raises the engine's error.
   void Execute();

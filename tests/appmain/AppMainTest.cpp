@@ -14,6 +14,7 @@
 #include "app/Messages.h"
 #include "app/ProgramArgs.h"
 #include "app/RegistryStore.h"
+#include "app/main/CmdLineProcessor.h"
 #include "app/main/Quernmill.h"
 #include "log/Exception.h"
 #include "log/Log.h"
@@ -85,22 +86,32 @@ TEST_F(AppTest, ProgramStatuses) {
   for (const char* help : {"--help", "-h"}) {
     const ProgramRun r = RunWith({help});
     EXPECT_EQ(r.status, 0) << help;
-    EXPECT_NE(r.out.find("session=<file>"), std::string::npos) << help;
+    EXPECT_EQ(r.out, CommandLineUsage()) << help;
     EXPECT_EQ(r.err, "");
   }
 
   const ProgramRun version = RunWith({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, std::string("quernmill ") + QM_VERSION_TEXT + "\n");
+  EXPECT_EQ(version.out, std::string("Quernmill ") + QM_VERSION_TEXT + "\n");
 
   // Any other argument, understood or not, selects the command-line run,
-  // which this build does not have yet.
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"session=a.uld", "logfile=a.log"}, std::vector<std::string>{"--nonsense"},
-        std::vector<std::string>{"--version", "extra"}}) {
-    const ProgramRun r = RunWith(args);
-    EXPECT_EQ(r.status, 1) << args[0];
-    EXPECT_NE(r.err.find("command-line run is not available"), std::string::npos) << r.err;
+  // whose status says how it went.
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"session=" + home_.Home() + "/a.uld"}, 1, "Can not logon Source DB, no cmd params, no ini values."},
+      {{"--nonsense"}, 1, "unknown argument: --nonsense"},
+      {{"logfile=x.log", "--version"}, 0, ""},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun r = RunWith(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[0];
+    if (c.err.empty())
+      EXPECT_EQ(r.err, "") << c.args[0];
+    else
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     EXPECT_EQ(App, nullptr) << "the application object ends with its run";
   }
 }
@@ -311,7 +322,7 @@ TEST_F(AppTest, ErrorEscapingTheCommandLineRunIsLoggedAtDebugLevel) {
   auto* app = TConvertApp::CreateApp<TThrowingCommandLine>();
   ASSERT_NE(app, nullptr);
   EXPECT_TRUE(app->IsCommandLineMode());
-  EXPECT_EQ(app->Run(), 0);
+  EXPECT_EQ(app->Run(), 1) << "logged, and the run's status says it failed";
   EXPECT_EQ(App, nullptr);
   EXPECT_TRUE(log.Has("[debug]\tStart "));
   EXPECT_TRUE(log.Has("[debug]\tprocessor failed"));

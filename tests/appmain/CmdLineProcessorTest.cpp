@@ -16,6 +16,7 @@
 #include "log/Exception.h"
 #include "log/Log.h"
 #include "registry/factory/DBObjectFactory.h"
+#include "session/SessionSides.h"
 #include "support/TestSupport.h"
 
 namespace qm {
@@ -35,6 +36,7 @@ class FakeSessionFactory : public TCmdLineSessionFactory {
   struct Run {
     std::string file;
     TCmdLineRunContext context;
+    TSessionSides sides;  // the sides published while the session ran
   };
   std::map<std::string, TRunOutcome> outcomes;  // by file; Succeeded when absent
   std::vector<Run> runs;
@@ -55,7 +57,7 @@ class FakeSessionFactory : public TCmdLineSessionFactory {
   struct Session : TCmdLineSession {
     Session(FakeSessionFactory* o, std::string f, TRunOutcome r) : owner(o), file(std::move(f)), result(r) {}
     TRunOutcome Execute(const TCmdLineRunContext& c) override {
-      owner->runs.push_back({file, c});
+      owner->runs.push_back({file, c, SessionSides()});
       AppendLogLine(c.LogFile, "End Convert " + file);
       return result;
     }
@@ -275,6 +277,11 @@ TEST_F(CmdLineTest, TargetSectionCanNameAnotherKind) {
     EXPECT_EQ(destConvert.GetConnection(), p.DestDBFactory->GetConnection());
     ASSERT_EQ(sessions.runs.size(), 1u);
     EXPECT_EQ(sessions.runs[0].context.DestDBFactory, p.DestDBFactory);
+    // The sessions read and write through the switched target.
+    EXPECT_EQ(sessions.runs[0].sides.Source, sourceFactory.get());
+    EXPECT_EQ(sessions.runs[0].sides.Target, p.DestDBFactory);
+    EXPECT_EQ(sessions.runs[0].sides.TargetConvert, &destConvert);
+    EXPECT_EQ(SessionSides().Target, nullptr) << "withdrawn before the processor and its factory go away";
   }
   EXPECT_EQ(destConvert.GetConnection(), before) << "restored after the run";
   EXPECT_FALSE(destFactory->GetLogon()->IsConnected());

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "PipelineTestUtil.h"
+#include "app/Config.h"
 #include "pipeline/Messages.h"
 #include "pipeline/UniDBWriter.h"
 #include "support/TestSupport.h"
@@ -18,9 +19,15 @@ using test::TempDir;
 using test::TMemStruct;
 using Rows = std::vector<std::vector<std::string>>;
 
+// These cases pin the one-by-one method (config.ini [DBImport]
+// WriteMethod=one_by_one); the array method is held to the same outcomes in
+// ArrayWriteTest.cpp.
 class WriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    TAppConfig config;
+    config.SetValue("DBImport", "WriteMethod", "one_by_one");
+    SetAppConfigForTesting(config);
     test::RegisterPipelineKinds();
     target = std::make_unique<SqliteFile>(dir.File("target.db"));
   }
@@ -47,6 +54,7 @@ class WriterTest : public ::testing::Test {
     if (after) writer.AfterWork();
     return failed;
   }
+  void TearDown() override { SetAppConfigForTesting(TAppConfig()); }
   TempDir dir;
   std::unique_ptr<SqliteFile> target;
   std::unique_ptr<TUniConnection> conn;

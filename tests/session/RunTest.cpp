@@ -8,6 +8,7 @@
 #include "db/sqlite/SqliteTableCreator.h"
 #include "db/sqlite/SqliteWriter.h"
 #include "app/Folders.h"
+#include "engine/BatchOutputer.h"
 #include "engine/Outputer.h"
 #include "registry/factory/DBObjectFactory.h"
 #include "session/ConvertSessionExecuteController.h"
@@ -326,6 +327,288 @@ TEST_F(Run, TableSetToTableSetIntoExistingAndCreatedTables) {
       << ::testing::PrintToString(out.lines);
   EXPECT_TRUE(out.Has("Succeeded 2 tables"));
   EXPECT_EQ(totalRecords, 21);
+}
+
+TEST_F(Run, TableSetToTableSetImportTypesAndIndexesOfCreatedTables) {
+  Db(srcPath).Exec("create index jan_customer on jan(customer)");
+  struct Case {
+    const char* loadType;
+    const char* orders;            // count, min and max ID of ORDERS afterwards
+    std::vector<std::string> jan;  // the created target jan afterwards
+    int64_t total;
+  } cases[] = {
+      {"Append", "21|-1|20", {"100|j|2024-01-31"}, 21},
+      {"Replace", "20|1|20", {"100|j|2024-01-31"}, 21},
+      {"Struct Only", "1|-1|-1", {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.loadType);
+    {
+      Db dst(dstPath);
+      dst.Exec("drop table if exists jan");
+      dst.Exec("delete from ORDERS");
+      dst.Exec("insert into ORDERS values(-1, 'old', '')");
+    }
+    out.lines.clear();
+    const std::string text =
+        "[Load]\r\nConvertType=TableSetToTableSet\r\nSourceType=TableSet\r\nDestType=TableSet\r\n"
+        "SourceSchema=\r\nShowViews=0\r\nSelectedItems=orders,jan\r\nDestSchema=\r\nLoadType=" +
+        std::string(c.loadType) +
+        "\r\nTableMaps=-1;orders;ORDERS|-1;jan;To Be Created\r\n"
+        "FieldsMaps=\"orders=-1;id;ID;;0|-1;customer;CUSTOMER;;0|-1;created;CREATED;;0\"\r\n"
+        "LoadRowsType=All\r\nErrorsToAllow=50\r\n";
+    RunFile("types.ula", text);
+    Db dst(dstPath);
+    EXPECT_EQ(dst.Rows("select count(*), min(ID), max(ID) from ORDERS"), (std::vector<std::string>{c.orders}))
+        << ::testing::PrintToString(out.lines);
+    EXPECT_EQ(dst.Rows("select * from jan"), c.jan) << ::testing::PrintToString(out.lines);
+    EXPECT_EQ(dst.Rows("select count(*) from sqlite_master where type = 'index' and tbl_name = 'jan'"),
+              (std::vector<std::string>{"1"}));
+    EXPECT_EQ(totalRecords, c.total);
+    EXPECT_TRUE(out.Has("Succeeded 2 tables")) << ::testing::PrintToString(out.lines);
+  }
+}
+
+// The options describe themselves for the run log: the item, the value
+// kinds of the selected fields and the database types of the table.
+TEST_F(Run, OptionsDescriptionsListFieldKindsAndDatabaseTypes) {
+  const std::string file = dir.File("d.uld");
+  test::WriteFileBytes(file, TableToTable("1|3", "id|created", 1, "LoadRowsType=All\r\n"));
+  auto session = test::Factory().OpenSession(file);
+  auto& src = dynamic_cast<TTableSourceOptions&>(session->SourceSetOptions->ItemOptions());
+  auto& dst = dynamic_cast<TTableDestOptions&>(session->DestSetOptions->ItemOptions());
+  src.DBDescription = "shop.db";
+  dst.DBDescription = "target.db";
+  dst.ClearFields();
+  dst.AddField("ID", "", "");
+  dst.AddField("CREATED", "", "");
+  src.PrepareConvert();
+  dst.Refresh();
+  std::string text;
+  src.GetDescription(text);
+  EXPECT_EQ(text, Crlf({"DataConvertModel class TTableSourceOptions", "Source:DB: shop.db, Table: orders",
+                        "Source Field Data Type:", "id=ftInteger", "created=ftMemo", "", "Source Field DB Type:",
+                        "id=integer", "customer=text", "created=text"}));
+  dst.GetDescription(text);
+  EXPECT_EQ(text, Crlf({"DataConvertModel class TTableDestOptions", "Dest Field Data Type:", "ID=ftInteger",
+                        "CREATED=ftMemo", "", "Dest All Field DB Type:", "ID=integer", "CUSTOMER=text", "CREATED=text"}));
+
+  const std::string qfile = dir.File("d.ulq");
+  test::WriteFileBytes(qfile, "[Load]\r\nConvertType=QueryToTable\r\nSourceType=Query\r\nDestType=Table\r\n"
+                              "Sql=select id, customer from orders\r\nDestTable=ORDERS\r\n");
+  auto query = test::Factory().OpenSession(qfile);
+  auto& q = dynamic_cast<TQuerySourceOptions&>(query->SourceSetOptions->ItemOptions());
+  q.PrepareConvert();
+  q.GetDescription(text);
+  EXPECT_EQ(text, Crlf({"DataConvertModel class TQuerySourceOptions", "Source:select id, customer from orders",
+                        "Source Field Data Type:", "id=ftInteger", "customer=ftMemo"}));
+
+  // Before anything was read the lists are empty, the headings stay.
+  auto fresh = test::NewSessionOf(kTableToTable);
+  fresh->DestSetOptions->ItemOptions().GetDescription(text);
+  EXPECT_EQ(text, "DataConvertModel class TTableDestOptions\r\nDest Field Data Type:\r\n\r\nDest All Field DB Type:\r\n");
+}
+
+// ---------------------------------------------------------------- Stop and many-to-one writer life
+
+class RecordingBatch : public TBatchOutputer {
+ public:
+  void SetSourceName(const std::string& t) override { sources.push_back(t); }
+  void SetStatus(const std::string& t) override { statuses.push_back(t); }
+  void SetRecordCount(int64_t n) override { counts.push_back(n); }
+  void SetDestName(const std::string&) override {}
+  void Begin() override {}
+  void SetItemTotal(int64_t) override {}
+  void End(int64_t) override {}
+  void Message(const std::string&) override {}
+  std::vector<std::string> sources, statuses;
+  std::vector<int64_t> counts;
+};
+
+// The text of every line of a run log, after its "[time] " stamp.
+std::vector<std::string> LogTexts(const std::string& path) {
+  std::vector<std::string> out;
+  const std::string text = test::ReadFileBytes(path);
+  size_t p = 0;
+  while (p < text.size()) {
+    size_t e = text.find("\r\n", p);
+    if (e == std::string::npos) e = text.size();
+    const std::string line = text.substr(p, e - p);
+    const size_t stamp = line.rfind("] ", 30);
+    out.push_back(line.rfind('[', 0) == 0 && stamp != std::string::npos ? line.substr(stamp + 2) : line);
+    p = e + 2;
+  }
+  return out;
+}
+
+size_t IndexOf(const std::vector<std::string>& lines, const std::string& line) {
+  return static_cast<size_t>(std::find(lines.begin(), lines.end(), line) - lines.begin());
+}
+
+bool AnyContains(const std::vector<std::string>& lines, const std::string& part) {
+  for (const auto& l : lines)
+    if (l.find(part) != std::string::npos) return true;
+  return false;
+}
+
+const char* kWriterNotOpenPart = "writer is not open";
+
+TEST_F(Run, StopFromThePumpCommitsTheRowsWrittenSoFar) {
+  const std::string file = dir.File("stop.uld");
+  const std::string logPath = dir.File("stop.log");
+  test::WriteFileBytes(file, TableToTable("1|2|3", "id|customer|created", 1, "LoadRowsType=All\r\n"));
+  auto session = test::Factory().OpenSession(file);
+  TLogConvertOutputer log(logPath);
+  RecordingBatch batch;
+  TConvertSessionExecutor exec;
+  exec.SetSession(session.get());
+  exec.SetOutputerAndBind(&log);
+  exec.SetBatchOutputer(&batch);
+  int records = 0;
+  exec.SetProcessMessages([&] {
+    if (++records == 7) exec.Stop();
+  });
+  EXPECT_TRUE(exec.Execute());
+
+  // Replace emptied the table; the seven rows accepted before Stop are committed.
+  std::vector<std::string> expected;
+  for (int i = 1; i <= 7; ++i)
+    expected.push_back(std::to_string(i) + "|c" + std::to_string(i) + "|2024-01-0" + std::to_string(i));
+  EXPECT_EQ(Db(dstPath).Rows("select ID, CUSTOMER, CREATED from ORDERS order by ID"), expected);
+  EXPECT_EQ(records, 7);  // no record after the one that pressed Stop
+  EXPECT_EQ(exec.TotalRecords, 7);
+  EXPECT_EQ(exec.Converter.Status.Converted, 7);
+  EXPECT_EQ(exec.Converter.Status.ErrorCount, 0);
+  EXPECT_EQ(batch.statuses, (std::vector<std::string>{"Partly"}));
+  EXPECT_EQ(batch.counts, (std::vector<int64_t>{7}));
+  EXPECT_EQ(exec.PartlyItems.size(), 1u);
+  EXPECT_FALSE(session->GetConvertItem().WriterOpened);
+
+  const auto lines = LogTexts(logPath);
+  const size_t start = IndexOf(lines, "Start Convert"), stopped = IndexOf(lines, "Stopped"),
+               total = IndexOf(lines, "Total Convert Records: 7"), end = IndexOf(lines, "End Convert");
+  ASSERT_LT(end, lines.size()) << ::testing::PrintToString(lines);
+  EXPECT_LT(start, stopped);
+  EXPECT_LT(stopped, total);
+  EXPECT_EQ(total + 1, end);
+  EXPECT_EQ(end + 1, lines.size());  // a one-item session has no per-table summary
+  bool countLine = false;
+  for (const auto& l : lines) countLine = countLine || l.rfind("7 records    Elapsed: 00:00:", 0) == 0;
+  EXPECT_TRUE(countLine) << ::testing::PrintToString(lines);
+  EXPECT_FALSE(AnyContains(lines, "Total 1")) << ::testing::PrintToString(lines);
+}
+
+TEST_F(Run, StopOnTheExecutePageRetitlesTheApplication) {
+  const std::string file = dir.File("page-stop.uld");
+  test::WriteFileBytes(file, TableToTable("1|2|3", "id|customer|created", 1, "LoadRowsType=All\r\n"));
+  auto session = test::Factory().OpenSession(file);
+  TConvertSessionExecuteController controller;
+  MemoLines memo;
+  controller.Outputer.Setup(nullptr, &memo);
+  std::string title;
+  controller.SetApplicationTitle = [&](const std::string& t) { title = t; };
+  controller.SetSession(session.get());
+  int records = 0;
+  controller.Executor.SetProcessMessages([&] {
+    if (++records == 3) controller.Stop();
+  });
+  EXPECT_TRUE(controller.Execute());
+  EXPECT_EQ(title, "QuernmillConvert Stop");
+  EXPECT_NE(std::find(memo.lines.begin(), memo.lines.end(), "Stopped"), memo.lines.end())
+      << ::testing::PrintToString(memo.lines);
+  EXPECT_EQ(Db(dstPath).Rows("select count(*) from ORDERS"), (std::vector<std::string>{"3"}));
+}
+
+// Columns empty: every table converts its columns; otherwise the columns
+// chosen by name in the file.
+std::string TableSetToTable(const std::string& items, int loadType, const std::string& columns = "",
+                            const std::string& names = "") {
+  return "[Load]\r\nConvertType=TableSetToTable\r\nSourceType=TableSet\r\nDestType=Table\r\n"
+         "SourceSchema=\r\nShowViews=0\r\nSelectedItems=" + items + "\r\nColumns=" + columns +
+         "\r\nSelectedColumnNames=" + names + "\r\nMapColumns=" + (columns.empty() ? "0" : "1") +
+         "\r\nDestTable=ORDERS\r\nLoadType=" + std::to_string(loadType) +
+         "\r\nDestFields=ID;INTEGER;;|CUSTOMER;TEXT;;|CREATED;TEXT;;\r\n"
+         "LoadRowsType=All\r\nErrorsToAllow=50\r\n";
+}
+
+TEST_F(Run, StopInTheFirstOfManyTablesCommitsAndStartsNoFurtherTable) {
+  const std::string file = dir.File("stop.uls");
+  test::WriteFileBytes(file, TableSetToTable("orders,jan", 1));
+  auto session = test::Factory().OpenSession(file);
+  RecordingBatch batch;
+  TConvertSessionExecutor exec;
+  exec.SetSession(session.get());
+  exec.SetOutputerAndBind(&out);
+  exec.SetBatchOutputer(&batch);
+  int records = 0;
+  exec.SetProcessMessages([&] {
+    if (++records == 5) exec.Stop();
+  });
+  EXPECT_TRUE(exec.Execute());
+  EXPECT_EQ(Db(dstPath).Rows("select ID from ORDERS order by ID"), (std::vector<std::string>{"1", "2", "3", "4", "5"}))
+      << ::testing::PrintToString(out.lines);
+  EXPECT_EQ(exec.TotalRecords, 5);
+  EXPECT_EQ(batch.statuses, (std::vector<std::string>{"Partly"}));
+  EXPECT_FALSE(session->GetConvertItem().WriterOpened);
+  const size_t total = IndexOf(out.lines, "Total 2 tables");
+  ASSERT_LT(total + 4, out.lines.size()) << ::testing::PrintToString(out.lines);
+  EXPECT_EQ(out.lines[total + 1], "Converted 1 tables");
+  EXPECT_EQ(out.lines[total + 2], "Succeeded 0 tables");
+  EXPECT_EQ(out.lines[total + 3], "Failed (partly) 1 tables");
+  EXPECT_TRUE(out.lines.back().ends_with("Table: orders")) << out.lines.back();
+}
+
+// Many tables into one target table: whichever table fails, the rows the
+// other tables delivered are committed once, and no row goes through a
+// writer that is not open.
+TEST_F(Run, ManyToOneWriterSurvivesAFailingFirstMiddleOrLastTable) {
+  Db src(srcPath);
+  src.Exec("create table wide(id integer, customer text, created text, extra text)");
+  src.Exec("insert into wide values(500, 'w', '2024-02-01', 'x')");
+  src.Exec("create table short(id integer, customer text)");
+  src.Exec("insert into short values(600, 's')");
+  struct Case {
+    const char* items;
+    bool byName;             // the file chooses the columns id, customer, created
+    const char* failedLine;  // the last line of the summary
+    const char* message;     // printed for the failed table
+  } cases[] = {
+      {"missing,orders,jan", false, "Table: missing", "no such table: missing"},
+      {"wide,orders,jan", false, "Table: wide", "ReadColumnCount: 4 > WriteColumnCount: 3"},
+      {"orders,missing,jan", false, "Table: missing", "no such table: missing"},
+      {"orders,jan,missing", false, "Table: missing", "no such table: missing"},
+      {"short,orders,jan", true, "Table: short", "Source column \"created\" no longer exists in the source."},
+      {"orders,jan,short", true, "Table: short", "Source column \"created\" no longer exists in the source."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.items);
+    {
+      Db dst(dstPath);
+      dst.Exec("delete from ORDERS");
+      dst.Exec("insert into ORDERS values(-1, 'old', '')");
+    }
+    out.lines.clear();
+    const std::string file = dir.File("many.uls");
+    test::WriteFileBytes(file, c.byName ? TableSetToTable(c.items, 1, "1|2|3", "id|customer|created")
+                                        : TableSetToTable(c.items, 1));
+    auto session = test::Factory().OpenSession(file);
+    TConvertSessionExecutor exec;
+    exec.SetSession(session.get());
+    exec.SetOutputerAndBind(&out);
+    EXPECT_TRUE(exec.Execute());
+    EXPECT_FALSE(session->GetConvertItem().WriterOpened);
+
+    // Read through a second connection: only committed rows are seen.
+    EXPECT_EQ(Db(dstPath).Rows("select count(*), min(ID), max(ID) from ORDERS"), (std::vector<std::string>{"21|1|100"}))
+        << ::testing::PrintToString(out.lines);
+    EXPECT_EQ(exec.TotalRecords, 21);
+    EXPECT_TRUE(AnyContains(out.lines, c.message)) << ::testing::PrintToString(out.lines);
+    EXPECT_FALSE(AnyContains(out.lines, kWriterNotOpenPart)) << ::testing::PrintToString(out.lines);
+    EXPECT_TRUE(out.Has("Succeeded 2 tables")) << ::testing::PrintToString(out.lines);
+    EXPECT_TRUE(out.Has("Failed (partly) 1 tables"));
+    ASSERT_FALSE(out.lines.empty());
+    EXPECT_TRUE(out.lines.back().ends_with(c.failedLine)) << out.lines.back();
+  }
 }
 
 }  // namespace

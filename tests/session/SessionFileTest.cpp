@@ -243,6 +243,101 @@ TEST(SessionFile, SectionDetection) {
   EXPECT_EQ(DetectSection(dir.File("missing.uld")), "");
 }
 
+// UTF-8 text as UTF-16 with a byte-order mark.
+std::string Utf16(const std::string& utf8, bool bigEndian) {
+  std::u32string cps;
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    const int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+    for (int k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    cps.push_back(cp);
+    i += static_cast<size_t>(n);
+  }
+  std::string out;
+  auto unit = [&](uint16_t u) {
+    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    out += bigEndian ? hi : lo;
+    out += bigEndian ? lo : hi;
+  };
+  unit(0xFEFF);
+  for (char32_t cp : cps) {
+    if (cp < 0x10000) {
+      unit(static_cast<uint16_t>(cp));
+    } else {
+      cp -= 0x10000;
+      unit(static_cast<uint16_t>(0xD800 + (cp >> 10)));
+      unit(static_cast<uint16_t>(0xDC00 + (cp & 0x3FF)));
+    }
+  }
+  return out;
+}
+
+TEST(SessionFile, Utf16FilesAreDetectedAndLoaded) {
+  test::ScopedHome home;
+  test::TempDir dir;
+  const std::string query = Crlf({
+      "[SourceDB]",
+      "Server=x",
+      "[LOAD]",
+      "ConvertType=QueryToTable",
+      "SourceType=Query",
+      "DestType=Table",
+      "Columns=1|2",
+      "SelectedColumnNames=n\xC2\xBA|caf\xC3\xA9",
+      "Sql=select n\xC2\xBA, caf\xC3\xA9{<br>}from \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80",
+      "DestTable=ORDERS",
+      "LoadType=0",
+      "DestFields=N;NUMBER;;|CAFE;VARCHAR2;;",
+  });
+  const std::string many = Crlf({
+      "[Load]",
+      "ConvertType=TableSetToTableSet",
+      "SourceType=TableSet",
+      "DestType=TableSet",
+      "SelectedItems=a,b",
+      "Columns=1|2",
+      "MapColumns=1",
+      "DestSchema=",
+      "LoadType=Append",
+      "TableMaps=-1;a;A|-1;b;B",
+  });
+  for (bool bigEndian : {false, true}) {
+    SCOPED_TRACE(bigEndian ? "UTF-16 BE" : "UTF-16 LE");
+    // The extension names no conversion type: the type comes from the file.
+    const std::string file = dir.File(bigEndian ? "be.txt" : "le.txt");
+    test::WriteFileBytes(file, Utf16(query, bigEndian));
+    EXPECT_EQ(DetectSection(file), "Load");
+    auto type = TConvertTypeOptions::FromSessionFile(file);
+    ASSERT_TRUE(type);
+    EXPECT_EQ(type->ConvertType, kQueryToTable);
+
+    auto s = test::Factory().OpenSession(file);
+    EXPECT_EQ(s->ConvertTypeOptions->ConvertType, kQueryToTable);
+    auto& src = dynamic_cast<TQuerySourceOptions&>(s->SourceSetOptions->ItemOptions());
+    EXPECT_EQ(src.Query.Sql, "select n\xC2\xBA, caf\xC3\xA9\r\nfrom \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80");
+    EXPECT_EQ(src.SelectedNames, (std::vector<std::string>{"n\xC2\xBA", "caf\xC3\xA9"}));
+    auto& dst = dynamic_cast<TTableDestOptions&>(s->DestSetOptions->ItemOptions());
+    EXPECT_EQ(dst.FieldNames, (std::vector<std::string>{"N", "CAFE"}));
+    EXPECT_FALSE(s->IsChanged());
+
+    // Saving rewrites the session's keys and keeps the logon section.
+    s->Save(file);
+    const std::string saved = test::ReadFileBytes(file);
+    EXPECT_NE(saved.find("[SourceDB]\r\nServer=x\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Sql=select n\xC2\xBA, caf\xC3\xA9{<br>}from"), std::string::npos) << saved;
+    EXPECT_FALSE(s->IsChanged());
+
+    // The many-to-many rule that looks for "MapColumns=" in the file's text.
+    const std::string ula = dir.File(bigEndian ? "be.ula" : "le.ula");
+    test::WriteFileBytes(ula, Utf16(many, bigEndian));
+    auto m = test::Factory().OpenSession(ula);
+    EXPECT_EQ(m->ConvertTypeOptions->ConvertType, kTableSetToTableSet);
+    EXPECT_EQ(m->SourceSetOptions->ItemOptions().SelectedPositions, (std::vector<int>{0, 1}));
+    EXPECT_EQ(m->ItemMapOptions->ItemCount(), 2);
+  }
+}
+
 TEST(SessionFile, FromSessionFileNeedsSectionAndBothTypes) {
   test::TempDir dir;
   const std::string file = dir.File("s.uld");

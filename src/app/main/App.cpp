@@ -37,6 +37,7 @@ int TApp::Run() {
       RunCommandLine();
     } catch (const std::exception& e) {
       GlobalLogger().Debug(e.what());
+      ExitCode = 1;  // a run that broke off never reports success
     }
     return ExitCode;
   }

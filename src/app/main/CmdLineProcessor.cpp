@@ -466,8 +466,8 @@ std::string CommandLineUsage() {
        quernmill --help | -h | --version
 
 Runs a saved session, the sessions of a workspace file, or one SQL file,
-without windows. Without arguments the desktop starts. Values holding
-blanks are quoted: session="/home/me/my jobs/orders.uld".
+without windows. Values holding blanks are quoted:
+session="/home/me/my jobs/orders.uld".
 
 What to run (only one runs: workspace, else session, else source_sql,
 else dest_sql, else sql):
@@ -507,7 +507,9 @@ Exit status:
   0  everything ran and every item succeeded
   1  something failed: bad arguments, a logon, a missing or invalid
      session file, a session or item, an SQL file
-  3  everything ran, but some rows were rejected (an item ended "Partly")
+  2  started without arguments (this build has no desktop)
+  3  everything ran, but some rows were rejected (an item ended "Partly");
+     they are in the bad-records file
 
 Example:
   quernmill session="/home/me/jobs/orders.uld" logfile="/home/me/jobs/orders.log"

@@ -396,15 +396,15 @@ EOciError TOciStatement::MakeError(sword status, void* errHandle) {
   return e;
 }
 
-std::vector<TOciRowError> TOciStatement::ExecuteArray(ub4 rows) {
+std::vector<TOciRowError> TOciStatement::ExecuteArray(ub4 rows, ub4 first) {
   if (!conn_.Connected()) throw Exception(oramsg::kNotConnected);
   if (rows == 0) return {};
   const auto& api = conn_.Api();
   bool dml = type_ == OCI_STMT_INSERT || type_ == OCI_STMT_UPDATE || type_ == OCI_STMT_DELETE ||
              type_ == OCI_STMT_MERGE;
-  BindAll(rows);
+  BindAll(first + rows);
   sword st =
-      api.OCIStmtExecute(conn_.SvcCtx(), stmt_, conn_.Err(), rows, 0, nullptr, nullptr, ExecuteMode(dml));
+      api.OCIStmtExecute(conn_.SvcCtx(), stmt_, conn_.Err(), rows, first, nullptr, nullptr, ExecuteMode(dml));
   std::vector<TOciRowError> errors;
   if (st == OCI_ERROR || st == OCI_INVALID_HANDLE) {
     int code = 0;

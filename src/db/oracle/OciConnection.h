@@ -184,7 +184,9 @@ class TOciStatement {
   // Rows that fail are returned (batch errors); the others are written.
   // A statement error that concerns no single row, and a lost connection,
   // raise EOciError. With rows = 1 this is the one-row execution.
-  std::vector<TOciRowError> ExecuteArray(ub4 rows);
+  // first: the array row to start at (OCI's row offset); the arrays hold
+  // first + rows rows.
+  std::vector<TOciRowError> ExecuteArray(ub4 rows, ub4 first = 0);
   // Executes once (queries: opens the cursor and describes the columns).
   void Execute();
   // Rows affected by the last execution.

@@ -198,13 +198,46 @@ class TOracleCursor : public TUniProviderStatement {
       rows_ = 0;
       return;
     }
-    auto errors = stmt_.ExecuteArray(static_cast<ub4>(rowCount));
+    std::vector<TOciRowError> errors;
+    try {
+      errors = stmt_.ExecuteArray(static_cast<ub4>(rowCount));
+    } catch (const EOciError& e) {
+      if (e.ConnectionLost) throw EUniConnectionLost(e.what());
+      throw;
+    }
     rows_ = static_cast<int64_t>(stmt_.RowCount());
     if (!errors.empty()) {
       LastRowErrors = errors;
       throw EOciError(errors.front().Message, errors.front().Code, false);
     }
     LastRowErrors.clear();
+  }
+
+  // One array execution with batch errors for rows [0, count); a single row
+  // runs at its own offset.
+  int ExecuteRows(const std::vector<TUniParam*>& params, int first, int count,
+                  std::vector<TUniRowError>& errors) override {
+    if (count <= 0) return 0;
+    if (stmt_.IsQuery()) throw Exception(uni_msg::kArrayWithResult);
+    if (count > 1 && first != 0) {
+      for (int r = first; r < first + count; ++r) ExecuteRows(params, r, 1, errors);
+      return count;
+    }
+    Bind(params, first + count);
+    std::vector<TOciRowError> rowErrors;
+    try {
+      rowErrors = stmt_.ExecuteArray(static_cast<ub4>(count), static_cast<ub4>(first));
+    } catch (const EOciError& e) {
+      if (e.ConnectionLost) throw EUniConnectionLost(e.what());
+      throw;
+    }
+    rows_ = static_cast<int64_t>(stmt_.RowCount());
+    for (auto& e : rowErrors) {
+      const int row = count == 1 ? first : static_cast<int>(e.Row);
+      errors.push_back({row, std::move(e.Message)});
+    }
+    LastRowErrors = std::move(rowErrors);
+    return count;
   }
   bool ReturnsRows() const override { return stmt_.IsQuery(); }
   int64_t RowsAffected() const override { return rows_; }
@@ -296,7 +329,14 @@ class TOracleProviderConnection : public TUniProviderConnection {
   }
   std::string ServerVersion() override { return Conn().ServerVersion(); }
   void StartTransaction() override { Conn().StartTransaction(); }
-  void Commit() override { Conn().Commit(); }
+  void Commit() override {
+    try {
+      Conn().Commit();
+    } catch (const EOciError& e) {
+      if (e.ConnectionLost) throw EUniConnectionLost(e.what());
+      throw;
+    }
+  }
   void Rollback() override { Conn().Rollback(); }
 
   std::unique_ptr<TUniProviderStatement> Prepare(std::string_view sql,

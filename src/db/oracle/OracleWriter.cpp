@@ -5,7 +5,7 @@
 
 namespace qm {
 
-void TOracleWriter::ChooseWriteMethod() { WriteMethod = pipemsg::kOneByOne; }
+void TOracleWriter::ChooseWriteMethod() { WriteMethod = ConfiguredWriteMethod(); }
 
 void TOracleWriter::CheckBeforeOpen() {
   if (!TableStruct) return;

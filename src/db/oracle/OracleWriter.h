@@ -1,6 +1,8 @@
 #pragma once
-// The Oracle target writer: one prepared statement per run, executed row by
-// row ("one_by_one"); refuses tables with a BFILE column.
+// The Oracle target writer: one prepared statement per run, executed as
+// array DML with batch errors ("array", the default) or row by row
+// ("one_by_one", chosen in config.ini: [DBImport] WriteMethod=one_by_one);
+// refuses tables with a BFILE column.
 #include "pipeline/UniDBWriter.h"
 
 namespace qm {

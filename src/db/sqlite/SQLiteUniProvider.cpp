@@ -345,6 +345,32 @@ class TSQLiteStatement : public TUniProviderStatement {
     }
   }
 
+  // Row by row (the engine has no array binding); a failed row is recorded
+  // and the next one runs. Constraint failures leave the transaction open,
+  // but some errors (a full disk, an I/O error, an interrupted statement)
+  // make the engine roll it back: the run then stops at that row.
+  int ExecuteRows(const std::vector<TUniParam*>& params, int first, int count,
+                  std::vector<TUniRowError>& errors) override {
+    if (ReturnsRows()) throw Exception(uni_msg::kArrayWithResult);
+    Reset();
+    changes_ = 0;
+    const bool inTransaction = !sqlite3_get_autocommit(db_);
+    for (int r = first; r < first + count; ++r) {
+      try {
+        Bind(params, r, false);
+        const int rc = sqlite3_step(stmt_);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW) Fail(rc);
+        changes_ += sqlite3_changes64(db_);
+        sqlite3_reset(stmt_);
+      } catch (const std::exception& e) {
+        sqlite3_reset(stmt_);
+        errors.push_back({r, e.what()});
+        if (inTransaction && sqlite3_get_autocommit(db_)) return r - first + 1;
+      }
+    }
+    return count;
+  }
+
   void Reset() override {
     sqlite3_reset(stmt_);
     pending_ = false;

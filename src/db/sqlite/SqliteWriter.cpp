@@ -4,6 +4,6 @@
 
 namespace qm {
 
-void TSqliteWriter::ChooseWriteMethod() { WriteMethod = pipemsg::kOneByOne; }
+void TSqliteWriter::ChooseWriteMethod() { WriteMethod = ConfiguredWriteMethod(); }
 
 }  // namespace qm

@@ -1,6 +1,7 @@
 #pragma once
-// The SQLite target writer: one prepared statement per run, executed row by
-// row ("one_by_one").
+// The SQLite target writer: one prepared statement per run, executed in
+// batches ("array", the default) or row by row ("one_by_one", chosen in
+// config.ini: [DBImport] WriteMethod=one_by_one).
 #include "pipeline/UniDBWriter.h"
 
 namespace qm {

@@ -1,0 +1,437 @@
+// The real quernmill executable, started as a user or a scheduler starts it:
+// the demo's sample source, the demo's sessions (written into a temporary
+// folder) and an SQLite target, checked through the target rows, the run
+// log, the bad-records files and the exit status.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/main/CmdLineMessages.h"
+#include "support/TestSupport.h"
+
+extern char** environ;
+
+namespace qm {
+namespace {
+
+using test::FileExists;
+using test::ReadFileBytes;
+using test::WriteFileBytes;
+
+struct ProcResult {
+  int status = -1;
+  std::string out, err;
+};
+
+// Starts the executable with exactly these arguments (no shell) and waits.
+ProcResult RunExe(const std::vector<std::string>& args, const std::string& scratch) {
+  std::vector<std::string> all{QM_EXE};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string outFile = scratch + "/stdout.txt", errFile = scratch + "/stderr.txt";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, QM_EXE, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) throw std::runtime_error("cannot start " QM_EXE);
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  ProcResult r;
+  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  r.out = ReadFileBytes(outFile);
+  r.err = ReadFileBytes(errFile);
+  return r;
+}
+
+class Db {
+ public:
+  explicit Db(const std::string& path) {
+    if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) throw std::runtime_error("cannot open " + path);
+  }
+  ~Db() { sqlite3_close(db_); }
+  void Exec(const std::string& sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+      std::string m = err ? err : "?";
+      sqlite3_free(err);
+      throw std::runtime_error(m);
+    }
+  }
+  // Rows as "a|b|c", NULL as "<null>".
+  std::vector<std::string> Rows(const std::string& sql) {
+    std::vector<std::string> out;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+      throw std::runtime_error(std::string(sqlite3_errmsg(db_)) + " in " + sql);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      std::string row;
+      for (int i = 0; i < sqlite3_column_count(st); ++i) {
+        if (i) row += "|";
+        const unsigned char* t = sqlite3_column_text(st, i);
+        row += t ? reinterpret_cast<const char*>(t) : "<null>";
+      }
+      out.push_back(row);
+    }
+    sqlite3_finalize(st);
+    return out;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+std::string Crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+void Replace(std::string& text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class E2E : public testing::Test {
+ protected:
+  void SetUp() override {
+    out = dir.Path() + "/run dir";  // a blank in every path
+    std::filesystem::create_directories(out);
+    source = out + "/shop.db";
+    target = out + "/target.db";
+    log = out + "/run.log";
+    Db(source).Exec(ReadFileBytes(QM_DEMO_DIR "/sample.sql"));
+    Db(target).Exec(ReadFileBytes(QM_DEMO_DIR "/target.sql"));
+    for (const auto& entry : std::filesystem::directory_iterator(QM_DEMO_DIR "/sessions")) {
+      std::string text = ReadFileBytes(entry.path().string());
+      Replace(text, "@OUT@", out);
+      WriteFileBytes(Session(entry.path().filename().string()), Crlf(text));
+    }
+  }
+
+  std::string Session(const std::string& name) const { return out + "/" + name; }
+  // A copy of a demo session with some text replaced.
+  std::string Variant(const std::string& from, const std::string& name,
+                      const std::vector<std::pair<std::string, std::string>>& changes) const {
+    std::string text = ReadFileBytes(Session(from));
+    for (const auto& [a, b] : changes) {
+      EXPECT_TRUE(Has(text, a)) << a;
+      Replace(text, a, b);
+    }
+    WriteFileBytes(Session(name), text);
+    return Session(name);
+  }
+  ProcResult Run(const std::vector<std::string>& args) { return RunExe(args, dir.Path()); }
+  ProcResult RunSession(const std::string& name) {
+    return Run({"session=" + Session(name), "logfile=" + log});
+  }
+  std::string Log() const { return FileExists(log) ? ReadFileBytes(log) : std::string(); }
+  std::vector<std::string> Target(const std::string& sql) { return Db(target).Rows(sql); }
+  std::string BadFile(const std::string& name) const { return home.Home() + "/Documents/Quernmill/" + name; }
+
+  test::ScopedHome home;
+  test::TempDir dir;
+  std::string out, source, target, log;
+};
+
+TEST_F(E2E, TableToTableConvertsDatesAndNumbersHeldAsText) {
+  const ProcResult r = RunSession("customers.uld");
+  EXPECT_EQ(r.status, 0) << Log() << r.err;
+  // Numbers held as text become numbers; an SQLite target keeps date text as
+  // it is (only a target with date columns converts it).
+  EXPECT_EQ(Target("select ID, NAME, COUNTRY, JOINED, CREDIT, typeof(CREDIT) from CUSTOMERS order by ID"),
+            (std::vector<std::string>{"1|Anna de Vries|NL|03/01/2019|1250.5|real",
+                                      "2|Bram Jansen|NL|17/05/2020|80|integer", "3|Chloé Martin|FR|29/02/2020|0.5|real",
+                                      "4|Dieter Müller|DE|11/11/2018|<null>|null", "5|Eve O'Neil|IE|01/07/2021|300|integer",
+                                      "6|Farah Khan|GB||42.75|real"}))
+      << Log();
+  const std::string text = Log();
+  EXPECT_TRUE(Has(text, "] [info]\t" + Session("customers.uld") + "\r\n")) << text;
+  EXPECT_TRUE(Has(text, "] Start Convert\r\n")) << text;
+  EXPECT_TRUE(Has(text, "] Total Convert Records: 6\r\n")) << text;
+  EXPECT_TRUE(text.ends_with("] End Convert\r\n")) << text;
+  EXPECT_EQ(text.find("[error]"), std::string::npos) << text;
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(E2E, QueryToTableRejectsARowIntoTheBadRecordsFile) {
+  const ProcResult r = RunSession("order_details.ulq");
+  EXPECT_EQ(r.status, 3) << Log() << r.err;
+  const auto rows = Target("select ORDER_NO, LINE_NO, PRODUCT, QUANTITY from ORDER_DETAILS order by 1, 2");
+  EXPECT_EQ(rows, (std::vector<std::string>{"1001|1|Hand mill, oak|1", "1001|2|Flour sieve|3", "1002|1|Millstone, 30 cm|1",
+                                            "1003|1|Grain bin \"Large\"|2", "1004|1|Flour sieve|10"}))
+      << Log();
+  const std::string text = Log();
+  EXPECT_TRUE(Has(text, "1 rows can not convert.")) << text;
+  EXPECT_TRUE(Has(text, "Please see the Bad File: ")) << text;
+  const std::string bad = ReadFileBytes(BadFile("_bad.csv"));
+  EXPECT_EQ(bad.rfind("\xEF\xBB\xBF", 0), 0u) << "UTF-8 with byte-order mark";
+  EXPECT_TRUE(Has(bad, "\"two\"")) << bad;
+  EXPECT_FALSE(Has(bad, "\"Flour sieve\"")) << bad;
+}
+
+TEST_F(E2E, TableSetToTableLoadsBothYearsIntoOneTable) {
+  const ProcResult r = RunSession("orders.uls");
+  EXPECT_EQ(r.status, 0) << Log() << r.err;
+  EXPECT_EQ(Target("select ORDER_NO, PLACED from ORDERS order by ORDER_NO"),
+            (std::vector<std::string>{"901|20220105", "902|20220317", "903|20221224", "1001|20230314",
+                                      "1002|20230402", "1003|20230520", "1004|20230630"}))
+      << Log();
+  EXPECT_TRUE(Has(Log(), "] Succeeded 2 tables\r\n")) << Log();
+}
+
+TEST_F(E2E, TableSetToTableSetCreatesMissingTablesAndRejectsRuleBreakers) {
+  const ProcResult r = RunSession("catalog.ula");
+  EXPECT_EQ(r.status, 3) << Log() << r.err;
+  EXPECT_EQ(Target("select CODE from PRODUCTS order by CODE"),
+            (std::vector<std::string>{"P-100", "P-101", "P-102", "P-103"}))
+      << Log();
+  EXPECT_EQ(Target("select count(*) from \"order lines\""), (std::vector<std::string>{"6"})) << Log();
+  EXPECT_EQ(Target("select count(*) from orders_2022"), (std::vector<std::string>{"3"})) << Log();
+  const std::string text = Log();
+  EXPECT_TRUE(Has(text, "] Total 3 tables\r\n")) << text;
+  EXPECT_TRUE(Has(text, "] Succeeded 2 tables\r\n")) << text;
+  EXPECT_TRUE(Has(text, "] Failed (partly) 1 tables\r\n")) << text;
+  const std::string bad = ReadFileBytes(BadFile("products_bad.csv"));
+  EXPECT_TRUE(Has(bad, "\"P-104\"")) << bad;
+  EXPECT_FALSE(Has(bad, "\"P-100\"")) << bad;
+}
+
+TEST_F(E2E, SqlFileDestinationWritesAScriptAndLeavesTheTargetAlone) {
+  const ProcResult r = RunSession("orders_script.uld");
+  EXPECT_EQ(r.status, 0) << Log() << r.err;
+  EXPECT_EQ(Target("select count(*) from ORDERS"), (std::vector<std::string>{"0"}));
+  const std::string script = ReadFileBytes(out + "/orders_2023.sql");
+  for (const char* part : {"1001", "1002", "1003", "1004", "ORDERS"}) EXPECT_TRUE(Has(script, part)) << script;
+  EXPECT_FALSE(Has(script, "901")) << script;
+}
+
+TEST_F(E2E, AFailedItemOutranksRejectedRows) {
+  // products ends "Partly"; the vanished source table fails outright.
+  const std::string session = Variant("catalog.ula", "vanished.ula",
+                                      {{"SelectedItems=products,", "SelectedItems=products,vanished,"},
+                                       {"TableMaps=-1;products;PRODUCTS|", "TableMaps=-1;products;PRODUCTS|-1;vanished;To Be Created|"}});
+  const ProcResult r = Run({"session=" + session, "logfile=" + log});
+  EXPECT_EQ(r.status, 1) << Log();
+  const std::string text = Log();
+  EXPECT_TRUE(Has(text, "] Convert Failed\r\n")) << text;
+  EXPECT_TRUE(Has(text, "] Total 4 tables\r\n")) << text;
+  EXPECT_TRUE(Has(text, "] Failed (partly) 2 tables\r\n")) << text;
+  EXPECT_EQ(Target("select count(*) from orders_2022"), (std::vector<std::string>{"3"})) << "later items still ran";
+}
+
+TEST_F(E2E, LoadTypes) {
+  struct Case {
+    const char* loadType;
+    const char* updateKey;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"0", "", {"1001|9", "1001|1", "1002|3", "1003|4", "1004|2"}},
+      {"1", "", {"1001|1", "1002|3", "1003|4", "1004|2"}},
+      {"2", "\r\nUpdateKey=ORDER_NO", {"1001|1", "1005|9"}},
+      {"3", "\r\nUpdateKey=ORDER_NO", {"1001|1", "1002|3", "1003|4", "1004|2", "1005|9"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.loadType);
+    Db db(target);
+    db.Exec("drop table ORDERS");
+    db.Exec(std::string("create table ORDERS (ORDER_NO INTEGER") + (c.loadType[0] == '0' ? "" : " PRIMARY KEY") +
+            ", CUSTOMER_ID INTEGER, TOTAL NUMERIC(10,2), PLACED DATE)");
+    db.Exec(c.loadType[0] == '0' ? "insert into ORDERS values (1001, 9, 1, null)"
+                                 : "insert into ORDERS values (1001, 9, 1, null), (1005, 9, 1, null)");
+    const std::string session =
+        Variant("orders_script.uld", std::string("load") + c.loadType + ".uld",
+                {{"LoadType=0", std::string("LoadType=") + c.loadType + c.updateKey},
+                 {"SaveToSqlFile=" + out + "/orders_2023.sql", "SaveToSqlFile="}});
+    const ProcResult r = Run({"session=" + session, "logfile=" + log});
+    EXPECT_EQ(r.status, 0) << Log();
+    EXPECT_EQ(db.Rows("select ORDER_NO, CUSTOMER_ID from ORDERS order by rowid"), c.rows) << Log();
+  }
+}
+
+TEST_F(E2E, WorkspaceRunsPastAMissingAndAMalformedSession) {
+  const std::string malformed =
+      Variant("orders.uls", "malformed.uls", {{"DestFields=ORDER_NO;INTEGER;;|", "DestFields=ORDER_NO|"}});
+  const std::string missing = out + "/missing.uld";
+  const std::string notASession = out + "/notes.txt";
+  WriteFileBytes(notASession, "[Load]\r\n");
+  const std::string workspace = out + "/list.txt";
+  WriteFileBytes(workspace, Session("customers.uld") + "\r\n" + missing + "\r\n" + malformed + "\r\n" + notASession +
+                                "\r\n" + Session("orders.uls") + "\r\n");
+  const ProcResult r = Run({"workspace=" + workspace, "session=" + Session("customers.uld"), "logfile=" + log});
+  EXPECT_EQ(r.status, 1) << Log();
+  const std::string text = Log();
+  EXPECT_TRUE(Has(text, "[error]\t" + cmdmsg::SessionNotExists(missing) + "\r\n")) << text;
+  EXPECT_TRUE(Has(text, "[error]\tTTableDestOptions.LoadFromFile, Parse Fields Error.")) << text;
+  EXPECT_TRUE(Has(text, "[error]\t" + cmdmsg::InvalidSessionFile(notASession) + "\r\n")) << text;
+  EXPECT_EQ(Target("select count(*) from CUSTOMERS"), (std::vector<std::string>{"6"})) << "first session ran";
+  EXPECT_EQ(Target("select count(*) from ORDERS"), (std::vector<std::string>{"7"})) << "last session ran";
+  EXPECT_TRUE(text.ends_with("] Succeeded 2 tables\r\n] Failed (partly) 0 tables\r\n") ||
+              Has(text, "] Failed (partly) 0 tables\r\n"))
+      << text;
+}
+
+TEST_F(E2E, WorkspaceOfGoodAndPartlySessionsEndsWithThree) {
+  const std::string workspace = out + "/list.txt";
+  WriteFileBytes(workspace, Session("customers.uld") + "\n" + Session("catalog.ula") + "\n");
+  const ProcResult r = Run({"workspace=" + workspace, "session=" + Session("customers.uld"), "logfile=" + log});
+  EXPECT_EQ(r.status, 3) << Log();
+}
+
+TEST_F(E2E, LogonFailuresStopBeforeAnythingRuns) {
+  const std::string noSource = Variant("customers.uld", "nosource.uld", {{"[SourceDB]", "[Elsewhere]"}});
+  const std::string badSource = Variant("customers.uld", "badsource.uld", {{"/shop.db", "/no such folder/shop.db"}});
+  struct Case {
+    std::vector<std::string> args;
+    std::string logged;
+  } cases[] = {
+      {{"session=" + noSource}, cmdmsg::kNoSourceLogon},
+      {{"session=" + badSource}, "Can not via ini login database "},
+      {{"workspace=" + out + "/list.txt"}, cmdmsg::kNoSourceLogon},
+      // Logon arguments replace the sections: the Oracle target gets nothing.
+      {{"session=" + Session("customers.uld"), "sqlite_database=" + source}, "Can not"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    std::filesystem::remove(log);
+    c.args.push_back("logfile=" + log);
+    const ProcResult r = Run(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Has(Log(), "[error]\t" + c.logged)) << Log();
+    EXPECT_FALSE(Has(Log(), "Start Convert")) << Log();
+  }
+  EXPECT_EQ(Target("select count(*) from CUSTOMERS"), (std::vector<std::string>{"0"}));
+}
+
+TEST_F(E2E, ArgumentsAPersonTypes) {
+  for (const char* help : {"--help", "-h"}) {
+    const ProcResult r = Run({help});
+    EXPECT_EQ(r.status, 0) << help;
+    for (const char* part : {"session=", "workspace=", "logfile=", "source_sql=", "dest_sql=", "sql=",
+                             "oracle_database=", "Exit status:", "  3  ", "DBType=Sqlite", "Example:"})
+      EXPECT_TRUE(Has(r.out, part)) << part;
+  }
+  const ProcResult version = Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("Quernmill ", 0), 0u) << version.out;
+
+  const ProcResult none = Run({});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_TRUE(Has(none.err, "usage: quernmill")) << none.err;
+
+  const ProcResult unknown = Run({"session=" + Session("customers.uld"), "--frobnicate"});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_TRUE(Has(unknown.err, cmdmsg::UnknownArgument("--frobnicate"))) << unknown.err;
+  EXPECT_EQ(Target("select count(*) from CUSTOMERS"), (std::vector<std::string>{"0"})) << "nothing ran";
+}
+
+TEST_F(E2E, WithoutALogFileOutcomesReachStandardError) {
+  const ProcResult partly = Run({"session=" + Session("catalog.ula")});
+  EXPECT_EQ(partly.status, 3);
+  EXPECT_TRUE(Has(partly.err, cmdmsg::SessionPartly(Session("catalog.ula")))) << partly.err;
+
+  const ProcResult noLogon = Run({"session=" + out + "/gone.uld"});
+  EXPECT_EQ(noLogon.status, 1);
+  EXPECT_TRUE(Has(noLogon.err, cmdmsg::kNoSourceLogon)) << noLogon.err;
+
+  const std::string workspace = out + "/list.txt";
+  WriteFileBytes(workspace, out + "/gone.uld\n");
+  const ProcResult missing = Run({"workspace=" + workspace, "session=" + Session("customers.uld")});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_TRUE(Has(missing.err, cmdmsg::SessionNotExists(out + "/gone.uld"))) << missing.err;
+  EXPECT_FALSE(FileExists(log));
+}
+
+TEST_F(E2E, AnExistingLogIsAppendedTo) {
+  WriteFileBytes(log, "earlier run\r\n");
+  EXPECT_EQ(RunSession("customers.uld").status, 0);
+  const std::string text = Log();
+  EXPECT_EQ(text.rfind("earlier run\r\n", 0), 0u) << text;
+  EXPECT_TRUE(Has(text, "End Convert")) << text;
+}
+
+#ifdef QM_FAKE_CLIENT
+// SQL files run on one side. The target logs on to "Oracle" through the
+// stand-in client library named in config.ini.
+class E2ESql : public E2E {
+ protected:
+  void SetUp() override {
+    E2E::SetUp();
+    const std::string appData = home.DataHome() + "/Quernmill";
+    std::filesystem::create_directories(appData);
+    WriteFileBytes(appData + "/config.ini", "[Oracle]\r\nClientLibrary=" QM_FAKE_CLIENT "\r\n");
+    logons = {"sqlite_database=" + source, "oracle_username=scott", "oracle_password=tiger",
+              "oracle_database=dbhost:1521:ORCL", "logfile=" + log};
+  }
+  ProcResult RunSql(const std::string& action) {
+    std::vector<std::string> args = logons;
+    args.push_back(action);
+    return Run(args);
+  }
+  std::vector<std::string> logons;
+};
+
+TEST_F(E2ESql, SourceSqlFileRunsOnTheSourceDatabase) {
+  const std::string sql = out + "/fix.sql";
+  WriteFileBytes(sql, "update customers set country = 'UK' where country = 'GB';\r\n"
+                      "create table audit_note (note text);\r\ninsert into audit_note values ('fixed');\r\n");
+  const ProcResult r = RunSql("source_sql=" + sql);
+  EXPECT_EQ(r.status, 0) << Log() << r.err;
+  EXPECT_EQ(Db(source).Rows("select note from audit_note"), (std::vector<std::string>{"fixed"})) << Log();
+  EXPECT_EQ(Db(source).Rows("select count(*) from customers where country = 'UK'"), (std::vector<std::string>{"1"}));
+  const std::string text = Log();
+  EXPECT_TRUE(Has(text, "[info]\t" + std::string(cmdmsg::kStartSql))) << text;
+  EXPECT_TRUE(Has(text, "[info]\t" + std::string(cmdmsg::kEndSql))) << text;
+}
+
+TEST_F(E2ESql, FailingSqlFileIsLoggedAndFailsTheRun) {
+  const std::string sql = out + "/broken.sql";
+  WriteFileBytes(sql, "insert into no_such_table values (1);\r\n");
+  const ProcResult r = RunSql("sql=" + sql);
+  EXPECT_EQ(r.status, 1) << Log();
+  const std::string text = Log();
+  EXPECT_TRUE(Has(text, "no_such_table")) << text;
+  EXPECT_TRUE(text.ends_with("[info]\t" + std::string(cmdmsg::kEndSql) + "\r\n")) << text;
+}
+
+TEST_F(E2ESql, DestSqlFileRunsOnTheTarget) {
+  const std::string sql = out + "/target.sql";
+  WriteFileBytes(sql, "create table t (a number)");
+  const ProcResult r = RunSql("dest_sql=" + sql);
+  EXPECT_EQ(r.status, 0) << Log() << r.err;
+  EXPECT_TRUE(Has(Log(), "[info]\tcreate table t (a number)")) << Log();
+  EXPECT_EQ(Db(source).Rows("select count(*) from sqlite_master where name = 't'"), (std::vector<std::string>{"0"}))
+      << "not run on the source";
+}
+
+TEST_F(E2ESql, SessionWinsOverSqlFiles) {
+  const std::string sql = out + "/fix.sql";
+  WriteFileBytes(sql, "create table should_not_exist (a);\r\n");
+  const ProcResult r =
+      Run({"session=" + Session("customers.uld"), "source_sql=" + sql, "sql=" + sql, "logfile=" + log});
+  EXPECT_EQ(r.status, 0) << Log();
+  EXPECT_EQ(Db(source).Rows("select count(*) from sqlite_master where name = 'should_not_exist'"),
+            (std::vector<std::string>{"0"}));
+  EXPECT_EQ(Target("select count(*) from CUSTOMERS"), (std::vector<std::string>{"6"}));
+}
+#endif
+
+}  // namespace
+}  // namespace qm
