@@ -131,11 +131,18 @@ double Pipeline(const std::string& source, const std::string& target, bool dates
   reader.Open();
   const int columns = reader.GetFieldCount();
   writer.BeforeWork();
+  TWriteResult result;
   while (reader.HasRecord()) {
     writer.NewRow();
     for (int i = 0; i < columns; ++i) writer.SetValue(i, reader.FilteredValue(i));
     writer.Write();
+    // The array method reports rows later; take their outcomes as the
+    // record loop does.
+    while (writer.TakeWriteResult(result, false)) {
+    }
     reader.Next();
+  }
+  while (writer.TakeWriteResult(result, true)) {
   }
   writer.AfterWork();
   reader.Close();

@@ -427,6 +427,10 @@ void TGridDataConverter::ReadRecord(TPendingRecord& rec) {
 bool TGridDataConverter::Settle(bool flush) {
   while (head_ < tail_) {
     TPendingRecord& rec = pending_[head_];
+    // The writer's lines for this record come first (an immediate run logs
+    // them while binding); every record before it has been reported.
+    for (const std::string& line : rec.Log) GlobalLogger().Debug(line);
+    rec.Log.clear();
     const TWriteResult* result = nullptr;
     if (rec.Kind == TPendingRecord::Written) {
       if (!DataWriter->TakeWriteResult(result_, flush)) return false;
@@ -459,7 +463,6 @@ void TGridDataConverter::Report(TPendingRecord& rec, const TWriteResult* result)
   DataIndex = rec.Pass;
   CurrentStep = msg::kStepConvertOneRecord;
   TLogger& log = GlobalLogger();
-  for (const std::string& line : rec.Log) log.Debug(line);
   try {
     switch (rec.Kind) {
       case TPendingRecord::ReadFailed:

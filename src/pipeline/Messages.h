@@ -53,8 +53,6 @@ inline constexpr const char* kWriterNotOpen = "The writer is not open: no row ca
 inline constexpr const char* kArray = "array";
 inline constexpr const char* kWriteMethodSection = "DBImport";
 inline constexpr const char* kWriteMethodKey = "WriteMethod";
-inline constexpr const char* kArrayRefused =
-    "TArrayExecutor: the multi-row execution was refused, rows run one by one from now on: ";
 inline constexpr const char* kRowsNotTaken =
     "TArrayExecutor: a new row was bound before the outcomes of the last batch were taken.";
 inline constexpr const char* kCannotUndoBatch =

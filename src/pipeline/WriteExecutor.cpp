@@ -316,6 +316,7 @@ void TArrayExecutor::Open() {
   buffered_ = executed_ = taken_ = 0;
   successes_ = takenSuccesses_ = committedAt_ = 0;
   savepoint_ = refused_ = false;
+  refusedMessage_.clear();
   executions_ = savepoints_ = 0;
   states_.assign(cap, TRowState::NotRun);
   messages_.assign(cap, std::string());
@@ -488,8 +489,10 @@ void TArrayExecutor::RunBatch() {
       } catch (const EUniConnectionLost&) {
         throw;
       } catch (const std::exception& e) {
-        // The provider refused the multi-row execution as a whole.
-        GlobalLogger().Debug(std::string(pipemsg::kArrayRefused) + e.what());
+        // The provider refused the multi-row execution as a whole: this
+        // batch and the rest of the run go one row per execution (nothing
+        // is logged, so that the log stays that of a one-by-one run).
+        refusedMessage_ = e.what();
         refused_ = true;
         errors_.clear();
         done = RunRowByRow(0, n);

@@ -161,6 +161,8 @@ class TArrayExecutor : public TOneByOneExecutor {
   int64_t GetExecutions() const { return executions_; }
   int64_t GetSavepoints() const { return savepoints_; }
   bool GetRefused() const { return refused_; }
+  // The provider's message when it refused multi-row executions.
+  const std::string& GetRefusedMessage() const { return refusedMessage_; }
 
  protected:
   int ArrayCapacity() const override { return MaxBatchRows < 1 ? 1 : MaxBatchRows; }
@@ -183,6 +185,7 @@ class TArrayExecutor : public TOneByOneExecutor {
   int64_t margin_ = INT64_MAX;
   bool savepoint_ = false;      // a savepoint precedes the current batch
   bool refused_ = false;        // one row per execution from now on
+  std::string refusedMessage_;
   bool isOracle_ = false;
   int64_t executions_ = 0;
   int64_t savepoints_ = 0;

@@ -35,6 +35,23 @@ class FakeClient {
     Fn<void (*)(const char*, const char*)>("FakeOci_AddQuery")(match.c_str(), table.c_str());
   }
   void SetBatchErrorsWithInfo(bool on) { Fn<void (*)(int)>("FakeOci_SetBatchErrorsWithInfo")(on ? 1 : 0); }
+  // The tiny server behind the fake: quiet call log, value-triggered row
+  // errors, a unique bind, arrays refused as a whole, and what it holds.
+  void SetQuiet(bool on) { Fn<void (*)(int)>("FakeOci_SetQuiet")(on ? 1 : 0); }
+  // value "#N=text": only the N-th bind (from 1) with that text.
+  void AddValueError(const std::string& value, int code, const std::string& message) {
+    Fn<void (*)(const char*, int, const char*)>("FakeOci_AddValueError")(value.c_str(), code, message.c_str());
+  }
+  // name "#1": the first bind.
+  void SetUniqueBind(const std::string& name) { Fn<void (*)(const char*)>("FakeOci_SetUniqueBind")(name.c_str()); }
+  void RefuseArrays(int code, const std::string& message) {
+    Fn<void (*)(int, const char*)>("FakeOci_RefuseArrays")(code, message.c_str());
+  }
+  // Committed rows, one per line, bound values joined by '|'.
+  std::string TableRows() { return Fn<const char* (*)()>("FakeOci_TableRows")(); }
+  // Rows per commit, each followed by '|'.
+  std::string CommitLog() { return Fn<const char* (*)()>("FakeOci_CommitLog")(); }
+  long Count(const std::string& what) { return Fn<long (*)(const char*)>("FakeOci_Count")(what.c_str()); }
   std::string Log() { return Fn<const char* (*)()>("FakeOci_Log")(); }
   int LiveHandles() { return Fn<int (*)()>("FakeOci_LiveHandles")(); }
   int PreparedStatements() { return Fn<int (*)()>("FakeOci_PreparedStatements")(); }

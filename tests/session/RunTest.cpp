@@ -10,6 +10,7 @@
 #include "app/Folders.h"
 #include "engine/BatchOutputer.h"
 #include "engine/Outputer.h"
+#include "pipeline/Messages.h"
 #include "registry/factory/DBObjectFactory.h"
 #include "session/ConvertSessionExecuteController.h"
 #include "session/SessionSides.h"
@@ -451,8 +452,6 @@ bool AnyContains(const std::vector<std::string>& lines, const std::string& part)
   return false;
 }
 
-const char* kWriterNotOpenPart = "writer is not open";
-
 TEST_F(Run, StopFromThePumpCommitsTheRowsWrittenSoFar) {
   const std::string file = dir.File("stop.uld");
   const std::string logPath = dir.File("stop.log");
@@ -603,7 +602,7 @@ TEST_F(Run, ManyToOneWriterSurvivesAFailingFirstMiddleOrLastTable) {
         << ::testing::PrintToString(out.lines);
     EXPECT_EQ(exec.TotalRecords, 21);
     EXPECT_TRUE(AnyContains(out.lines, c.message)) << ::testing::PrintToString(out.lines);
-    EXPECT_FALSE(AnyContains(out.lines, kWriterNotOpenPart)) << ::testing::PrintToString(out.lines);
+    EXPECT_FALSE(AnyContains(out.lines, pipemsg::kWriterNotOpen)) << ::testing::PrintToString(out.lines);
     EXPECT_TRUE(out.Has("Succeeded 2 tables")) << ::testing::PrintToString(out.lines);
     EXPECT_TRUE(out.Has("Failed (partly) 1 tables"));
     ASSERT_FALSE(out.lines.empty());

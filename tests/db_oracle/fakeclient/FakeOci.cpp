@@ -134,6 +134,18 @@ struct FState {
   // How an array execution with failed rows returns: OCI_ERROR with
   // ORA-24381, or OCI_SUCCESS_WITH_INFO (both readings are handled).
   bool batchWithInfo = false;
+  // A tiny server: rows of successful INSERT executions (bound values
+  // joined by '|'), with transactions and savepoints.
+  bool quiet = false;  // no per-row lines in the call log
+  std::vector<std::pair<std::string, FRule>> valueRules;  // bound value -> error
+  std::string uniqueBind;                                 // upper-cased bind name
+  std::vector<std::string> committed, pending;
+  std::map<std::string, size_t> savepoints;
+  std::string commitLog;  // rows per commit: "1000|1000|3|"
+  int refuseCode = 0;     // multi-row executions fail as a whole with this
+  std::string refuseMessage;
+  long executes = 0, commits = 0, rollbacks = 0, rollbacksTo = 0;
+  std::string tableText;
 };
 
 FState& S() {
@@ -315,8 +327,46 @@ extern "C" {
 
 // ------------------------------------------------------------ control
 
+void FakeOci_SetQuiet(int on) { S().quiet = on != 0; }
+// Rows with this bound value (any bind) fail with the error; 3113 and 3135
+// fail the whole execution and end the session.
+void FakeOci_AddValueError(const char* value, int code, const char* message) {
+  S().valueRules.push_back({value, FRule{"", code, message, -1}});
+}
+// Rows whose value of this bind is already in the table fail with ORA-00001.
+void FakeOci_SetUniqueBind(const char* name) { S().uniqueBind = Upper(name); }
+void FakeOci_RefuseArrays(int code, const char* message) {
+  S().refuseCode = code;
+  S().refuseMessage = message;
+}
+const char* FakeOci_TableRows() {
+  auto& s = S();
+  s.tableText.clear();
+  for (const auto& r : s.committed) s.tableText += r + "\n";
+  return s.tableText.c_str();
+}
+const char* FakeOci_CommitLog() { return S().commitLog.c_str(); }
+long FakeOci_Count(const char* what) {
+  std::string w = what;
+  if (w == "execute") return S().executes;
+  if (w == "commit") return S().commits;
+  if (w == "rollback") return S().rollbacks;
+  if (w == "rollback to savepoint") return S().rollbacksTo;
+  return -1;
+}
+
 void FakeOci_Reset() {
   auto& s = S();
+  s.quiet = false;
+  s.valueRules.clear();
+  s.uniqueBind.clear();
+  s.committed.clear();
+  s.pending.clear();
+  s.savepoints.clear();
+  s.commitLog.clear();
+  s.refuseCode = 0;
+  s.refuseMessage.clear();
+  s.executes = s.commits = s.rollbacks = s.rollbacksTo = 0;
   s.log.clear();
   s.rules.clear();
   s.queries.clear();
@@ -653,7 +703,11 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
   err->rows.clear();
   st->numDmlErrors = 0;
   st->rowCount = 0;
-  Log("OCIStmtExecute iters=%u mode=0x%x sql=%s", iters, mode, st->sql.c_str());
+  ++S().executes;
+  if (rowoff)
+    Log("OCIStmtExecute iters=%u rowoff=%u mode=0x%x sql=%s", iters, rowoff, mode, st->sql.c_str());
+  else
+    Log("OCIStmtExecute iters=%u mode=0x%x sql=%s", iters, mode, st->sql.c_str());
   if (!SessionAlive(svc)) {
     SetError(err, 3114, "ORA-03114: not connected to ORACLE");
     return OCI_ERROR;
@@ -668,7 +722,7 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
     }
   }
   ub4 rows = st->stmtType == OCI_STMT_SELECT ? 1 : iters;
-  for (ub4 r = 0; r < rows; ++r)
+  for (ub4 r = 0; r < rows && !S().quiet; ++r)
     for (auto& b : st->binds) {
       sb2 ind = b->ind ? b->ind[r] : 0;
       std::string v = ind == OCI_IND_NULL ? std::string() : BindValueText(*b, r);
@@ -695,10 +749,78 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
     SetError(err, 24333, "ORA-24333: zero iteration count");
     return OCI_ERROR;
   }
+  {
+    // Savepoints and transactions of the tiny server.
+    std::string u = Upper(st->sql);
+    if (u.rfind("SAVEPOINT ", 0) == 0) {
+      S().savepoints[u.substr(10)] = S().pending.size();
+      return OCI_SUCCESS;
+    }
+    if (u.rfind("ROLLBACK TO SAVEPOINT ", 0) == 0) {
+      auto it = S().savepoints.find(u.substr(22));
+      if (it == S().savepoints.end()) {
+        SetError(err, 1086, "ORA-01086: savepoint never established in this session or is invalid");
+        return OCI_ERROR;
+      }
+      S().pending.resize(std::min(S().pending.size(), it->second));
+      ++S().rollbacksTo;
+      return OCI_SUCCESS;
+    }
+  }
+  if (iters > 1 && S().refuseCode && (mode & OCI_BATCH_ERRORS)) {
+    SetError(err, S().refuseCode, S().refuseMessage);
+    return OCI_ERROR;
+  }
+  const bool insert = st->stmtType == OCI_STMT_INSERT;
+  if (S().quiet && S().valueRules.empty() && S().uniqueBind.empty() && S().rules.empty()) {
+    // Benchmarks: rows are counted, not kept.
+    st->rowCount = iters;
+    return OCI_SUCCESS;
+  }
+  std::vector<std::string> applied;
   ub4 failed = 0;
-  for (ub4 r = 0; r < iters; ++r) {
+  for (ub4 r = rowoff; r < rowoff + iters; ++r) {
     const FRule* rule = FindRule(st->sql, static_cast<int>(r));
-    if (!rule) continue;
+    std::string rowText;
+    std::string unique;
+    size_t bindNo = 0;
+    for (auto& b : st->binds) {
+      ++bindNo;
+      sb2 ind = b->ind ? b->ind[r] : 0;
+      std::string v = ind == OCI_IND_NULL ? std::string("<null>") : BindValueText(*b, r);
+      const std::string numbered = "#" + std::to_string(bindNo) + "=" + v;
+      if (!rule)
+        for (const auto& vr : S().valueRules)
+          if (vr.first == v || vr.first == numbered) rule = &vr.second;
+      if (!rowText.empty()) rowText += '|';
+      rowText += v;
+      if (S().uniqueBind == "#1" ? rowText == v : (Upper(b->name) == S().uniqueBind || ":" + Upper(b->name) == S().uniqueBind))
+        unique = v;
+    }
+    static const FRule kDup{"", 1, "ORA-00001: unique constraint (QM.T_PK) violated", -1};
+    if (!rule && !S().uniqueBind.empty()) {
+      auto seen = [&](const std::vector<std::string>& list) {
+        for (const auto& row : list)
+          if (row.substr(0, row.find('|')) == unique) return true;
+        return false;
+      };
+      if (seen(S().committed) || seen(S().pending) || seen(applied)) rule = &kDup;
+    }
+    if (rule && (rule->code == 3113 || rule->code == 3135)) {
+      SetError(err, rule->code, rule->message);
+      svc->server->dead = true;
+      S().pending.clear();
+      return OCI_ERROR;
+    }
+    if (!rule) {
+      if (insert) applied.push_back(rowText);
+      continue;
+    }
+    if (!(mode & OCI_BATCH_ERRORS)) {
+      SetError(err, rule->code, rule->message);
+      st->rowCount = r - rowoff;
+      return OCI_ERROR;
+    }
     if (!(mode & OCI_BATCH_ERRORS)) {
       SetError(err, rule->code, rule->message);
       st->rowCount = r;
@@ -712,6 +834,12 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
     ++failed;
   }
   st->rowCount = iters - failed;
+  S().pending.insert(S().pending.end(), applied.begin(), applied.end());
+  if (mode & OCI_COMMIT_ON_SUCCESS) {
+    S().commitLog += std::to_string(S().pending.size()) + "|";
+    S().committed.insert(S().committed.end(), S().pending.begin(), S().pending.end());
+    S().pending.clear();
+  }
   if (failed) {
     st->numDmlErrors = failed;
     SetError(err, 24381, "ORA-24381: error(s) in array DML");
@@ -761,15 +889,27 @@ sword OCIStmtFetch2(OCIStmt* stmthp, OCIError* errhp, ub4 nrows, ub2 orientation
 
 sword OCITransCommit(OCISvcCtx* svchp, OCIError* errhp, ub4) {
   Log("OCITransCommit");
+  ++S().commits;
   if (const FRule* r = FindRule("@commit", -1)) {
     SetError(reinterpret_cast<FError*>(errhp), r->code, r->message);
     return OCI_ERROR;
   }
+  if (!SessionAlive(reinterpret_cast<FSvc*>(svchp))) {
+    SetError(reinterpret_cast<FError*>(errhp), 3114, "ORA-03114: not connected to ORACLE");
+    return OCI_ERROR;
+  }
+  S().commitLog += std::to_string(S().pending.size()) + "|";
+  S().committed.insert(S().committed.end(), S().pending.begin(), S().pending.end());
+  S().pending.clear();
+  S().savepoints.clear();
   return OCI_SUCCESS;
 }
 
 sword OCITransRollback(OCISvcCtx*, OCIError*, ub4) {
   Log("OCITransRollback");
+  ++S().rollbacks;
+  S().pending.clear();
+  S().savepoints.clear();
   return OCI_SUCCESS;
 }
 

@@ -1,0 +1,178 @@
+// The array write method at the writer: outcomes in Write order, batches cut
+// by bytes, and a lost Oracle session reported as such.
+#include <gtest/gtest.h>
+
+#include "../db_oracle/FakeClient.h"
+#include "PipelineTestUtil.h"
+#include "app/Config.h"
+#include "db/oracle/Messages.h"
+#include "db/oracle/OciLoader.h"
+#include "db/oracle/OracleDBLogonOption.h"
+#include "pipeline/Messages.h"
+#include "pipeline/UniDBWriter.h"
+#include "support/TestSupport.h"
+#include "uni/UniQuery.h"
+
+namespace qm {
+namespace {
+
+class ArrayWrite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::RegisterPipelineKinds();
+    TAppConfig config;
+    config.SetValue("Oracle", "ClientLibrary", fake.Path());
+    SetAppConfigForTesting(config);
+    oci::ResetOciClientForTesting();
+    fake.Reset();
+  }
+  void TearDown() override {
+    SetAppConfigForTesting(TAppConfig());
+    oci::ResetOciClientForTesting();
+  }
+  std::unique_ptr<TUniConnection> ConnectOracle() {
+    auto c = std::make_unique<TUniConnection>();
+    c->ProviderName = "Oracle";
+    TOracleDBLogonOption o;
+    o.Username = "scott";
+    o.Password = "tiger";
+    o.Protocol = "TCP/IP Connect";
+    o.Server = "db";
+    o.Port = "1521";
+    o.Database = "XE";
+    o.ApplyToConnection(*c);
+    c->Connect();
+    return c;
+  }
+  // Writes rows (one text column each); returns the outcomes in order.
+  std::vector<TWriteResult> WriteAll(TUniDBWriter& w, const std::vector<std::string>& rows,
+                                     const std::function<void(TArrayExecutor&)>& tune = nullptr) {
+    w.BeforeWork();
+    auto* exec = dynamic_cast<TArrayExecutor*>(w.GetExecutor());
+    EXPECT_NE(exec, nullptr);
+    if (exec && tune) tune(*exec);
+    std::vector<TWriteResult> out;
+    TWriteResult r;
+    for (const auto& v : rows) {
+      w.NewRow();
+      w.SetValue(0, v);
+      w.SetValue(1, v);
+      w.Write();
+      while (w.TakeWriteResult(r, false)) out.push_back(r);
+    }
+    while (w.TakeWriteResult(r, true)) {
+      out.push_back(r);
+      if (r.Aborted) break;
+    }
+    if (exec) executions = exec->GetExecutions();
+    try {
+      w.AfterWork();  // the final commit fails when the session is gone
+    } catch (const Exception& e) {
+      afterWorkError = e.what();
+    }
+    return out;
+  }
+  test::TempDir dir;
+  test::FakeClient fake;
+  int64_t executions = 0;
+  std::string afterWorkError;
+};
+
+TEST_F(ArrayWrite, BatchesAreCutByBytesAndOutcomesKeepTheirOrder) {
+  test::SqliteFile db(dir.File("t.db"));
+  db.Exec("create table T(ID text primary key, V text)");
+  auto conn = test::ConnectSqlite(dir.File("t.db"));
+  test::TMemStruct st;
+  st.Field("ID", TFieldType::ftString, "TEXT").Field("V", TFieldType::ftString, "TEXT");
+  TSqliteWriter w;
+  w.SetConnection(conn.get());
+  w.SetTableStruct(&st);
+  std::vector<std::string> rows;
+  for (int i = 0; i < 60; ++i) rows.push_back(std::to_string(i % 50) + std::string(1000, 'x'));
+  auto results = WriteAll(w, rows, [](TArrayExecutor& e) { e.MaxBatchBytes = 4000; });
+  ASSERT_EQ(results.size(), 60u);
+  for (int i = 0; i < 60; ++i) EXPECT_EQ(results[static_cast<size_t>(i)].Failed, i >= 50) << i;
+  EXPECT_NE(results[55].Message.find("UNIQUE constraint failed"), std::string::npos) << results[55].Message;
+  // About 2 KB per row against a 4 KB cap: batches of two rows.
+  EXPECT_GE(executions, 30);
+  EXPECT_LT(executions, 60);
+  EXPECT_EQ(w.GetRowCount(), 50);
+  EXPECT_EQ(db.Value("select count(*) from T"), "50");
+}
+
+TEST_F(ArrayWrite, LostOracleSessionStopsTheRunAsLost) {
+  fake.AddValueError("k7", 3113, "ORA-03113: end-of-file on communication channel");
+  auto conn = ConnectOracle();
+  test::TMemStruct st("Oracle");
+  st.Field("ID", TFieldType::ftString, "VARCHAR2(10)").Field("V", TFieldType::ftString, "VARCHAR2(10)");
+  TOracleWriter w;
+  w.SetConnection(conn.get());
+  w.SetTableStruct(&st);
+  auto results = WriteAll(w, {"k1", "k2", "k7", "k8"});
+  ASSERT_FALSE(results.empty());
+  const TWriteResult& last = results.back();
+  EXPECT_TRUE(last.Failed);
+  EXPECT_TRUE(last.Aborted);
+  EXPECT_EQ(last.Message.rfind(pipemsg::kConnectionLost, 0), 0u) << last.Message;
+  EXPECT_NE(last.Message.find("ORA-03113"), std::string::npos);
+  EXPECT_EQ(fake.TableRows(), "");
+  EXPECT_NE(afterWorkError.find(oramsg::kConnectionLost), std::string::npos) << afterWorkError;
+}
+
+TEST(UniRowErrors, OracleLostSessionIsRaisedAsItsOwnTypeWithItsText) {
+  test::FakeClient fake;
+  TAppConfig config;
+  config.SetValue("Oracle", "ClientLibrary", fake.Path());
+  SetAppConfigForTesting(config);
+  oci::ResetOciClientForTesting();
+  test::RegisterPipelineKinds();
+  fake.AddError("insert", 3135, "ORA-03135: connection lost contact");
+  TUniConnection c;
+  c.ProviderName = "Oracle";
+  c.Server = "db:1521:XE";
+  c.Username = "scott";
+  c.Password = "tiger";
+  c.Connect();
+  TUniQuery q(&c);
+  q.SetSQL("insert into T (A) values (:a)");
+  q.SetArraySize(2);
+  std::vector<TUniRowError> errors;
+  try {
+    q.ExecuteRows(0, 2, errors);
+    ADD_FAILURE() << "no error";
+  } catch (const EUniConnectionLost& e) {
+    EXPECT_NE(std::string(e.what()).find("ORA-03135: connection lost contact"), std::string::npos) << e.what();
+  }
+  SetAppConfigForTesting(TAppConfig());
+  oci::ResetOciClientForTesting();
+}
+
+TEST(UniRowErrors, SqliteReportsEveryFailedRowAndStopsWhereTheTransactionEnds) {
+  test::TempDir dir;
+  test::RegisterPipelineKinds();
+  {
+    test::SqliteFile db(dir.File("r.db"));
+    db.Exec("create table T(A integer primary key)");
+    db.Exec("create trigger t before insert on T when NEW.A = 9 begin select raise(rollback, 'gone'); end");
+  }
+  auto conn = test::ConnectSqlite(dir.File("r.db"));
+  TUniQuery q(conn.get());
+  q.SetSQL("insert into T (A) values (:a)");
+  q.SetArraySize(6);
+  const int values[] = {1, 2, 1, 3, 9, 4};
+  for (int i = 0; i < 6; ++i) q.ParamByName("a").Value(i).SetInteger(values[i]);
+  std::vector<TUniRowError> errors;
+  conn->StartTransaction();
+  EXPECT_EQ(q.ExecuteRows(0, 4, errors), 4);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].Row, 2);
+  EXPECT_NE(errors[0].Message.find("UNIQUE"), std::string::npos) << errors[0].Message;
+  errors.clear();
+  EXPECT_EQ(q.ExecuteRows(4, 2, errors), 1);  // row 4 ended the transaction
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].Row, 4);
+  EXPECT_FALSE(conn->InTransaction());
+}
+
+}  // namespace
+}  // namespace qm
