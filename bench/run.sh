@@ -47,7 +47,8 @@ session_file() { # SOURCE TARGET FILE
     "Columns=1|2|3|4|5|6|7|8" "SelectedColumnNames=$cols" "MapColumns=1" "SourceSchema=" "ShowViews=0" \
     "SourceTable=SRC" "DestSchema=" "DestTable=DST" "LoadType=0" "SaveToSqlFile=" "SqlToSqlEncoding=" \
     "DestFields=ID;INTEGER;;|NAME;TEXT;;|PRICE;REAL;;|QUANTITY;INTEGER;;|D1;TEXT;;|D2;TEXT;;|NOTE;TEXT;;|FLAG;INTEGER;;" \
-    "LoadRowsType=All" "ErrorsToAllow=50" "LogFile=" "[SourceDB]" "Database=$1" "[TargetDB]" "Database=$2" >"$3"
+    "LoadRowsType=All" "ErrorsToAllow=50" "LogFile=" "[SourceDB]" "Database=$1" "[TargetDB]" "DBType=Sqlite" \
+    "Database=$2" >"$3"
   sed -i 's/QUANTITY/QTY/' "$3"
 }
 

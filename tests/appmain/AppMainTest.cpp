@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+
+#include "batch/BatchFileCreator.h"
+#include "session/SessionSaver.h"
 #include <sqlite3.h>
 
 #include <stdexcept>
@@ -162,6 +165,11 @@ TEST_F(AppTest, OneApplicationObjectAndItsAccessors) {
   EXPECT_EQ(app->GetSourceDBInfo(), "") << "no logon yet";
   EXPECT_EQ(app->GetDestDBInfo(), "");
   EXPECT_FALSE(app->GuiMode);
+  ASSERT_TRUE(app->SessionManager);
+  ASSERT_TRUE(app->LogonBatchFileCreator);
+  EXPECT_EQ(app->LogonBatchFileCreator->SourceLogonOption, app->GetSourceLogonOption());
+  EXPECT_EQ(app->LogonBatchFileCreator->DestLogonOption, app->GetDestLogonOption());
+  EXPECT_NE(app->LogonBatchFileCreator->SourceLogonOption, nullptr);
 
   TConvertApp::DestroyApp();
   EXPECT_EQ(App, nullptr);

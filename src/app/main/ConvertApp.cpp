@@ -3,6 +3,8 @@
 #include "app/AppGlobals.h"
 #include "app/ExceptionReport.h"
 #include "app/Messages.h"
+#include "batch/BatchFileCreator.h"
+#include "session/SessionSaver.h"
 #include "log/Exception.h"
 
 namespace qm {
@@ -30,9 +32,12 @@ bool TConvertApp::Construct() {
     CreateDBFactories();
     g_sessionObjectFactory = SessionObjectFactory.get();
     SetUseIsoDateTimeText(UseIsoDateTimeText());
-    // The logon batch file creator (given GetSourceLogonOption and
-    // GetDestLogonOption) and the session manager (given the creator) are
-    // built here once the batch-file and session-file layers exist.
+    LogonBatchFileCreator = std::make_unique<TLogonBatchFileCreator>();
+    LogonBatchFileCreator->SourceLogonOption = GetSourceLogonOption();
+    LogonBatchFileCreator->DestLogonOption = GetDestLogonOption();
+    // The window run sets SessionManager->OpenBatchFileCreator to show the
+    // creator's dialog for a saved session file.
+    SessionManager = std::make_unique<TSessionManager>();
   } catch (const std::exception& e) {
     ShowExceptionReport(e.what());
     Finish();
@@ -46,6 +51,8 @@ void TConvertApp::Finish() {
   if (finished_) return;
   finished_ = true;
   g_sessionObjectFactory = nullptr;
+  SessionManager.reset();
+  LogonBatchFileCreator.reset();
   SessionObjectFactory.reset();
   FreeDBFactories();
   SetUseIsoDateTimeText(false);

@@ -25,10 +25,10 @@ class TConvertApp : public TApp {
 
   // The session object factory (owned).
   std::unique_ptr<TObject> SessionObjectFactory;
-  // The session manager and the logon batch file creator (owned). Null until
-  // the session-file and batch-file layers provide them.
-  TSessionManager* SessionManager = nullptr;
-  TLogonBatchFileCreator* LogonBatchFileCreator = nullptr;
+  // The session manager and the logon batch file creator (owned); the
+  // manager opens the creator for a saved session file.
+  std::unique_ptr<TSessionManager> SessionManager;
+  std::unique_ptr<TLogonBatchFileCreator> LogonBatchFileCreator;
 
   // Virtual operations added at this level, in slot order.
   virtual void CreateDBFactories() = 0;
