@@ -92,6 +92,8 @@ for _ in $(seq "$RUNS"); do
     'BEGIN {printf "%.6g\n", a-b}' >>"$WORK/client"
 done
 figure oracle_array_round_trips_per_1000_rows "$(median <"$WORK/trips")" trips "<=3"
+"$SUITE" oracle "$WORK/src.db" "$FAKE" 0 >"$WORK/o0.out"
+figure oracle_array_round_trips_per_1000_rows_no_error_limit "$(field oracle_round_trips_per_1000_rows "$WORK/o0.out")" trips "-"
 figure oracle_array_client_us_per_row "$(median <"$WORK/client")" us "<=2.5"
 
 # ---- (3) SQL script output against sqlite3 .dump of the same table

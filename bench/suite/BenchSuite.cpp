@@ -6,14 +6,16 @@
 //   bench_suite copy SOURCE TARGET         minimal hand-written copier
 //   bench_suite session SOURCE TARGET      TableToTable append through the
 //                                          library (session executor)
-//   bench_suite oracle SOURCE FAKECLIENT   the same rows into the fake Oracle
-//                                          client, array method
+//   bench_suite oracle SOURCE FAKECLIENT [ERRORS_TO_ALLOW]
+//                                          the same rows into the fake Oracle
+//                                          client, array method (limit 50)
 //   bench_suite script SOURCE FILE         SQL script output of the table
 //   bench_suite readonly SOURCE            reading the source alone
 #include <sqlite3.h>
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -175,11 +177,14 @@ void TargetStruct(TTableStruct& ts, const std::string& kind, const std::string& 
 
 // The record loop's calls (NewRow, SetValue, Write) and the deferred
 // outcomes of the array method; returns the failed rows.
-long Pump(TUniDBReader& reader, TDataWriter& writer) {
+// errorsToAllow: the session's error limit (50 by default), which decides
+// whether a batch might have to be cut short and so needs a savepoint.
+long Pump(TUniDBReader& reader, TDataWriter& writer, long errorsToAllow = 50) {
   const int columns = reader.GetFieldCount();
   long failed = 0;
   TWriteResult r;
   while (reader.HasRecord()) {
+    writer.SetStopMargin(errorsToAllow > 0 ? errorsToAllow - failed + 1 : INT64_MAX);
     writer.NewRow();
     for (int i = 0; i < columns; ++i) writer.SetValue(i, reader.FilteredValue(i));
     writer.Write();
@@ -252,7 +257,7 @@ int ReadOnly(const std::string& source) {
 // The same rows into the fake Oracle client (no network, no server work):
 // round trips are the client library calls that reach a server (statement
 // executions and commits).
-int Oracle(const std::string& source, const std::string& fakeClient) {
+int Oracle(const std::string& source, const std::string& fakeClient, long errorsToAllow) {
   Register();
   TAppConfig cfg;
   cfg.SetValue("Oracle", "ClientLibrary", fakeClient);
@@ -289,7 +294,7 @@ int Oracle(const std::string& source, const std::string& fakeClient) {
   const long e0 = count("execute"), k0 = count("commit");
   const double c0 = CpuSeconds();
   writer.BeforeWork();
-  const long failed = Pump(reader, writer);
+  const long failed = Pump(reader, writer, errorsToAllow);
   writer.AfterWork();
   const double cpu = CpuSeconds() - c0;
   const long rows = writer.GetRowCount();
@@ -335,7 +340,7 @@ int main(int argc, char** argv) {
   if (cmd == "gen" && argc == 4) return Gen(std::atol(argv[2]), arg(3));
   if (cmd == "copy" && argc == 4) return Copy(arg(2), arg(3));
   if (cmd == "session" && argc == 4) return Session(arg(2), arg(3));
-  if (cmd == "oracle" && argc == 4) return Oracle(arg(2), arg(3));
+  if (cmd == "oracle" && (argc == 4 || argc == 5)) return Oracle(arg(2), arg(3), argc == 5 ? std::atol(argv[4]) : 50);
   if (cmd == "script" && argc == 4) return Script(arg(2), arg(3));
   if (cmd == "readonly" && argc == 3) return ReadOnly(arg(2));
   std::fprintf(stderr, "usage: see the head of bench/suite/BenchSuite.cpp\n");

@@ -311,6 +311,11 @@ void TOneByOneExecutor::Write(int row) {
 namespace qm {
 
 void TArrayExecutor::Open() {
+  // An engine in the process has no round trips to save: short batches keep
+  // the buffered rows in the processor's cache.
+  if (DataSet && DataSet->Connection() && LowerCase(DataSet->Connection()->ProviderName) == "sqlite" &&
+      MaxBatchRows > InProcessBatchRows)
+    MaxBatchRows = InProcessBatchRows;
   TOneByOneExecutor::Open();
   const size_t cap = static_cast<size_t>(ArrayCapacity());
   buffered_ = executed_ = taken_ = 0;

@@ -135,6 +135,13 @@ class TOneByOneExecutor : public TDBWriteExecutor {
 // Without transactions no undo is possible, and batches are sized to the
 // margin instead.
 //
+// A failed row that ends the transaction (SQLite) stops its batch there:
+// the rows behind it are not run, as they would not be one by one. A lost
+// Oracle session fails a whole batch and the server cannot say at which
+// row: the batch's first row is reported with the lost-connection message
+// and the item stops (one by one, the row being sent when the session was
+// lost would be the one reported); the committed rows are the same.
+//
 // Batches are also cut by bytes (MaxBatchBytes, large texts and large
 // objects) and by MaxBatchRows. When the provider refuses a multi-row
 // execution with an error that concerns the statement, that batch and the
@@ -155,6 +162,8 @@ class TArrayExecutor : public TOneByOneExecutor {
   void TakeRecordLog(std::vector<std::string>& lines) override;
 
   int MaxBatchRows = 1000;
+  // The batch size for SQLite targets.
+  int InProcessBatchRows = 64;
   size_t MaxBatchBytes = size_t(16) << 20;
 
   // Figures of the current run.

@@ -310,6 +310,7 @@ class TSQLiteStatement : public TUniProviderStatement {
     }
     buffers_.resize(static_cast<size_t>(ncols));
     rowTypes_.assign(static_cast<size_t>(ncols), -1);
+    textMade_.assign(static_cast<size_t>(ncols), 0);
   }
 
   ~TSQLiteStatement() override { sqlite3_finalize(stmt_); }
@@ -380,6 +381,7 @@ class TSQLiteStatement : public TUniProviderStatement {
 
   bool Fetch() override {
     std::fill(rowTypes_.begin(), rowTypes_.end(), -1);
+    std::fill(textMade_.begin(), textMade_.end(), 0);
     if (pending_) {
       pending_ = false;
       onRow_ = true;
@@ -401,6 +403,13 @@ class TSQLiteStatement : public TUniProviderStatement {
 
   std::string_view GetText(int i) override {
     const int st = StorageOf(i);
+    // A value read twice in one row (the record loop keeps the texts of
+    // rows it reports later) is made once.
+    if (st != SQLITE_NULL && st != SQLITE_TEXT && textMade_[static_cast<size_t>(i)] &&
+        (st != SQLITE_BLOB || IsBytesKind(types_[static_cast<size_t>(i)])))
+      return buffers_[static_cast<size_t>(i)];
+    if (st == SQLITE_FLOAT || st == SQLITE_INTEGER) textMade_[static_cast<size_t>(i)] = 1;
+    if (st == SQLITE_BLOB && IsBytesKind(types_[static_cast<size_t>(i)])) textMade_[static_cast<size_t>(i)] = 1;
     switch (st) {
       case SQLITE_NULL: return {};
       case SQLITE_FLOAT: {
@@ -527,6 +536,7 @@ class TSQLiteStatement : public TUniProviderStatement {
   std::vector<bool> declared_;
   std::vector<std::string> buffers_;  // per-column text of reals and hex
   std::vector<int> rowTypes_;
+  std::vector<char> textMade_;  // buffers_[i] holds column i's text of this row
   bool pending_ = false;  // first row stepped by Execute, not yet fetched
   bool onRow_ = false;
   bool done_ = false;

@@ -722,7 +722,7 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
     }
   }
   ub4 rows = st->stmtType == OCI_STMT_SELECT ? 1 : iters;
-  for (ub4 r = 0; r < rows && !S().quiet; ++r)
+  for (ub4 r = rowoff; r < rowoff + rows && !S().quiet; ++r)
     for (auto& b : st->binds) {
       sb2 ind = b->ind ? b->ind[r] : 0;
       std::string v = ind == OCI_IND_NULL ? std::string() : BindValueText(*b, r);
