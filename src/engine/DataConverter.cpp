@@ -211,7 +211,10 @@ void TGridDataConverter::ConvertOneRecord() {
       return;
     }
     try {
-      DataWriter->SetValue(i, v);
+      if (DataReader->IsNullValue(i))
+        DataWriter->SetNullValue(i);
+      else
+        DataWriter->SetValue(i, v);
     } catch (const std::exception& e) {
       GlobalLogger().Debug("TGridDataConverter.ConvertOneRecord DataWriter.SetValue(" + std::to_string(i) + ")");
       SetValueError(e.what(), i, v);
@@ -399,7 +402,10 @@ void TGridDataConverter::ReadRecord(TPendingRecord& rec) {
       break;
     }
     try {
-      DataWriter->SetValue(i, v);
+      if (DataReader->IsNullValue(i))
+        DataWriter->SetNullValue(i);
+      else
+        DataWriter->SetValue(i, v);
     } catch (const std::exception& e) {
       rec.Kind = TPendingRecord::SetValueFailed;
       rec.DebugLine = "TGridDataConverter.ConvertOneRecord DataWriter.SetValue(" + std::to_string(i) + ")";

@@ -62,6 +62,11 @@ std::string_view TPartColumnDataReader::GetValue(int i) {
   return j < 0 ? std::string_view() : Inner->GetValue(j);
 }
 
+bool TPartColumnDataReader::IsNullValue(int i) {
+  const int j = Map(i);
+  return j >= 0 && Inner->IsNullValue(j);
+}
+
 std::string_view TPartColumnDataReader::FilteredValue(int i) {
   const int j = Map(i);
   return j < 0 ? std::string_view() : Inner->FilteredValue(j);

@@ -35,6 +35,8 @@ class TDataReader : public TObject {
   virtual std::string GetFieldName(int i) = 0;
   virtual std::string_view GetValue(int i) = 0;
   virtual std::string_view FilteredValue(int i) { return GetValue(i); }
+  // True when value i of the current row is NULL (its text reads as empty).
+  virtual bool IsNullValue(int i) { return false; }
   virtual int GetRecordCount() = 0;
   virtual int GetFieldCount() = 0;
   // A reader that could not count its rows (count below 0) is read to its end.
@@ -71,6 +73,7 @@ class TFilterDataReader : public TDataReader {
   std::string GetFieldName(int i) override { return Inner->GetFieldName(i); }
   std::string_view GetValue(int i) override { return Inner->GetValue(i); }
   std::string_view FilteredValue(int i) override { return Inner->FilteredValue(i); }
+  bool IsNullValue(int i) override { return Inner->IsNullValue(i); }
   int GetRecordCount() override { return Inner->GetRecordCount(); }
   int GetFieldCount() override { return Inner->GetFieldCount(); }
   bool IsRecordCountUnknown() override { return Inner->IsRecordCountUnknown(); }
@@ -93,6 +96,7 @@ class TPartColumnDataReader : public TFilterDataReader {
   std::string GetFieldName(int i) override;
   std::string_view GetValue(int i) override;
   std::string_view FilteredValue(int i) override;
+  bool IsNullValue(int i) override;
   int GetFieldCount() override;
 
  private:

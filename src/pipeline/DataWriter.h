@@ -27,6 +27,9 @@ class TDataWriter : public TObject {
   virtual void AfterWork() {}
   virtual void NewRow() {}
   virtual void SetValue(int i, std::string_view text) {}
+  // Value i of the row is NULL. Writers that cannot tell NULL from empty
+  // text keep the default, which writes the empty text.
+  virtual void SetNullValue(int i) { SetValue(i, std::string_view()); }
   virtual void Write() {}
   virtual std::string GetDescription() { return std::string(); }
   virtual bool NeedsSourceStruct() { return true; }

@@ -188,5 +188,6 @@ void TUniDBReader::Close() {
 std::string TUniDBReader::GetFieldName(int i) { return Query->Fields(i).FieldName(); }
 
 std::string_view TUniDBReader::GetValue(int i) { return Query->Fields(i).AsText(); }
+bool TUniDBReader::IsNullValue(int i) { return Query->Fields(i).IsNull(); }
 
 }  // namespace qm

@@ -49,6 +49,7 @@ class TUniDBReader : public TDBReader {
   void Next() override;
   std::string GetFieldName(int i) override;
   std::string_view GetValue(int i) override;
+  bool IsNullValue(int i) override;
   void SetFetchRows(int n) override;
   int GetFetchRows() override;
   virtual void CountRecords();

@@ -88,6 +88,11 @@ void TUniDBWriter::SetValue(int i, std::string_view text) {
   Executor->SetValue(RowCount, i, text);
 }
 
+void TUniDBWriter::SetNullValue(int i) {
+  if (!Executor) throw Exception(pipemsg::kWriterNotOpen);
+  Executor->SetNullValue(RowCount, i);
+}
+
 void TUniDBWriter::Write() {
   if (!Executor) throw Exception(pipemsg::kWriterNotOpen);
   Executor->Write(RowCount);

@@ -53,6 +53,7 @@ class TUniDBWriter : public TDBWriter {
   // commit; safe after a failed BeforeWork or a failed row.
   void AfterWork() override;
   void SetValue(int i, std::string_view text) override;
+  void SetNullValue(int i) override;
   // The executor's Write; a successful row advances RowCount.
   void Write() override;
 

@@ -163,6 +163,11 @@ void TOneByOneExecutor::SetValue(int row, int i, std::string_view text) {
   }
 }
 
+void TOneByOneExecutor::SetNullValue(int row, int i) {
+  SetValue(row, i, std::string_view());
+  Params[static_cast<size_t>(i)]->Value(slot_).SetNull();
+}
+
 void TOneByOneExecutor::Bind(int row, int i, std::string_view text) {
   const size_t fi = static_cast<size_t>(i);
   TUniParam& p = *Params.at(fi);

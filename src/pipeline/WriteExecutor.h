@@ -35,6 +35,8 @@ class TDBWriteExecutor : public TObject {
   virtual void Close() = 0;
   virtual void Write(int row) = 0;
   virtual void SetValue(int row, int i, std::string_view text) = 0;
+  // A NULL source value: by default the same as an empty text.
+  virtual void SetNullValue(int row, int i) { SetValue(row, i, std::string_view()); }
   virtual void SetDataSet(TUniQuery* query);
 
   // Deferred row results (see TDataWriter::DefersWrites); executors that run
@@ -65,6 +67,10 @@ class TOneByOneExecutor : public TDBWriteExecutor {
   void Close() override;
   void Write(int row) override;
   void SetValue(int row, int i, std::string_view text) override;
+  // As an empty text (the same log and date bookkeeping), but a text or
+  // binary value is bound as NULL instead of as an empty value, so a target
+  // that keeps empty texts apart from NULL receives NULL.
+  void SetNullValue(int row, int i) override;
 
   // The statement as error messages show it: every line followed by CR LF.
   const std::string& GetStatementText() const { return statementText_; }

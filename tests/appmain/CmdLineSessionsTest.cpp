@@ -55,12 +55,11 @@ TEST(CmdLineSessionOutcome, RealFailuresOutrankRejectedRows) {
 class CmdLineSessions : public testing::Test {
  protected:
   void SetUp() override {
-    RegisterSqliteKind();
     source = dir.File("source.db");
     target = dir.File("target.db");
     Exec(source, "create table orders(id integer, customer text);"
                  "insert into orders values (1, 'a'), (2, 'b'), (3, null), (4, 'd');");
-    Exec(target, "create table ORDERS(ID integer, CUSTOMER text check (length(CUSTOMER) > 0));");
+    Exec(target, "create table ORDERS(ID integer, CUSTOMER text not null check (length(CUSTOMER) > 0));");
     for (auto* side : {&sourceDB, &targetDB}) {
       side->GetConnection()->Database = side == &sourceDB ? source : target;
       side->GetConnection()->Connect();
@@ -83,6 +82,10 @@ class CmdLineSessions : public testing::Test {
     return path;
   }
 
+  // Registered before the factories below are built.
+  struct Registered {
+    Registered() { RegisterSqliteKind(); }
+  } registered;
   test::ScopedHome home;
   test::TempDir dir;
   std::string source, target;

@@ -155,13 +155,14 @@ TEST_F(E2E, TableToTableConvertsDatesAndNumbersHeldAsText) {
   const ProcResult r = RunSession("customers.uld");
   EXPECT_EQ(r.status, 0) << Log() << r.err;
   // Numbers held as text become numbers; an SQLite target keeps date text as
-  // it is (only a target with date columns converts it).
-  EXPECT_EQ(Target("select ID, NAME, COUNTRY, JOINED, CREDIT, typeof(CREDIT) from CUSTOMERS order by ID"),
+  // it is (only a target with date columns converts it); NULLs stay NULL.
+  EXPECT_EQ(Target("select ID, NAME, COUNTRY, ifnull(JOINED, '<null>'), CREDIT, typeof(CREDIT) from CUSTOMERS order by ID"),
             (std::vector<std::string>{"1|Anna de Vries|NL|03/01/2019|1250.5|real",
                                       "2|Bram Jansen|NL|17/05/2020|80|integer", "3|Chloé Martin|FR|29/02/2020|0.5|real",
                                       "4|Dieter Müller|DE|11/11/2018|<null>|null", "5|Eve O'Neil|IE|01/07/2021|300|integer",
-                                      "6|Farah Khan|GB||42.75|real"}))
+                                      "6|Farah Khan|GB|<null>|42.75|real"}))
       << Log();
+  EXPECT_EQ(Target("select typeof(EMAIL) from CUSTOMERS where ID = 6"), (std::vector<std::string>{"null"}));
   const std::string text = Log();
   EXPECT_TRUE(Has(text, "] [info]\t" + Session("customers.uld") + "\r\n")) << text;
   EXPECT_TRUE(Has(text, "] Start Convert\r\n")) << text;
