@@ -50,8 +50,8 @@ void TConvertItem::Prepare() {
 
   log.Debug("ConfigDataReaderWithConvertRowsSelectOptions");
   if (LowerCase(LoadRowsType) == "part") {
-    const int first = static_cast<int>(SkipRows + 1);
-    const int max = static_cast<int>(LoadRows);
+    const int64_t first = SkipRows + 1;
+    const int64_t max = LoadRows;
     rowWindow_ = std::make_unique<TPartRowDataReader>(sourceReader_, first, max);
     DataReader = rowWindow_.get();
   }

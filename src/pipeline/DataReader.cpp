@@ -90,15 +90,15 @@ void TPartRowDataReader::Reopen() {
   SkipToFirst();
 }
 
-void TPartRowDataReader::OpenFirst(int n) {
+void TPartRowDataReader::OpenFirst(int64_t n) {
   Inner->OpenFirst(n);
   SkipToFirst();
 }
 
-int TPartRowDataReader::GetRecordCount() {
-  const int inner = Inner->GetRecordCount();
+int64_t TPartRowDataReader::GetRecordCount() {
+  const int64_t inner = Inner->GetRecordCount();
   if (inner < 0) return inner;  // unknown stays unknown
-  int c = inner + 1 - FirstRow;
+  int64_t c = inner + 1 - FirstRow;
   if (MaxRows >= 0 && c >= MaxRows) c = MaxRows;
   if (c < 0) c = 0;
   return c;
@@ -106,7 +106,7 @@ int TPartRowDataReader::GetRecordCount() {
 
 bool TPartRowDataReader::IsRecordCountUnknown() { return Inner->IsRecordCountUnknown(); }
 
-void TPartRowDataReader::GotoIndex(int n) { Inner->GotoIndex(n + FirstRow - 1); }
+void TPartRowDataReader::GotoIndex(int64_t n) { Inner->GotoIndex(n + FirstRow - 1); }
 
 bool TPartRowDataReader::HasRecord() {
   SkipToFirst();

@@ -19,7 +19,7 @@ namespace qm {
 
 class TDataReader : public TObject {
  public:
-  virtual int GetRowNo() { return RowNo; }
+  virtual int64_t GetRowNo() { return RowNo; }
   // " Row " + RowNo
   virtual std::string GetRowDescription();
   virtual bool HasHeaderRow() { return false; }
@@ -28,8 +28,8 @@ class TDataReader : public TObject {
   virtual void Open() = 0;
   virtual void Close() = 0;
   virtual void Reopen() { Open(); }
-  virtual void OpenFirst(int n) { Open(); }
-  virtual void GotoIndex(int n) = 0;
+  virtual void OpenFirst(int64_t n) { Open(); }
+  virtual void GotoIndex(int64_t n) = 0;
   virtual bool HasRecord() = 0;
   virtual void Next() = 0;
   virtual std::string GetFieldName(int i) = 0;
@@ -37,7 +37,7 @@ class TDataReader : public TObject {
   virtual std::string_view FilteredValue(int i) { return GetValue(i); }
   // True when value i of the current row is NULL (its text reads as empty).
   virtual bool IsNullValue(int i) { return false; }
-  virtual int GetRecordCount() = 0;
+  virtual int64_t GetRecordCount() = 0;
   virtual int GetFieldCount() = 0;
   // A reader that could not count its rows (count below 0) is read to its end.
   virtual bool IsRecordCountUnknown() { return GetRecordCount() < 0; }
@@ -47,7 +47,7 @@ class TDataReader : public TObject {
   std::vector<std::string> GetFieldNameList();
 
  protected:
-  int RowNo = 0;
+  int64_t RowNo = 0;
 };
 
 // Passes every operation to Inner (not owned).
@@ -58,7 +58,7 @@ class TFilterDataReader : public TDataReader {
   void SetInner(TDataReader* inner) { Inner = inner; }
   TDataReader* GetInner() const { return Inner; }
 
-  int GetRowNo() override { return Inner->GetRowNo(); }
+  int64_t GetRowNo() override { return Inner->GetRowNo(); }
   std::string GetRowDescription() override { return Inner->GetRowDescription(); }
   bool HasHeaderRow() override { return Inner->HasHeaderRow(); }
   // "FilterDataReader class " + class name + CR LF + " " + Inner's description
@@ -66,15 +66,15 @@ class TFilterDataReader : public TDataReader {
   void Open() override { Inner->Open(); }
   void Close() override { Inner->Close(); }
   void Reopen() override { Inner->Reopen(); }
-  void OpenFirst(int n) override { Inner->OpenFirst(n); }
-  void GotoIndex(int n) override { Inner->GotoIndex(n); }
+  void OpenFirst(int64_t n) override { Inner->OpenFirst(n); }
+  void GotoIndex(int64_t n) override { Inner->GotoIndex(n); }
   bool HasRecord() override { return Inner->HasRecord(); }
   void Next() override { Inner->Next(); }
   std::string GetFieldName(int i) override { return Inner->GetFieldName(i); }
   std::string_view GetValue(int i) override { return Inner->GetValue(i); }
   std::string_view FilteredValue(int i) override { return Inner->FilteredValue(i); }
   bool IsNullValue(int i) override { return Inner->IsNullValue(i); }
-  int GetRecordCount() override { return Inner->GetRecordCount(); }
+  int64_t GetRecordCount() override { return Inner->GetRecordCount(); }
   int GetFieldCount() override { return Inner->GetFieldCount(); }
   bool IsRecordCountUnknown() override { return Inner->IsRecordCountUnknown(); }
   std::string GetSourceDescription() override { return Inner->GetSourceDescription(); }
@@ -112,20 +112,20 @@ class TPartColumnDataReader : public TFilterDataReader {
 class TPartRowDataReader : public TFilterDataReader {
  public:
   QM_CLASS_NAME(TPartRowDataReader)
-  TPartRowDataReader(TDataReader* inner = nullptr, int firstRow = 1, int maxRows = -1)
+  TPartRowDataReader(TDataReader* inner = nullptr, int64_t firstRow = 1, int64_t maxRows = -1)
       : TFilterDataReader(inner), FirstRow(firstRow < 1 ? 1 : firstRow), MaxRows(maxRows) {}
 
   void Open() override;
   void Reopen() override;
-  void OpenFirst(int n) override;
-  int GetRecordCount() override;
+  void OpenFirst(int64_t n) override;
+  int64_t GetRecordCount() override;
   bool IsRecordCountUnknown() override;
-  void GotoIndex(int n) override;
-  int GetRowNo() override { return Inner->GetRowNo() - FirstRow + 1; }
+  void GotoIndex(int64_t n) override;
+  int64_t GetRowNo() override { return Inner->GetRowNo() - FirstRow + 1; }
   bool HasRecord() override;
 
-  int FirstRow;
-  int MaxRows;
+  int64_t FirstRow;
+  int64_t MaxRows;
 
  private:
   void SkipToFirst();

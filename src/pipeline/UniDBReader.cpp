@@ -104,7 +104,7 @@ void TUniDBReader::CountRecords() {
   if (Helper && Connection && Helper->IsQuerySupported(*Connection, Sql) && Query->QueryRecCount &&
       Query->Active()) {
     try {
-      RecordCount = static_cast<int>(Query->RecordCount());
+      RecordCount = Query->RecordCount();
       return;
     } catch (const std::exception&) {
       // counted by the wrapping statement below
@@ -128,14 +128,14 @@ void TUniDBReader::CountRecords() {
       v = v * 10 + (c - '0');
     }
     if (!ok) throw Exception("'" + std::string(text) + pipemsg::kNotAnInteger);
-    RecordCount = static_cast<int>(std::min<int64_t>(v, INT32_MAX));
+    RecordCount = v;
   } catch (const std::exception& e) {
     GlobalLogger().Debug(std::string(pipemsg::kCountQueryError) + countSql + "\r\n" + e.what());
     RecordCount = -1;
   }
 }
 
-void TUniDBReader::OpenFirst(int n) {
+void TUniDBReader::OpenFirst(int64_t n) {
   if (SourceType == pipemsg::kSourceTypeQuery) {
     Open();
     return;
@@ -160,7 +160,7 @@ void TUniDBReader::OpenFirst(int n) {
   CountRecords();
 }
 
-void TUniDBReader::GotoIndex(int n) {
+void TUniDBReader::GotoIndex(int64_t n) {
   GlobalLogger().Debug(std::string(pipemsg::kGotoIndexLog) + std::to_string(n) + pipemsg::kGotoIndexSelf +
                        std::to_string(RowNo) + pipemsg::kGotoIndexRecNo +
                        std::to_string(Query ? Query->RecNo() : 0));

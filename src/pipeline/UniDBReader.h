@@ -17,7 +17,7 @@ namespace qm {
 class TDBReader : public TDataReader {
  public:
   QM_CLASS_NAME(TDBReader)
-  int GetRecordCount() override { return RecordCount; }
+  int64_t GetRecordCount() override { return RecordCount; }
   int GetFieldCount() override { return static_cast<int>(FieldNames.size()); }
   // "From Query: " + Sql, or "From Table: " + [schema + "."] + table
   std::string GetSourceDescription() override;
@@ -31,7 +31,7 @@ class TDBReader : public TDataReader {
   std::string Sql;
   std::string SchemaName;
   std::string TableName;
-  int RecordCount = 0;
+  int64_t RecordCount = 0;
   std::vector<std::string> FieldNames;
 };
 
@@ -43,8 +43,8 @@ class TUniDBReader : public TDBReader {
 
   void Open() override;
   void Close() override;
-  void OpenFirst(int n) override;
-  void GotoIndex(int n) override;
+  void OpenFirst(int64_t n) override;
+  void GotoIndex(int64_t n) override;
   bool HasRecord() override;
   void Next() override;
   std::string GetFieldName(int i) override;

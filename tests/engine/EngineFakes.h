@@ -36,7 +36,7 @@ class FakeReader : public TDataReader {
     opened = false;
     ++closeCount;
   }
-  void GotoIndex(int n) override { RowNo = n; }
+  void GotoIndex(int64_t n) override { RowNo = n; }
   bool HasRecord() override { return RowNo >= 1 && RowNo <= static_cast<int>(rows.size()); }
   void Next() override { ++RowNo; }
   std::string GetFieldName(int i) override { return names[i]; }
@@ -46,7 +46,7 @@ class FakeReader : public TDataReader {
     return GetValue(i);
   }
   // A closed reader counts nothing (as one that sampling already closed).
-  int GetRecordCount() override { return opened ? static_cast<int>(rows.size()) : 0; }
+  int64_t GetRecordCount() override { return opened ? static_cast<int>(rows.size()) : 0; }
   int GetFieldCount() override { return static_cast<int>(names.size()); }
   std::string GetSourceDescription() override { return "From Table: src"; }
   std::string GetBadFileName() override { return badFile; }

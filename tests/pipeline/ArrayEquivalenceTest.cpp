@@ -38,12 +38,12 @@ class RowsReader : public TDataReader {
     opened_ = true;
   }
   void Close() override { opened_ = false; }
-  void GotoIndex(int n) override { RowNo = n; }
+  void GotoIndex(int64_t n) override { RowNo = n; }
   bool HasRecord() override { return RowNo >= 1 && RowNo <= static_cast<int>(rows_.size()); }
   void Next() override { ++RowNo; }
   std::string GetFieldName(int i) override { return names_[static_cast<size_t>(i)]; }
   std::string_view GetValue(int i) override { return rows_[static_cast<size_t>(RowNo - 1)][static_cast<size_t>(i)]; }
-  int GetRecordCount() override { return opened_ ? static_cast<int>(rows_.size()) : 0; }
+  int64_t GetRecordCount() override { return opened_ ? static_cast<int>(rows_.size()) : 0; }
   int GetFieldCount() override { return static_cast<int>(names_.size()); }
   std::string GetSourceDescription() override { return "From Table: src"; }
   std::string GetBadFileName() override { return badFile_; }

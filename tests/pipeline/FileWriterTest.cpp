@@ -128,14 +128,14 @@ class TListReader : public TDataReader {
   std::string Table = "Orders";
   void Open() override { RowNo = 1; }
   void Close() override {}
-  void GotoIndex(int n) override {
+  void GotoIndex(int64_t n) override {
     while (RowNo < n) Next();
   }
   bool HasRecord() override { return RowNo >= 1 && RowNo <= static_cast<int>(Data.size()); }
   void Next() override { ++RowNo; }
   std::string GetFieldName(int i) override { return Names[static_cast<size_t>(i)]; }
   std::string_view GetValue(int i) override { return Data[static_cast<size_t>(RowNo - 1)][static_cast<size_t>(i)]; }
-  int GetRecordCount() override { return static_cast<int>(Data.size()); }
+  int64_t GetRecordCount() override { return static_cast<int>(Data.size()); }
   int GetFieldCount() override { return static_cast<int>(Names.size()); }
   std::string GetSourceDescription() override { return "list"; }
   std::string BadName;

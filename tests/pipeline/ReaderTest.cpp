@@ -218,3 +218,39 @@ TEST_F(ReaderTest, PartColumnMapsColumnsAndEmptyEntries) {
 
 }  // namespace
 }  // namespace qm
+
+namespace qm {
+namespace {
+
+// A source that says it holds five billion rows and positions without reading.
+class HugeCountReader : public TDataReader {
+ public:
+  QM_CLASS_NAME(HugeCountReader)
+  void Open() override {}
+  void Close() override {}
+  void GotoIndex(int64_t n) override { RowNo = n; }
+  bool HasRecord() override { return RowNo >= 1 && RowNo <= kRows; }
+  void Next() override { ++RowNo; }
+  std::string GetFieldName(int) override { return "ID"; }
+  std::string_view GetValue(int) override { return "x"; }
+  int64_t GetRecordCount() override { return kRows; }
+  int GetFieldCount() override { return 1; }
+  std::string GetBadFileName() override { return ""; }
+  std::string GetSourceDescription() override { return "huge"; }
+  static constexpr int64_t kRows = 5'000'000'000;
+};
+
+TEST(PartRowWindow, CountsAndPositionsBeyondTwoBillionRows) {
+  HugeCountReader inner;
+  TPartRowDataReader part(&inner, 4'000'000'001, 3);
+  part.Open();
+  EXPECT_EQ(part.GetRecordCount(), 3);
+  part.GotoIndex(1);
+  EXPECT_EQ(inner.GetRowNo(), 4'000'000'001);
+  EXPECT_EQ(part.GetRowNo(), 1);
+  TPartRowDataReader tail(&inner, 4'999'999'999, -1);
+  EXPECT_EQ(tail.GetRecordCount(), 2);
+}
+
+}  // namespace
+}  // namespace qm
