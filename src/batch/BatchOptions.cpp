@@ -67,6 +67,7 @@ bool TBatchOptions::Validate() {
   }
   if (SameFile(BatchFile, SessionFile)) return Fail(batchmsg::kBatchIsSessionFile);
   if (SameFile(LogFile, SessionFile)) return Fail(batchmsg::kLogIsSessionFile);
+  if (SameFile(LogFile, BatchFile)) return Fail(batchmsg::kLogIsBatchFile);
   return true;
 }
 

@@ -23,6 +23,8 @@ inline constexpr const char* kBatchIsSessionFile =
     "The batch file must not be the session file: it would overwrite the session.";
 inline constexpr const char* kLogIsSessionFile =
     "The log file must not be the session file: the run would write into the session.";
+inline constexpr const char* kLogIsBatchFile =
+    "The log file must not be the batch file: the run would append its log lines to the script it runs.";
 inline std::string BadCharInPath(const std::string& what) {
   return "The " + what + " file name must not contain a line break or NUL character.";
 }

@@ -67,9 +67,13 @@ bool TConvertSessionExecutor::Execute() {
     }
     ConvertAll();
   } catch (const std::exception& e) {
-    if (Outputer) Outputer->Output(e.what());
+    OutputQuietly(e.what());  // the outputer may be what failed
     GlobalLogger().Error(std::string("In TConvertSessionExecutor.Execute, ") + e.what());
     result = false;
+    // A failure outside the item guards skips the end of ConvertAll: the
+    // rows already accepted by a writer still open are committed now.
+    CloseOpenWriter();
+    Stopped = false;
   }
   TExceptionStat::ReportIfErrors(msg::kConvertHasException);
   return result;
@@ -114,7 +118,16 @@ void TConvertSessionExecutor::CloseOpenWriter() {
   try {
     item.DataWriter->AfterWork();
   } catch (const std::exception& e) {
-    if (Outputer) Outputer->Output(e.what());
+    OutputQuietly(e.what());
+    GlobalLogger().Error(e.what());
+  }
+}
+
+void TConvertSessionExecutor::OutputQuietly(const std::string& text) {
+  if (!Outputer) return;
+  try {
+    Outputer->Output(text);
+  } catch (const std::exception& e) {
     GlobalLogger().Error(e.what());
   }
 }

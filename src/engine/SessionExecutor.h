@@ -88,6 +88,8 @@ class TConvertSessionExecutor : public TSessionExecutor {
   void UpdateBatchRow(const std::string& outcome);
   void DumpSession();
   void CloseOpenWriter();
+  // Output for a failure report, which must not fail in turn.
+  void OutputQuietly(const std::string& text);
 };
 
 }  // namespace qm

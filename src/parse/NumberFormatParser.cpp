@@ -124,8 +124,13 @@ std::string TNumberFormatParser::ConvertNetherlands(std::string_view text) {
   // "1,200.50": a point after the first comma means the comma groups
   // thousands; only the commas go.
   std::size_t comma = r.find(',');
+  const std::size_t point = r.find('.');
   if (comma != std::string::npos && r.find('.', comma) != std::string::npos) {
     RemoveChar(r, ',');
+  } else if (comma == std::string::npos && point != std::string::npos && r.find('.', point + 1) == std::string::npos &&
+             r.size() - point - 1 != 3) {
+    // "123.45-": without a comma, a single point that cannot group
+    // thousands is the decimal separator.
   } else {
     RemoveChar(r, '.');
     ReplaceChar(r, ',', '.');

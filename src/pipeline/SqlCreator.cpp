@@ -381,7 +381,9 @@ std::string TSqlCreator::Literal(int i, std::string_view value, bool& wholeExpr)
       const std::string_view t = TrimView(v);
       const std::string w = LowerCase(t);
       if (w == "null" || w == "n/a" || w == "na" || w == "nan" || w == "-" || w == "--" || w.empty()) return "null";
-      return NumberValue(i, t, TNumberTarget::SQL, false);
+      // The exponent form is a number literal too (SQLite writes large and
+      // small REAL values so).
+      return NumberValue(i, t, TNumberTarget::SQL, true);
     }
     default: {
       if (v0 == "null") return "null";

@@ -1,6 +1,8 @@
 #include "pipeline/WriteExecutor.h"
 
+#include <algorithm>
 #include <charconv>
+#include <utility>
 
 #include "log/Log.h"
 #include "parse/NumberFormatParser.h"
@@ -53,8 +55,11 @@ bool ReadBooleanText(std::string_view text) {
   for (const char* w : kFalse)
     if (SameText(t, w)) return false;
   if (IsPlainNumber(t, true)) {
-    for (char c : t)
+    // Non-zero when a digit before the exponent is.
+    for (char c : t) {
+      if (c == 'e' || c == 'E') break;
       if (c >= '1' && c <= '9') return true;
+    }
     return false;
   }
   throw Exception("'" + std::string(text) + pipemsg::kNotABoolean);
@@ -593,21 +598,28 @@ void TArrayExecutor::DiscardUntaken() {
       for (int r = 0; r < taken_; ++r)
         if (states_[static_cast<size_t>(r)] == TRowState::Ok) ++kept;
       if (kept > 0) {
+        // Only the rows that were written run again: a failed row is
+        // reported as failed, so it must not pass the second time. They
+        // move to the front of the arrays (which the batch reset frees), so
+        // that they still go in one execution.
+        int dst = 0;
+        for (int r = 0; r < taken_; ++r) {
+          if (states_[static_cast<size_t>(r)] != TRowState::Ok) continue;
+          if (dst != r)
+            for (TUniParam* p : Params) std::swap(p->Value(dst), p->Value(r));
+          ++dst;
+        }
         errors_.clear();
-        if (refused_ || taken_ == 1) {
-          for (int r = 0; r < taken_; ++r)
-            if (states_[static_cast<size_t>(r)] == TRowState::Ok) {
-              DataSet->ExecuteRows(r, 1, errors_);
-              ++executions_;
-            }
+        if (refused_ || kept == 1) {
+          for (int r = 0; r < kept; ++r) {
+            DataSet->ExecuteRows(r, 1, errors_);
+            ++executions_;
+          }
         } else {
-          DataSet->ExecuteRows(0, taken_, errors_);
+          DataSet->ExecuteRows(0, kept, errors_);
           ++executions_;
         }
-        int again = 0;
-        for (const auto& err : errors_)
-          if (err.Row < taken_ && states_[static_cast<size_t>(err.Row)] == TRowState::Ok) ++again;
-        if (again > 0) GlobalLogger().Error(pipemsg::kRerunDiffers);
+        if (!errors_.empty()) GlobalLogger().Error(pipemsg::kRerunDiffers);
       }
     }
   }

@@ -55,6 +55,35 @@ void ReadFieldMapText(const std::string& text, TSourceOptions& source, TDestOpti
   }
 }
 
+namespace {
+
+// An existing target without a saved fields map (a target created by an
+// earlier run of the session, or a file edited by hand): each source column
+// goes to the target field of the same name, ignoring case, never by
+// position, so that a target whose fields are in another order gets no
+// values in the wrong fields.
+void MapFieldsByName(TSourceOptions& source, TDestOptions& dest, const std::string& sourceTable,
+                     const std::string& targetTable) {
+  dest.ClearFields();
+  dest.AutoDetectFormats();
+  const std::vector<std::string> targetFields = dest.FieldNames;
+  const TNameValueList formats = dest.FieldFormats;
+  source.ClearSelection();
+  dest.ClearFields();
+  for (size_t i = 0; i < source.AllColumnNames.size(); ++i) {
+    for (const auto& field : targetFields) {
+      if (!SameText(field, source.AllColumnNames[i])) continue;
+      source.SelectedPositions.push_back(static_cast<int>(i));
+      source.SelectedNames.push_back(source.AllColumnNames[i]);
+      dest.AddFieldFromFile(field, formats.Value(field), "");
+      break;
+    }
+  }
+  if (source.SelectedPositions.empty()) throw Exception(msg::NoFieldsMap(sourceTable, targetTable));
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- source column
 
 void TTableItemMapSourceColumnOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
@@ -175,6 +204,9 @@ void TTableItemMapDestColumnOptions::ConfigItem(TItemMapItem& item) {
     source.SelectAllColumns();
     dest.ClearFields();
     dest.AutoDetectFormats();
+    FieldsMaps.SetValue(item.SourceItem, BuildFieldMapText(source, dest));
+  } else if (Trim(FieldsMaps.Value(item.SourceItem)).empty()) {
+    MapFieldsByName(source, dest, item.SourceItem, target);
     FieldsMaps.SetValue(item.SourceItem, BuildFieldMapText(source, dest));
   } else {
     ReadFieldMapText(FieldsMaps.Value(item.SourceItem), source, dest);

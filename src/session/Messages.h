@@ -9,6 +9,10 @@ namespace qm::msg {
 inline constexpr const char* kParseFieldsError = "TTableDestOptions.LoadFromFile, Parse Fields Error.";
 inline constexpr const char* kParseTableMapsError = "TTableItemMapDestColumnOptions.LoadFromFile, Parse TableMaps Error.";
 inline std::string BadColumnPosition(const std::string& text) { return "'" + text + "' is not a valid integer value"; }
+inline std::string NoFieldsMap(const std::string& sourceTable, const std::string& targetTable) {
+  return "No fields map for source table \"" + sourceTable + "\", and none of its columns is a field of target table \"" +
+         targetTable + "\".";
+}
 inline std::string GetOriginIndexError(int64_t n) { return "TNToNItemMapOptions.GetOriginIndex(" + std::to_string(n) + ")"; }
 
 // Type options description used in error messages.

@@ -46,12 +46,11 @@ void TUniScript::Execute() {
   static const std::vector<TUniParam*> kNoParams;
   if (DataSet) DataSet->Close();
 
-  // Returns true when the run is to stop.
-  auto failed = [&](const Exception& e, std::string_view statement) {
-    TErrorAction action = eaFail;
-    if (OnError) OnError(e, statement, action);
-    if (action == eaFail) throw e;
-    return action == eaAbort;
+  // The handler's choice for a failed statement (eaFail raises).
+  auto action = [&](const Exception& e, std::string_view statement) {
+    TErrorAction a = eaFail;
+    if (OnError) OnError(e, statement, a);
+    return a;
   };
 
   std::string_view rest = SQL;
@@ -62,7 +61,10 @@ void TUniScript::Execute() {
     const std::string_view text = TrimStatement(rest.substr(0, len));
     rest.remove_prefix(len);
     if (!piece.Error.empty()) {
-      if (failed(Exception(piece.Error), text)) return;
+      const Exception e(piece.Error);
+      const TErrorAction a = action(e, text);
+      if (a == eaFail) throw e;
+      if (a == eaAbort) return;
       continue;
     }
     if (!piece.Statement) continue;
@@ -78,7 +80,10 @@ void TUniScript::Execute() {
         }
       piece.Statement->Reset();
     } catch (const Exception& e) {
-      if (failed(e, text)) return;
+      // Rethrown as caught: a derived error (a lost connection) keeps its type.
+      const TErrorAction a = action(e, text);
+      if (a == eaFail) throw;
+      if (a == eaAbort) return;
     }
   }
 }

@@ -114,6 +114,8 @@ TEST(BatchOptionsValidate, ReportsTheFirstProblem) {
       {"batch is session, other spelling", dir.File("s.uld"), dir.File("s.log"), dir.Path() + "/./x/../s.uld", db,
        batchmsg::kBatchIsSessionFile},
       {"log is session", dir.File("s.uld"), dir.File("s.uld"), dir.File("s.sh"), db, batchmsg::kLogIsSessionFile},
+      // The script would run the lines a later run appends to it.
+      {"log is batch", dir.File("s.uld"), dir.File("s.sh"), dir.File("s.sh"), db, batchmsg::kLogIsBatchFile},
       {"line feed", dir.File("s\n.uld"), dir.File("s.log"), dir.File("s.sh"), db, batchmsg::BadCharInPath("session")},
       {"carriage return", dir.File("s.uld"), dir.File("s\r.log"), dir.File("s.sh"), db, batchmsg::BadCharInPath("log")},
       {"NUL", dir.File("s.uld"), dir.File("s.log"), dir.File(std::string("s\0.sh", 5)), db,

@@ -3,6 +3,8 @@
 // OCI documentation), found through config.ini's [Oracle] ClientLibrary.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "FakeClient.h"
 #include "app/Config.h"
 #include "db/oracle/Messages.h"
@@ -14,6 +16,7 @@
 #include "uni/UniConnection.h"
 #include "uni/UniMetaData.h"
 #include "uni/UniQuery.h"
+#include "uni/UniScript.h"
 
 using namespace qm;
 
@@ -195,4 +198,112 @@ TEST_F(OracleProvider, ParameterKindsMayChangeBetweenExecutionsAndDoublesTravelA
   EXPECT_EQ(log.find("OCIStmtPrepare2 language=1 mode=0 sql=insert"),
             log.rfind("OCIStmtPrepare2 language=1 mode=0 sql=insert"))
       << "prepared once";
+}
+
+// However the loss is noticed (a write, a query) and whatever comes next (a
+// new query, a script, a commit), the layer raises EUniConnectionLost, the
+// type the writer stops on; never a plain error that reads like a bad row.
+TEST_F(OracleProvider, LostSessionIsRaisedAsConnectionLostByEveryLaterCall) {
+  const std::string text = "ORA-03113: end-of-file on communication channel";
+  struct Case {
+    const char* noticedBy;
+    std::function<void(TUniConnection&)> run;
+    const char* failing = "";  // the statement the server drops the session on
+  };
+  const std::vector<Case> first = {
+      {"a write",
+       [](TUniConnection& c) {
+         TUniQuery q(&c);
+         q.SetSQL("insert into T (A) values (:A)");
+         q.ParamByName("A").SetAsString("x");
+         q.Execute();
+       },
+       "insert into T"},
+      {"a query",
+       [](TUniConnection& c) {
+         TUniQuery q(&c);
+         q.SetSQL("select A from T");
+         q.Open();
+       },
+       "select A from T"},
+  };
+  const std::vector<Case> later = {
+      {"a new query",
+       [](TUniConnection& c) {
+         TUniQuery q(&c);
+         q.SetSQL("select 1 from dual");
+         q.Open();
+       }},
+      {"a script",
+       [](TUniConnection& c) {
+         TUniScript s(&c);
+         s.SQL = "update T set A = 1;\n";
+         s.Execute();
+       }},
+      {"a statement without parameters", [](TUniConnection& c) { c.ExecSQL("delete from T"); }},
+  };
+  auto expectLost = [](const std::function<void()>& f) {
+    try {
+      f();
+      ADD_FAILURE() << "no error raised";
+    } catch (const EUniConnectionLost& e) {
+      EXPECT_NE(std::string(e.what()).find(oramsg::kConnectionLost), std::string::npos) << e.what();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "raised as a plain error: " << e.what();
+    }
+  };
+  for (const Case& f : first)
+    for (const Case& l : later) {
+      SCOPED_TRACE(std::string(f.noticedBy) + ", then " + l.noticedBy);
+      conn.Close();
+      fake.Reset();
+      conn.Connect();
+      fake.AddError(f.failing, 3113, text);
+      expectLost([&] { f.run(conn); });
+      expectLost([&] { l.run(conn); });
+    }
+}
+
+// Going row by row through an array (the writer's fallback) binds just the
+// row that runs, so the cost per row does not grow with its position; the
+// failed row is still reported under its own array row.
+TEST_F(OracleProvider, RowByRowExecutionBindsOnlyTheRowItRuns) {
+  conn.Connect();
+  TUniQuery q(&conn);
+  q.SetSQL("insert into T (A) values (:A)");
+  q.Prepare();
+  q.SetArraySize(4);
+  TUniParam& a = q.ParamByName("A");
+  for (int r = 0; r < 4; ++r) a.Value(r).SetText("r" + std::to_string(r));
+  auto boundRows = [](const std::string& log) {
+    std::vector<std::string> rows;
+    for (size_t at = log.find("  row="); at != std::string::npos; at = log.find("  row=", at + 1))
+      rows.push_back(log.substr(at + 2, log.find('\n', at) - at - 2));
+    return rows;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, int>> calls;  // (first, count)
+  };
+  for (const Case& c : {Case{"one call per row", {{0, 1}, {1, 1}, {2, 1}, {3, 1}}},
+                        Case{"a range after the first row", {{0, 1}, {1, 3}}}}) {
+    SCOPED_TRACE(c.name);
+    fake.Reset();
+    fake.AddValueError("r2", 1400, "ORA-01400: cannot insert NULL into (\"SCOTT\".\"T\".\"A\")");
+    conn.Close();
+    conn.Connect();
+    q.Prepare();
+    std::vector<TUniRowError> errors;
+    const size_t start = fake.Log().size();
+    for (auto [first, count] : c.calls) EXPECT_EQ(q.ExecuteRows(first, count, errors), count);
+    const auto rows = boundRows(fake.Log().substr(start));
+    ASSERT_EQ(rows.size(), 4u) << fake.Log();
+    for (int r = 0; r < 4; ++r)
+      EXPECT_EQ(rows[static_cast<size_t>(r)].substr(0, 6), "row=0 ") << rows[static_cast<size_t>(r)];
+    EXPECT_NE(rows[3].find("val=r3"), std::string::npos) << rows[3];
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].Row, 2);
+    EXPECT_NE(errors[0].Message.find("ORA-01400"), std::string::npos);
+    EXPECT_EQ(fake.TableRows(), "r0\nr1\nr3\n");
+  }
 }

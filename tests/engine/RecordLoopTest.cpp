@@ -355,6 +355,34 @@ TEST_F(Loop, ManyToOneWriterLife) {
   }
 }
 
+// The log file stops being writable in the middle of a many-to-one run: the
+// failure report cannot be written either. The run ends as failed instead of
+// throwing, and the rows the writer already accepted are committed.
+TEST_F(Loop, FailingOutputerEndsTheRunAndClosesTheWriter) {
+  struct BrokenLog : LinesOutputer {
+    void Output(const std::string& text) override {
+      if (text == msg::kConvertFailed) broken = true;
+      if (broken) throw Exception("I/O error: run.log: No space left on device");
+      LinesOutputer::Output(text);
+    }
+    bool broken = false;
+  } broken;
+  session.manyToOne = true;
+  session.sourceType = "TableSet";
+  session.Add("p0", 3, &dest, Bad("p0"));
+  session.Add("p1", 3, &dest, Bad("p1")).failConfig = "no such table";
+  session.Add("p2", 3, &dest, Bad("p2"));
+  exec.SetSession(&session);
+  exec.SetOutputerAndBind(&broken);
+  bool result = true;
+  EXPECT_NO_THROW(result = exec.Execute());
+  EXPECT_FALSE(result);
+  EXPECT_EQ(writer.afterWork, 1);
+  EXPECT_EQ(writer.committed.size(), 3u);
+  EXPECT_TRUE(writer.pending.empty());
+  EXPECT_FALSE(session.item.WriterOpened);
+}
+
 TEST_F(Loop, ManyToOneStopClosesTheWriter) {
   session.manyToOne = true;
   session.sourceType = "TableSet";

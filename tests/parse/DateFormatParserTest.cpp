@@ -113,6 +113,20 @@ TEST(OracleDateFormatParser, ParameterExpressions) {
   EXPECT_EQ(p.ToDialectFormat("dd/mm/yy"), "DD/MM/YY");
 }
 
+// A stored choice is outside input: a quote in it must not end the SQL
+// literal the mask is written into.
+TEST(OracleDateFormatParser, QuotesInAChoiceStayInsideTheMask) {
+  TOracleDateFormatParser p;
+  using enum TFieldType;
+  EXPECT_EQ(p.GetDateParamExpression("YYYY-MM-DD') or 1=1--", ftDate), "YYYY-MM-DD'') OR 1=1--");
+  EXPECT_EQ(p.GetDateParamExpression("YYYY-MM-DD HH24:MI:SS.FF3'", ftDateTime),
+            "TO_DATE(to_char(TO_TIMESTAMP(ParamName,'YYYY-MM-DD HH24:MI:SS.FF3'''),'YYYY-MM-DD HH24:MI:SS'),"
+            "'YYYY-MM-DD HH24:MI:SS')");
+  EXPECT_EQ(p.GetDateParamExpression("DD/MON/YYYY TZH:TZM'", ftDate),
+            "TO_DATE(to_char(TO_TIMESTAMP_TZ(ParamName,'DD/MON/YYYY TZH:TZM'''),'YYYY-MM-DD HH24:MI:SS'),"
+            "'YYYY-MM-DD HH24:MI:SS')");
+}
+
 // ---------------------------------------------------------------------------
 // Value conversion
 
@@ -267,6 +281,7 @@ TEST(SqliteDateFormatParser, RebuildsRecognisedValuesAsText) {
       {"Jan 5 2020 3:04PM", "mon dd yyyy hh:miAM", "2020-1-5 15:04"},
       {"Jan 5 2020 12:04AM", "mon dd yyyy hh:miAM", "2020-1-5 0:04"},
       {"31/12/85", "dd/mm/yy", "1985-12-31"},
+      {" 31/12/85 ", "dd/mm/yy", "1985-12-31"},
       {"19851231", "yyyymmdd", "1985-12-31"},
       {"10:11:12", "hh24:mi:ss", "10:11:12"},
       {"2020-01-31 10:11:12.05", "yyyy-mm-dd hh24:mi:ss.ff", "2020-01-31 10:11:12.05"},

@@ -119,6 +119,45 @@ TEST_F(ArrayWrite, LostOracleSessionStopsTheRunAsLost) {
   EXPECT_NE(afterWorkError.find(oramsg::kConnectionLost), std::string::npos) << afterWorkError;
 }
 
+// The loop stops after a failed row inside a batch that already ran: the
+// batch is undone and only the rows before the stop that were written run
+// again. A row that failed stays out even when it would pass the second
+// time (here it fails only while the connection has made fewer than three
+// changes, as a lock timeout would fail only once).
+TEST_F(ArrayWrite, StopInsideABatchDoesNotWriteARowReportedAsFailed) {
+  test::SqliteFile db(dir.File("t.db"));
+  db.Exec("create table T(ID text, V text)");
+  db.Exec(
+      "create trigger once before insert on T when NEW.ID = 'k3' and total_changes() < 3 "
+      "begin select raise(abort, 'database is locked'); end");
+  auto conn = test::ConnectSqlite(dir.File("t.db"));
+  test::TMemStruct st;
+  st.Field("ID", TFieldType::ftString, "TEXT").Field("V", TFieldType::ftString, "TEXT");
+  TSqliteWriter w;
+  w.SetConnection(conn.get());
+  w.SetTableStruct(&st);
+  w.BeforeWork();
+  w.SetStopMargin(0);  // a stop may come after any row
+  for (const char* v : {"k1", "k2", "k3", "k4", "k5"}) {
+    w.NewRow();
+    w.SetValue(0, v);
+    w.SetValue(1, v);
+    w.Write();
+  }
+  TWriteResult r;
+  std::vector<bool> failed;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(w.TakeWriteResult(r, true));
+    failed.push_back(r.Failed);
+  }
+  EXPECT_EQ(failed, (std::vector<bool>{false, false, true}));
+  EXPECT_NE(r.Message.find("database is locked"), std::string::npos) << r.Message;
+  w.DiscardWrites();
+  w.AfterWork();
+  EXPECT_EQ(w.GetRowCount(), 2);
+  EXPECT_EQ(db.Value("select group_concat(ID) from T"), "k1,k2");
+}
+
 TEST(UniRowErrors, OracleLostSessionIsRaisedAsItsOwnTypeWithItsText) {
   test::FakeClient fake;
   TAppConfig config;

@@ -76,5 +76,25 @@ TEST_F(SqlWriterTest, NumberThatIsNotANumberFailsTheRow) {
   EXPECT_EQ(st.SampleCalls, 1);
 }
 
+TEST_F(SqlWriterTest, RealValuesInExponentFormAreWrittenAsNumbers) {
+  // SQLite gives large and small REAL values in exponent form.
+  TMemStruct st;
+  st.Field("F", TFieldType::ftFloat);
+  EXPECT_EQ(Script(st, {{"1.0e+20"}, {"1.5e-07"}, {"-2E3"}}),
+            "insert into [T] ([F]) \r\n  values (1.0e+20) ;\r\n"
+            "insert into [T] ([F]) \r\n  values (1.5e-07) ;\r\n"
+            "insert into [T] ([F]) \r\n  values (-2E3) ;\r\n");
+  TSqlWriter w;
+  w.SetTableStruct(&st);
+  w.SetEncoding("UTF-8");
+  w.SetFileName(dir.File("e.sql"));
+  w.BeforeWork();
+  for (const char* bad : {"1e5); drop table t; --", "1e", "e5", "1e5e5"}) {
+    w.NewRow();
+    EXPECT_THROW(w.SetValue(0, bad), Exception) << bad;
+  }
+  w.AfterWork();
+}
+
 }  // namespace
 }  // namespace qm

@@ -185,6 +185,16 @@ TEST_F(WriterTest, UnreadableValuesFailTheRowWithTheFieldName) {
   writer.AfterWork();
 }
 
+TEST(BooleanText, WordsAndNumbersAreRead) {
+  const std::pair<const char*, bool> cases[] = {
+      {"true", true}, {" YES ", true}, {"y", true}, {"\xE6\x98\xAF", true}, {"-1", true}, {"0.5", true},
+      {"2e0", true},  {"False", false}, {"no", false}, {"N", false},        {"0", false},  {"0.0", false},
+      {"0e5", false}, {"-0E+12", false},
+  };
+  for (const auto& [text, value] : cases) EXPECT_EQ(ReadBooleanText(text), value) << text;
+  for (const char* bad : {"maybe", "1e", "0x1", ""}) EXPECT_THROW(ReadBooleanText(bad), Exception) << bad;
+}
+
 TEST_F(WriterTest, FailedRowReportsTheStatementAndLogsItsDates) {
   target->Exec("create table T (ID integer not null, D text)");
   st.Field("ID", TFieldType::ftInteger).Field("D", TFieldType::ftDate);

@@ -109,6 +109,9 @@ TEST_F(TableCreatorTest, DefaultClauses) {
       // a number(1) default that is not a plain number is a quoted literal
       {"number(1)", "1) , x number(2", " DEFAULT '1) , x number(2' "},
       {"varchar2(20)", "x'); drop table t; --", " DEFAULT 'x''); drop table t; --' "},
+      // a NULL default is no value, not the text NULL
+      {"varchar2(20)", "NULL", " DEFAULT NULL "},
+      {"number(1)", "null", " DEFAULT NULL "},
   };
   for (const auto& k : oracle) {
     TTableInfo info;
@@ -127,6 +130,9 @@ TEST_F(TableCreatorTest, DefaultClauses) {
   s.SetTableInfo(&info);
   s.BuildSql();
   EXPECT_EQ(s.GetCreateTableSql(), "create table [t] (\r\n[c] TEXT DEFAULT 'O''Neil' \r\n)");
+  info.DefaultValues.SetValue("c", "NULL");
+  s.BuildSql();
+  EXPECT_EQ(s.GetCreateTableSql(), "create table [t] (\r\n[c] TEXT DEFAULT NULL \r\n)");
 }
 
 // The key constraint depends on whether a key clause was written, not on

@@ -364,6 +364,52 @@ TEST(ItemMap, ToBeCreatedTargetGetsTheSourceNameAndAFieldMap) {
   EXPECT_EQ(dest.FieldsMaps.Value("t"), "-1;id;ID;auto detect;0|-1;d;D;auto detect;0");
 }
 
+// A target that exists but has no fields map line (created by an earlier run
+// of a "To Be Created" item, or a hand-edited file) is matched by field name:
+// a target with its fields in another order never gets values by position.
+TEST(ItemMap, ExistingTargetWithoutFieldsMapIsMatchedByName) {
+  test::ScopedHome home;
+  struct Case {
+    const char* name;
+    std::string destItem;
+    std::vector<std::string> targetFields;
+    std::vector<int> positions;              // selected source columns
+    std::vector<std::string> fields;         // target fields, parallel to positions
+    std::string error;
+  } cases[] = {
+      {"created by an earlier run", kToBeCreated, {"total", "id", "name"}, {0, 1, 2}, {"id", "name", "total"}, ""},
+      {"other order, other case, extra field", "T", {"NOTE", "TOTAL", "ID"}, {0, 2}, {"ID", "TOTAL"}, ""},
+      {"nothing in common", "T", {"A", "B"}, {}, {}, msg::NoFieldsMap("t", "T")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto s = test::NewSessionOf(kTableSetToTableSet);
+    auto& map = dynamic_cast<TNToNItemMapOptions&>(*s->ItemMapOptions);
+    auto& set = dynamic_cast<TNItemSourceSetOptions&>(*s->SourceSetOptions);
+    dynamic_cast<TSchemaChoiceOptions&>(set.Choice()).SelectedItems.SelectedItems = {"t"};
+    set.ItemOptions().AllColumnNames = {"id", "name", "total"};
+    auto& container = dynamic_cast<TSchemaContainOptions&>(dynamic_cast<TNItemDestSetOptions&>(*s->DestSetOptions).Container());
+    container.TableNames = {"t", "T"};
+    auto& target = dynamic_cast<TTableDestOptions&>(s->DestSetOptions->ItemOptions());
+    target.AllFieldNames = c.targetFields;
+    auto& dest = dynamic_cast<TTableItemMapDestColumnOptions&>(map.DestColumn());
+    map.Items = {{true, "t", c.destItem}};
+    if (!c.error.empty()) {
+      try {
+        map.ConfigItem(0);
+        ADD_FAILURE() << "no error";
+      } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), c.error);
+      }
+      continue;
+    }
+    map.ConfigItem(0);
+    EXPECT_EQ(set.ItemOptions().SelectedPositions, c.positions);
+    EXPECT_EQ(target.FieldNames, c.fields);
+    EXPECT_FALSE(dest.FieldsMaps.Value("t").empty());  // shown on the item mapping page
+  }
+}
+
 TEST(ItemMap, ManyToOneMarksFirstAndLastPart) {
   auto s = test::NewSessionOf(kTableSetToTable);
   auto& set = dynamic_cast<TNItemSourceSetOptions&>(*s->SourceSetOptions);

@@ -59,6 +59,9 @@ std::string TOracleDateFormatParser::GetDateParamExpression(const std::string& f
   e = ReplaceAll(e, "EXCEL DATE", "YYYY-MM-DD");
   e = ReplaceAll(e, "EXCEL TIME", "HH24:MI:SS");
   e = TwoDigitYearToRR(e);
+  // The mask is pasted between single quotes: a quote in a stored choice
+  // must stay part of the mask, never end the literal.
+  e = ReplaceAll(e, "'", "''");
   const bool timestamp = kind == TFieldType::ftTimeStamp || kind == TFieldType::ftOraTimeStamp;
   const std::string dt = msg::kOraDateTimeMask;
   const std::string ts = msg::kOraTimestampMask;

@@ -16,6 +16,8 @@ std::string TOracleTableCreator::GetDefaultValueClause() const {
   const std::string& value = field_.DefaultValue;
   if (type == "date") return " DEFAULT sysdate ";
   if (SchemaContains(type, "timestamp")) return " DEFAULT CURRENT_TIMESTAMP ";
+  // A NULL default means no value, never the text NULL.
+  if (SchemaUpper(value) == "NULL") return " DEFAULT NULL ";
   if (type == "number(1)") {
     const std::string lower = SchemaLower(value);
     if (lower == "false") return " DEFAULT 0 ";

@@ -98,12 +98,13 @@ std::string TrimRight(std::string_view s) {
   return std::string(s.substr(0, e));
 }
 
-// Parameter kinds of one parameter from its data kind and values.
-TOciParamKind KindFor(const TUniParam& p, int rows) {
+// Parameter kinds of one parameter from its data kind and values of rows
+// [from, from + rows).
+TOciParamKind KindFor(const TUniParam& p, int from, int rows) {
   if (IsTextLobFieldType(p.DataType)) return TOciParamKind::TextLob;
   if (IsBinaryLobFieldType(p.DataType)) return TOciParamKind::BytesLob;
   bool text = false, dec = false, integer = false, flt = false, bytes = false;
-  for (int r = 0; r < rows; ++r) {
+  for (int r = from; r < from + rows; ++r) {
     switch (p.Value(r).Kind()) {
       case TUniValueKind::Text:
         text = true;
@@ -140,6 +141,18 @@ TOciParamKind KindFor(const TUniParam& p, int rows) {
   return TOciParamKind::Text;
 }
 
+// Runs f; a lost session leaves as EUniConnectionLost, the layer's signal
+// for it, whichever call noticed it.
+template <class F>
+decltype(auto) LostAware(F&& f) {
+  try {
+    return f();
+  } catch (const EOciError& e) {
+    if (e.ConnectionLost) throw EUniConnectionLost(e.what());
+    throw;
+  }
+}
+
 void NumberText(const TUniValue& v, std::string& out) {
   char buf[64];
   std::to_chars_result r{};
@@ -163,7 +176,7 @@ class TOracleCursor : public TUniProviderStatement {
   TFieldType FieldType(int i) const override { return types_[static_cast<size_t>(i)]; }
   bool Fetch() override {
     if (!open_) return false;
-    if (!stmt_.Fetch()) {
+    if (!LostAware([&] { return stmt_.Fetch(); })) {
       open_ = false;
       return false;
     }
@@ -191,7 +204,7 @@ class TOracleCursor : public TUniProviderStatement {
     Bind(params, rowCount);
     if (stmt_.IsQuery()) {
       if (rowCount != 1) throw Exception(uni_msg::kArrayWithResult);
-      stmt_.Execute();
+      LostAware([&] { stmt_.Execute(); });
       types_.clear();
       for (const auto& c : stmt_.Columns()) types_.push_back(OracleFieldType(c));
       open_ = true;
@@ -214,7 +227,8 @@ class TOracleCursor : public TUniProviderStatement {
   }
 
   // One array execution with batch errors for rows [0, count); a single row
-  // runs at its own offset.
+  // is bound alone (as the only array row), so that going row by row through
+  // an array costs one row's binding per row.
   int ExecuteRows(const std::vector<TUniParam*>& params, int first, int count,
                   std::vector<TUniRowError>& errors) override {
     if (count <= 0) return 0;
@@ -223,10 +237,10 @@ class TOracleCursor : public TUniProviderStatement {
       for (int r = first; r < first + count; ++r) ExecuteRows(params, r, 1, errors);
       return count;
     }
-    Bind(params, first + count);
+    Bind(params, count, first);
     std::vector<TOciRowError> rowErrors;
     try {
-      rowErrors = stmt_.ExecuteArray(static_cast<ub4>(count), static_cast<ub4>(first));
+      rowErrors = stmt_.ExecuteArray(static_cast<ub4>(count));
     } catch (const EOciError& e) {
       if (e.ConnectionLost) throw EUniConnectionLost(e.what());
       throw;
@@ -248,7 +262,8 @@ class TOracleCursor : public TUniProviderStatement {
 
   TOciStatement& Statement() { return stmt_; }
 
-  void Bind(const std::vector<TUniParam*>& params, int rows) {
+  // Binds values of rows [from, from + rows) as array rows [0, rows).
+  void Bind(const std::vector<TUniParam*>& params, int rows, int from = 0) {
     if (ociParams_.size() != params.size()) {
       ociParams_.clear();
       for (size_t i = 0; i < params.size(); ++i) {
@@ -259,9 +274,9 @@ class TOracleCursor : public TUniProviderStatement {
     for (size_t i = 0; i < params.size(); ++i) {
       const TUniParam& p = *params[i];
       TOciParam& o = *ociParams_[i];
-      o.Kind = KindFor(p, rows);
+      o.Kind = KindFor(p, from, rows);
       for (int r = 0; r < rows; ++r) {
-        const TUniValue& v = p.Value(r);
+        const TUniValue& v = p.Value(from + r);
         switch (v.Kind()) {
           case TUniValueKind::Null:
             o.SetNull(static_cast<size_t>(r));
@@ -341,7 +356,7 @@ class TOracleProviderConnection : public TUniProviderConnection {
 
   std::unique_ptr<TUniProviderStatement> Prepare(std::string_view sql,
                                                  const std::vector<std::string>& paramNames) override {
-    return std::make_unique<TOracleCursor>(Conn(), sql, paramNames);
+    return LostAware([&] { return std::make_unique<TOracleCursor>(Conn(), sql, paramNames); });
   }
 
   TUniScriptPiece PrepareFirst(std::string_view script) override {
@@ -352,7 +367,7 @@ class TOracleProviderConnection : public TUniProviderConnection {
     try {
       out.Statement = std::make_unique<TOracleCursor>(Conn(), piece.Statement, std::vector<std::string>{});
     } catch (const EOciError& e) {
-      if (e.ConnectionLost) throw;
+      if (e.ConnectionLost) throw EUniConnectionLost(e.what());
       out.Error = e.what();
     }
     return out;
@@ -387,7 +402,8 @@ class TOracleProviderConnection : public TUniProviderConnection {
  private:
   TOciConnection& Conn() {
     if (!conn_ || !conn_->Connected()) {
-      if (conn_ && conn_->Lost()) throw Exception(std::string(oramsg::kConnectionLost) + "not connected");
+      if (conn_ && conn_->Lost())
+        throw EUniConnectionLost(std::string(oramsg::kConnectionLost) + "not connected");
       throw Exception(uni_msg::kNotConnected);
     }
     return *conn_;

@@ -34,7 +34,9 @@ void TSqliteDateFormatParser::ConvertNative() {
   TranslateMonthIfNeeded();
   if (!s.Pattern) return;
   TDateValueParts& v = parts_;
-  if (!ReadValueParts(value_, *s.Pattern, v)) return;
+  // Blanks around the value do not stop it from being read (the value is
+  // trimmed afterwards anyway).
+  if (!ReadValueParts(TrimView(value_), *s.Pattern, v)) return;
   std::string out;
   out.reserve(value_.size() + 4);
   if (!v.Year.empty()) {

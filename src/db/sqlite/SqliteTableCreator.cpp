@@ -16,9 +16,10 @@ std::string TSqliteTableCreator::AdjustIndexName(const std::string& name) const 
 }
 
 std::string TSqliteTableCreator::GetDefaultValueClause() const {
-  // The engine's time keywords stay keywords; quoted they would become text.
+  // The engine's time keywords and NULL stay keywords; quoted they would
+  // become text.
   const std::string upper = SchemaUpper(field_.DefaultValue);
-  if (upper == "CURRENT_TIMESTAMP" || upper == "CURRENT_DATE" || upper == "CURRENT_TIME")
+  if (upper == "CURRENT_TIMESTAMP" || upper == "CURRENT_DATE" || upper == "CURRENT_TIME" || upper == "NULL")
     return " DEFAULT " + upper + " ";
   return QuotedDefaultClause();
 }
