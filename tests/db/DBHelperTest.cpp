@@ -49,6 +49,9 @@ TEST(DBHelper, Sqlite) {
   // A closing bracket cannot be quoted with brackets: double quotes instead.
   EXPECT_EQ(h.QuoteName("x] where 1=1 --"), "\"x] where 1=1 --\"");
   EXPECT_EQ(h.QuoteName("a]\"b"), "\"a]\"\"b\"");
+  // Only a whole bracketed name counts as already quoted.
+  EXPECT_EQ(h.QuoteName("a[b"), "[a[b]");
+  EXPECT_EQ(h.QuoteName("[x] integer, [y"), "\"[x] integer, [y\"");
   EXPECT_EQ(h.AddRowLimit("select * from t", 10), "select * from t limit 10");
   EXPECT_FALSE(h.NeedsStringToDateFunction());
   EXPECT_EQ(h.GetStringToDateFunction(TFieldType::ftDateTime), "");

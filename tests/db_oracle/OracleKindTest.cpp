@@ -242,7 +242,10 @@ TEST(OracleHelper, QuotingRowLimitDatesAndFormats) {
   TOracleDBHelper h;
   EXPECT_EQ(h.QuoteName("EMP"), "\"EMP\"");
   EXPECT_EQ(h.QuoteName("\"My Emp\""), "\"My Emp\"");
-  EXPECT_EQ(h.QuoteName("a\"b"), "a\"b");
+  // A double quote inside a name cannot end the identifier and add SQL.
+  EXPECT_EQ(h.QuoteName("a\"b"), "\"a\"\"b\"");
+  EXPECT_EQ(h.QuoteName("x\" number, \"y"), "\"x\"\" number, \"\"y\"");
+  EXPECT_EQ(h.QuoteName("\"a\" || \"b\""), "\"\"\"a\"\" || \"\"b\"\"\"");
   EXPECT_EQ(h.QualifiedName(" ", "EMP"), "\"EMP\"");
   EXPECT_EQ(h.AddRowLimit("select * from T", 10), "select * from T where ROWNUM <= 10");
   EXPECT_EQ(h.AddRowLimit("select * from T where A=1", 10), "select * from T where A=1 and ROWNUM <= 10");

@@ -17,8 +17,17 @@ std::string Lower(std::string s) {
 }  // namespace
 
 std::string TOracleDBHelper::QuoteName(const std::string& name) const {
-  if (name.find('"') != std::string::npos) return name;
-  return "\"" + name + "\"";
+  // A name that is already one quoted identifier ("My Emp") is kept as it is.
+  if (name.size() >= 2 && name.front() == '"' && name.find('"', 1) == name.size() - 1) return name;
+  // Any other name is enclosed in double quotes. A double quote inside it is
+  // doubled, so a name read from a source can never end the identifier early
+  // and add SQL of its own (Oracle refuses such a name instead).
+  std::string out = "\"";
+  for (char c : name) {
+    out.push_back(c);
+    if (c == '"') out.push_back('"');
+  }
+  return out + "\"";
 }
 
 std::string TOracleDBHelper::GetUpsertSql(const std::string& schema, const std::string& table,
