@@ -1,5 +1,7 @@
 #include "app/SysUtils.h"
 
+#include <filesystem>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -185,6 +187,16 @@ std::string GetExeBitness(const std::string& path) {
                   4) != 0)
     return "x86";
   return head[4] == 2 ? "x64" : "x86";
+}
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path pa = fs::absolute(fs::path(a), ec).lexically_normal();
+  const fs::path pb = fs::absolute(fs::path(b), ec).lexically_normal();
+  if (pa == pb) return true;
+  std::error_code ec2;
+  return fs::equivalent(pa, pb, ec2) && !ec2;
 }
 
 }  // namespace qm

@@ -17,6 +17,9 @@ std::string LoadTextFile(const std::string& path);
 void ForceFolders(const std::string& path);
 // File name without folder and extension.
 std::string FileNameWithoutExt(const std::string& path);
+// Whether two entered paths name the same file: the same normalised absolute
+// path, or (when both exist) the same file on disk.
+bool IsSameFile(const std::string& a, const std::string& b);
 // Text before / after the first occurrence of part; both empty when absent.
 std::string TextBefore(const std::string& text, const std::string& part);
 std::string TextAfter(const std::string& text, const std::string& part);

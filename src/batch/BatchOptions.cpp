@@ -1,5 +1,7 @@
 #include "batch/BatchOptions.h"
 
+#include "app/SysUtils.h"
+
 #include <sys/stat.h>
 
 #include <cctype>
@@ -19,16 +21,6 @@ namespace fs = std::filesystem;
 
 bool HasLineBreakOrNul(const std::string& s) { return s.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }
 
-// Whether two entered paths name the same file: the same normalised absolute
-// path, or (when both exist) the same file on disk.
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  const fs::path pa = fs::absolute(fs::path(a), ec).lexically_normal();
-  const fs::path pb = fs::absolute(fs::path(b), ec).lexically_normal();
-  if (pa == pb) return true;
-  std::error_code ec2;
-  return fs::equivalent(pa, pb, ec2) && !ec2;
-}
 
 // The extension of the file name (not of a folder), with its dot; "" when
 // the name has none.
@@ -65,9 +57,9 @@ bool TBatchOptions::Validate() {
     if (HasLineBreakOrNul(p.path)) return Fail(batchmsg::BadCharInPath(p.what));
     if (bat && p.path.find('"') != std::string::npos) return Fail(batchmsg::QuoteInBatPath(p.what));
   }
-  if (SameFile(BatchFile, SessionFile)) return Fail(batchmsg::kBatchIsSessionFile);
-  if (SameFile(LogFile, SessionFile)) return Fail(batchmsg::kLogIsSessionFile);
-  if (SameFile(LogFile, BatchFile)) return Fail(batchmsg::kLogIsBatchFile);
+  if (IsSameFile(BatchFile, SessionFile)) return Fail(batchmsg::kBatchIsSessionFile);
+  if (IsSameFile(LogFile, SessionFile)) return Fail(batchmsg::kLogIsSessionFile);
+  if (IsSameFile(LogFile, BatchFile)) return Fail(batchmsg::kLogIsBatchFile);
   return true;
 }
 

@@ -414,6 +414,24 @@ TEST_F(CmdLineTest, UnwritableLogFileFailsTheRun) {
   EXPECT_TRUE(sessions.runs.empty());
 }
 
+TEST_F(CmdLineTest, LogFileThatIsAnInputOfTheRunIsRefused) {
+  const std::string session = SessionWithLogons("job.uld");
+  const std::string before = ReadFileBytes(session);
+  struct Case {
+    std::string action, log;
+  } cases[] = {{"session=" + session, "logfile=" + session},
+               {"session=" + session, "logfile=" + dir.Path() + "/./job.uld"},
+               {"workspace=" + dir.File("list.txt"), "logfile=" + dir.File("list.txt")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.log);
+    const auto r = Run({c.action, c.log});
+    EXPECT_EQ(r.status, kExitFailed);
+    EXPECT_TRUE(Has(r.err, "the log file is the ")) << r.err;
+  }
+  EXPECT_TRUE(sessions.runs.empty());
+  EXPECT_EQ(ReadFileBytes(session), before) << "the session file is left as it was";
+}
+
 TEST_F(CmdLineTest, TerminalShowsASummaryButTheLogDoesNot) {
   const std::string a = SessionWithLogons("a.uld");
   const std::string b = SessionWithLogons("b.uld");

@@ -31,6 +31,10 @@ inline std::string SessionFailed(const std::string& f) { return "session failed:
 inline std::string SessionPartly(const std::string& f) { return "session finished with rejected rows: " + f; }
 inline std::string SqlFileFailed(const std::string& f) { return "sql file failed: " + f; }
 inline std::string CannotWriteLog(const std::string& reason) { return "can not write the log file: " + reason; }
+// The log would be appended to an input file of the run.
+inline std::string LogIsInputFile(const std::string& name, const std::string& path) {
+  return "the log file is the " + name + " file: " + path;
+}
 inline std::string TargetKindFromSession(const std::string& kind) {
   return "target database kind from the session file: " + kind;
 }

@@ -139,6 +139,14 @@ bool TCmdLineProcessor::Prepare() {
   Params = ParamsFromArgs(Arguments);
   LogFile = Param("logfile");
   if (!LogFile.empty()) {
+    for (const char* name : {"session", "workspace", "source_sql", "dest_sql", "sql"}) {
+      const std::string input = Param(name);
+      if (!input.empty() && IsSameFile(LogFile, input)) {
+        *Err << cmdmsg::kErrorPrefix << cmdmsg::LogIsInputFile(name, LogFile) << std::endl;
+        failed_ = true;
+        return false;
+      }
+    }
     // Opened for append (created when missing): an existing log is kept.
     const int fd = ::open(LogFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd >= 0) ::close(fd);
