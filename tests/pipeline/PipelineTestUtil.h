@@ -14,6 +14,7 @@
 #include "db/sqlite/SqliteDateFormatParser.h"
 #include "db/sqlite/SqliteKind.h"
 #include "db/sqlite/SqliteWriter.h"
+#include "support/SqliteFile.h"
 #include "log/Log.h"
 #include "parse/TextUtil.h"
 #include "pipeline/TableStructView.h"
@@ -95,46 +96,6 @@ class TMemStruct : public TTableStructView {
   }
 };
 
-// Plain SQLite access for preparing and checking files.
-class SqliteFile {
- public:
-  explicit SqliteFile(const std::string& path) : Path(path) { sqlite3_open(path.c_str(), &db_); }
-  ~SqliteFile() { sqlite3_close(db_); }
-  void Exec(const std::string& sql) {
-    char* err = nullptr;
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-      std::string m = err ? err : "?";
-      sqlite3_free(err);
-      throw std::runtime_error(m + " in " + sql);
-    }
-  }
-  // Rows of a query, each row's columns joined by "|" (NULL as "<null>").
-  std::vector<std::string> Rows(const std::string& sql) {
-    std::vector<std::string> out;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
-      throw std::runtime_error(sqlite3_errmsg(db_));
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      std::string row;
-      for (int i = 0; i < sqlite3_column_count(st); ++i) {
-        if (i) row += "|";
-        const unsigned char* t = sqlite3_column_text(st, i);
-        row += t ? reinterpret_cast<const char*>(t) : "<null>";
-      }
-      out.push_back(row);
-    }
-    sqlite3_finalize(st);
-    return out;
-  }
-  std::string Value(const std::string& sql) {
-    auto r = Rows(sql);
-    return r.empty() ? std::string() : r[0];
-  }
-  std::string Path;
-
- private:
-  sqlite3* db_ = nullptr;
-};
 
 inline std::unique_ptr<TUniConnection> ConnectSqlite(const std::string& path) {
   auto c = std::make_unique<TUniConnection>();

@@ -7,6 +7,7 @@
 #include "db/sqlite/SqliteKind.h"
 #include "db/sqlite/SqliteTableCreator.h"
 #include "db/sqlite/SqliteWriter.h"
+#include "support/SqliteFile.h"
 #include "app/Folders.h"
 #include "engine/BatchOutputer.h"
 #include "engine/Outputer.h"
@@ -21,38 +22,7 @@ namespace {
 
 using test::Crlf;
 
-class Db {
- public:
-  explicit Db(const std::string& path) { sqlite3_open(path.c_str(), &db_); }
-  ~Db() { sqlite3_close(db_); }
-  void Exec(const std::string& sql) {
-    char* err = nullptr;
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-      std::string m = err ? err : "?";
-      sqlite3_free(err);
-      throw std::runtime_error(m + " in " + sql);
-    }
-  }
-  std::vector<std::string> Rows(const std::string& sql) {
-    std::vector<std::string> out;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db_));
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      std::string row;
-      for (int i = 0; i < sqlite3_column_count(st); ++i) {
-        if (i) row += "|";
-        const unsigned char* t = sqlite3_column_text(st, i);
-        row += t ? reinterpret_cast<const char*>(t) : "<null>";
-      }
-      out.push_back(row);
-    }
-    sqlite3_finalize(st);
-    return out;
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-};
+using Db = test::SqliteFile;
 
 class LinesOutputer : public TLogConvertOutputer {
  public:
