@@ -1,13 +1,10 @@
 #include "app/NameValueList.h"
 
+#include "app/AsciiText.h"
+
 namespace qm {
 
-std::string TNameValueList::FoldCase(const std::string& s) {
-  std::string r = s;
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return r;
-}
+std::string TNameValueList::FoldCase(const std::string& s) { return LowerAscii(s); }
 
 int TNameValueList::IndexOf(const std::string& name) const {
   auto it = index_.find(FoldCase(name));

@@ -1,5 +1,7 @@
 #include "db/DBDictionary.h"
 
+#include "app/AsciiText.h"
+
 #include <algorithm>
 
 #include "app/RegistryStore.h"
@@ -11,11 +13,6 @@
 
 namespace qm {
 namespace {
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
 
 [[noreturn]] void Abstract(const std::string& cls, const char* op) {
   throw Exception("Class: " + cls + " does not implement " + op);
@@ -30,7 +27,7 @@ void RestrictTable(TUniMetaData& md, TDBDictionary& d, const std::string& schema
 
 std::string TDBDictionary::ColumnTypeText(const std::string& dataType, const std::string& length,
                                           const std::string& precision, const std::string& scale) {
-  const std::string t = Lower(dataType);
+  const std::string t = LowerAscii(dataType);
   if (t == "decimal" || t == "numeric") return t + "(" + precision + "," + scale + ")";
   if (t == "varchar" || t == "nvarchar" || t == "varchar2" || t == "nvarchar2" || t == "vargraphic" ||
       t == "varbinary")
@@ -41,7 +38,7 @@ std::string TDBDictionary::ColumnTypeText(const std::string& dataType, const std
 
 std::string TDBDictionary::FieldTypeText(const std::string& dataType, const std::string& length,
                                          const std::string& precision, const std::string& scale) {
-  const std::string t = Lower(dataType);
+  const std::string t = LowerAscii(dataType);
   if (t == "decimal" || t == "numeric") return t + "(" + precision + "," + scale + ")";
   if (t == "varchar" || t == "nvarchar" || t == "char" || t == "nchar" || t == "vargraphic" || t == "varbinary")
     return t + "(" + length + ")";
@@ -63,7 +60,7 @@ std::string TDBDictionary::GetProviderName() const { return Connection ? Connect
 std::string TDBDictionary::GetDatabaseName() const { return Connection ? Connection->Database : std::string(); }
 
 bool TDBDictionary::IsServerDatabase() const {
-  const std::string p = Lower(GetProviderName());
+  const std::string p = LowerAscii(GetProviderName());
   return !(p == "access" || p == "sqlite" || p == "dbf");
 }
 

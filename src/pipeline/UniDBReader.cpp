@@ -1,5 +1,7 @@
 #include "pipeline/UniDBReader.h"
 
+#include "app/AsciiText.h"
+
 #include <algorithm>
 
 #include "app/Folders.h"
@@ -9,11 +11,6 @@
 namespace qm {
 
 namespace {
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 std::string TrimText(const std::string& s) {
   size_t b = 0, e = s.size();
   while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
@@ -38,7 +35,7 @@ std::string TDBReader::GetSourceDescription() {
 }
 
 std::string TDBReader::GetBadFileName() {
-  return GetProductDocumentsFolder() + "/" + SafeFileNamePart(Lower(TableName)) + pipemsg::kBadFileSuffix;
+  return GetProductDocumentsFolder() + "/" + SafeFileNamePart(LowerAscii(TableName)) + pipemsg::kBadFileSuffix;
 }
 
 // ---- TUniDBReader
@@ -89,7 +86,7 @@ void TUniDBReader::Open() {
   fresh->SpecificOptions.SetValue("FetchAll", "False");
   Query = std::move(fresh);
   Script->DataSet = Query.get();
-  const std::string lower = Lower(Sql);
+  const std::string lower = LowerAscii(Sql);
   Query->UniDirectional = lower.find("declare ") == std::string::npos;
   Query->QueryRecCount =
       !(lower.find(" pivot") != std::string::npos || lower.find(" unpivot") != std::string::npos);

@@ -1,5 +1,7 @@
 #include "schema/SchemaUtil.h"
 
+#include "app/AsciiText.h"
+
 #include <charconv>
 
 #include "registry/DBKind.h"
@@ -13,12 +15,7 @@ std::string SchemaTrim(const std::string& s) {
   return s.substr(b, e - b);
 }
 
-std::string SchemaLower(const std::string& s) {
-  std::string r = s;
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return r;
-}
+std::string SchemaLower(const std::string& s) { return LowerAscii(s); }
 
 std::string SchemaUpper(const std::string& s) {
   std::string r = s;
@@ -29,9 +26,7 @@ std::string SchemaUpper(const std::string& s) {
 
 bool SchemaContains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
-bool SchemaSameText(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && SchemaLower(a) == SchemaLower(b);
-}
+bool SchemaSameText(const std::string& a, const std::string& b) { return EqualNoCaseAscii(a, b); }
 
 std::string SchemaReplaceAll(std::string s, const std::string& from, const std::string& to) {
   if (from.empty()) return s;

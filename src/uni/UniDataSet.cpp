@@ -1,21 +1,13 @@
 #include "uni/UniDataSet.h"
 
+#include "app/AsciiText.h"
+
 #include "log/Exception.h"
 #include "uni/Messages.h"
 
 namespace qm {
 
 namespace {
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 }  // namespace
 
 // ---- TUniField ----
@@ -83,7 +75,7 @@ void TUniDataSet::Next() {
 
 TUniField* TUniDataSet::FindField(std::string_view name) {
   for (auto& f : fields_)
-    if (EqualNoCase(f->FieldName(), name)) return f.get();
+    if (EqualNoCaseAscii(f->FieldName(), name)) return f.get();
   return nullptr;
 }
 

@@ -1,20 +1,13 @@
 #include "uni/UniParam.h"
 
+#include "app/AsciiText.h"
+
 #include "log/Exception.h"
 #include "uni/Messages.h"
 
 namespace qm {
 
 namespace {
-
-char FoldChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (FoldChar(a[i]) != FoldChar(b[i])) return false;
-  return true;
-}
 
 bool IsNameChar(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c >= 0x80;
@@ -32,7 +25,7 @@ void TUniParam::SetLob(std::string_view data, TFieldType kind) {
 
 int TUniParams::IndexOf(std::string_view name) const {
   for (size_t i = 0; i < items_.size(); ++i)
-    if (EqualNoCase(items_[i]->Name(), name)) return static_cast<int>(i);
+    if (EqualNoCaseAscii(items_[i]->Name(), name)) return static_cast<int>(i);
   return -1;
 }
 
@@ -99,7 +92,7 @@ std::vector<std::string> ParseSqlParamNames(std::string_view sql) {
         std::string_view name = sql.substr(i + 1, j - i - 1);
         bool seen = false;
         for (const auto& s : names)
-          if (EqualNoCase(s, name)) {
+          if (EqualNoCaseAscii(s, name)) {
             seen = true;
             break;
           }

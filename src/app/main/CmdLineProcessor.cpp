@@ -1,5 +1,7 @@
 #include "app/main/CmdLineProcessor.h"
 
+#include "app/AsciiText.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,11 +28,6 @@
 
 namespace qm {
 namespace {
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
 
 bool IsRegularFile(const std::string& path) {
   struct stat st {};
@@ -251,7 +248,7 @@ void TDBConvertCmdLineProcessor::SelectTargetKind() {
   const std::string named = ini.ReadString(cmdmsg::kTargetDBSection, cmdmsg::kDBTypeKey, "");
   if (named.empty()) return;
   const std::string kind = KindFromProviderName(NormalizeKindAbbreviation(named));
-  if (Lower(kind) == Lower(DestDBFactory->GetDBType())) return;
+  if (LowerAscii(kind) == LowerAscii(DestDBFactory->GetDBType())) return;
   if (!TRttiUtil::IsRegistered(QualifiedClassName(kind, "DBLogonOption"))) return;
   OwnedDestDBFactory = std::make_unique<TDBObjectFactory>(kind);
   DestDBFactory = OwnedDestDBFactory.get();
@@ -267,7 +264,7 @@ bool TDBConvertCmdLineProcessor::Logon() {
   if (!SourceDBFactory && !DestDBFactory) return true;
   bool useParams = false;
   for (const auto& e : Params.Entries()) {
-    const std::string name = Lower(e.first);
+    const std::string name = LowerAscii(e.first);
     if (name.find("database") != std::string::npos || name.find("server") != std::string::npos) useParams = true;
   }
   try {

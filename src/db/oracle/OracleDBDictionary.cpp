@@ -1,5 +1,7 @@
 #include "db/oracle/OracleDBDictionary.h"
 
+#include "app/AsciiText.h"
+
 #include <algorithm>
 
 #include "log/Log.h"
@@ -14,12 +16,6 @@ std::string Trim(const std::string& s) {
   if (b == std::string::npos) return std::string();
   size_t e = s.find_last_not_of(" \t\r\n");
   return s.substr(b, e - b + 1);
-}
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
 }
 
 // Opens sql with the table name and, when not empty, the owner bound.
@@ -125,7 +121,7 @@ std::unique_ptr<TTableInfo> TOracleDBDictionary::GetTableInfo(const std::string&
   OpenBound(*q, ColumnsSql(!s.empty()), s, t);
   for (; !q->Eof(); q->Next()) {
     std::string name = Field(*q, "COLUMN_NAME");
-    std::string type = Lower(Field(*q, "DATA_TYPE"));
+    std::string type = LowerAscii(Field(*q, "DATA_TYPE"));
     std::string text;
     if (type == "number")
       text = "number(" + Field(*q, "DATA_PRECISION") + "," + Field(*q, "DATA_SCALE") + ")";

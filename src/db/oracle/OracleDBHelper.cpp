@@ -1,5 +1,7 @@
 #include "db/oracle/OracleDBHelper.h"
 
+#include "app/AsciiText.h"
+
 #include <algorithm>
 
 #include "db/oracle/OracleClient.h"
@@ -9,11 +11,6 @@
 namespace qm {
 
 namespace {
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
 }  // namespace
 
 std::string TOracleDBHelper::QuoteName(const std::string& name) const {
@@ -75,13 +72,13 @@ std::string TOracleDBHelper::GetStringToDateFunction(TFieldType kind) const {
 
 std::string TOracleDBHelper::AddRowLimit(const std::string& sql, int count) const {
   std::string out = sql;
-  out += Lower(sql).find("where") == std::string::npos ? " where" : " and";
+  out += LowerAscii(sql).find("where") == std::string::npos ? " where" : " and";
   return out + " ROWNUM <= " + std::to_string(count);
 }
 
 std::string TOracleDBHelper::FormatDateColumn(const std::string& fieldName, const std::string& format) const {
   std::string q = QuoteName(fieldName);
-  if (!format.empty() && Lower(format) != "default")
+  if (!format.empty() && LowerAscii(format) != "default")
     return "to_char(" + q + ",'" + QuoteString(format) + "') " + q;
   return q;
 }
@@ -94,11 +91,11 @@ std::string TOracleDBHelper::FormatNumberColumn(const std::string& fieldName,
 }
 
 bool TOracleDBHelper::CanUseLoader(TUniConnection& connection) const {
-  return SqlLoaderExists() && Lower(connection.SpecificOptions.Value("Direct")) == "false";
+  return SqlLoaderExists() && LowerAscii(connection.SpecificOptions.Value("Direct")) == "false";
 }
 
 bool TOracleDBHelper::IsQuerySupported(TUniConnection& connection, const std::string& sql) const {
-  std::string l = Lower(sql);
+  std::string l = LowerAscii(sql);
   return l.find(" pivot") == std::string::npos && l.find(" unpivot") == std::string::npos;
 }
 

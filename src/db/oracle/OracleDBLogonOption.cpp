@@ -1,5 +1,7 @@
 #include "db/oracle/OracleDBLogonOption.h"
 
+#include "app/AsciiText.h"
+
 #include <algorithm>
 
 #include "app/IniFile.h"
@@ -12,19 +14,13 @@ namespace qm {
 
 namespace {
 
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
 size_t CountColons(const std::string& s) { return static_cast<size_t>(std::count(s.begin(), s.end(), ':')); }
 
 // The value of the prefixed key, else of the generic one.
 std::string Either(const TParamList& params, const char* prefixed, const char* generic,
                    bool lowerPrefixed = false) {
   std::string v = ParamValue(params, prefixed);
-  if (!v.empty()) return lowerPrefixed ? Lower(v) : v;
+  if (!v.empty()) return lowerPrefixed ? LowerAscii(v) : v;
   return ParamValue(params, generic);
 }
 
@@ -66,7 +62,7 @@ std::string TOracleDBLogonOption::GetParamText() const {
 }
 
 std::string TOracleDBLogonOption::ConnectModeOption(const std::string& mode) {
-  std::string m = Lower(mode);
+  std::string m = LowerAscii(mode);
   if (m == "sysdba") return "cmSysDBA";
   if (m == "sysoper") return "cmSysOper";
   return "cmNormal";
@@ -108,7 +104,7 @@ void TOracleDBLogonOption::ApplyToConnection(TUniConnection& connection) {
   connection.Server = CountColons(Database) < 2 ? GetServerText() : Database;
   if (CountColons(connection.Server) > 1) connection.SpecificOptions.SetValue("Direct", "True");
   connection.SpecificOptions.SetValue("UseUnicode", UseUnicode);
-  connection.SpecificOptions.SetValue("CharLength", Lower(UseUnicode) == "true" ? "0" : "1");
+  connection.SpecificOptions.SetValue("CharLength", LowerAscii(UseUnicode) == "true" ? "0" : "1");
   connection.SpecificOptions.SetValue("ConnectMode", ConnectModeOption(Mode));
 }
 

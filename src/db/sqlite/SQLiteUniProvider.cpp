@@ -1,5 +1,7 @@
 #include "db/sqlite/SQLiteUniProvider.h"
 
+#include "app/AsciiText.h"
+
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -293,7 +295,7 @@ class TSQLiteStatement : public TUniProviderStatement {
       if (!name || !*name) continue;
       const std::string_view n(name + 1);  // past ":", "@" or "$"
       for (size_t j = 0; j < paramNames.size(); ++j)
-        if (EqualNoCase(paramNames[j], n)) {
+        if (EqualNoCaseAscii(paramNames[j], n)) {
           bindMap_[static_cast<size_t>(i - 1)] = static_cast<int>(j);
           break;
         }
@@ -452,16 +454,6 @@ class TSQLiteStatement : public TUniProviderStatement {
   }
 
  private:
-  static bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-      char x = a[i], y = b[i];
-      if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-      if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-      if (x != y) return false;
-    }
-    return true;
-  }
 
   // The storage class of column i in the current row, taken before any
   // conversion (the answer of sqlite3_column_type is undefined after one).
