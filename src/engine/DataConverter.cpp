@@ -199,16 +199,20 @@ int64_t TGridDataConverter::GetRecordIndex() {
   return DataReader ? DataReader->GetRowNo() : 0;
 }
 
-void TGridDataConverter::ConvertOneRecord() {
+std::string TGridDataConverter::TMoveFailure::DebugLine() const {
+  return std::string("TGridDataConverter.ConvertOneRecord ") +
+         (Read ? "DataReader.FilteredValue(" : "DataWriter.SetValue(") + std::to_string(Column) + ")";
+}
+
+bool TGridDataConverter::MoveValues(TMoveFailure& failure) {
   DataWriter->NewRow();
   for (int i = 0; i < ColumnCount; ++i) {
     std::string_view v;
     try {
       v = DataReader->FilteredValue(i);
     } catch (const std::exception& e) {
-      GlobalLogger().Debug("TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(" + std::to_string(i) + ")");
-      ReadError(e.what());
-      return;
+      failure = {true, i, {}, e.what()};
+      return false;
     }
     try {
       if (DataReader->IsNullValue(i))
@@ -216,10 +220,22 @@ void TGridDataConverter::ConvertOneRecord() {
       else
         DataWriter->SetValue(i, v);
     } catch (const std::exception& e) {
-      GlobalLogger().Debug("TGridDataConverter.ConvertOneRecord DataWriter.SetValue(" + std::to_string(i) + ")");
-      SetValueError(e.what(), i, v);
-      return;
+      failure = {false, i, v, e.what()};
+      return false;
     }
+  }
+  return true;
+}
+
+void TGridDataConverter::ConvertOneRecord() {
+  TMoveFailure failure;
+  if (!MoveValues(failure)) {
+    GlobalLogger().Debug(failure.DebugLine());
+    if (failure.Read)
+      ReadError(failure.Message);
+    else
+      SetValueError(failure.Message, failure.Column, failure.Value);
+    return;
   }
   try {
     DataWriter->Write();
@@ -388,33 +404,16 @@ void TGridDataConverter::ReadRecord(TPendingRecord& rec) {
     }
     rec.ValueEnds.push_back(rec.Values.size());
   }
-  DataWriter->NewRow();
-  bool failed = false;
-  for (int i = 0; i < ColumnCount && !failed; ++i) {
-    std::string_view v;
-    try {
-      v = DataReader->FilteredValue(i);
-    } catch (const std::exception& e) {
-      rec.Kind = TPendingRecord::ReadFailed;
-      rec.DebugLine = "TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(" + std::to_string(i) + ")";
-      rec.Message = e.what();
-      failed = true;
-      break;
-    }
-    try {
-      if (DataReader->IsNullValue(i))
-        DataWriter->SetNullValue(i);
-      else
-        DataWriter->SetValue(i, v);
-    } catch (const std::exception& e) {
-      rec.Kind = TPendingRecord::SetValueFailed;
-      rec.DebugLine = "TGridDataConverter.ConvertOneRecord DataWriter.SetValue(" + std::to_string(i) + ")";
-      rec.Text = msg::SetValueError(rec.RowDescription, i, DataReader->GetFieldName(i), std::string(v));
-      rec.Message = e.what();
-      failed = true;
-    }
-  }
-  if (!failed) {
+  TMoveFailure failure;
+  const bool failed = !MoveValues(failure);
+  if (failed) {
+    rec.Kind = failure.Read ? TPendingRecord::ReadFailed : TPendingRecord::SetValueFailed;
+    rec.DebugLine = failure.DebugLine();
+    if (!failure.Read)
+      rec.Text = msg::SetValueError(rec.RowDescription, failure.Column, DataReader->GetFieldName(failure.Column),
+                                    std::string(failure.Value));
+    rec.Message = std::move(failure.Message);
+  } else {
     try {
       DataWriter->Write();
     } catch (const EWriterAborted& e) {

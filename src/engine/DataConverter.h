@@ -83,6 +83,20 @@ class TGridDataConverter : public TIterativeConverter {
 
  private:
   void RunRecords() override;
+  // What stopped MoveValues: reading column Column, or setting it in the writer.
+  struct TMoveFailure {
+    bool Read = false;
+    int Column = -1;
+    std::string_view Value;
+    std::string Message;
+    // "TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(i)" or
+    // "... DataWriter.SetValue(i)".
+    std::string DebugLine() const;
+  };
+  // Starts a writer row and hands it every value of the reader's current
+  // row; false, with the failure, when a value cannot be read or set (the
+  // record then ends there).
+  bool MoveValues(TMoveFailure& failure);
   void ReadError(const std::string& message);
   void SetValueError(const std::string& message, int column, std::string_view value);
   void WriteError(const std::string& message);
