@@ -23,6 +23,34 @@ void RestrictTable(TUniMetaData& md, TDBDictionary& d, const std::string& schema
   md.Restrictions.SetValue("TABLE_NAME", d.GetMetaName(table));
 }
 
+// One row of the "Columns" metadata of a table.
+struct TColumnRow {
+  std::string Name, Type, Length, Precision, Scale, Nullable, Default;
+};
+
+// Calls row(column) for every column of the table, in metadata order.
+template <class F>
+void ForEachColumn(TUniConnection* connection, TDBDictionary& d, const std::string& schema, const std::string& table,
+                   F&& row) {
+  TUniMetaData md(connection);
+  md.MetaDataKind = "Columns";
+  RestrictTable(md, d, schema, table);
+  md.Open();
+  TUniField& name = md.FieldByName("COLUMN_NAME");
+  TUniField& type = md.FieldByName("DATA_TYPE");
+  TUniField& length = md.FieldByName("DATA_LENGTH");
+  TUniField& precision = md.FieldByName("DATA_PRECISION");
+  TUniField& scale = md.FieldByName("DATA_SCALE");
+  TUniField& nullable = md.FieldByName("NULLABLE");
+  TUniField& def = md.FieldByName("DEFAULT_VALUE");
+  TColumnRow c;
+  for (; !md.Eof(); md.Next()) {
+    c = {name.AsString(),      type.AsString(),     length.AsString(), precision.AsString(),
+         scale.AsString(),     nullable.AsString(), def.AsString()};
+    row(c);
+  }
+}
+
 }  // namespace
 
 std::string TDBDictionary::ColumnTypeText(const std::string& dataType, const std::string& length,
@@ -89,18 +117,9 @@ bool TDBDictionary::IsQuerySupported(const std::string& sql) {
 TNameValueList TDBDictionary::GetDBFieldTypes(const std::string& schema, const std::string& table) {
   GlobalLogger().Info("TDBDictionary.GetDBFieldTypes: " + schema + "." + table);
   TNameValueList result;
-  TUniMetaData md(Connection);
-  md.MetaDataKind = "Columns";
-  RestrictTable(md, *this, schema, table);
-  md.Open();
-  TUniField& name = md.FieldByName("COLUMN_NAME");
-  TUniField& type = md.FieldByName("DATA_TYPE");
-  TUniField& length = md.FieldByName("DATA_LENGTH");
-  TUniField& precision = md.FieldByName("DATA_PRECISION");
-  TUniField& scale = md.FieldByName("DATA_SCALE");
-  for (; !md.Eof(); md.Next())
-    result.SetValue(name.AsString(),
-                    FieldTypeText(type.AsString(), length.AsString(), precision.AsString(), scale.AsString()));
+  ForEachColumn(Connection, *this, schema, table, [&](const TColumnRow& c) {
+    result.SetValue(c.Name, FieldTypeText(c.Type, c.Length, c.Precision, c.Scale));
+  });
   return result;
 }
 
@@ -109,28 +128,13 @@ std::unique_ptr<TTableInfo> TDBDictionary::GetTableInfo(const std::string& schem
   auto info = std::make_unique<TTableInfo>();
   info->SchemaName = schema;
   info->TableName = table;
-  {
-    TUniMetaData md(Connection);
-    md.MetaDataKind = "Columns";
-    RestrictTable(md, *this, schema, table);
-    md.Open();
-    TUniField& name = md.FieldByName("COLUMN_NAME");
-    TUniField& type = md.FieldByName("DATA_TYPE");
-    TUniField& length = md.FieldByName("DATA_LENGTH");
-    TUniField& precision = md.FieldByName("DATA_PRECISION");
-    TUniField& scale = md.FieldByName("DATA_SCALE");
-    TUniField& nullable = md.FieldByName("NULLABLE");
-    TUniField& def = md.FieldByName("DEFAULT_VALUE");
-    for (; !md.Eof(); md.Next()) {
-      const std::string n = name.AsString();
-      info->FieldNames.push_back(n);
-      info->FieldTypes.SetValue(
-          n, ColumnTypeText(type.AsString(), length.AsString(), precision.AsString(), scale.AsString()));
-      info->NotNulls.SetValue(n, nullable.AsText() == "0" ? "-1" : "0");
-      info->IndexTypes.SetValue(n, "No");
-      info->DefaultValues.SetValue(n, def.AsString());
-    }
-  }
+  ForEachColumn(Connection, *this, schema, table, [&](const TColumnRow& c) {
+    info->FieldNames.push_back(c.Name);
+    info->FieldTypes.SetValue(c.Name, ColumnTypeText(c.Type, c.Length, c.Precision, c.Scale));
+    info->NotNulls.SetValue(c.Name, c.Nullable == "0" ? "-1" : "0");
+    info->IndexTypes.SetValue(c.Name, "No");
+    info->DefaultValues.SetValue(c.Name, c.Default);
+  });
   GetIndexes(schema, table, *info);
   GetConstraints(schema, table, *info);
   return info;
