@@ -30,20 +30,7 @@ class ArrayWrite : public ::testing::Test {
     SetAppConfigForTesting(TAppConfig());
     oci::ResetOciClientForTesting();
   }
-  std::unique_ptr<TUniConnection> ConnectOracle() {
-    auto c = std::make_unique<TUniConnection>();
-    c->ProviderName = "Oracle";
-    TOracleDBLogonOption o;
-    o.Username = "scott";
-    o.Password = "tiger";
-    o.Protocol = "TCP/IP Connect";
-    o.Server = "db";
-    o.Port = "1521";
-    o.Database = "XE";
-    o.ApplyToConnection(*c);
-    c->Connect();
-    return c;
-  }
+  std::unique_ptr<TUniConnection> ConnectOracle() { return test::ConnectFakeOracle("db"); }
   // Writes rows (one text column each); returns the outcomes in order.
   std::vector<TWriteResult> WriteAll(TUniDBWriter& w, const std::vector<std::string>& rows,
                                      const std::function<void(TArrayExecutor&)>& tune = nullptr) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "db/oracle/OracleDBLogonOption.h"
 #include "db/oracle/OracleDateFormatParser.h"
 #include "db/oracle/OracleKind.h"
 #include "db/oracle/OracleWriter.h"
@@ -101,6 +102,23 @@ inline std::unique_ptr<TUniConnection> ConnectSqlite(const std::string& path) {
   auto c = std::make_unique<TUniConnection>();
   c->ProviderName = "SQLite";
   c->Database = path;
+  c->Connect();
+  return c;
+}
+
+// A connection to the stand-in Oracle client (loaded through config.ini's
+// "Oracle"/"ClientLibrary") as user scott on server:1521/XE.
+inline std::unique_ptr<TUniConnection> ConnectFakeOracle(const std::string& server) {
+  auto c = std::make_unique<TUniConnection>();
+  c->ProviderName = "Oracle";
+  TOracleDBLogonOption o;
+  o.Username = "scott";
+  o.Password = "tiger";
+  o.Protocol = "TCP/IP Connect";
+  o.Server = server;
+  o.Port = "1521";
+  o.Database = "XE";
+  o.ApplyToConnection(*c);
   c->Connect();
   return c;
 }
