@@ -279,7 +279,10 @@ TEST_F(OciFake, RowErrorsComeBackPerRowAndOtherRowsAreWritten) {
     EXPECT_EQ(errors[1].Code, 12899);
     EXPECT_EQ(st.RowCount(), 3u);
     EXPECT_TRUE(conn.Connected()) << "a row error keeps the connection";
-    EXPECT_EQ(fake.LiveHandles(), before) << "the row-error handle is freed";
+    EXPECT_EQ(fake.LiveHandles(), before) << "the row-error handles are freed";
+    // The offsets are read through a handle of their own: reading them
+    // through the statement's error handle resets its other records.
+    EXPECT_EQ(fake.Log().find("DML_ROW_OFFSET through the batch-error handle"), std::string::npos);
 
     // One row alone is the same path.
     auto one = st.ExecuteArray(2);
@@ -289,11 +292,16 @@ TEST_F(OciFake, RowErrorsComeBackPerRowAndOtherRowsAreWritten) {
 }
 
 TEST_F(OciFake, LostConnectionIsReportedAsSuchNotAsARowError) {
-  for (int code : {3113, 3114, 3135}) {
+  // Every error after which the session is gone: a killed session (28), an
+  // idle timeout (2396), a lost network or instance, ...
+  for (int code : {28, 1012, 1092, 2396, 3113, 3114, 3122, 3135, 12537, 12547, 12570, 12583, 28511, 56600}) {
+    SCOPED_TRACE(code);
     fake.Reset();
     TOciConnection conn(lib);
     conn.Connect(Params());
-    std::string text = "ORA-0" + std::to_string(code) + ": end of file on communication channel";
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "ORA-%05d", code);
+    std::string text = std::string(buf) + ": the session is gone";
     fake.AddError("insert into T", code, text);
     TOciStatement st(conn, "insert into T (A) values (:A)");
     st.AddParam("A", TOciParamKind::Text).SetText(0, "x");

@@ -258,4 +258,16 @@ inline constexpr sb4 ORA_CONNECTION_LOST = 3135;         // ORA-03135
 inline constexpr sb4 ORA_VALUE_TOO_LARGE = 12899;        // ORA-12899
 inline constexpr sb4 ORA_UNIQUE_VIOLATED = 1;            // ORA-00001
 
+// Errors after which the session is gone (killed, timed out, network or
+// instance down): the calls that follow cannot succeed on this session.
+// ORA-00028 session killed, ORA-01012 not logged on, ORA-01092 instance
+// terminated, ORA-02396 idle time exceeded, ORA-03113 end-of-file on the
+// channel, ORA-03114 not connected, ORA-03122 attempt to close the session
+// while it is in use, ORA-03135 connection lost contact, ORA-12537 TNS
+// connection closed, ORA-12547 TNS lost contact, ORA-12570 TNS packet reader
+// failure, ORA-12583 TNS no reader, ORA-28511 lost RPC connection,
+// ORA-56600 an illegal OCI function call was issued.
+inline constexpr sb4 kDeadSessionCodes[] = {28,    1012,  1092,  2396,  3113,  3114,  3122,
+                                            3135,  12537, 12547, 12570, 12583, 28511, 56600};
+
 }  // namespace qm::oci

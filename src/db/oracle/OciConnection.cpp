@@ -36,7 +36,9 @@ bool SameName(const std::string& a, const std::string& b) {
 }  // namespace
 
 bool IsConnectionLostCode(int code) {
-  return code == ORA_END_OF_FILE_ON_CHANNEL || code == ORA_NOT_CONNECTED || code == ORA_CONNECTION_LOST;
+  for (sb4 dead : kDeadSessionCodes)
+    if (code == dead) return true;
+  return false;
 }
 
 ub4 SessionModeFor(TOciConnectMode mode) {
@@ -421,29 +423,40 @@ std::vector<TOciRowError> TOciStatement::ExecuteArray(ub4 rows, ub4 first) {
     conn_.Check(api.OCIAttrGet(stmt_, OCI_HTYPE_STMT, &count, nullptr, OCI_ATTR_NUM_DML_ERRORS, conn_.Err()),
                 "OCIAttrGet(NUM_DML_ERRORS)");
     if (count > 0) {
+      // The records are read through rowErr (each record in turn) and the
+      // row offsets through a third handle, localErr: a call that reports
+      // into the statement's error handle would reset the records being
+      // read from it.
       OCIError* rowErr = nullptr;
-      conn_.Check(
-          api.OCIHandleAlloc(conn_.Env(), reinterpret_cast<void**>(&rowErr), OCI_HTYPE_ERROR, 0, nullptr),
-          "OCIHandleAlloc(ERROR)");
+      OCIError* localErr = nullptr;
+      auto freeHandles = [&] {
+        if (rowErr) api.OCIHandleFree(rowErr, OCI_HTYPE_ERROR);
+        if (localErr) api.OCIHandleFree(localErr, OCI_HTYPE_ERROR);
+      };
       try {
+        conn_.Check(
+            api.OCIHandleAlloc(conn_.Env(), reinterpret_cast<void**>(&rowErr), OCI_HTYPE_ERROR, 0, nullptr),
+            "OCIHandleAlloc(ERROR)");
+        conn_.Check(
+            api.OCIHandleAlloc(conn_.Env(), reinterpret_cast<void**>(&localErr), OCI_HTYPE_ERROR, 0, nullptr),
+            "OCIHandleAlloc(ERROR)");
         for (ub4 i = 0; i < count; ++i) {
           void* h = rowErr;
           conn_.Check(api.OCIParamGet(conn_.Err(), OCI_HTYPE_ERROR, conn_.Err(), &h, i),
                       "OCIParamGet(ERROR)");
           ub4 offset = 0;
-          conn_.Check(
-              api.OCIAttrGet(h, OCI_HTYPE_ERROR, &offset, nullptr, OCI_ATTR_DML_ROW_OFFSET, conn_.Err()),
-              "OCIAttrGet(DML_ROW_OFFSET)");
+          sword got = api.OCIAttrGet(h, OCI_HTYPE_ERROR, &offset, nullptr, OCI_ATTR_DML_ROW_OFFSET, localErr);
+          if (got != OCI_SUCCESS && got != OCI_SUCCESS_WITH_INFO) throw MakeError(got, localErr);
           int code = 0;
           std::string text = conn_.ErrorText(h, OCI_HTYPE_ERROR, &code);
           if (IsConnectionLostCode(code)) throw MakeError(OCI_ERROR, h);
           errors.push_back({offset, code, text});
         }
       } catch (...) {
-        api.OCIHandleFree(rowErr, OCI_HTYPE_ERROR);
+        freeHandles();
         throw;
       }
-      api.OCIHandleFree(rowErr, OCI_HTYPE_ERROR);
+      freeHandles();
       // The rows that did succeed are committed like a whole success.
       if (!conn_.InTransaction()) conn_.Commit();
     }

@@ -22,7 +22,8 @@ struct TOciFunctions;
 
 // An error reported by the client or the server. Message is Oracle's own
 // text ("ORA-00942: table or view does not exist"). ConnectionLost is set for
-// ORA-03113, ORA-03114 and ORA-03135: the session is gone, not the row.
+// the dead-session errors (kDeadSessionCodes: a killed session, an idle
+// timeout, a lost network or instance): the session is gone, not the row.
 class EOciError : public Exception {
  public:
   EOciError(const std::string& message, int code, bool connectionLost)

@@ -39,6 +39,7 @@ struct FError : FHandle {
   std::string message;
   ub4 rowOffset = 0;
   std::vector<std::unique_ptr<FError>> rows;  // batch errors, owned here
+  bool rowsLost = false;  // reset by a call that reported into this handle
 };
 
 struct FEnv : FHandle {
@@ -317,6 +318,16 @@ ub2 InternalType(const std::string& t) {
   return 1;
 }
 
+// The server side of a dead session: after these errors the session is gone
+// (killed, idle timeout, network or instance down) and every later call on
+// it fails with ORA-03114.
+bool EndsSession(int code) {
+  static const int kDead[] = {28, 1012, 1092, 2396, 3113, 3114, 3122, 3135, 12537, 12547, 12570, 12583, 28511, 56600};
+  for (int d : kDead)
+    if (d == code) return true;
+  return false;
+}
+
 bool SessionAlive(FSvc* svc) {
   return svc && svc->session && svc->session->begun && svc->server && !svc->server->dead;
 }
@@ -328,8 +339,8 @@ extern "C" {
 // ------------------------------------------------------------ control
 
 void FakeOci_SetQuiet(int on) { S().quiet = on != 0; }
-// Rows with this bound value (any bind) fail with the error; 3113 and 3135
-// fail the whole execution and end the session.
+// Rows with this bound value (any bind) fail with the error; a dead-session
+// code (EndsSession) fails the whole execution and ends the session.
 void FakeOci_AddValueError(const char* value, int code, const char* message) {
   S().valueRules.push_back({value, FRule{"", code, message, -1}});
 }
@@ -517,6 +528,14 @@ sword OCIAttrGet(const void* trgthndlp, ub4 trghndltyp, void* attributep, ub4* s
     return OCI_ERROR;
   }
   if (trghndltyp == OCI_HTYPE_ERROR && attrtype == OCI_ATTR_DML_ROW_OFFSET) {
+    // A call reports into the error handle it is given, which resets that
+    // handle: when the offset is read through the handle whose batch-error
+    // records are being read, the records after this one are gone.
+    auto* report = reinterpret_cast<FError*>(errhp);
+    if (report && !report->rows.empty()) {
+      report->rowsLost = true;
+      Log("OCIAttrGet DML_ROW_OFFSET through the batch-error handle itself");
+    }
     *static_cast<ub4*>(attributep) = static_cast<FError*>(h)->rowOffset;
     return OCI_SUCCESS;
   }
@@ -556,7 +575,10 @@ sword OCIParamGet(const void* hndlp, ub4 htype, OCIError* errhp, void** parmdpp,
   if (!h || h->type != htype) return OCI_INVALID_HANDLE;
   if (htype == OCI_HTYPE_ERROR) {
     auto* e = static_cast<FError*>(h);
-    if (pos >= e->rows.size()) return OCI_ERROR;
+    if (e->rowsLost || pos >= e->rows.size()) {
+      SetError(reinterpret_cast<FError*>(errhp), 99999, "fake client: no batch-error record at this position");
+      return OCI_ERROR;
+    }
     *parmdpp = e->rows[pos].get();
     return OCI_SUCCESS;
   }
@@ -701,6 +723,7 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
   auto* svc = reinterpret_cast<FSvc*>(svchp);
   err->code = 0;
   err->rows.clear();
+  err->rowsLost = false;
   st->numDmlErrors = 0;
   st->rowCount = 0;
   ++S().executes;
@@ -731,7 +754,7 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
     }
   if (const FRule* r = FindRule(st->sql, -1)) {
     SetError(err, r->code, r->message);
-    if (r->code == 3113 || r->code == 3135) svc->server->dead = true;
+    if (EndsSession(r->code)) svc->server->dead = true;
     return OCI_ERROR;
   }
   if (st->stmtType == OCI_STMT_SELECT) {
@@ -806,7 +829,7 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
       };
       if (seen(S().committed) || seen(S().pending) || seen(applied)) rule = &kDup;
     }
-    if (rule && (rule->code == 3113 || rule->code == 3135)) {
+    if (rule && EndsSession(rule->code)) {
       SetError(err, rule->code, rule->message);
       svc->server->dead = true;
       S().pending.clear();
