@@ -32,6 +32,9 @@ class TDBHelper : public TObject {
   virtual std::string GetLobParamRef(const std::string& paramName, const std::string& columnType) const {
     return ":" + paramName;
   }
+  // True when a column of this type (as the dictionary names it, with or
+  // without a length) keeps its text in the national character set.
+  virtual bool IsNationalTextType(const std::string& columnType) const { return false; }
   virtual std::string GetCurrentDateFunction() const { return std::string(); }
   virtual bool NeedsStringToDateFunction() const;
   // Fails with "Class: <name> Should implement GetStringToDateFunction"

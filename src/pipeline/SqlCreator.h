@@ -56,6 +56,8 @@ class TSqlCreator : public TObject {
   // The field's kind; for a field without one, the date-time kind for a date
   // field and ftUnknown otherwise.
   TFieldType GetFieldKind(int i) const { return Kinds.at(static_cast<size_t>(i)); }
+  // The target column's type as the dictionary names it (empty when unknown).
+  const std::string& GetColumnType(int i) const { return ColumnTypes.at(static_cast<size_t>(i)); }
   TFieldClass GetFieldClass(int i) const { return Classes.at(static_cast<size_t>(i)); }
   bool HasLobFields() const { return LobCount > 0; }
   bool GetHasBinaryLob() const { return HasBinaryLob; }

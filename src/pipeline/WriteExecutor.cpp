@@ -145,6 +145,7 @@ void TOneByOneExecutor::Open() {
       Groups[static_cast<size_t>(i)] = g;
       p.DataType = k == TFieldType::ftUnknown ? TFieldType::ftString : k;
       p.ParamType = ptInput;
+      p.National = Helper->IsNationalTextType(SqlCreator->GetColumnType(i));
     }
   } catch (const std::exception& e) {
     throw Exception(statementText_ + "\r\n" + e.what());

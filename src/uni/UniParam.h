@@ -84,6 +84,10 @@ class TUniParam {
   const std::string& Name() const { return name_; }
   TFieldType DataType = TFieldType::ftUnknown;
   TParamType ParamType = ptInput;
+  // The target column keeps its text in the national character set
+  // (NVARCHAR2, NCHAR, NCLOB): providers that tell the forms apart bind the
+  // text in the national form.
+  bool National = false;
 
   // Back to NULL (row 0); DataType is kept.
   void Clear() { values_[0].SetNull(); }

@@ -47,10 +47,24 @@ class FakeClient {
   void RefuseArrays(int code, const std::string& message) {
     Fn<void (*)(int, const char*)>("FakeOci_RefuseArrays")(code, message.c_str());
   }
+  // Bind rules of a real server: the column behind a bind is national
+  // (text bound in the implicit form loses what US7ASCII cannot hold), or
+  // holds at most this many bytes (ORA-12899 for that row). Character binds
+  // over 4,000 bytes fail the execution (ORA-01461).
+  void SetNationalBind(const std::string& name) {
+    Fn<void (*)(const char*)>("FakeOci_SetNationalBind")(name.c_str());
+  }
+  void SetColumnBytes(const std::string& name, long bytes) {
+    Fn<void (*)(const char*, long)>("FakeOci_SetColumnBytes")(name.c_str(), bytes);
+  }
+  // The largest bind buffer one execution used (value sizes times rows).
+  long LargestBindBuffer() { return Fn<long (*)()>("FakeOci_LargestBindBuffer")(); }
   // Committed rows, one per line, bound values joined by '|'.
   std::string TableRows() { return Fn<const char* (*)()>("FakeOci_TableRows")(); }
   // Rows per commit, each followed by '|'.
   std::string CommitLog() { return Fn<const char* (*)()>("FakeOci_CommitLog")(); }
+  // "execute", "commit", "rollback", "rollback to savepoint",
+  // "temporary lobs" (alive now), "temporary lobs created".
   long Count(const std::string& what) { return Fn<long (*)(const char*)>("FakeOci_Count")(what.c_str()); }
   std::string Log() { return Fn<const char* (*)()>("FakeOci_Log")(); }
   int LiveHandles() { return Fn<int (*)()>("FakeOci_LiveHandles")(); }

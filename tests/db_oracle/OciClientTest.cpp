@@ -239,7 +239,7 @@ TEST_F(OciFake, DecimalsTravelAsExactTextAndLobsAsLengthPrefixedValues) {
   std::string big(70000, 'x');
   b.SetText(0, big);
   c.SetText(0, std::string("\0\1\2", 3));
-  d.SetText(0, big);  // longer than a 16-bit length: travels in the long form
+  d.SetText(0, big);  // longer than a VARCHAR2 bind: travels as a temporary CLOB
   conn.StartTransaction();
   EXPECT_TRUE(st.ExecuteArray(1).empty());
   std::string log = fake.Log();
@@ -247,7 +247,8 @@ TEST_F(OciFake, DecimalsTravelAsExactTextAndLobsAsLengthPrefixedValues) {
   EXPECT_NE(log.find("OCIBindByName name=:B dty=94 value_sz=70004"), std::string::npos)
       << log.substr(0, 2000);
   EXPECT_NE(log.find("OCIBindByName name=:C dty=95 value_sz=7"), std::string::npos);
-  EXPECT_NE(log.find("OCIBindByName name=:D dty=94 value_sz=70004"), std::string::npos);
+  EXPECT_NE(log.find("OCIBindByName name=:D dty=112 value_sz=8"), std::string::npos) << log.substr(0, 2000);
+  EXPECT_EQ(fake.Count("temporary lobs"), 0) << "temporary LOBs are freed after the execution";
   EXPECT_NE(log.find("row=0 :B dty=94 ind=0 len=70000 val=xxxx"), std::string::npos);
   EXPECT_NE(log.find("OCIStmtExecute iters=1 mode=0x80 "), std::string::npos)
       << "inside a transaction: no commit";
@@ -392,4 +393,154 @@ TEST_F(OciFake, AValueLongerThanItsBufferIsRefusedNotCut) {
     EXPECT_EQ(e.Code, 1406);
     EXPECT_NE(std::string(e.what()).find("TXT"), std::string::npos);
   }
+}
+
+// ------------------------------------------------------------ bind rules
+
+TEST_F(OciFake, NationalColumnsAreBoundAndReadInTheNationalForm) {
+  TOciConnection conn(lib);
+  conn.Connect(Params());
+  fake.SetNationalBind(":N");
+  fake.SetNationalBind(":L");
+  const std::string city = "\xC5\x81\xC3\xB3\x64\xC5\xBA";  // Łódź
+  const std::string longText = city + std::string(4100, 'x');
+  {
+    TOciStatement st(conn, "insert into T (N,L,P) values (:N,:L,:P)");
+    auto& n = st.AddParam("N", TOciParamKind::Text);
+    auto& l = st.AddParam("L", TOciParamKind::Text);
+    auto& plain = st.AddParam("P", TOciParamKind::Text);
+    n.National = true;
+    l.National = true;  // an NCLOB: the long value is a temporary NCLOB
+    n.SetText(0, city);
+    l.SetText(0, longText);
+    plain.SetText(0, "p");
+    EXPECT_TRUE(st.ExecuteArray(1).empty());
+    // The form follows the column at every execution.
+    n.National = false;
+    n.SetText(0, city);
+    l.SetText(0, "short");
+    EXPECT_TRUE(st.ExecuteArray(1).empty());
+  }
+  std::string log = fake.Log();
+  EXPECT_NE(log.find("OCIAttrSet bind name=:N form=2"), std::string::npos) << log;
+  EXPECT_NE(log.find("OCILobCreateTemporary form=2 lobtype=2"), std::string::npos) << log;
+  EXPECT_EQ(log.find("OCIAttrSet bind name=:P"), std::string::npos) << "other binds keep the implicit form";
+  // Text in the national form arrives whole; in the implicit form the
+  // server passes it through the database character set.
+  EXPECT_EQ(fake.TableRows(), city + "|" + longText + "|p\n??d?|short|p\n");
+  EXPECT_EQ(fake.Count("temporary lobs"), 0);
+
+  // An NCLOB is read in the national form (else ORA-24806).
+  fake.AddQuery("from NOTES", "ID:NUMBER|NOTE:NCLOB|PLAIN:CLOB\n1|" + city + "|plain text\n");
+  TOciStatement q(conn, "select ID, NOTE, PLAIN from NOTES");
+  q.Execute();
+  ASSERT_TRUE(q.Fetch());
+  EXPECT_EQ(q.Text(1), city);
+  EXPECT_EQ(q.Text(2), "plain text");
+}
+
+TEST_F(OciFake, TextOverAVarchar2BindTravelsAsATemporaryLobAndFailsOnlyItsOwnRow) {
+  TOciConnection conn(lib);
+  conn.Connect(Params());
+  fake.SetColumnBytes(":A", 4000);  // VARCHAR2(4000)
+  TOciStatement st(conn, "insert into T (ID,A) values (:ID,:A)");
+  auto& id = st.AddParam("ID", TOciParamKind::Int64);
+  auto& a = st.AddParam("A", TOciParamKind::Text);
+  const std::string fits(3000, 'y');
+  const std::string tooLong(2001, 'e');  // 2,001 characters ...
+  std::string wide;
+  for (int i = 0; i < 2001; ++i) wide += "\xC3\xA9";  // ... and 4,002 bytes
+  struct Row {
+    std::string value;
+    bool fails;
+  };
+  const std::vector<Row> rows = {{"a", false}, {wide, true}, {fits, false}, {std::string(65535, 'z'), true},
+                                 {"", false},  {tooLong, false}};
+  for (size_t r = 0; r < rows.size(); ++r) {
+    id.SetInt64(r, static_cast<int64_t>(r));
+    if (rows[r].value.empty())
+      a.SetNull(r);
+    else
+      a.SetText(r, rows[r].value);
+  }
+  auto errors = st.ExecuteArray(static_cast<ub4>(rows.size()));
+  std::string log = fake.Log();
+  EXPECT_EQ(log.find("ORA-01461"), std::string::npos);
+  EXPECT_NE(log.find("OCIBindByName name=:A dty=112 value_sz=8"), std::string::npos) << log.substr(0, 3000);
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0].Row, 1u);
+  EXPECT_EQ(errors[0].Code, 12899);
+  EXPECT_NE(errors[0].Message.find("(actual: 4002, maximum: 4000)"), std::string::npos) << errors[0].Message;
+  EXPECT_EQ(errors[1].Row, 3u);
+  EXPECT_EQ(st.RowCount(), 4u);
+  const std::string table = fake.TableRows();
+  EXPECT_NE(table.find("0|a\n"), std::string::npos);
+  EXPECT_NE(table.find("2|" + fits + "\n"), std::string::npos);
+  EXPECT_NE(table.find("4|<null>\n"), std::string::npos);
+  EXPECT_NE(table.find("5|" + tooLong + "\n"), std::string::npos);
+  EXPECT_EQ(fake.Count("temporary lobs created"), 5) << "one per value that is not NULL";
+  EXPECT_EQ(fake.Count("temporary lobs"), 0) << "and every one freed";
+  EXPECT_EQ(log.find("temporary LOB never freed"), std::string::npos);
+
+  // Short texts stay VARCHAR2 binds.
+  for (size_t r = 0; r < 2; ++r) a.SetText(r, "short");
+  EXPECT_TRUE(st.ExecuteArray(2).empty());
+  EXPECT_NE(fake.Log().find("OCIBindByName name=:A dty=1 value_sz=5"), std::string::npos);
+}
+
+TEST_F(OciFake, ABatchIsCutToItsMemoryCapWithTheSameOutcomeForEveryRow) {
+  for (bool inTransaction : {false, true}) {
+    SCOPED_TRACE(inTransaction ? "in a transaction" : "committing");
+    fake.Reset();
+    TOciConnection conn(lib);
+    conn.Connect(Params());
+    fake.AddValueError("s7", 1, "ORA-00001: unique constraint (QM.T_PK) violated");
+    TOciStatement st(conn, "insert into T (ID,C) values (:ID,:C)");
+    st.MaxBindBytes = 64 * 1024;
+    auto& id = st.AddParam("ID", TOciParamKind::Int64);
+    auto& c = st.AddParam("C", TOciParamKind::TextLob);
+    // One large value among small ones: padded to it, the whole batch
+    // would take 20 x 50 KB.
+    const ub4 n = 20;
+    for (ub4 r = 0; r < n; ++r) {
+      id.SetInt64(r, r);
+      c.SetText(r, r == 5 ? std::string(50000, 'L') : "s" + std::to_string(r));
+    }
+    if (inTransaction) conn.StartTransaction();
+    auto errors = st.ExecuteArray(n);
+    EXPECT_LE(fake.LargestBindBuffer(), 64 * 1024 + 50000);
+    EXPECT_GT(fake.Count("execute"), 2);  // the session statement and several parts
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].Row, 7u) << "rows are numbered in the whole array";
+    EXPECT_EQ(st.RowCount(), n - 1);
+    if (inTransaction) {
+      EXPECT_EQ(fake.TableRows(), "") << "nothing is committed inside the caller's transaction";
+      conn.Commit();
+    }
+    const std::string table = fake.TableRows();
+    EXPECT_EQ(CountOf(table, "\n"), int(n - 1));
+    EXPECT_NE(table.find("5|" + std::string(50000, 'L') + "\n"), std::string::npos);
+    EXPECT_EQ(table.find("\n7|"), std::string::npos);
+    // The session statement at logon, then the parts together.
+    EXPECT_EQ(fake.CommitLog(), "0|19|") << "the parts are committed together";
+  }
+  // A statement error in a later part undoes the earlier parts.
+  fake.Reset();
+  TOciConnection conn(lib);
+  conn.Connect(Params());
+  fake.RefuseArrays(3137, "ORA-03137: malformed TTC packet from client rejected");
+  TOciStatement st(conn, "insert into T (ID,C) values (:ID,:C)");
+  st.MaxBindBytes = 2048;
+  auto& id = st.AddParam("ID", TOciParamKind::Int64);
+  auto& c = st.AddParam("C", TOciParamKind::TextLob);
+  const char* values[] = {"b", "c", "d"};
+  id.SetInt64(0, 0);
+  c.SetText(0, std::string(1500, 'a'));  // alone in the first part
+  for (ub4 r = 1; r < 4; ++r) {
+    id.SetInt64(r, r);
+    c.SetText(r, values[r - 1]);
+  }
+  EXPECT_THROW(st.ExecuteArray(4), EOciError);
+  EXPECT_EQ(fake.TableRows(), "");
+  EXPECT_GE(fake.Count("rollback"), 1);
 }

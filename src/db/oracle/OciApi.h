@@ -170,6 +170,12 @@ inline constexpr ub1 SQLCS_NCHAR = 2;
 // LOB piece (Guide, "OCILobRead2()", parameter "piece").
 inline constexpr ub1 OCI_ONE_PIECE = 0;
 
+// Temporary LOBs (Guide, "OCILobCreateTemporary()": lobtype OCI_TEMP_BLOB or
+// OCI_TEMP_CLOB, duration OCI_DURATION_SESSION; "boolean" is an int).
+inline constexpr ub1 OCI_TEMP_BLOB = 1;
+inline constexpr ub1 OCI_TEMP_CLOB = 2;
+inline constexpr ub2 OCI_DURATION_SESSION = 10;
+
 // OCIErrorGet message buffer (Guide, "OCIErrorGet()": messages are at most
 // OCI_ERROR_MAXMSG_SIZE2 = 3072 bytes).
 inline constexpr ub4 OCI_ERROR_MAXMSG_SIZE2 = 3072;
@@ -249,6 +255,16 @@ using PFN_OCILobRead2 = sword (*)(OCISvcCtx* svchp, OCIError* errhp, OCILobLocat
                                   sb4 (*cbfp)(void* ctxp, const void* bufp, oraub8 lenp, ub1 piecep,
                                               void** changed_bufpp, oraub8* changed_lenp),
                                   ub2 csid, ub1 csfrm);
+// "OCILobCreateTemporary()", "OCILobFreeTemporary()", "OCILobWrite2()"
+using PFN_OCILobCreateTemporary = sword (*)(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub2 csid,
+                                            ub1 csfrm, ub1 lobtype, int cache, ub2 duration);
+using PFN_OCILobFreeTemporary = sword (*)(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp);
+using PFN_OCILobWrite2 = sword (*)(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, oraub8* byte_amtp,
+                                   oraub8* char_amtp, oraub8 offset, void* bufp, oraub8 buflen, ub1 piece,
+                                   void* ctxp,
+                                   sb4 (*cbfp)(void* ctxp, void* bufp, oraub8* lenp, ub1* piecep,
+                                               void** changed_bufpp, oraub8* changed_lenp),
+                                   ub2 csid, ub1 csfrm);
 }
 
 // Oracle error numbers the driver reacts to (Database Error Messages).

@@ -271,12 +271,33 @@ void TOciParam::SetDouble(size_t row, double value) {
   nulls_[row] = 0;
 }
 
-void TOciParam::Prepare(ub4 rows, ub2& dty, sb4& elementSize, bool& useLengths) {
+size_t TOciParam::ElementBytes(size_t row) const {
+  if (Kind == TOciParamKind::Int64 || Kind == TOciParamKind::Double) return 8;
+  if (row >= nulls_.size() || nulls_[row]) return 1;
+  const size_t len = texts_[row].size();
+  if ((Kind == TOciParamKind::Text || Kind == TOciParamKind::Decimal) && len > kMaxVarchar2Bind)
+    return sizeof(OCILobLocator*);
+  const bool longForm = Kind == TOciParamKind::TextLob || Kind == TOciParamKind::BytesLob || len > kMaxShortValue;
+  return len + (longForm ? 4 : 0);
+}
+
+void TOciParam::FreeTemps(TOciConnection& conn) {
+  const auto& api = conn.Api();
+  for (OCILobLocator* lob : temps_) {
+    if (!lob) continue;
+    if (conn.Connected()) api.OCILobFreeTemporary(conn.SvcCtx(), conn.Err(), lob);
+    api.OCIDescriptorFree(lob, OCI_DTYPE_LOB);
+  }
+  temps_.clear();
+}
+
+void TOciParam::Prepare(TOciConnection& conn, size_t from, ub4 rows, ub2& dty, sb4& elementSize,
+                        bool& useLengths) {
   if (rows == 0) rows = 1;
-  Ensure(rows - 1);
+  Ensure(from + rows - 1);
   indicators_.assign(rows, OCI_IND_NOTNULL);
   for (ub4 r = 0; r < rows; ++r)
-    if (nulls_[r]) indicators_[r] = OCI_IND_NULL;
+    if (nulls_[from + r]) indicators_[r] = OCI_IND_NULL;
   useLengths = false;
   if (Kind == TOciParamKind::Int64 || Kind == TOciParamKind::Double) {
     dty = Kind == TOciParamKind::Int64 ? SQLT_INT : SQLT_BDOUBLE;
@@ -284,28 +305,62 @@ void TOciParam::Prepare(ub4 rows, ub2& dty, sb4& elementSize, bool& useLengths) 
     buffer_.resize(size_t(rows) * 8);
     for (ub4 r = 0; r < rows; ++r) {
       if (Kind == TOciParamKind::Int64)
-        std::memcpy(buffer_.data() + size_t(r) * 8, &ints_[r], 8);
+        std::memcpy(buffer_.data() + size_t(r) * 8, &ints_[from + r], 8);
       else
-        std::memcpy(buffer_.data() + size_t(r) * 8, &doubles_[r], 8);
+        std::memcpy(buffer_.data() + size_t(r) * 8, &doubles_[from + r], 8);
     }
     return;
   }
   size_t maxLen = 1;
   for (ub4 r = 0; r < rows; ++r)
-    if (!nulls_[r]) maxLen = std::max(maxLen, texts_[r].size());
+    if (!nulls_[from + r]) maxLen = std::max(maxLen, texts_[from + r].size());
   bool bytes = Kind == TOciParamKind::Bytes || Kind == TOciParamKind::BytesLob;
+  if (!bytes && Kind != TOciParamKind::TextLob && maxLen > kMaxVarchar2Bind) {
+    // Text too long for a VARCHAR2 bind: every value of this execution is a
+    // temporary CLOB, which the server converts to the column's type; a value
+    // too long for its column then fails its own row (ORA-12899).
+    const auto& api = conn.Api();
+    const ub1 form = National ? SQLCS_NCHAR : SQLCS_IMPLICIT;
+    dty = SQLT_CLOB;
+    elementSize = static_cast<sb4>(sizeof(OCILobLocator*));
+    buffer_.assign(size_t(rows) * sizeof(OCILobLocator*), 0);
+    temps_.assign(rows, nullptr);
+    for (ub4 r = 0; r < rows; ++r) {
+      if (nulls_[from + r]) continue;
+      OCILobLocator* lob = nullptr;
+      conn.Check(api.OCIDescriptorAlloc(conn.Env(), reinterpret_cast<void**>(&lob), OCI_DTYPE_LOB, 0, nullptr),
+                 "OCIDescriptorAlloc(LOB)");
+      temps_[r] = lob;
+      conn.Check(api.OCILobCreateTemporary(conn.SvcCtx(), conn.Err(), lob, 0, form, OCI_TEMP_CLOB, 0,
+                                           OCI_DURATION_SESSION),
+                 "OCILobCreateTemporary");
+      std::string& t = texts_[from + r];
+      if (!t.empty()) {
+        oraub8 byteAmount = t.size();
+        oraub8 charAmount = 0;
+        conn.Check(api.OCILobWrite2(conn.SvcCtx(), conn.Err(), lob, &byteAmount, &charAmount, 1, t.data(),
+                                    t.size(), OCI_ONE_PIECE, nullptr, nullptr, 0, form),
+                   "OCILobWrite2");
+      }
+      std::memcpy(buffer_.data() + size_t(r) * sizeof(OCILobLocator*), &lob, sizeof(lob));
+    }
+    return;
+  }
   bool longForm =
       Kind == TOciParamKind::TextLob || Kind == TOciParamKind::BytesLob || maxLen > kMaxShortValue;
   if (longForm) {
+    if (maxLen > size_t(INT32_MAX) - 4)
+      throw EOciError("A value of " + std::to_string(maxLen) + " bytes is too large to bind (" + Name + ")", 0,
+                      false);
     // Each element: a 4-byte length, then the bytes.
     dty = bytes ? SQLT_LVB : SQLT_LVC;
     elementSize = static_cast<sb4>(maxLen + 4);
     buffer_.assign(size_t(rows) * (maxLen + 4), 0);
     for (ub4 r = 0; r < rows; ++r) {
       char* e = buffer_.data() + size_t(r) * (maxLen + 4);
-      sb4 len = nulls_[r] ? 0 : static_cast<sb4>(texts_[r].size());
+      sb4 len = nulls_[from + r] ? 0 : static_cast<sb4>(texts_[from + r].size());
       std::memcpy(e, &len, 4);
-      if (len) std::memcpy(e + 4, texts_[r].data(), size_t(len));
+      if (len) std::memcpy(e + 4, texts_[from + r].data(), size_t(len));
     }
     return;
   }
@@ -315,10 +370,10 @@ void TOciParam::Prepare(ub4 rows, ub2& dty, sb4& elementSize, bool& useLengths) 
   buffer_.assign(size_t(rows) * maxLen, 0);
   lengths_.assign(rows, 0);
   for (ub4 r = 0; r < rows; ++r) {
-    if (nulls_[r]) continue;
-    lengths_[r] = static_cast<ub2>(texts_[r].size());
-    if (!texts_[r].empty())
-      std::memcpy(buffer_.data() + size_t(r) * maxLen, texts_[r].data(), texts_[r].size());
+    if (nulls_[from + r]) continue;
+    const std::string& t = texts_[from + r];
+    lengths_[r] = static_cast<ub2>(t.size());
+    if (!t.empty()) std::memcpy(buffer_.data() + size_t(r) * maxLen, t.data(), t.size());
   }
 }
 
@@ -366,19 +421,32 @@ TOciParam* TOciStatement::FindParam(const std::string& name) {
   return nullptr;
 }
 
-void TOciStatement::BindAll(ub4 rows) {
+void TOciStatement::BindAll(size_t from, ub4 rows) {
   const auto& api = conn_.Api();
   for (auto& p : params_) {
     ub2 dty = 0;
     sb4 size = 0;
     bool useLengths = false;
-    p->Prepare(rows, dty, size, useLengths);
+    p->Prepare(conn_, from, rows, dty, size, useLengths);
     conn_.Check(api.OCIBindByName(
                     stmt_, &p->bind_, conn_.Err(), reinterpret_cast<const OraText*>(p->Name.data()),
                     static_cast<sb4>(p->Name.size()), p->buffer_.data(), size, dty, p->indicators_.data(),
                     useLengths ? p->lengths_.data() : nullptr, nullptr, 0, nullptr, OCI_DEFAULT),
                 "OCIBindByName");
+    // National columns take their text in the national character set form
+    // (else the server converts it through the database character set).
+    if (p->National || p->formSet_) {
+      ub1 form = p->National ? SQLCS_NCHAR : SQLCS_IMPLICIT;
+      conn_.Check(api.OCIAttrSet(p->bind_, OCI_HTYPE_BIND, &form, 0, OCI_ATTR_CHARSET_FORM, conn_.Err()),
+                  "OCIAttrSet(CHARSET_FORM)");
+      p->formSet_ = p->National;
+    }
   }
+}
+
+void TOciStatement::FreeTemps() {
+  for (auto& p : params_)
+    if (!p->temps_.empty()) p->FreeTemps(conn_);
 }
 
 ub4 TOciStatement::ExecuteMode(bool dml) const {
@@ -398,15 +466,18 @@ EOciError TOciStatement::MakeError(sword status, void* errHandle) {
   return e;
 }
 
-std::vector<TOciRowError> TOciStatement::ExecuteArray(ub4 rows, ub4 first) {
-  if (!conn_.Connected()) throw Exception(oramsg::kNotConnected);
-  if (rows == 0) return {};
+std::vector<TOciRowError> TOciStatement::ExecuteChunk(size_t from, ub4 rows, bool commit) {
   const auto& api = conn_.Api();
   bool dml = type_ == OCI_STMT_INSERT || type_ == OCI_STMT_UPDATE || type_ == OCI_STMT_DELETE ||
              type_ == OCI_STMT_MERGE;
-  BindAll(first + rows);
-  sword st =
-      api.OCIStmtExecute(conn_.SvcCtx(), stmt_, conn_.Err(), rows, first, nullptr, nullptr, ExecuteMode(dml));
+  struct TempGuard {
+    TOciStatement& s;
+    ~TempGuard() { s.FreeTemps(); }
+  } guard{*this};
+  BindAll(from, rows);
+  ub4 mode = ExecuteMode(dml);
+  if (!commit) mode &= ~OCI_COMMIT_ON_SUCCESS;
+  sword st = api.OCIStmtExecute(conn_.SvcCtx(), stmt_, conn_.Err(), rows, 0, nullptr, nullptr, mode);
   std::vector<TOciRowError> errors;
   if (st == OCI_ERROR || st == OCI_INVALID_HANDLE) {
     int code = 0;
@@ -450,7 +521,7 @@ std::vector<TOciRowError> TOciStatement::ExecuteArray(ub4 rows, ub4 first) {
           int code = 0;
           std::string text = conn_.ErrorText(h, OCI_HTYPE_ERROR, &code);
           if (IsConnectionLostCode(code)) throw MakeError(OCI_ERROR, h);
-          errors.push_back({offset, code, text});
+          errors.push_back({static_cast<ub4>(from + offset), code, text});
         }
       } catch (...) {
         freeHandles();
@@ -458,9 +529,56 @@ std::vector<TOciRowError> TOciStatement::ExecuteArray(ub4 rows, ub4 first) {
       }
       freeHandles();
       // The rows that did succeed are committed like a whole success.
-      if (!conn_.InTransaction()) conn_.Commit();
+      if (commit && !conn_.InTransaction()) conn_.Commit();
     }
   }
+  return errors;
+}
+
+std::vector<TOciRowError> TOciStatement::ExecuteArray(ub4 rows, ub4 first) {
+  if (!conn_.Connected()) throw Exception(oramsg::kNotConnected);
+  chunkedRowCount_ = -1;
+  if (rows == 0) return {};
+  // Cut the rows so that no execution's bind buffers (each parameter's
+  // longest element times the rows) exceed MaxBindBytes.
+  const size_t end = size_t(first) + rows;
+  size_t start = first;
+  size_t next = start;
+  auto cut = [&] {
+    chunkMax_.assign(params_.size(), 0);
+    size_t e = start;
+    while (e < end) {
+      size_t total = 0;
+      for (size_t i = 0; i < params_.size(); ++i)
+        total += std::max(chunkMax_[i], params_[i]->ElementBytes(e)) * (e - start + 1);
+      if (e > start && total > MaxBindBytes) break;
+      for (size_t i = 0; i < params_.size(); ++i)
+        chunkMax_[i] = std::max(chunkMax_[i], params_[i]->ElementBytes(e));
+      ++e;
+    }
+    return e;
+  };
+  next = cut();
+  if (next >= end) return ExecuteChunk(start, rows, true);
+  // Several executions: outside a transaction they commit together at the
+  // end, as one execution would; a statement error undoes them all.
+  const bool own = !conn_.InTransaction();
+  std::vector<TOciRowError> errors;
+  uint64_t written = 0;
+  try {
+    while (start < end) {
+      auto part = ExecuteChunk(start, static_cast<ub4>(next - start), false);
+      written += RowCount();
+      errors.insert(errors.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+      start = next;
+      if (start < end) next = cut();
+    }
+    if (own) conn_.Commit();
+  } catch (...) {
+    if (own && conn_.Connected()) conn_.Api().OCITransRollback(conn_.SvcCtx(), conn_.Err(), OCI_DEFAULT);
+    throw;
+  }
+  chunkedRowCount_ = static_cast<int64_t>(written);
   return errors;
 }
 
@@ -475,8 +593,13 @@ void TOciStatement::Execute() {
     }
     return;
   }
+  chunkedRowCount_ = -1;
   FreeDefines();
-  BindAll(1);
+  struct TempGuard {
+    TOciStatement& s;
+    ~TempGuard() { s.FreeTemps(); }
+  } guard{*this};
+  BindAll(0, 1);
   conn_.Check(api.OCIAttrSet(stmt_, OCI_HTYPE_STMT, &prefetchRows_, 0, OCI_ATTR_PREFETCH_ROWS, conn_.Err()),
               "OCIAttrSet(PREFETCH_ROWS)");
   sword st = api.OCIStmtExecute(conn_.SvcCtx(), stmt_, conn_.Err(), 0, 0, nullptr, nullptr, OCI_DEFAULT);
@@ -488,6 +611,7 @@ void TOciStatement::Execute() {
 }
 
 uint64_t TOciStatement::RowCount() const {
+  if (chunkedRowCount_ >= 0) return static_cast<uint64_t>(chunkedRowCount_);
   ub4 n = 0;
   conn_.Api().OCIAttrGet(stmt_, OCI_HTYPE_STMT, &n, nullptr, OCI_ATTR_ROW_COUNT, conn_.Err());
   return n;
@@ -517,6 +641,7 @@ void TOciStatement::DescribeAndDefine() {
     sb2 precision = 0;
     sb1 scale = 0;
     ub1 isNull = 1;
+    ub1 form = SQLCS_IMPLICIT;
     try {
       conn_.Check(api.OCIAttrGet(param, OCI_DTYPE_PARAM, &name, &nameLen, OCI_ATTR_NAME, conn_.Err()),
                   "OCIAttrGet(NAME)");
@@ -528,6 +653,7 @@ void TOciStatement::DescribeAndDefine() {
       api.OCIAttrGet(param, OCI_DTYPE_PARAM, &precision, nullptr, OCI_ATTR_PRECISION, conn_.Err());
       api.OCIAttrGet(param, OCI_DTYPE_PARAM, &scale, nullptr, OCI_ATTR_SCALE, conn_.Err());
       api.OCIAttrGet(param, OCI_DTYPE_PARAM, &isNull, nullptr, OCI_ATTR_IS_NULL, conn_.Err());
+      api.OCIAttrGet(param, OCI_DTYPE_PARAM, &form, nullptr, OCI_ATTR_CHARSET_FORM, conn_.Err());
       // The name belongs to the descriptor: copied before it is freed.
       c.Name.assign(name ? reinterpret_cast<char*>(name) : "", name ? nameLen : 0);
     } catch (...) {
@@ -547,6 +673,8 @@ void TOciStatement::DescribeAndDefine() {
     if (type == kIntClob || type == kIntBlob) {
       d.isLob = true;
       d.isBlob = type == kIntBlob;
+      // An NCLOB is read in the national form (the form must match the LOB's).
+      d.form = form == SQLCS_NCHAR ? SQLCS_NCHAR : SQLCS_IMPLICIT;
       conn_.Check(
           api.OCIDescriptorAlloc(conn_.Env(), reinterpret_cast<void**>(&d.lob), OCI_DTYPE_LOB, 0, nullptr),
           "OCIDescriptorAlloc(LOB)");
@@ -627,7 +755,7 @@ bool TOciStatement::Fetch() {
     oraub8 bytes = d.isBlob ? len : 0;
     oraub8 chars = d.isBlob ? 0 : len;
     conn_.Check(api.OCILobRead2(conn_.SvcCtx(), conn_.Err(), d.lob, &bytes, &chars, 1, d.lobText.data(),
-                                bufLen, OCI_ONE_PIECE, nullptr, nullptr, 0, SQLCS_IMPLICIT),
+                                bufLen, OCI_ONE_PIECE, nullptr, nullptr, 0, d.form),
                 "OCILobRead2");
     d.lobText.resize(std::min<oraub8>(bytes, bufLen));
   }

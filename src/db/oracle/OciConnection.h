@@ -107,7 +107,8 @@ class TOciConnection {
 
 // How a parameter's values travel.
 enum class TOciParamKind {
-  Text,      // UTF-8 bytes (SQLT_CHR; SQLT_LVC when a value exceeds 65,535 bytes)
+  Text,      // UTF-8 bytes (SQLT_CHR); a value over 4,000 bytes makes the
+             // parameter a temporary CLOB (SQLT_CLOB) for that execution
   Int64,     // 64-bit signed integer (SQLT_INT, 8 bytes)
   Double,    // native double (SQLT_BDOUBLE)
   Decimal,   // exact decimal text with '.', converted by the server (SQLT_CHR)
@@ -115,6 +116,14 @@ enum class TOciParamKind {
   TextLob,   // text into a CLOB column through the LOB data interface (SQLT_LVC)
   BytesLob,  // bytes into a BLOB column through the LOB data interface (SQLT_LVB)
 };
+
+// The longest text a VARCHAR2 bind holds: a longer SQLT_CHR value is a LONG
+// bind to the server (ORA-01461 for a VARCHAR2 column, ORA-24816 after a
+// LOB bind), so such values go as temporary LOBs instead.
+inline constexpr size_t kMaxVarchar2Bind = 4000;
+
+// The default bound of an array execution's bind buffers, in bytes.
+inline constexpr size_t kDefaultMaxBindBytes = size_t(64) << 20;
 
 // One parameter: a name and one value per row of the current array.
 class TOciParam {
@@ -128,11 +137,19 @@ class TOciParam {
 
   std::string Name;
   TOciParamKind Kind;
+  // The target column holds national characters (NVARCHAR2, NCHAR, NCLOB):
+  // the text is bound in the national character set form (SQLCS_NCHAR).
+  bool National = false;
 
  private:
   friend class TOciStatement;
   void Ensure(size_t row);
-  void Prepare(ub4 rows, ub2& dty, sb4& elementSize, bool& useLengths);
+  // The bind buffer's bytes for the value of one row.
+  size_t ElementBytes(size_t row) const;
+  // Builds the bind buffers for rows [from, from + rows); temporary LOBs are
+  // created through the connection and kept in temps_ until FreeTemps.
+  void Prepare(TOciConnection& conn, size_t from, ub4 rows, ub2& dty, sb4& elementSize, bool& useLengths);
+  void FreeTemps(TOciConnection& conn);
   std::vector<std::string> texts_;  // Text, Decimal, Bytes, lobs
   std::vector<int64_t> ints_;       // Int64
   std::vector<double> doubles_;     // Double
@@ -141,6 +158,8 @@ class TOciParam {
   std::vector<char> buffer_;
   std::vector<sb2> indicators_;
   std::vector<ub2> lengths_;
+  std::vector<OCILobLocator*> temps_;
+  bool formSet_ = false;  // the last bind set the national form
   OCIBind* bind_ = nullptr;
 };
 
@@ -187,7 +206,12 @@ class TOciStatement {
   // raise EOciError. With rows = 1 this is the one-row execution.
   // first: the array row to start at (OCI's row offset); the arrays hold
   // first + rows rows.
+  // The execution is cut into several when the bind buffers of all rows
+  // would exceed MaxBindBytes (a value larger than that runs alone); the
+  // outcome of every row is the same as in one execution, and outside a
+  // transaction the rows are committed together at the end.
   std::vector<TOciRowError> ExecuteArray(ub4 rows, ub4 first = 0);
+  size_t MaxBindBytes = kDefaultMaxBindBytes;
   // Executes once (queries: opens the cursor and describes the columns).
   void Execute();
   // Rows affected by the last execution.
@@ -204,7 +228,11 @@ class TOciStatement {
   void SetPrefetchRows(ub4 rows) { prefetchRows_ = rows; }
 
  private:
-  void BindAll(ub4 rows);
+  void BindAll(size_t from, ub4 rows);
+  void FreeTemps();
+  // One execution of rows [from, from + rows); row numbers of the errors
+  // are array rows.
+  std::vector<TOciRowError> ExecuteChunk(size_t from, ub4 rows, bool commit);
   void DescribeAndDefine();
   void FreeDefines();
   ub4 ExecuteMode(bool dml) const;
@@ -216,6 +244,8 @@ class TOciStatement {
   ub2 type_ = 0;
   ub4 prefetchRows_ = 500;
   bool broken_ = false;
+  int64_t chunkedRowCount_ = -1;  // rows written by a cut execution
+  std::vector<size_t> chunkMax_;  // per parameter, while cutting
   std::vector<std::unique_ptr<TOciParam>> params_;
 
   struct Define {
@@ -226,6 +256,7 @@ class TOciStatement {
     OCILobLocator* lob = nullptr;
     bool isLob = false;
     bool isBlob = false;
+    ub1 form = SQLCS_IMPLICIT;  // SQLCS_NCHAR for NCLOB
     std::string lobText;
   };
   std::vector<TOciColumn> columns_;

@@ -96,6 +96,9 @@ void TOciLibrary::Load(const std::vector<std::string>& candidates) {
   QM_OCI_RESOLVE(OCIClientVersion);
   QM_OCI_RESOLVE(OCILobGetLength2);
   QM_OCI_RESOLVE(OCILobRead2);
+  QM_OCI_RESOLVE(OCILobCreateTemporary);
+  QM_OCI_RESOLVE(OCILobFreeTemporary);
+  QM_OCI_RESOLVE(OCILobWrite2);
 #undef QM_OCI_RESOLVE
   if (!missing.empty()) {
     std::string names;

@@ -38,6 +38,9 @@ struct TOciFunctions {
   PFN_OCIClientVersion OCIClientVersion = nullptr;
   PFN_OCILobGetLength2 OCILobGetLength2 = nullptr;
   PFN_OCILobRead2 OCILobRead2 = nullptr;
+  PFN_OCILobCreateTemporary OCILobCreateTemporary = nullptr;
+  PFN_OCILobFreeTemporary OCILobFreeTemporary = nullptr;
+  PFN_OCILobWrite2 OCILobWrite2 = nullptr;
 };
 
 // One opened client library. The library stays open for the life of the

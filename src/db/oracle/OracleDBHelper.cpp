@@ -99,4 +99,13 @@ bool TOracleDBHelper::IsQuerySupported(TUniConnection& connection, const std::st
   return l.find(" pivot") == std::string::npos && l.find(" unpivot") == std::string::npos;
 }
 
+bool TOracleDBHelper::IsNationalTextType(const std::string& columnType) const {
+  std::string t = LowerAscii(columnType);
+  const size_t paren = t.find('(');
+  if (paren != std::string::npos) t.resize(paren);
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return t == "nvarchar2" || t == "nchar" || t == "nclob" || t == "nchar varying" || t == "national char" ||
+         t == "national character" || t == "national char varying" || t == "national character varying";
+}
+
 }  // namespace qm

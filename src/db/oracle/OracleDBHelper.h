@@ -28,6 +28,8 @@ class TOracleDBHelper : public TDBHelper {
   std::string FormatNumberColumn(const std::string& fieldName, const std::string& format) const override;
   bool CanUseLoader(TUniConnection& connection) const override;
   bool IsQuerySupported(TUniConnection& connection, const std::string& sql) const override;
+  // NVARCHAR2, NCHAR and NCLOB.
+  bool IsNationalTextType(const std::string& columnType) const override;
 };
 
 }  // namespace qm

@@ -153,6 +153,16 @@ decltype(auto) LostAware(F&& f) {
   }
 }
 
+// config.ini [Oracle] BatchMemoryMB: the bound of one array execution's bind
+// buffers, in megabytes (a batch over it runs as several executions).
+size_t MaxBindBytes() {
+  const std::string text = AppConfig().Value("Oracle", "BatchMemoryMB", "");
+  size_t mb = 0;
+  auto r = std::from_chars(text.data(), text.data() + text.size(), mb);
+  if (text.empty() || r.ec != std::errc() || mb == 0) return kDefaultMaxBindBytes;
+  return mb << 20;
+}
+
 void NumberText(const TUniValue& v, std::string& out) {
   char buf[64];
   std::to_chars_result r{};
@@ -168,7 +178,9 @@ void NumberText(const TUniValue& v, std::string& out) {
 class TOracleCursor : public TUniProviderStatement {
  public:
   TOracleCursor(TOciConnection& conn, std::string_view sql, const std::vector<std::string>& paramNames)
-      : stmt_(conn, std::string(sql)), names_(paramNames) {}
+      : stmt_(conn, std::string(sql)), names_(paramNames) {
+    stmt_.MaxBindBytes = MaxBindBytes();
+  }
 
   // -------- cursor
   int FieldCount() const override { return static_cast<int>(stmt_.Columns().size()); }
@@ -275,6 +287,7 @@ class TOracleCursor : public TUniProviderStatement {
       const TUniParam& p = *params[i];
       TOciParam& o = *ociParams_[i];
       o.Kind = KindFor(p, from, rows);
+      o.National = p.National;
       for (int r = 0; r < rows; ++r) {
         const TUniValue& v = p.Value(from + r);
         switch (v.Kind()) {

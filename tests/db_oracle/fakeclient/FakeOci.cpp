@@ -69,6 +69,8 @@ struct FLob : FHandle {
   FLob() : FHandle(OCI_DTYPE_LOB) {}
   std::string data;
   bool blob = false;
+  bool temporary = false;
+  ub1 form = SQLCS_IMPLICIT;
 };
 
 struct FParam : FHandle {
@@ -76,6 +78,7 @@ struct FParam : FHandle {
   std::string name;
   ub2 type = 1;
   ub2 size = 0;
+  ub1 form = SQLCS_IMPLICIT;
 };
 
 struct FBind : FHandle {
@@ -86,6 +89,7 @@ struct FBind : FHandle {
   ub2 dty = 0;
   sb2* ind = nullptr;
   ub2* alen = nullptr;
+  ub1 form = SQLCS_IMPLICIT;
 };
 
 struct FDefine {
@@ -147,6 +151,12 @@ struct FState {
   std::string refuseMessage;
   long executes = 0, commits = 0, rollbacks = 0, rollbacksTo = 0;
   std::string tableText;
+  // ---- bind and execute rules of a real server (the OCI points of the
+  // driver): national columns, column byte limits, temporary LOBs.
+  std::set<std::string> nationalBinds;       // upper-cased bind names
+  std::map<std::string, size_t> columnBytes;  // upper-cased bind name -> limit
+  long temporaries = 0, temporariesCreated = 0;
+  size_t largestBindBuffer = 0;  // value_sz * iters of the largest execution
 };
 
 FState& S() {
@@ -247,6 +257,13 @@ std::string BindValueText(const FBind& b, ub4 row) {
       snprintf(buf, sizeof buf, "%.17g", v);
       return buf;
     }
+    case SQLT_CLOB:
+    case SQLT_BLOB: {
+      FLob* lob = nullptr;
+      std::memcpy(&lob, base, sizeof(lob));
+      if (!lob || !S().live.count(lob)) return "<bad locator>";
+      return lob->data;
+    }
     case SQLT_LVC:
     case SQLT_LVB: {
       sb4 len;
@@ -310,6 +327,9 @@ FQuery ParseQuery(const char* match, const char* table) {
 
 ub2 InternalType(const std::string& t) {
   if (t == "NUMBER") return 2;
+  if (t == "NCLOB") return 112;
+  if (t == "NVARCHAR2") return 1;
+  if (t == "NCHAR") return 96;
   if (t == "DATE") return 12;
   if (t == "CLOB") return 112;
   if (t == "BLOB") return 113;
@@ -328,6 +348,21 @@ bool EndsSession(int code) {
   return false;
 }
 
+// Text bound in the implicit form into a national column passes through the
+// database character set (US7ASCII here): other characters become '?'.
+std::string ThroughDatabaseCharset(const std::string& v) {
+  std::string out;
+  for (size_t i = 0; i < v.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(v[i]);
+    if (c < 0x80) {
+      out += v[i];
+    } else if ((c & 0xC0) != 0x80) {
+      out += '?';
+    }
+  }
+  return out;
+}
+
 bool SessionAlive(FSvc* svc) {
   return svc && svc->session && svc->session->begun && svc->server && !svc->server->dead;
 }
@@ -339,6 +374,13 @@ extern "C" {
 // ------------------------------------------------------------ control
 
 void FakeOci_SetQuiet(int on) { S().quiet = on != 0; }
+// ---- bind rules
+// The column behind this bind is NVARCHAR2/NCHAR/NCLOB.
+void FakeOci_SetNationalBind(const char* name) { S().nationalBinds.insert(Upper(name)); }
+// The column behind this bind holds at most this many bytes (ORA-12899).
+void FakeOci_SetColumnBytes(const char* name, long bytes) { S().columnBytes[Upper(name)] = size_t(bytes); }
+// The largest bind buffer of one execution (value_sz times iterations).
+long FakeOci_LargestBindBuffer() { return static_cast<long>(S().largestBindBuffer); }
 // Rows with this bound value (any bind) fail with the error; a dead-session
 // code (EndsSession) fails the whole execution and ends the session.
 void FakeOci_AddValueError(const char* value, int code, const char* message) {
@@ -363,6 +405,8 @@ long FakeOci_Count(const char* what) {
   if (w == "commit") return S().commits;
   if (w == "rollback") return S().rollbacks;
   if (w == "rollback to savepoint") return S().rollbacksTo;
+  if (w == "temporary lobs") return S().temporaries;
+  if (w == "temporary lobs created") return S().temporariesCreated;
   return -1;
 }
 
@@ -378,6 +422,10 @@ void FakeOci_Reset() {
   s.refuseCode = 0;
   s.refuseMessage.clear();
   s.executes = s.commits = s.rollbacks = s.rollbacksTo = 0;
+  s.nationalBinds.clear();
+  s.columnBytes.clear();
+  s.temporaries = s.temporariesCreated = 0;
+  s.largestBindBuffer = 0;
   s.log.clear();
   s.rules.clear();
   s.queries.clear();
@@ -467,6 +515,7 @@ sword OCIDescriptorFree(void* descp, ub4 type) {
     Log("OCIDescriptorFree INVALID type=%u", type);
     return OCI_INVALID_HANDLE;
   }
+  if (h->type == OCI_DTYPE_LOB && static_cast<FLob*>(h)->temporary) Log("OCIDescriptorFree of a temporary LOB never freed");
   S().live.erase(h);
   delete h;
   return OCI_SUCCESS;
@@ -494,6 +543,13 @@ sword OCIAttrSet(void* trgthndlp, ub4 trghndltyp, void* attributep, ub4 size, ub
     else if (attrtype == OCI_ATTR_PASSWORD)
       se->password = v;
     Log("OCIAttrSet session attr=%u", attrtype);
+    return OCI_SUCCESS;
+  }
+  if (trghndltyp == OCI_HTYPE_BIND) {
+    auto* b = static_cast<FBind*>(h);
+    if (attrtype != OCI_ATTR_CHARSET_FORM) return OCI_ERROR;
+    b->form = *static_cast<ub1*>(attributep);
+    Log("OCIAttrSet bind name=%s form=%u", b->name.c_str(), b->form);
     return OCI_SUCCESS;
   }
   if (trghndltyp == OCI_HTYPE_STMT) {
@@ -564,6 +620,9 @@ sword OCIAttrGet(const void* trgthndlp, ub4 trghndltyp, void* attributep, ub4* s
       case OCI_ATTR_IS_NULL:
         *static_cast<ub1*>(attributep) = 1;
         return OCI_SUCCESS;
+      case OCI_ATTR_CHARSET_FORM:
+        *static_cast<ub1*>(attributep) = p->form;
+        return OCI_SUCCESS;
     }
     return OCI_ERROR;
   }
@@ -588,6 +647,9 @@ sword OCIParamGet(const void* hndlp, ub4 htype, OCIError* errhp, void** parmdpp,
     auto* p = new FParam();
     p->name = st->query->columns[pos - 1].first;
     p->type = InternalType(st->query->columns[pos - 1].second);
+    p->form = st->query->columns[pos - 1].second[0] == 'N' && st->query->columns[pos - 1].second != "NUMBER"
+                  ? SQLCS_NCHAR
+                  : SQLCS_IMPLICIT;
     p->size = p->type == 12 ? 7 : p->type == 2 ? 22 : 100;
     S().live.insert(p);
     *parmdpp = p;
@@ -710,6 +772,7 @@ sword OCIBindByName(OCIStmt* stmtp, OCIBind** bindpp, OCIError* errhp, const Ora
   b->dty = dty;
   b->ind = static_cast<sb2*>(indp);
   b->alen = alenp;
+  b->form = SQLCS_IMPLICIT;  // a new bind starts in the implicit form
   *bindpp = reinterpret_cast<OCIBind*>(b);
   Log("OCIBindByName name=%s dty=%u value_sz=%d maxarr_len=%u mode=%u", name.c_str(), dty, value_sz,
       maxarr_len, mode);
@@ -757,6 +820,21 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
     if (EndsSession(r->code)) svc->server->dead = true;
     return OCI_ERROR;
   }
+  {
+    size_t total = 0;
+    for (auto& b : st->binds) total += size_t(b->valueSize) * (rowoff + rows);
+    S().largestBindBuffer = std::max(S().largestBindBuffer, total);
+  }
+  if (st->stmtType != OCI_STMT_SELECT) {
+    // A character bind over 4,000 bytes is a LONG bind, which only a LONG
+    // column takes: the whole execution fails.
+    for (auto& b : st->binds)
+      for (ub4 r = rowoff; r < rowoff + iters; ++r)
+        if (b->dty == SQLT_CHR && b->alen && (!b->ind || b->ind[r] != OCI_IND_NULL) && b->alen[r] > 4000) {
+          SetError(err, 1461, "ORA-01461: can bind a LONG value only for insert into a LONG column");
+          return OCI_ERROR;
+        }
+  }
   if (st->stmtType == OCI_STMT_SELECT) {
     st->query = nullptr;
     for (const auto& q : S().queries)
@@ -802,6 +880,8 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
   }
   std::vector<std::string> applied;
   ub4 failed = 0;
+  std::vector<FRule> tooLarge;
+  tooLarge.reserve(iters);
   for (ub4 r = rowoff; r < rowoff + iters; ++r) {
     const FRule* rule = FindRule(st->sql, static_cast<int>(r));
     std::string rowText;
@@ -811,6 +891,25 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
       ++bindNo;
       sb2 ind = b->ind ? b->ind[r] : 0;
       std::string v = ind == OCI_IND_NULL ? std::string("<null>") : BindValueText(*b, r);
+      if (ind != OCI_IND_NULL) {
+        const std::string bindName = Upper(b->name);
+        ub1 form = b->form;
+        if (b->dty == SQLT_CLOB) {
+          FLob* lob = nullptr;
+          std::memcpy(&lob, static_cast<const char*>(b->valuep) + size_t(r) * size_t(b->valueSize), sizeof(lob));
+          if (lob && S().live.count(lob)) form = lob->form;
+        }
+        if (S().nationalBinds.count(bindName) && form != SQLCS_NCHAR) v = ThroughDatabaseCharset(v);
+        auto limit = S().columnBytes.find(bindName);
+        if (!rule && limit != S().columnBytes.end() && v.size() > limit->second) {
+          tooLarge.push_back({"", 12899,
+                              "ORA-12899: value too large for column \"QM\".\"T\".\"" + bindName.substr(1) +
+                                  "\" (actual: " + std::to_string(v.size()) +
+                                  ", maximum: " + std::to_string(limit->second) + ")",
+                              -1});
+          rule = &tooLarge.back();
+        }
+      }
       const std::string numbered = "#" + std::to_string(bindNo) + "=" + v;
       if (!rule)
         for (const auto& vr : S().valueRules)
@@ -899,6 +998,7 @@ sword OCIStmtFetch2(OCIStmt* stmthp, OCIError* errhp, ub4 nrows, ub2 orientation
       auto* lob = *static_cast<FLob**>(d.valuep);
       lob->data = v;
       lob->blob = d.dty == SQLT_BLOB;
+      lob->form = st->query->columns[pos - 1].second == "NCLOB" ? SQLCS_NCHAR : SQLCS_IMPLICIT;
       continue;
     }
     size_t n = std::min<size_t>(v.size(), size_t(d.size));
@@ -951,11 +1051,15 @@ sword OCIPing(OCISvcCtx* svchp, OCIError* errhp, ub4) {
   return OCI_SUCCESS;
 }
 
-sword OCILobRead2(OCISvcCtx*, OCIError*, OCILobLocator* locp, oraub8* byte_amtp, oraub8* char_amtp,
+sword OCILobRead2(OCISvcCtx*, OCIError* errhp, OCILobLocator* locp, oraub8* byte_amtp, oraub8* char_amtp,
                   oraub8 offset, void* bufp, oraub8 bufl, ub1 piece, void*,
-                  sb4 (*)(void*, const void*, oraub8, ub1, void**, oraub8*), ub2, ub1) {
+                  sb4 (*)(void*, const void*, oraub8, ub1, void**, oraub8*), ub2, ub1 csfrm) {
   auto* lob = reinterpret_cast<FLob*>(locp);
   if (offset != 1 || piece != OCI_ONE_PIECE) return OCI_ERROR;
+  if (!lob->blob && csfrm != lob->form) {
+    SetError(reinterpret_cast<FError*>(errhp), 24806, "ORA-24806: LOB form mismatch");
+    return OCI_ERROR;
+  }
   size_t n = std::min<size_t>(lob->data.size(), size_t(bufl));
   std::memcpy(bufp, lob->data.data(), n);
   *byte_amtp = n;
@@ -963,6 +1067,47 @@ sword OCILobRead2(OCISvcCtx*, OCIError*, OCILobLocator* locp, oraub8* byte_amtp,
   return OCI_SUCCESS;
 }
 #endif
+
+sword OCILobCreateTemporary(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub2, ub1 csfrm, ub1 lobtype,
+                            int, ub2 duration) {
+  auto* lob = reinterpret_cast<FLob*>(locp);
+  if (!lob || !S().live.count(lob) || lob->type != OCI_DTYPE_LOB) return OCI_INVALID_HANDLE;
+  if (!SessionAlive(reinterpret_cast<FSvc*>(svchp))) {
+    SetError(reinterpret_cast<FError*>(errhp), 3114, "ORA-03114: not connected to ORACLE");
+    return OCI_ERROR;
+  }
+  if (lobtype != OCI_TEMP_CLOB && lobtype != OCI_TEMP_BLOB) return OCI_ERROR;
+  lob->temporary = true;
+  lob->blob = lobtype == OCI_TEMP_BLOB;
+  lob->form = csfrm;
+  lob->data.clear();
+  ++S().temporaries;
+  ++S().temporariesCreated;
+  Log("OCILobCreateTemporary form=%u lobtype=%u duration=%u", csfrm, lobtype, duration);
+  return OCI_SUCCESS;
+}
+
+sword OCILobFreeTemporary(OCISvcCtx*, OCIError*, OCILobLocator* locp) {
+  auto* lob = reinterpret_cast<FLob*>(locp);
+  if (!lob || !S().live.count(lob) || !lob->temporary) return OCI_INVALID_HANDLE;
+  lob->temporary = false;
+  --S().temporaries;
+  return OCI_SUCCESS;
+}
+
+sword OCILobWrite2(OCISvcCtx*, OCIError* errhp, OCILobLocator* locp, oraub8* byte_amtp, oraub8*, oraub8 offset,
+                   void* bufp, oraub8 buflen, ub1 piece, void*,
+                   sb4 (*)(void*, void*, oraub8*, ub1*, void**, oraub8*), ub2, ub1 csfrm) {
+  auto* lob = reinterpret_cast<FLob*>(locp);
+  if (!lob || !S().live.count(lob)) return OCI_INVALID_HANDLE;
+  if (offset != 1 || piece != OCI_ONE_PIECE || *byte_amtp != buflen) return OCI_ERROR;
+  if (!lob->blob && csfrm != lob->form) {
+    SetError(reinterpret_cast<FError*>(errhp), 24806, "ORA-24806: LOB form mismatch");
+    return OCI_ERROR;
+  }
+  lob->data.assign(static_cast<const char*>(bufp), size_t(buflen));
+  return OCI_SUCCESS;
+}
 
 sword OCILobGetLength2(OCISvcCtx*, OCIError*, OCILobLocator* locp, oraub8* lenp) {
   auto* lob = reinterpret_cast<FLob*>(locp);
