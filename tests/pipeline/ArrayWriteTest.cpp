@@ -106,6 +106,29 @@ TEST_F(ArrayWrite, LostOracleSessionStopsTheRunAsLost) {
   EXPECT_NE(afterWorkError.find(oramsg::kConnectionLost), std::string::npos) << afterWorkError;
 }
 
+// National columns take their text in the national form; text too long for
+// a VARCHAR2 bind fails only its own row.
+TEST_F(ArrayWrite, OracleNationalAndLongTextColumnsKeepEveryOtherRow) {
+  fake.SetNationalBind(":p_V_0");  // the bind of column V
+  fake.SetColumnBytes(":p_V_0", 4000);
+  auto conn = ConnectOracle();
+  test::TMemStruct st("Oracle");
+  st.Field("ID", TFieldType::ftString, "VARCHAR2").Field("V", TFieldType::ftString, "NVARCHAR2");
+  TOracleWriter w;
+  w.SetConnection(conn.get());
+  w.SetTableStruct(&st);
+  const std::string city = "\xC5\x81\xC3\xB3\x64\xC5\xBA";  // Łódź
+  const std::string tooLong(5000, 'x');
+  auto results = WriteAll(w, {"k1", city, tooLong, "k4"});
+  ASSERT_EQ(results.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(results[i].Failed, i == 2) << i << " " << results[i].Message;
+  EXPECT_NE(results[2].Message.find("ORA-12899"), std::string::npos) << results[2].Message;
+  EXPECT_FALSE(w.GetExecutor() && dynamic_cast<TArrayExecutor*>(w.GetExecutor())->GetRefused())
+      << "the batch is not refused as a whole";
+  const std::string rows = fake.TableRows();
+  EXPECT_TRUE(rows == "k1|k1\n" + city + "|" + city + "\nk4|k4\n") << rows.substr(0, 200);
+}
+
 // The loop stops after a failed row inside a batch that already ran: the
 // batch is undone and only the rows before the stop that were written run
 // again. A row that failed stays out even when it would pass the second
