@@ -130,3 +130,43 @@ TEST_F(OracleLive, WritesRowsAndReportsRowErrorsAndOracleFacts) {
     EXPECT_NE(std::string(e.what()).find("ORA-00972"), std::string::npos) << e.what();
   }
 }
+
+// National columns, long text into VARCHAR2 and CLOB columns and a batch
+// over the memory cap, against a real server.
+TEST_F(OracleLive, NationalFormLongTextAsLobsAndBatchesCutToTheirCap) {
+  conn.ExecSQL(
+      "begin execute immediate 'drop table QM_LIVE_N purge'; exception when others then null; end;");
+  conn.ExecSQL(
+      "create table QM_LIVE_N (ID number(10) primary key, V varchar2(4000 byte), NV nvarchar2(100), "
+      "NC nclob, C clob)");
+  const std::string city = "\xC5\x81\xC3\xB3\x64\xC5\xBA\xE2\x82\xAC";  // Łódź€
+  TUniQuery q(&conn);
+  q.SetSQL("insert into QM_LIVE_N (ID,V,NV,NC,C) values (:ID,:V,:NV,:NC,:C)");
+  q.Prepare();
+  q.SetArraySize(4);
+  q.ParamByName("NV").National = true;
+  q.ParamByName("NC").National = true;
+  q.ParamByName("C").DataType = TFieldType::ftOraClob;
+  const std::vector<std::string> texts = {"short", std::string(4001, 'v'), std::string(3999, 'w'),
+                                          std::string(70000, 'l')};
+  for (int r = 0; r < 4; ++r) {
+    q.ParamByName("ID").Value(r).SetInteger(r);
+    q.ParamByName("V").Value(r).SetText(texts[static_cast<size_t>(r)]);
+    q.ParamByName("NV").Value(r).SetText(city);
+    q.ParamByName("NC").Value(r).SetText(city + std::string(5000, 'n'));
+    q.ParamByName("C").Value(r).SetText(std::string(size_t(200000) * (r + 1), 'c'));
+  }
+  conn.StartTransaction();
+  try {
+    q.Execute();
+    ADD_FAILURE() << "rows 1 and 3 are too long for V";
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("ORA-12899"), std::string::npos) << e.what();
+  }
+  conn.Commit();
+  EXPECT_EQ(One("select count(*) from QM_LIVE_N"), "2");
+  EXPECT_EQ(One("select NV from QM_LIVE_N where ID=0"), city);
+  EXPECT_EQ(One("select NC from QM_LIVE_N where ID=2"), city + std::string(5000, 'n'));
+  EXPECT_EQ(One("select dbms_lob.getlength(C) from QM_LIVE_N where ID=2"), "600000");
+  conn.ExecSQL("drop table QM_LIVE_N purge");
+}

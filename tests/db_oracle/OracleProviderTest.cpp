@@ -200,6 +200,34 @@ TEST_F(OracleProvider, ParameterKindsMayChangeBetweenExecutionsAndDoublesTravelA
       << "prepared once";
 }
 
+// config.ini [Oracle] BatchMemoryMB bounds one execution's bind buffers; the
+// national flag of a parameter reaches the bind.
+TEST_F(OracleProvider, BatchMemoryCapComesFromConfigAndNationalParamsUseTheNationalForm) {
+  TAppConfig cfg;
+  cfg.SetValue("Oracle", "ClientLibrary", fake.Path());
+  cfg.SetValue("Oracle", "BatchMemoryMB", "1");
+  SetAppConfigForTesting(cfg);
+  conn.Connect();
+  TUniQuery q(&conn);
+  q.SetSQL("insert into T (C,N) values (:C,:N)");
+  q.Prepare();
+  q.SetArraySize(4);
+  TUniParam& c = q.ParamByName("C");
+  TUniParam& n = q.ParamByName("N");
+  c.DataType = TFieldType::ftOraClob;
+  n.National = true;
+  for (int r = 0; r < 4; ++r) {
+    c.Value(r).SetText(std::string(600 * 1024, static_cast<char>('a' + r)));
+    n.Value(r).SetText("n");
+  }
+  const long before = fake.Count("execute");
+  q.Execute();
+  EXPECT_EQ(fake.Count("execute") - before, 4) << "600 KB values against a 1 MB cap: one row per execution";
+  EXPECT_LE(fake.LargestBindBuffer(), 1L << 20);
+  EXPECT_NE(fake.Log().find("OCIAttrSet bind name=:N form=2"), std::string::npos);
+  EXPECT_EQ(q.RowsAffected(), 4);
+}
+
 // However the loss is noticed (a write, a query) and whatever comes next (a
 // new query, a script, a commit), the layer raises EUniConnectionLost, the
 // type the writer stops on; never a plain error that reads like a bad row.
