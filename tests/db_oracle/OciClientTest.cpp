@@ -496,11 +496,12 @@ TEST_F(OciFake, ABatchIsCutToItsMemoryCapWithTheSameOutcomeForEveryRow) {
     conn.Connect(Params());
     fake.AddValueError("s7", 1, "ORA-00001: unique constraint (QM.T_PK) violated");
     TOciStatement st(conn, "insert into T (ID,C) values (:ID,:C)");
-    st.MaxBindBytes = 64 * 1024;
+    st.MaxBindBytes = 32 * 1024;
     auto& id = st.AddParam("ID", TOciParamKind::Int64);
     auto& c = st.AddParam("C", TOciParamKind::TextLob);
     // One large value among small ones: padded to it, the whole batch
-    // would take 20 x 50 KB.
+    // would take 20 x 50 KB. Larger than the cap, it runs alone, as a
+    // temporary LOB.
     const ub4 n = 20;
     for (ub4 r = 0; r < n; ++r) {
       id.SetInt64(r, r);
@@ -508,7 +509,9 @@ TEST_F(OciFake, ABatchIsCutToItsMemoryCapWithTheSameOutcomeForEveryRow) {
     }
     if (inTransaction) conn.StartTransaction();
     auto errors = st.ExecuteArray(n);
-    EXPECT_LE(fake.LargestBindBuffer(), 64 * 1024 + 50000);
+    EXPECT_LE(fake.LargestBindBuffer(), 32 * 1024);
+    EXPECT_EQ(fake.Count("temporary lobs created"), 1);
+    EXPECT_EQ(fake.Count("temporary lobs"), 0);
     EXPECT_GT(fake.Count("execute"), 2);  // the session statement and several parts
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].Row, 7u) << "rows are numbered in the whole array";

@@ -271,14 +271,15 @@ void TOciParam::SetDouble(size_t row, double value) {
   nulls_[row] = 0;
 }
 
-size_t TOciParam::ElementBytes(size_t row) const {
+size_t TOciParam::ElementBytes(size_t row, size_t maxBytes) const {
   if (Kind == TOciParamKind::Int64 || Kind == TOciParamKind::Double) return 8;
   if (row >= nulls_.size() || nulls_[row]) return 1;
   const size_t len = texts_[row].size();
   if ((Kind == TOciParamKind::Text || Kind == TOciParamKind::Decimal) && len > kMaxVarchar2Bind)
     return sizeof(OCILobLocator*);
-  const bool longForm = Kind == TOciParamKind::TextLob || Kind == TOciParamKind::BytesLob || len > kMaxShortValue;
-  return len + (longForm ? 4 : 0);
+  const bool lob = Kind == TOciParamKind::TextLob || Kind == TOciParamKind::BytesLob;
+  if (lob && len > maxBytes) return maxBytes;
+  return len + (lob || len > kMaxShortValue ? 4 : 0);
 }
 
 void TOciParam::FreeTemps(TOciConnection& conn) {
@@ -291,8 +292,8 @@ void TOciParam::FreeTemps(TOciConnection& conn) {
   temps_.clear();
 }
 
-void TOciParam::Prepare(TOciConnection& conn, size_t from, ub4 rows, ub2& dty, sb4& elementSize,
-                        bool& useLengths) {
+void TOciParam::Prepare(TOciConnection& conn, size_t from, ub4 rows, size_t maxBytes, ub2& dty,
+                        sb4& elementSize, bool& useLengths) {
   if (rows == 0) rows = 1;
   Ensure(from + rows - 1);
   indicators_.assign(rows, OCI_IND_NOTNULL);
@@ -315,13 +316,18 @@ void TOciParam::Prepare(TOciConnection& conn, size_t from, ub4 rows, ub2& dty, s
   for (ub4 r = 0; r < rows; ++r)
     if (!nulls_[from + r]) maxLen = std::max(maxLen, texts_[from + r].size());
   bool bytes = Kind == TOciParamKind::Bytes || Kind == TOciParamKind::BytesLob;
-  if (!bytes && Kind != TOciParamKind::TextLob && maxLen > kMaxVarchar2Bind) {
+  const bool lobKind = Kind == TOciParamKind::TextLob || Kind == TOciParamKind::BytesLob;
+  const size_t maxElement = size_t(INT32_MAX) - 4;  // an element's size is an sb4
+  if ((!lobKind && !bytes && maxLen > kMaxVarchar2Bind) ||
+      (lobKind && (maxLen > maxBytes || maxLen > maxElement))) {
     // Text too long for a VARCHAR2 bind: every value of this execution is a
     // temporary CLOB, which the server converts to the column's type; a value
-    // too long for its column then fails its own row (ORA-12899).
+    // too long for its column then fails its own row (ORA-12899). A large
+    // object over the memory bound (it runs alone) needs no bind buffer of
+    // its size either.
     const auto& api = conn.Api();
-    const ub1 form = National ? SQLCS_NCHAR : SQLCS_IMPLICIT;
-    dty = SQLT_CLOB;
+    const ub1 form = bytes ? SQLCS_IMPLICIT : National ? SQLCS_NCHAR : SQLCS_IMPLICIT;
+    dty = bytes ? SQLT_BLOB : SQLT_CLOB;
     elementSize = static_cast<sb4>(sizeof(OCILobLocator*));
     buffer_.assign(size_t(rows) * sizeof(OCILobLocator*), 0);
     temps_.assign(rows, nullptr);
@@ -331,8 +337,8 @@ void TOciParam::Prepare(TOciConnection& conn, size_t from, ub4 rows, ub2& dty, s
       conn.Check(api.OCIDescriptorAlloc(conn.Env(), reinterpret_cast<void**>(&lob), OCI_DTYPE_LOB, 0, nullptr),
                  "OCIDescriptorAlloc(LOB)");
       temps_[r] = lob;
-      conn.Check(api.OCILobCreateTemporary(conn.SvcCtx(), conn.Err(), lob, 0, form, OCI_TEMP_CLOB, 0,
-                                           OCI_DURATION_SESSION),
+      conn.Check(api.OCILobCreateTemporary(conn.SvcCtx(), conn.Err(), lob, 0, form,
+                                           bytes ? OCI_TEMP_BLOB : OCI_TEMP_CLOB, 0, OCI_DURATION_SESSION),
                  "OCILobCreateTemporary");
       std::string& t = texts_[from + r];
       if (!t.empty()) {
@@ -349,7 +355,7 @@ void TOciParam::Prepare(TOciConnection& conn, size_t from, ub4 rows, ub2& dty, s
   bool longForm =
       Kind == TOciParamKind::TextLob || Kind == TOciParamKind::BytesLob || maxLen > kMaxShortValue;
   if (longForm) {
-    if (maxLen > size_t(INT32_MAX) - 4)
+    if (maxLen > maxElement)
       throw EOciError("A value of " + std::to_string(maxLen) + " bytes is too large to bind (" + Name + ")", 0,
                       false);
     // Each element: a 4-byte length, then the bytes.
@@ -427,7 +433,7 @@ void TOciStatement::BindAll(size_t from, ub4 rows) {
     ub2 dty = 0;
     sb4 size = 0;
     bool useLengths = false;
-    p->Prepare(conn_, from, rows, dty, size, useLengths);
+    p->Prepare(conn_, from, rows, MaxBindBytes, dty, size, useLengths);
     conn_.Check(api.OCIBindByName(
                     stmt_, &p->bind_, conn_.Err(), reinterpret_cast<const OraText*>(p->Name.data()),
                     static_cast<sb4>(p->Name.size()), p->buffer_.data(), size, dty, p->indicators_.data(),
@@ -435,11 +441,13 @@ void TOciStatement::BindAll(size_t from, ub4 rows) {
                 "OCIBindByName");
     // National columns take their text in the national character set form
     // (else the server converts it through the database character set).
-    if (p->National || p->formSet_) {
-      ub1 form = p->National ? SQLCS_NCHAR : SQLCS_IMPLICIT;
+    const bool national = p->National && dty != SQLT_INT && dty != SQLT_BDOUBLE && dty != SQLT_BIN &&
+                          dty != SQLT_LVB && dty != SQLT_BLOB;
+    if (national || p->formSet_) {
+      ub1 form = national ? SQLCS_NCHAR : SQLCS_IMPLICIT;
       conn_.Check(api.OCIAttrSet(p->bind_, OCI_HTYPE_BIND, &form, 0, OCI_ATTR_CHARSET_FORM, conn_.Err()),
                   "OCIAttrSet(CHARSET_FORM)");
-      p->formSet_ = p->National;
+      p->formSet_ = national;
     }
   }
 }
@@ -550,10 +558,10 @@ std::vector<TOciRowError> TOciStatement::ExecuteArray(ub4 rows, ub4 first) {
     while (e < end) {
       size_t total = 0;
       for (size_t i = 0; i < params_.size(); ++i)
-        total += std::max(chunkMax_[i], params_[i]->ElementBytes(e)) * (e - start + 1);
+        total += std::max(chunkMax_[i], params_[i]->ElementBytes(e, MaxBindBytes)) * (e - start + 1);
       if (e > start && total > MaxBindBytes) break;
       for (size_t i = 0; i < params_.size(); ++i)
-        chunkMax_[i] = std::max(chunkMax_[i], params_[i]->ElementBytes(e));
+        chunkMax_[i] = std::max(chunkMax_[i], params_[i]->ElementBytes(e, MaxBindBytes));
       ++e;
     }
     return e;

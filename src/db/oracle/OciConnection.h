@@ -113,8 +113,10 @@ enum class TOciParamKind {
   Double,    // native double (SQLT_BDOUBLE)
   Decimal,   // exact decimal text with '.', converted by the server (SQLT_CHR)
   Bytes,     // raw bytes (SQLT_BIN; SQLT_LVB when a value exceeds 65,535 bytes)
-  TextLob,   // text into a CLOB column through the LOB data interface (SQLT_LVC)
-  BytesLob,  // bytes into a BLOB column through the LOB data interface (SQLT_LVB)
+  TextLob,   // text into a CLOB column through the LOB data interface (SQLT_LVC);
+             // a value over the statement's MaxBindBytes as a temporary CLOB
+  BytesLob,  // bytes into a BLOB column through the LOB data interface (SQLT_LVB);
+             // a value over the statement's MaxBindBytes as a temporary BLOB
 };
 
 // The longest text a VARCHAR2 bind holds: a longer SQLT_CHR value is a LONG
@@ -144,11 +146,14 @@ class TOciParam {
  private:
   friend class TOciStatement;
   void Ensure(size_t row);
-  // The bind buffer's bytes for the value of one row.
-  size_t ElementBytes(size_t row) const;
-  // Builds the bind buffers for rows [from, from + rows); temporary LOBs are
+  // The bind buffer's bytes for the value of one row; a large-object value
+  // over maxBytes counts as maxBytes (it runs alone, as a temporary LOB).
+  size_t ElementBytes(size_t row, size_t maxBytes) const;
+  // Builds the bind buffers for rows [from, from + rows); temporary LOBs
+  // (text over kMaxVarchar2Bind bytes, large objects over maxBytes) are
   // created through the connection and kept in temps_ until FreeTemps.
-  void Prepare(TOciConnection& conn, size_t from, ub4 rows, ub2& dty, sb4& elementSize, bool& useLengths);
+  void Prepare(TOciConnection& conn, size_t from, ub4 rows, size_t maxBytes, ub2& dty, sb4& elementSize,
+               bool& useLengths);
   void FreeTemps(TOciConnection& conn);
   std::vector<std::string> texts_;  // Text, Decimal, Bytes, lobs
   std::vector<int64_t> ints_;       // Int64
@@ -207,7 +212,8 @@ class TOciStatement {
   // first: the array row to start at (OCI's row offset); the arrays hold
   // first + rows rows.
   // The execution is cut into several when the bind buffers of all rows
-  // would exceed MaxBindBytes (a value larger than that runs alone); the
+  // would exceed MaxBindBytes (a large object larger than that runs alone,
+  // as a temporary LOB, which needs no bind buffer of its size); the
   // outcome of every row is the same as in one execution, and outside a
   // transaction the rows are committed together at the end.
   std::vector<TOciRowError> ExecuteArray(ub4 rows, ub4 first = 0);

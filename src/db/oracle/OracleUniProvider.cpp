@@ -1,5 +1,6 @@
 #include "db/oracle/OracleUniProvider.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -160,7 +161,7 @@ size_t MaxBindBytes() {
   size_t mb = 0;
   auto r = std::from_chars(text.data(), text.data() + text.size(), mb);
   if (text.empty() || r.ec != std::errc() || mb == 0) return kDefaultMaxBindBytes;
-  return mb << 20;
+  return std::min<size_t>(mb, 65536) << 20;
 }
 
 void NumberText(const TUniValue& v, std::string& out) {
