@@ -478,8 +478,11 @@ TEST_F(OciFake, TextOverAVarchar2BindTravelsAsATemporaryLobAndFailsOnlyItsOwnRow
   EXPECT_NE(table.find("2|" + fits + "\n"), std::string::npos);
   EXPECT_NE(table.find("4|<null>\n"), std::string::npos);
   EXPECT_NE(table.find("5|" + tooLong + "\n"), std::string::npos);
-  EXPECT_EQ(fake.Count("temporary lobs created"), 5) << "one per value that is not NULL";
+  EXPECT_EQ(fake.Count("temporary lobs created"), 2) << "one per value over 4,000 bytes";
   EXPECT_EQ(fake.Count("temporary lobs"), 0) << "and every one freed";
+  // The long values run apart from the short ones, which stay VARCHAR2 binds.
+  EXPECT_NE(log.find("OCIBindByName name=:A dty=1 value_sz=3000"), std::string::npos);
+  EXPECT_EQ(fake.CommitLog(), "0|4|") << "committed together, as one execution";
   EXPECT_EQ(log.find("temporary LOB never freed"), std::string::npos);
 
   // Short texts stay VARCHAR2 binds.

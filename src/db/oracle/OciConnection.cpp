@@ -282,6 +282,11 @@ size_t TOciParam::ElementBytes(size_t row, size_t maxBytes) const {
   return len + (lob || len > kMaxShortValue ? 4 : 0);
 }
 
+bool TOciParam::IsLongText(size_t row) const {
+  return (Kind == TOciParamKind::Text || Kind == TOciParamKind::Decimal) && row < nulls_.size() && !nulls_[row] &&
+         texts_[row].size() > kMaxVarchar2Bind;
+}
+
 void TOciParam::FreeTemps(TOciConnection& conn) {
   const auto& api = conn.Api();
   for (OCILobLocator* lob : temps_) {
@@ -548,7 +553,9 @@ std::vector<TOciRowError> TOciStatement::ExecuteArray(ub4 rows, ub4 first) {
   chunkedRowCount_ = -1;
   if (rows == 0) return {};
   // Cut the rows so that no execution's bind buffers (each parameter's
-  // longest element times the rows) exceed MaxBindBytes.
+  // longest element times the rows) exceed MaxBindBytes, and so that text
+  // over a VARCHAR2 bind (a temporary LOB each) does not share an execution
+  // with short text of the same parameter (which would become LOBs too).
   const size_t end = size_t(first) + rows;
   size_t start = first;
   size_t next = start;
@@ -557,9 +564,12 @@ std::vector<TOciRowError> TOciStatement::ExecuteArray(ub4 rows, ub4 first) {
     size_t e = start;
     while (e < end) {
       size_t total = 0;
-      for (size_t i = 0; i < params_.size(); ++i)
+      bool formChanges = false;
+      for (size_t i = 0; i < params_.size(); ++i) {
         total += std::max(chunkMax_[i], params_[i]->ElementBytes(e, MaxBindBytes)) * (e - start + 1);
-      if (e > start && total > MaxBindBytes) break;
+        if (params_[i]->IsLongText(e) != params_[i]->IsLongText(start)) formChanges = true;
+      }
+      if (e > start && (total > MaxBindBytes || formChanges)) break;
       for (size_t i = 0; i < params_.size(); ++i)
         chunkMax_[i] = std::max(chunkMax_[i], params_[i]->ElementBytes(e, MaxBindBytes));
       ++e;

@@ -149,6 +149,8 @@ class TOciParam {
   // The bind buffer's bytes for the value of one row; a large-object value
   // over maxBytes counts as maxBytes (it runs alone, as a temporary LOB).
   size_t ElementBytes(size_t row, size_t maxBytes) const;
+  // Text too long for a VARCHAR2 bind (it travels as a temporary CLOB).
+  bool IsLongText(size_t row) const;
   // Builds the bind buffers for rows [from, from + rows); temporary LOBs
   // (text over kMaxVarchar2Bind bytes, large objects over maxBytes) are
   // created through the connection and kept in temps_ until FreeTemps.
@@ -213,7 +215,9 @@ class TOciStatement {
   // first + rows rows.
   // The execution is cut into several when the bind buffers of all rows
   // would exceed MaxBindBytes (a large object larger than that runs alone,
-  // as a temporary LOB, which needs no bind buffer of its size); the
+  // as a temporary LOB, which needs no bind buffer of its size) and where
+  // text over a VARCHAR2 bind starts or ends (it travels as temporary LOBs,
+  // short text stays a VARCHAR2 bind); the
   // outcome of every row is the same as in one execution, and outside a
   // transaction the rows are committed together at the end.
   std::vector<TOciRowError> ExecuteArray(ub4 rows, ub4 first = 0);
