@@ -88,22 +88,35 @@ TEST_F(ArrayWrite, BatchesAreCutByBytesAndOutcomesKeepTheirOrder) {
 }
 
 TEST_F(ArrayWrite, LostOracleSessionStopsTheRunAsLost) {
-  fake.AddValueError("k7", 3113, "ORA-03113: end-of-file on communication channel");
-  auto conn = ConnectOracle();
-  test::TMemStruct st("Oracle");
-  st.Field("ID", TFieldType::ftString, "VARCHAR2(10)").Field("V", TFieldType::ftString, "VARCHAR2(10)");
-  TOracleWriter w;
-  w.SetConnection(conn.get());
-  w.SetTableStruct(&st);
-  auto results = WriteAll(w, {"k1", "k2", "k7", "k8"});
-  ASSERT_FALSE(results.empty());
-  const TWriteResult& last = results.back();
-  EXPECT_TRUE(last.Failed);
-  EXPECT_TRUE(last.Aborted);
-  EXPECT_EQ(last.Message.rfind(pipemsg::kConnectionLost, 0), 0u) << last.Message;
-  EXPECT_NE(last.Message.find("ORA-03113"), std::string::npos);
-  EXPECT_EQ(fake.TableRows(), "");
-  EXPECT_NE(afterWorkError.find(oramsg::kConnectionLost), std::string::npos) << afterWorkError;
+  // The end of the channel, a killed session, an idle timeout, a lost TNS
+  // reader, an illegal call on a dead session.
+  const std::vector<std::pair<int, std::string>> codes = {
+      {3113, "ORA-03113: end-of-file on communication channel"},
+      {28, "ORA-00028: your session has been killed"},
+      {2396, "ORA-02396: exceeded maximum idle time, please connect again"},
+      {12570, "ORA-12570: TNS:packet reader failure"},
+      {56600, "ORA-56600: an illegal OCI function call was issued"}};
+  for (const auto& [code, text] : codes) {
+    SCOPED_TRACE(text);
+    fake.Reset();
+    afterWorkError.clear();
+    fake.AddValueError("k7", code, text);
+    auto conn = ConnectOracle();
+    test::TMemStruct st("Oracle");
+    st.Field("ID", TFieldType::ftString, "VARCHAR2(10)").Field("V", TFieldType::ftString, "VARCHAR2(10)");
+    TOracleWriter w;
+    w.SetConnection(conn.get());
+    w.SetTableStruct(&st);
+    auto results = WriteAll(w, {"k1", "k2", "k7", "k8"});
+    ASSERT_FALSE(results.empty());
+    const TWriteResult& last = results.back();
+    EXPECT_TRUE(last.Failed);
+    EXPECT_TRUE(last.Aborted);
+    EXPECT_EQ(last.Message.rfind(pipemsg::kConnectionLost, 0), 0u) << last.Message;
+    EXPECT_NE(last.Message.find(text.substr(0, 9)), std::string::npos);
+    EXPECT_EQ(fake.TableRows(), "");
+    EXPECT_NE(afterWorkError.find(oramsg::kConnectionLost), std::string::npos) << afterWorkError;
+  }
 }
 
 // National columns take their text in the national form; text too long for
