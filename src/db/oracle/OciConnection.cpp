@@ -483,10 +483,7 @@ std::vector<TOciRowError> TOciStatement::ExecuteChunk(size_t from, ub4 rows, boo
   const auto& api = conn_.Api();
   bool dml = type_ == OCI_STMT_INSERT || type_ == OCI_STMT_UPDATE || type_ == OCI_STMT_DELETE ||
              type_ == OCI_STMT_MERGE;
-  struct TempGuard {
-    TOciStatement& s;
-    ~TempGuard() { s.FreeTemps(); }
-  } guard{*this};
+  TempLobScope temps(*this);
   BindAll(from, rows);
   ub4 mode = ExecuteMode(dml);
   if (!commit) mode &= ~OCI_COMMIT_ON_SUCCESS;
@@ -613,10 +610,7 @@ void TOciStatement::Execute() {
   }
   chunkedRowCount_ = -1;
   FreeDefines();
-  struct TempGuard {
-    TOciStatement& s;
-    ~TempGuard() { s.FreeTemps(); }
-  } guard{*this};
+  TempLobScope temps(*this);
   BindAll(0, 1);
   conn_.Check(api.OCIAttrSet(stmt_, OCI_HTYPE_STMT, &prefetchRows_, 0, OCI_ATTR_PREFETCH_ROWS, conn_.Err()),
               "OCIAttrSet(PREFETCH_ROWS)");

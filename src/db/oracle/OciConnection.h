@@ -240,6 +240,14 @@ class TOciStatement {
  private:
   void BindAll(size_t from, ub4 rows);
   void FreeTemps();
+  // Frees the temporary LOBs of an execution when the execution is over.
+  struct TempLobScope {
+    explicit TempLobScope(TOciStatement& s) : stmt(s) {}
+    ~TempLobScope() { stmt.FreeTemps(); }
+    TempLobScope(const TempLobScope&) = delete;
+    TempLobScope& operator=(const TempLobScope&) = delete;
+    TOciStatement& stmt;
+  };
   // One execution of rows [from, from + rows); row numbers of the errors
   // are array rows.
   std::vector<TOciRowError> ExecuteChunk(size_t from, ub4 rows, bool commit);
