@@ -11,6 +11,16 @@
 // Behaviour is scripted through the FakeOci_* functions (the tests reach them through ../FakeClient.h):
 // errors per statement text, batch row errors, query results, the client
 // version; every call is written to a call log the tests read.
+//
+// Bind and execute rules of a real server that change what the driver does
+// (FakeOci_SetNationalBind, FakeOci_SetColumnBytes, and always on): a
+// character bind over 4,000 bytes is a LONG bind (ORA-01461 for the whole
+// execution); a value longer than its column in bytes fails its own row
+// (ORA-12899); text bound to a national column in the implicit form passes
+// through the database character set (US7ASCII: other characters become
+// '?'); a LOB read or write in the wrong form fails (ORA-24806); the
+// dead-session errors end the session; reading a batch error's row offset
+// through the error handle that holds the batch errors resets that handle.
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
