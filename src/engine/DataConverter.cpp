@@ -163,6 +163,7 @@ void TGridDataConverter::EndConvert() {
     GlobalLogger().Debug("TGridDataConverter.EndConvert Done");
   } catch (const std::exception& e) {
     Status.WorkFailed = true;
+    Status.WorkError = e.what();
     HandleRecordException(e.what());
     return;
   }
@@ -176,6 +177,7 @@ void TGridDataConverter::CloseWriter() {
     DataWriter->AfterWork();
   } catch (const std::exception& e) {
     Status.WorkFailed = true;
+    Status.WorkError = e.what();
     GlobalLogger().Error(e.what());
   }
 }

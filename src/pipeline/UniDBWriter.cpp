@@ -43,6 +43,7 @@ void TUniDBWriter::SetConnection(TUniConnection* connection) { Query->SetConnect
 
 void TUniDBWriter::BeforeWork() {
   RowCount = 0;
+  committedRows_ = 0;
   Refused = false;
   Executor.reset();
   Query->SetArraySize(1);
@@ -79,7 +80,15 @@ void TUniDBWriter::BeforeWork() {
 
 void TUniDBWriter::AfterWork() {
   std::unique_ptr<TDBWriteExecutor> executor = std::move(Executor);
-  if (executor) executor->Close();
+  if (executor) {
+    try {
+      executor->Close();
+    } catch (...) {
+      committedRows_ = executor->CommittedRows();  // the final commit failed
+      throw;
+    }
+    committedRows_ = RowCount;
+  }
   AfterClose();
 }
 

@@ -104,8 +104,9 @@ class TTableItemMapDestColumnOptions : public TItemMapDestColumnOptions {
   // created; by default through the create-target-table command on the
   // session's database sides.
   std::function<std::string(const std::string& sourceTable, const std::string& targetTable)> CreateTargetTable;
-  // Builds the waiting indexes of the table created last, after its rows;
-  // by default the create-target-table command's.
+  // Builds the waiting indexes of the table created for the current item,
+  // after its rows; by default the create-target-table command's. Raises
+  // when an index cannot be created.
   std::function<void()> CreateIndexes;
 
   void SaveToFile(const std::string& fileName, const std::string& section) override;
@@ -113,6 +114,8 @@ class TTableItemMapDestColumnOptions : public TItemMapDestColumnOptions {
   bool IsSame(const TDataConvertModel& other) const override;
   void ConfigItem(TItemMapItem& item) override;
   void AfterRun() override;
+  // A table name holding ";" or "|" cannot be stored in TableMaps.
+  void CheckSavable() const override { (void)TableMapsText(); }
 
   std::string TableMapsText() const;
   std::string FieldsMapsText() const;
@@ -140,6 +143,10 @@ class TNToNItemMapOptions : public TItemMapOptions {
   void SaveToFile(const std::string& fileName, const std::string& section) override;
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
   bool IsSame(const TDataConvertModel& other) const override;
+  void CheckSavable() const override {
+    sourceColumn_->CheckSavable();
+    destColumn_->CheckSavable();
+  }
   int ItemCount() const override;
   void ConfigItem(int index) override;
   void AfterRun() override { destColumn_->AfterRun(); }
@@ -149,6 +156,9 @@ class TNToNItemMapOptions : public TItemMapOptions {
  private:
   std::unique_ptr<TItemMapSourceColumnOptions> sourceColumn_;
   std::unique_ptr<TItemMapDestColumnOptions> destColumn_;
+  // Targets a "Replace" item of this run has already emptied (schema.table,
+  // lower case).
+  std::vector<std::string> replacedTargets_;
 };
 
 // Field map text: per source column "included;source;target;format;0",
