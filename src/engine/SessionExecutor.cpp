@@ -153,7 +153,6 @@ void TConvertSessionExecutor::SettleSharedWriter(int64_t failingRows) {
     const int64_t lost = part.Rows - remaining;
     remaining = 0;
     ReportLine(msg::PartRowsNotCommitted(part.Name, lost));
-    GlobalLogger().Error(msg::PartRowsNotCommitted(part.Name, lost));
     // Rows of it are gone: it failed, whatever it reported when it ended.
     if (erase(SucceededItems, part.Name)) FailedItems.push_back(part.Name);
     erase(PartlyItems, part.Name);

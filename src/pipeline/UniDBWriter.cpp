@@ -85,6 +85,14 @@ void TUniDBWriter::AfterWork() {
       executor->Close();
     } catch (...) {
       committedRows_ = executor->CommittedRows();  // the final commit failed
+      // A commit the database refused leaves its transaction open, holding
+      // the target locked: the rows in it are lost either way.
+      TUniConnection* conn = Query->Connection();
+      try {
+        if (conn && conn->Connected() && conn->InTransaction()) conn->Rollback();
+      } catch (const std::exception& e) {
+        GlobalLogger().Error(e.what());
+      }
       throw;
     }
     committedRows_ = RowCount;

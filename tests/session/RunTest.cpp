@@ -12,6 +12,7 @@
 #include "support/SqliteFile.h"
 #include "app/Folders.h"
 #include "engine/BatchOutputer.h"
+#include "engine/Messages.h"
 #include "engine/Outputer.h"
 #include "pipeline/Messages.h"
 #include "registry/factory/DBObjectFactory.h"
@@ -19,6 +20,7 @@
 #include "session/ItemMapOptions.h"
 #include "session/Messages.h"
 #include "session/SessionSides.h"
+#include "uni/UniQuery.h"
 #include "SessionTestUtil.h"
 
 namespace qm {
@@ -660,6 +662,34 @@ TEST_F(Run, ReplaceEmptiesATargetSharedBySeveralSourcesOnce) {
     EXPECT_EQ(rows.front(), "1|c1|2024-01-01");
     EXPECT_EQ(rows.back(), "100|j|2024-01-31");
   }
+}
+
+// Many-to-one into a target whose final commit fails (a deferred foreign
+// key): no row was committed, so none counts, no part succeeded, the
+// failing part has its failure block and the target is left unlocked.
+TEST_F(Run, ManyToOneFinalCommitFailureCountsNothingUncommitted) {
+  {
+    Db dst(dstPath);
+    dst.Exec("drop table ORDERS");
+    dst.Exec("create table PARENT(ID integer primary key)");
+    dst.Exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 20) insert into PARENT select i from n");
+    dst.Exec("create table ORDERS(ID integer references PARENT(ID) deferrable initially deferred, CUSTOMER text, "
+             "CREATED text)");
+  }
+  TUniQuery pragma(target.GetConnection());
+  pragma.SetSQL("PRAGMA foreign_keys = ON");
+  pragma.Execute();
+  RunFile("fk.uls", TableSetToTable("orders,jan", 0));  // jan's 100 has no parent
+  EXPECT_EQ(totalRecords, 0) << ::testing::PrintToString(out.lines);
+  EXPECT_TRUE(out.Has("Total Convert Records: 0"));
+  EXPECT_TRUE(out.Has(msg::ConvertExceptionAt("GridDataConverter.EndConvert"))) << ::testing::PrintToString(out.lines);
+  EXPECT_TRUE(AnyContains(out.lines, "FOREIGN KEY constraint failed"));
+  EXPECT_TRUE(AnyContains(out.lines, "20 rows of ")) << ::testing::PrintToString(out.lines);
+  EXPECT_TRUE(out.Has("Succeeded 0 tables"));
+  EXPECT_TRUE(out.Has("Failed (partly) 2 tables"));
+  Db dst(dstPath);
+  EXPECT_EQ(dst.Rows("select count(*) from ORDERS"), (std::vector<std::string>{"0"}));
+  EXPECT_NO_THROW(dst.Exec("insert into PARENT values (500)")) << "the failed transaction was rolled back";
 }
 
 // A column list stored as positions only: positions that still name
