@@ -142,6 +142,7 @@ void TGridDataConverter::StartConvert() {
         CloseWriter();
         throw;
       }
+      ++ConvertItem->DestOptions->WorkStarts;
     }
     log.Debug("TGridDataConverter.StartConvert DataReader.GotoIndex");
     if (!DataReader->IsRecordCountUnknown() && DataReader->GetRecordCount() > 0) DataReader->GotoIndex(1);

@@ -280,7 +280,13 @@ int TNToNItemMapOptions::GetOriginIndex(int n) const {
 }
 
 void TNToNItemMapOptions::ConfigItem(int index) {
+  TDestOptions& dest = DestSet->ItemOptions();
   if (index == 0) replacedTargets_.clear();  // a new run
+  // The item before emptied its "Replace" target when its writer started
+  // (an item that failed before writing left the target as it was).
+  if (index > 0 && !pendingTarget_.empty() && dest.WorkStarts != pendingWorkStarts_)
+    replacedTargets_.push_back(pendingTarget_);
+  pendingTarget_.clear();
   TItemMapItem& item = Items[GetOriginIndex(index)];
   if (auto* nSource = dynamic_cast<TNItemSourceSetOptions*>(SourceSet))
     nSource->SelectItemByName(item.SourceItem);
@@ -289,7 +295,7 @@ void TNToNItemMapOptions::ConfigItem(int index) {
   destColumn_->ConfigItem(item);
   // Several sources into one target: "Replace" empties it before the first
   // item that writes it; the later items append to what that one wrote.
-  auto* table = dynamic_cast<TTableDestOptions*>(&DestSet->ItemOptions());
+  auto* table = dynamic_cast<TTableDestOptions*>(&dest);
   if (!table || !SameText(table->Table.LoadType, kLoadReplace) || !table->IsWriteData()) return;
   std::string key = table->Schema.DestSchema + "." + Trim(table->Table.DestTable);
   key = LowerCase(key);
@@ -298,7 +304,8 @@ void TNToNItemMapOptions::ConfigItem(int index) {
     table->Table.LoadType = kLoadAppend;  // the writer's structure takes it at PrepareConvert
     return;
   }
-  replacedTargets_.push_back(std::move(key));
+  pendingTarget_ = std::move(key);
+  pendingWorkStarts_ = dest.WorkStarts;
 }
 
 }  // namespace qm

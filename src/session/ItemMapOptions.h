@@ -2,6 +2,7 @@
 // Item map options: which source item and which destination item a run
 // converts for item number n; for the many-to-many kind also the target of
 // every source table, the field maps and the creation of missing targets.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -157,8 +158,11 @@ class TNToNItemMapOptions : public TItemMapOptions {
   std::unique_ptr<TItemMapSourceColumnOptions> sourceColumn_;
   std::unique_ptr<TItemMapDestColumnOptions> destColumn_;
   // Targets a "Replace" item of this run has already emptied (schema.table,
-  // lower case).
+  // lower case), and the "Replace" target of the item configured last with
+  // its destination's writer starts then.
   std::vector<std::string> replacedTargets_;
+  std::string pendingTarget_;
+  int64_t pendingWorkStarts_ = 0;
 };
 
 // Field map text: per source column "included;source;target;format;0",

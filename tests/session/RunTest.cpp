@@ -662,6 +662,13 @@ TEST_F(Run, ReplaceEmptiesATargetSharedBySeveralSourcesOnce) {
     EXPECT_EQ(rows.front(), "1|c1|2024-01-01");
     EXPECT_EQ(rows.back(), "100|j|2024-01-31");
   }
+  // The first of them fails before writing: the next one still empties it.
+  out.lines.clear();
+  const std::string broken = "-1;id;ID;;0|-1;nope;CUSTOMER;;0";
+  auto rows = RunFile("broken.ula", TableSetToTableSet("Replace", "orders,jan", "-1;orders;ORDERS|-1;jan;ORDERS",
+                                                       "\"orders=" + broken + "\",\"jan=" + map + "\""));
+  EXPECT_TRUE(out.Has(msg::MissingSourceColumn("nope"))) << ::testing::PrintToString(out.lines);
+  EXPECT_EQ(rows, (std::vector<std::string>{"100|j|2024-01-31"}));
 }
 
 // Many-to-one into a target whose final commit fails (a deferred foreign
