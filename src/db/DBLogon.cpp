@@ -88,6 +88,23 @@ TDBLogonForm* TDBLogon::GetLogonForm() {
   return LogonForm.get();
 }
 
+void TDBLogon::ConnectCreatingWhenAsked() {
+  if (!CreateMissingDatabase) {
+    Connection->Connect();
+    return;
+  }
+  // Only this connect may create the file; later reconnects must not create
+  // one for a path that vanished.
+  Connection->SpecificOptions.SetValue("ForceCreateDatabase", "True");
+  try {
+    Connection->Connect();
+  } catch (...) {
+    Connection->SpecificOptions.Remove("ForceCreateDatabase");
+    throw;
+  }
+  Connection->SpecificOptions.Remove("ForceCreateDatabase");
+}
+
 bool TDBLogon::LogonFromIni(const std::string& fileName, const std::string& section) {
   LogonOption->LoadFromIni(fileName, section);
   LogonOption->ApplyToConnections(*Connection, *SSHConnection);
@@ -102,7 +119,7 @@ bool TDBLogon::LogonFromIni(const std::string& fileName, const std::string& sect
     }
   }
   try {
-    Connection->Connect();
+    ConnectCreatingWhenAsked();
   } catch (const std::exception& e) {
     throw Exception(dbmsg::kIniLogonFailed + Connection->Database + ". " + e.what());
   }
@@ -115,7 +132,7 @@ bool TDBLogon::LogonFromParams(const TParamList& params) {
   LogonOption->LoadFromParams(params);
   LogonOption->ApplyToConnections(*Connection, *SSHConnection);
   try {
-    Connection->Connect();
+    ConnectCreatingWhenAsked();
   } catch (const std::exception& e) {
     throw Exception(dbmsg::kCmdLogonFailed + Connection->Database + ". " + e.what());
   }

@@ -53,12 +53,21 @@ class TDBLogon {
   std::string GetConnectionKey() const;
   const std::string& GetDBType() const { return DBType; }
 
+  // Connect, with "ForceCreateDatabase" for this connect only when
+  // CreateMissingDatabase is set.
+  void ConnectCreatingWhenAsked();
+
   // "<P>UniProvider.T<P>UniProvider" of a kind name.
   static std::string ProviderClassNameOfKind(const std::string& kind);
 
   // Shows an error to the user (the window run installs a message box);
   // by default the text goes to the global logger at error level.
   static void SetMessageHandler(std::function<void(const std::string&)> handler);
+
+  // Logons from a session section or parameters create a database that
+  // does not exist yet, where the kind can (an SQLite target file); the
+  // connection's DatabaseCreated tells whether it did.
+  bool CreateMissingDatabase = false;
 
   std::string DBType;
   std::unique_ptr<TUniProvider> Provider;

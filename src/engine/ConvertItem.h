@@ -49,6 +49,9 @@ class TConvertDest {
   bool PartOfMany = false;
   bool IsFirstPart = false;
   bool IsLastPart = false;
+  // Counts the writer starts (BeforeWork that succeeded) of this
+  // destination, so that its options can tell whether an item wrote.
+  int64_t WorkStarts = 0;
 };
 
 class TConvertItem {

@@ -28,6 +28,7 @@ class TConvertStatus {
   // The end of work (the final commit) failed: the item's rows are not
   // written, whatever Converted says.
   bool WorkFailed = false;
+  std::string WorkError;  // the message of that failure
 
   // Counters and texts reset, StartTick set; OnStart fires. Total is kept.
   void Start();

@@ -142,6 +142,7 @@ void TGridDataConverter::StartConvert() {
         CloseWriter();
         throw;
       }
+      ++ConvertItem->DestOptions->WorkStarts;
     }
     log.Debug("TGridDataConverter.StartConvert DataReader.GotoIndex");
     if (!DataReader->IsRecordCountUnknown() && DataReader->GetRecordCount() > 0) DataReader->GotoIndex(1);
@@ -163,6 +164,7 @@ void TGridDataConverter::EndConvert() {
     GlobalLogger().Debug("TGridDataConverter.EndConvert Done");
   } catch (const std::exception& e) {
     Status.WorkFailed = true;
+    Status.WorkError = e.what();
     HandleRecordException(e.what());
     return;
   }
@@ -176,6 +178,7 @@ void TGridDataConverter::CloseWriter() {
     DataWriter->AfterWork();
   } catch (const std::exception& e) {
     Status.WorkFailed = true;
+    Status.WorkError = e.what();
     GlobalLogger().Error(e.what());
   }
 }

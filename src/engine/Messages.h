@@ -36,6 +36,10 @@ inline std::string ColumnCountError(int64_t readCount, int64_t writeCount, int64
 inline std::string MissingSourceColumn(const std::string& name) {
   return "Source column \"" + name + "\" no longer exists in the source.";
 }
+inline std::string MissingSourceColumnPosition(int position, int columnCount) {
+  return "Source column position " + std::to_string(position) + " no longer exists in the source, which has " +
+         std::to_string(columnCount) + " columns; the session stores positions only, so choose its columns again.";
+}
 
 // Row selection.
 inline std::string SkipRowsError(int64_t skipRows, int64_t total) {
@@ -53,6 +57,9 @@ inline constexpr const char* kStartConvert = "Start Convert";
 inline constexpr const char* kEndConvert = "End Convert";
 inline std::string TotalConvertRecords(int64_t n) { return "Total Convert Records: " + std::to_string(n); }
 inline constexpr const char* kConvertFailed = "Convert Failed";
+inline std::string PartRowsNotCommitted(const std::string& item, int64_t rows) {
+  return std::to_string(rows) + " rows of " + item + " were not committed: the final commit failed.";
+}
 inline std::string ConvertExceptionAt(const std::string& where) {
   return "ConvertSessionExecutor.Convert " + where + " Exception";
 }

@@ -1,5 +1,6 @@
 #include "engine/SessionExecutor.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/Folders.h"
@@ -111,16 +112,54 @@ void TConvertSessionExecutor::ReportItemFailure(const std::string& message, cons
   GlobalLogger().Error("In " + where + ", " + message);
 }
 
-void TConvertSessionExecutor::CloseOpenWriter() {
+bool TConvertSessionExecutor::CloseOpenWriter() {
   TConvertItem& item = Session->GetConvertItem();
-  if (!item.WriterOpened || !item.DataWriter) return;
+  if (!item.WriterOpened || !item.DataWriter) return true;
   item.WriterOpened = false;
   try {
     item.DataWriter->AfterWork();
   } catch (const std::exception& e) {
     OutputQuietly(e.what());
     GlobalLogger().Error(e.what());
+    return false;
   }
+  return true;
+}
+
+void TConvertSessionExecutor::SettleSharedWriter(int64_t failingRows) {
+  TDataWriter* writer = Session->GetConvertItem().DataWriter;
+  int64_t remaining = writer ? writer->GetCommittedRows() : -1;
+  if (remaining < 0) remaining = 0;  // a writer that cannot tell: nothing is sure
+  int64_t counted = 0;
+  auto erase = [](std::vector<std::string>& list, const std::string& name) {
+    auto it = std::find(list.begin(), list.end(), name);
+    if (it == list.end()) return false;
+    list.erase(it);
+    return true;
+  };
+  for (const TSharedPart& part : sharedParts_) {
+    if (part.Name.empty()) {
+      // A part that failed on its own: its accepted rows come first in the
+      // writer but were never counted.
+      remaining -= std::min(remaining, part.Rows);
+      continue;
+    }
+    if (part.Rows <= remaining) {
+      remaining -= part.Rows;
+      counted += part.Rows;
+      continue;
+    }
+    counted += remaining;
+    const int64_t lost = part.Rows - remaining;
+    remaining = 0;
+    ReportLine(msg::PartRowsNotCommitted(part.Name, lost));
+    // Rows of it are gone: it failed, whatever it reported when it ended.
+    if (erase(SucceededItems, part.Name)) FailedItems.push_back(part.Name);
+    erase(PartlyItems, part.Name);
+  }
+  counted += std::min(remaining, failingRows);
+  TotalRecords = sharedBase_ + counted;
+  sharedParts_.clear();
 }
 
 void TConvertSessionExecutor::OutputQuietly(const std::string& text) {
@@ -137,6 +176,8 @@ void TConvertSessionExecutor::ConvertAll() {
   const std::string itemWord =
       sourceType == "TableSet" ? "tables" : (sourceType == "MongoCollectionSet" ? "collections" : "files");
   TotalRecords = 0;
+  sharedParts_.clear();
+  sharedBase_ = 0;
   FailedItems.clear();
   PartlyItems.clear();
   SucceededItems.clear();
@@ -148,6 +189,7 @@ void TConvertSessionExecutor::ConvertAll() {
     Converter.Status.Converted = 0;
     Converter.Status.ErrorCount = 0;
     Converter.Status.WorkFailed = false;
+    Converter.Status.WorkError.clear();
     try {
       Session->ConfigOne(index);
     } catch (const std::exception& e) {
@@ -156,6 +198,9 @@ void TConvertSessionExecutor::ConvertAll() {
       continue;
     }
     const std::string itemName = Session->GetItemDescription();
+    const TConvertDest* dest = Session->GetConvertItem().DestOptions;
+    const bool sharedWriter = dest && dest->PartOfMany;
+    if (sharedWriter && sharedParts_.empty() && !Session->GetConvertItem().WriterOpened) sharedBase_ = TotalRecords;
     if (Session->CanConvert()) {
       try {
         Converter.Execute();
@@ -164,18 +209,34 @@ void TConvertSessionExecutor::ConvertAll() {
         GlobalLogger().Debug("MaybeExceptReason: " + reason + " , DataIndex: " + std::to_string(Converter.DataIndex) + ". ");
         ReportItemFailure(e.what(), "GridDataConverter.Execute");
         FailedItems.push_back(itemName);
+        if (sharedWriter) {
+          if (Converter.Status.WorkFailed)
+            SettleSharedWriter(0);  // closing the shared writer after this part failed as well
+          else
+            sharedParts_.push_back({std::string(), Converter.Status.Converted});  // its rows stay in the writer
+        }
         continue;
       }
     }
+    bool afterFailed = false;
     try {
       Session->AfterConvertOne(index);
     } catch (const std::exception& e) {
-      GlobalLogger().Debug("ConvertSession.AfterConvertOne(" + std::to_string(index) + "): " + e.what());
+      // An index of the item's new table that cannot be built: the rows
+      // stay committed, the item fails.
+      ReportItemFailure(e.what(), "ConvertSession.AfterConvertOne(" + std::to_string(index) + ")");
+      afterFailed = true;
     }
     if (Converter.Status.WorkFailed) {
-      // The rows were not committed: the item failed and adds nothing.
+      // The final commit failed: the item failed; only committed rows count.
+      ReportItemFailure(Converter.Status.WorkError, "GridDataConverter.EndConvert");
       FailedItems.push_back(itemName);
-      UpdateBatchRow(msg::kOutcomeFailed);
+      if (sharedWriter) SettleSharedWriter(Converter.Status.Converted);
+      continue;
+    }
+    if (afterFailed) {
+      TotalRecords += Converter.Status.Converted;
+      FailedItems.push_back(itemName);
       continue;
     }
     TotalRecords += Converter.Status.Converted;
@@ -187,9 +248,10 @@ void TConvertSessionExecutor::ConvertAll() {
     } else {
       SucceededItems.push_back(itemName);
     }
+    if (sharedWriter) sharedParts_.push_back({itemName, Converter.Status.Converted});
     UpdateBatchRow(outcome);
   }
-  CloseOpenWriter();
+  if (!CloseOpenWriter() && !sharedParts_.empty()) SettleSharedWriter(0);
   Stopped = false;
   ReportLine(msg::TotalConvertRecords(TotalRecords));
   ReportLine(msg::kEndConvert);

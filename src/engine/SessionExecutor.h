@@ -87,7 +87,20 @@ class TConvertSessionExecutor : public TSessionExecutor {
   void ReportItemFailure(const std::string& message, const std::string& where);
   void UpdateBatchRow(const std::string& outcome);
   void DumpSession();
-  void CloseOpenWriter();
+  // Commits a writer still open; false (after reporting it) when that
+  // failed.
+  bool CloseOpenWriter();
+  // The shared writer of a many-to-one run failed its final commit: only
+  // the rows it committed count, in part order; a part with rows that were
+  // not committed has failed. failingRows: rows of the part that was
+  // running then, not yet counted.
+  void SettleSharedWriter(int64_t failingRows);
+  struct TSharedPart {
+    std::string Name;  // empty for a part that failed (its rows were not counted)
+    int64_t Rows = 0;
+  };
+  std::vector<TSharedPart> sharedParts_;  // finished parts of the open shared writer
+  int64_t sharedBase_ = 0;                // TotalRecords before its first part
   // Output for a failure report, which must not fail in turn.
   void OutputQuietly(const std::string& text);
 };

@@ -43,6 +43,7 @@ void TUniDBWriter::SetConnection(TUniConnection* connection) { Query->SetConnect
 
 void TUniDBWriter::BeforeWork() {
   RowCount = 0;
+  committedRows_ = 0;
   Refused = false;
   Executor.reset();
   Query->SetArraySize(1);
@@ -79,7 +80,23 @@ void TUniDBWriter::BeforeWork() {
 
 void TUniDBWriter::AfterWork() {
   std::unique_ptr<TDBWriteExecutor> executor = std::move(Executor);
-  if (executor) executor->Close();
+  if (executor) {
+    try {
+      executor->Close();
+    } catch (...) {
+      committedRows_ = executor->CommittedRows();  // the final commit failed
+      // A commit the database refused leaves its transaction open, holding
+      // the target locked: the rows in it are lost either way.
+      TUniConnection* conn = Query->Connection();
+      try {
+        if (conn && conn->Connected() && conn->InTransaction()) conn->Rollback();
+      } catch (const std::exception& e) {
+        GlobalLogger().Error(e.what());
+      }
+      throw;
+    }
+    committedRows_ = RowCount;
+  }
   AfterClose();
 }
 

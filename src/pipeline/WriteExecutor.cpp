@@ -82,6 +82,7 @@ void TOneByOneExecutor::Open() {
   if (CommitCount < 1) CommitCount = 1;
   UseUnicode = ReadBoolOption(conn.SpecificOptions.Value("UseUnicode"));
   useTransactions_ = Helper->UseTransactions();
+  committedRows_ = 0;
   broken_ = false;
   brokenMessage_.clear();
   if (useTransactions_ && conn.InTransaction()) {
@@ -302,9 +303,12 @@ void TOneByOneExecutor::Write(int row) {
   RowIndex = row;
   try {
     DataSet->Execute();
-    if (useTransactions_ && (row + 1) % CommitCount == 0) {
+    if (!useTransactions_) {
+      committedRows_ = row + 1;
+    } else if ((row + 1) % CommitCount == 0) {
       TUniConnection& conn = *Connection();
       conn.Commit();
+      committedRows_ = row + 1;
       conn.StartTransaction();
     }
   } catch (const EUniConnectionLost& e) {
@@ -432,6 +436,7 @@ void TArrayExecutor::CommitIfDue() {
   if (!UseTransactions() || successes_ <= committedAt_ || successes_ % c != 0) return;
   TUniConnection& conn = *Connection();
   conn.Commit();
+  committedRows_ = successes_;
   conn.StartTransaction();
   ++executions_;
   committedAt_ = successes_;
@@ -538,6 +543,7 @@ void TArrayExecutor::RunBatch() {
   }
   for (int r = 0; r < done; ++r)
     if (states_[static_cast<size_t>(r)] == TRowState::Ok) ++successes_;
+  if (!UseTransactions()) committedRows_ = successes_;
   executed_ = n;
 }
 

@@ -47,6 +47,10 @@ class TDBWriteExecutor : public TObject {
   virtual void SetStopMargin(int64_t rows) {}
   virtual void TakeRecordLog(std::vector<std::string>& lines) {}
 
+  // Rows made durable so far: committed by the periodic commits, or each by
+  // itself without transactions. The commit at Close is not counted here.
+  int64_t CommittedRows() const { return committedRows_; }
+
   void SetSqlCreator(TSqlCreator* creator) { SqlCreator = creator; }
   void SetFieldNames(const std::vector<std::string>* names) { FieldNames = names; }
   int GetCommitCount() const { return CommitCount; }
@@ -58,6 +62,7 @@ class TDBWriteExecutor : public TObject {
   TSqlCreator* SqlCreator = nullptr;                     // not owned
   int RowIndex = 0;
   std::unique_ptr<TDBHelper> Helper;
+  int64_t committedRows_ = 0;
 };
 
 class TOneByOneExecutor : public TDBWriteExecutor {

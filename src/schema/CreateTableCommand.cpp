@@ -159,6 +159,16 @@ void TCreateDestTableCommand::CreateIndexes() {
   if (!creator_) return;
   creator_->CreateIndexes();
   creator_->ClearIndexSql();  // each table's indexes run once
+  const auto& errors = creator_->GetIndexErrors();
+  const auto& statements = creator_->GetFailedIndexSql();
+  if (errors.empty()) return;
+  std::string text;
+  for (size_t i = 0; i < errors.size(); ++i) {
+    if (i) text += "\r\n";
+    text += schema_msg::CreateIndexError(info_ ? info_->TableName : std::string(),
+                                         i < statements.size() ? statements[i] : std::string(), errors[i]);
+  }
+  throw Exception(text);
 }
 
 std::string TCreateDestTableCommand::CreateFromFieldList(const std::string& schema, const std::string& table,

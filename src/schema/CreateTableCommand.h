@@ -126,7 +126,8 @@ class TCreateDestTableCommand {
   std::string CreateFromSourceTable(const std::string& sourceKind, const std::string& sourceSchema,
                                     const std::string& sourceTable, const std::string& targetKind,
                                     const std::string& targetSchema, const std::string& targetTable);
-  // Runs the waiting index statements once.
+  // Runs the waiting index statements once; raises with the table, the
+  // statement and the database's reason of every index that failed.
   void CreateIndexes();
   // Creates a table from field name -> column type entries, with its indexes.
   std::string CreateFromFieldList(const std::string& schema, const std::string& table, const TNameValueList& fields);

@@ -2,6 +2,8 @@
 // Texts of the schema subsystem (type maps, table descriptions, DDL, table
 // structures, create-table commands), shared by the code and its tests.
 
+#include <string>
+
 namespace qm::schema_msg {
 
 // Log lines
@@ -26,6 +28,10 @@ inline constexpr const char* kCreateTableFailed = "TTableCreator.CreateTable fai
 inline constexpr const char* kCreateIndexFailed = "TTableCreator.CreateIndexes failed: ";
 // Raised by the dialog-less create commands when CREATE TABLE fails.
 inline constexpr const char* kCreateTableError = "Create table failed: ";
+// Raised by the dialog-less create command for each index that failed.
+inline std::string CreateIndexError(const std::string& table, const std::string& statement, const std::string& reason) {
+  return "Create index failed on table " + table + ": " + reason + " SQL: " + statement;
+}
 
 // Table structure sampling
 inline constexpr const char* kSampleFieldName = ", FieldName: ";

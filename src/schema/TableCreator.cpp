@@ -247,15 +247,20 @@ bool TTableCreator::CreateTableOnly() {
   BeforeExecute();
   const bool ok = RunStatement(createSql_, schema_msg::kCreateTableFailed, lastError_);
   indexErrors_.clear();
+  failedIndexSql_.clear();
   AfterExecute();
   return ok;
 }
 
 void TTableCreator::CreateIndexes() {
   indexErrors_.clear();
+  failedIndexSql_.clear();
   for (const auto& sql : indexSql_) {
     std::string error;
-    if (!RunStatement(sql, schema_msg::kCreateIndexFailed, error)) indexErrors_.push_back(error);
+    if (!RunStatement(sql, schema_msg::kCreateIndexFailed, error)) {
+      indexErrors_.push_back(error);
+      failedIndexSql_.push_back(sql);
+    }
   }
 }
 

@@ -48,6 +48,8 @@ class TTableCreator : public TObject {
   // and those of the failed index statements of the last run.
   const std::string& GetLastError() const { return lastError_; }
   const std::vector<std::string>& GetIndexErrors() const { return indexErrors_; }
+  // The statements that failed, in the order of GetIndexErrors.
+  const std::vector<std::string>& GetFailedIndexSql() const { return failedIndexSql_; }
 
   std::string CleanTableName(const std::string& name) const;
   std::string CleanFieldName(const std::string& name) const;
@@ -120,6 +122,7 @@ class TTableCreator : public TObject {
   std::vector<std::string> lobTypes_;
   std::string lastError_;
   std::vector<std::string> indexErrors_;
+  std::vector<std::string> failedIndexSql_;
   std::mt19937 random_{std::random_device{}()};
 };
 

@@ -4,7 +4,13 @@
 
 #include "app/RegistryStore.h"
 #include "log/Log.h"
+#include "parse/TextUtil.h"
+#include "session/DestOptions.h"
+#include "session/Messages.h"
 #include "session/SessionObjectFactory.h"
+#include "session/SessionSides.h"
+#include "session/SourceOptions.h"
+#include "uni/UniConnection.h"
 
 namespace qm {
 
@@ -55,6 +61,7 @@ TConvertSession::~TConvertSession() {
 }
 
 void TConvertSession::Save(const std::string& fileName) {
+  for (auto* m : models_) m->CheckSavable();
   FileName = fileName;
   std::error_code ec;
   if (std::filesystem::exists(fileName, ec))
@@ -64,6 +71,7 @@ void TConvertSession::Save(const std::string& fileName) {
 }
 
 void TConvertSession::SaveContents(const std::string& fileName) {
+  for (auto* m : models_) m->CheckSavable();
   if (Section.empty()) Section = "Convert";
   for (auto* m : models_) m->SaveToFile(fileName, Section);
 }
@@ -126,8 +134,25 @@ std::string TConvertSession::GetDescription() const {
   return "From : " + from + "\r\nTo : " + to;
 }
 
+namespace {
+
+// Source and target in one SQLite file work through one connection, but a
+// table cannot be read and rewritten at the same time.
+void RefuseSameTable(TSourceOptions& source, TDestOptions& dest) {
+  auto* table = dynamic_cast<TTableSourceOptions*>(&source);
+  auto* target = dynamic_cast<TTableDestOptions*>(&dest);
+  if (!table || !target || !target->Table.SaveToSqlFile.empty()) return;
+  TUniConnection* shared = SharedSqliteFileConnection();
+  if (!shared) return;
+  if (!SameText(Trim(table->Table.SourceTable), Trim(target->Table.DestTable))) return;
+  throw Exception(msg::SameSourceAndTargetTable(Trim(table->Table.SourceTable), shared->Database));
+}
+
+}  // namespace
+
 void TConvertSession::ConfigOne(int index) {
   ItemMapOptions->ConfigItem(index);
+  RefuseSameTable(SourceSetOptions->ItemOptions(), DestSetOptions->ItemOptions());
   TLogger& log = GlobalLogger();
   if (log.Accepts(llDebug)) {
     for (auto* m : models_) {

@@ -25,6 +25,9 @@ class TDataConvertModel : public TObject {
   virtual bool IsSame(const TDataConvertModel& other) const = 0;
   // Re-reads live state that depends on the loaded keys.
   virtual void Refresh() {}
+  // Raises when the options cannot be written as they are (checked for every
+  // object before a session file is written, so that nothing is half saved).
+  virtual void CheckSavable() const {}
   // "DataConvertModel class " + the class name; subclasses append lines.
   virtual void GetDescription(std::string& text) const;
 };

@@ -176,6 +176,7 @@ void TTableDestOptions::Refresh() {
   if (!SessionSides().Target) return;
   TDBTableStruct* s = TableStruct();
   s->Clear();
+  targetMissing_ = true;
   if (Trim(Table.DestTable).empty()) return;
   // A target that does not exist yet leaves the structure without fields.
   bool exists = false;
@@ -186,6 +187,7 @@ void TTableDestOptions::Refresh() {
     AllFieldNames.clear();
     return;
   }
+  targetMissing_ = false;
   s->SchemaName = Schema.DestSchema;
   s->TableName = Table.DestTable;
   s->LoadType = Table.LoadType;
@@ -210,9 +212,16 @@ void TTableDestOptions::ConfigWriter() {
     Writer = sqlWriter_.get();
     return;
   }
+  // Rows for a table that is not there: say so by name instead of failing
+  // later on a writer without fields.
+  if (targetMissing_) throw Exception(msg::TargetTableNotFound(Schema.DestSchema, Trim(Table.DestTable)));
   if (!dbWriter_) {
     if (!SessionSides().TargetConvert) throw Exception(msg::NeedsDataAccess("DestOptions.ConfigWriter"));
     dbWriter_ = SessionSides().TargetConvert->NewDataWriter();
+  }
+  if (auto* uni = dynamic_cast<TUniDBWriter*>(dbWriter_.get())) {
+    TUniConnection* shared = SharedSqliteFileConnection();
+    uni->SetConnection(shared ? shared : SessionSides().TargetConvert->GetConnection());
   }
   dbWriter_->SetTableStruct(structView_.get());
   Writer = dbWriter_.get();

@@ -143,6 +143,8 @@ class TTableDestOptions : public TDestOptions {
  private:
   std::unique_ptr<TDBTableStruct> struct_;
   std::unique_ptr<TTableStructAdapter> structView_;
+  // The last Refresh found no target table of that name (or none is named).
+  bool targetMissing_ = false;
   std::unique_ptr<TDBWriter> dbWriter_;
   std::unique_ptr<TSqlWriter> sqlWriter_;
 };

@@ -121,6 +121,9 @@ std::string TTableItemMapDestColumnOptions::TableMapsText() const {
   std::string out;
   for (size_t i = 0; i < Items->size(); ++i) {
     const auto& it = (*Items)[i];
+    // The separators of the value cannot be part of a name.
+    for (const std::string* name : {&it.SourceItem, &it.DestItem})
+      if (name->find_first_of(";|") != std::string::npos) throw Exception(msg::TableMapsNameRefused(*name));
     if (i) out += '|';
     out += std::string(BoolText(it.Selected)) + ";" + it.SourceItem + ";" + it.DestItem;
   }
@@ -167,6 +170,9 @@ void TTableItemMapDestColumnOptions::LoadFromFile(const std::string& fileName, c
     bool ok = false;
     bool selected = ParseBoolText(parts[0], &ok);
     if (!ok) throw Exception(msg::kParseTableMapsError);
+    // More than "selected;source;target": a name held a ";" (written by a
+    // build that did not refuse it), and which part is which is unknown.
+    if (parts.size() > 3) throw Exception(msg::TableMapsEntryRefused(entry));
     if (!selected) continue;
     items.push_back({true, parts.size() > 1 ? parts[1] : std::string(), parts.size() > 2 ? parts[2] : std::string()});
   }
@@ -185,16 +191,14 @@ void TTableItemMapDestColumnOptions::ConfigItem(TItemMapItem& item) {
   std::string target = item.DestItem;
   if (SameText(target, kToBeCreated)) target = nSource ? nSource->NewDestItemName(item.SourceItem) : item.SourceItem;
   Created = false;
-  try {
-    if (nDest) {
-      nDest->Container().Refresh();
-      if (nDest->Container().IsNewTable(target)) {
-        Created = true;
-        target = CreateTargetTable ? CreateTargetTable(item.SourceItem, target) : CreateOnSides(item.SourceItem, target);
-      }
+  // A target that cannot be created fails the item: its rows have nowhere
+  // to go, and a "Struct Only" run would otherwise report it as made.
+  if (nDest) {
+    nDest->Container().Refresh();
+    if (nDest->Container().IsNewTable(target)) {
+      target = CreateTargetTable ? CreateTargetTable(item.SourceItem, target) : CreateOnSides(item.SourceItem, target);
+      Created = true;
     }
-  } catch (const std::exception& e) {
-    GlobalLogger().Error(e.what());
   }
   item.DestItem = target;
   DestSet->SelectDestItem(target);
@@ -214,6 +218,10 @@ void TTableItemMapDestColumnOptions::ConfigItem(TItemMapItem& item) {
 }
 
 void TTableItemMapDestColumnOptions::AfterRun() {
+  // Only the table this item created has indexes waiting; a failing index
+  // raises and so fails its item.
+  if (!Created) return;
+  Created = false;
   if (CreateIndexes)
     CreateIndexes();
   else if (command_)
@@ -272,12 +280,32 @@ int TNToNItemMapOptions::GetOriginIndex(int n) const {
 }
 
 void TNToNItemMapOptions::ConfigItem(int index) {
+  TDestOptions& dest = DestSet->ItemOptions();
+  if (index == 0) replacedTargets_.clear();  // a new run
+  // The item before emptied its "Replace" target when its writer started
+  // (an item that failed before writing left the target as it was).
+  if (index > 0 && !pendingTarget_.empty() && dest.WorkStarts != pendingWorkStarts_)
+    replacedTargets_.push_back(pendingTarget_);
+  pendingTarget_.clear();
   TItemMapItem& item = Items[GetOriginIndex(index)];
   if (auto* nSource = dynamic_cast<TNItemSourceSetOptions*>(SourceSet))
     nSource->SelectItemByName(item.SourceItem);
   else
     SourceSet->SelectItem(index);
   destColumn_->ConfigItem(item);
+  // Several sources into one target: "Replace" empties it before the first
+  // item that writes it; the later items append to what that one wrote.
+  auto* table = dynamic_cast<TTableDestOptions*>(&dest);
+  if (!table || !SameText(table->Table.LoadType, kLoadReplace) || !table->IsWriteData()) return;
+  std::string key = table->Schema.DestSchema + "." + Trim(table->Table.DestTable);
+  key = LowerCase(key);
+  for (const auto& done : replacedTargets_) {
+    if (done != key) continue;
+    table->Table.LoadType = kLoadAppend;  // the writer's structure takes it at PrepareConvert
+    return;
+  }
+  pendingTarget_ = std::move(key);
+  pendingWorkStarts_ = dest.WorkStarts;
 }
 
 }  // namespace qm

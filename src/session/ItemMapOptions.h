@@ -2,6 +2,7 @@
 // Item map options: which source item and which destination item a run
 // converts for item number n; for the many-to-many kind also the target of
 // every source table, the field maps and the creation of missing targets.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -104,8 +105,9 @@ class TTableItemMapDestColumnOptions : public TItemMapDestColumnOptions {
   // created; by default through the create-target-table command on the
   // session's database sides.
   std::function<std::string(const std::string& sourceTable, const std::string& targetTable)> CreateTargetTable;
-  // Builds the waiting indexes of the table created last, after its rows;
-  // by default the create-target-table command's.
+  // Builds the waiting indexes of the table created for the current item,
+  // after its rows; by default the create-target-table command's. Raises
+  // when an index cannot be created.
   std::function<void()> CreateIndexes;
 
   void SaveToFile(const std::string& fileName, const std::string& section) override;
@@ -113,6 +115,8 @@ class TTableItemMapDestColumnOptions : public TItemMapDestColumnOptions {
   bool IsSame(const TDataConvertModel& other) const override;
   void ConfigItem(TItemMapItem& item) override;
   void AfterRun() override;
+  // A table name holding ";" or "|" cannot be stored in TableMaps.
+  void CheckSavable() const override { (void)TableMapsText(); }
 
   std::string TableMapsText() const;
   std::string FieldsMapsText() const;
@@ -140,6 +144,10 @@ class TNToNItemMapOptions : public TItemMapOptions {
   void SaveToFile(const std::string& fileName, const std::string& section) override;
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
   bool IsSame(const TDataConvertModel& other) const override;
+  void CheckSavable() const override {
+    sourceColumn_->CheckSavable();
+    destColumn_->CheckSavable();
+  }
   int ItemCount() const override;
   void ConfigItem(int index) override;
   void AfterRun() override { destColumn_->AfterRun(); }
@@ -149,6 +157,12 @@ class TNToNItemMapOptions : public TItemMapOptions {
  private:
   std::unique_ptr<TItemMapSourceColumnOptions> sourceColumn_;
   std::unique_ptr<TItemMapDestColumnOptions> destColumn_;
+  // Targets a "Replace" item of this run has already emptied (schema.table,
+  // lower case), and the "Replace" target of the item configured last with
+  // its destination's writer starts then.
+  std::vector<std::string> replacedTargets_;
+  std::string pendingTarget_;
+  int64_t pendingWorkStarts_ = 0;
 };
 
 // Field map text: per source column "included;source;target;format;0",

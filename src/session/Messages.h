@@ -13,6 +13,21 @@ inline std::string NoFieldsMap(const std::string& sourceTable, const std::string
   return "No fields map for source table \"" + sourceTable + "\", and none of its columns is a field of target table \"" +
          targetTable + "\".";
 }
+inline std::string TargetTableNotFound(const std::string& schema, const std::string& table) {
+  if (table.empty()) return "No target table is named.";
+  return "Target table \"" + (schema.empty() ? table : schema + "." + table) + "\" does not exist.";
+}
+inline std::string TableMapsNameRefused(const std::string& name) {
+  return "Table name \"" + name + "\" cannot be stored in TableMaps: a name there cannot hold \";\" or \"|\".";
+}
+inline std::string TableMapsEntryRefused(const std::string& entry) {
+  return "TableMaps entry \"" + entry +
+         "\" has more than three parts: a table name there cannot hold \";\"; rename the table or map it again.";
+}
+inline std::string SameSourceAndTargetTable(const std::string& table, const std::string& file) {
+  return "Source and target are the same table \"" + table + "\" of the same database file " + file +
+         "; choose another target table.";
+}
 inline std::string GetOriginIndexError(int64_t n) { return "TNToNItemMapOptions.GetOriginIndex(" + std::to_string(n) + ")"; }
 
 // Type options description used in error messages.

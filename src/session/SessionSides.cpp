@@ -1,7 +1,10 @@
 #include "session/SessionSides.h"
 
+#include "app/SysUtils.h"
 #include "log/Log.h"
+#include "parse/TextUtil.h"
 #include "registry/factory/DBObjectFactory.h"
+#include "uni/UniConnection.h"
 
 namespace qm {
 
@@ -33,6 +36,17 @@ std::string SideCurrentSchema(const TDBObjectFactory* side) {
     GlobalLogger().Debug(std::string("GetCurrentSchema: ") + e.what());
     return {};
   }
+}
+
+TUniConnection* SharedSqliteFileConnection() {
+  const TSessionSides& sides = Sides();
+  if (!sides.SourceConvert || !sides.TargetConvert) return nullptr;
+  TUniConnection* source = sides.SourceConvert->GetConnection();
+  TUniConnection* target = sides.TargetConvert->GetConnection();
+  if (!source || !target || source == target || !source->Connected() || !target->Connected()) return nullptr;
+  if (!SameText(source->ProviderName, "SQLite") || !SameText(target->ProviderName, "SQLite")) return nullptr;
+  if (source->Database.empty() || !IsSameFile(source->Database, target->Database)) return nullptr;
+  return source;
 }
 
 }  // namespace qm

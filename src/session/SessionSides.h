@@ -10,6 +10,7 @@ namespace qm {
 
 class TDBObjectFactory;
 class TDBConvertObjectFactory;
+class TUniConnection;
 
 struct TSessionSides {
   TDBObjectFactory* Source = nullptr;
@@ -27,5 +28,10 @@ std::string SideLogonDescription(const TDBObjectFactory* side);
 std::string SideDatabaseName(const TDBObjectFactory* side);
 // The current schema of a side's dictionary ("" without one).
 std::string SideCurrentSchema(const TDBObjectFactory* side);
+// The source's connection when source and target are connected to the same
+// SQLite file (hard links included), else null. Rows are then written
+// through it: a second connection could not commit while the source is
+// being read.
+TUniConnection* SharedSqliteFileConnection();
 
 }  // namespace qm

@@ -154,6 +154,17 @@ void TSourceOptions::MatchSelectionToColumns() {
   SelectedPositions = std::move(positions);
 }
 
+void TSourceOptions::MatchPositionsToColumns() {
+  if (SelectedPositions.empty()) return;
+  std::vector<std::string> names;
+  for (int p : SelectedPositions) {
+    if (p < 0 || p >= static_cast<int>(AllColumnNames.size()))
+      throw Exception(msg::MissingSourceColumnPosition(p + 1, static_cast<int>(AllColumnNames.size())));
+    names.push_back(AllColumnNames[static_cast<size_t>(p)]);
+  }
+  SelectedNames = std::move(names);
+}
+
 void TSourceOptions::CheckSelection() {
   const int last = static_cast<int>(AllColumnNames.size()) - 1;
   for (int p : SelectedPositions) {
@@ -202,6 +213,14 @@ void TSourceOptions::PrepareConvert() {
     // Named columns are found again by name, so that a column the source
     // lost never shifts the values of the others.
     MatchSelectionToColumns();
+  } else if (earlierAllColumns || SelectedNames.empty()) {
+    // Positions without names (a file that stored only "Columns"): each
+    // must still name a column, else the values would land in the wrong
+    // target fields. An earlier item's take-all selection is only dropped.
+    if (earlierAllColumns)
+      CheckSelection();
+    else
+      MatchPositionsToColumns();
   } else {
     CheckSelection();
   }

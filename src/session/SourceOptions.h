@@ -47,6 +47,10 @@ class TSourceOptions : public TDataConvertModel, public TConvertSource {
   void Refresh() override;
   // Drops the whole selection when a position reaches past the columns.
   virtual void CheckSelection();
+  // A selection stored as positions only: raises naming the first position
+  // that reaches past the columns; otherwise the names of the positions
+  // become the selected names.
+  void MatchPositionsToColumns();
   virtual bool UseColumnNames() const { return true; }
   virtual void BeforePrepare() {}
   virtual int IndexOfColumn(const std::string& name) const;

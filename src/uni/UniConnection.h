@@ -75,6 +75,8 @@ class TUniConnection {
   // Closes; rolls back an open transaction; never raises.
   void Close();
   bool Connected() const { return conn_ != nullptr; }
+  // The connection is open and its Connect created the database.
+  bool DatabaseCreated() const { return conn_ && conn_->CreatedDatabase(); }
 
   // Explicit transaction; outside one each statement commits by itself.
   // StartTransaction raises "Transaction is already active" when one is

@@ -142,6 +142,8 @@ class TUniProviderConnection {
   // Closes the session; an open transaction is rolled back. Never raises.
   virtual void Close() = 0;
   virtual std::string ServerVersion() = 0;
+  // True when the last Open created the database (a file that did not exist).
+  virtual bool CreatedDatabase() const { return false; }
 
   virtual void StartTransaction() = 0;
   virtual void Commit() = 0;

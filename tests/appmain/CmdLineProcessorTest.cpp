@@ -242,6 +242,42 @@ TEST_F(CmdLineTest, LogonFailuresStopBeforeAnythingRuns) {
   EXPECT_TRUE(sessions.runs.empty());
 }
 
+// An SQLite target file that does not exist yet is created, and the log
+// says so; a target in a folder that is not there is a clear error; a
+// source file is never created.
+TEST_F(CmdLineTest, MissingSqliteFiles) {
+  const std::string fresh = dir.File("fresh.db");
+  const std::string noFolder = dir.File("no folder");
+  struct Case {
+    const char* name;
+    std::string source, target;
+    int status;
+    std::string logged;
+  } cases[] = {
+      {"new target", source, fresh, kExitSucceeded, Info(cmdmsg::TargetDatabaseCreated(fresh))},
+      {"target folder missing", source, noFolder + "/t.db", kExitFailed,
+       "The folder of the database file does not exist: " + noFolder + ", for " + noFolder + "/t.db"},
+      {"source missing", dir.File("gone.db"), target, kExitFailed, "Database file not found: " + dir.File("gone.db")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(log.c_str());
+    sessions.runs.clear();
+    sourceFactory = std::make_unique<TDBObjectFactory>("Sqlite");
+    destFactory = std::make_unique<TDBObjectFactory>("Sqlite");
+    const std::string session = dir.File("files.uld");
+    WriteFileBytes(session, "[Session]\r\nConvertType=TableToTable\r\n[SourceDB]\r\nDatabase=" + c.source +
+                                "\r\n[TargetDB]\r\nDBType=Sqlite\r\nDatabase=" + c.target + "\r\n");
+    const auto r = Run({"session=" + session, "logfile=" + log});
+    EXPECT_EQ(r.status, c.status) << r.log;
+    EXPECT_TRUE(Has(r.log, c.logged)) << r.log;
+    EXPECT_EQ(sessions.runs.size(), c.status == kExitSucceeded ? 1u : 0u);
+  }
+  EXPECT_TRUE(FileExists(fresh));
+  EXPECT_FALSE(FileExists(noFolder));
+  EXPECT_FALSE(FileExists(dir.File("gone.db")));
+}
+
 TEST_F(CmdLineTest, LogonArgumentsReplaceTheSessionSections) {
   // Any argument naming a database makes both sides log on from the
   // arguments: with an Oracle target and only SQLite arguments, the

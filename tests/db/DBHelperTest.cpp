@@ -42,14 +42,15 @@ TEST(DBHelper, BaseBehaviour) {
 TEST(DBHelper, Sqlite) {
   TSqliteDBHelper h;
   EXPECT_EQ(h.QuoteName("My Table"), "[My Table]");
-  EXPECT_EQ(h.QuoteName("[pre]"), "[pre]");
+  // A name with brackets is that name, never a quoted shorter one.
+  EXPECT_EQ(h.QuoteName("[pre]"), "\"[pre]\"");
+  EXPECT_EQ(h.QualifiedName("main", "[x]"), "[main].\"[x]\"");
   EXPECT_EQ(h.QualifiedName("", " Order Details "), "[Order Details]");
   EXPECT_EQ(h.QualifiedName("main", "t"), "[main].[t]");
   EXPECT_EQ(h.QuoteNames({"a", "b c"}), "[a],[b c]");
   // A closing bracket cannot be quoted with brackets: double quotes instead.
   EXPECT_EQ(h.QuoteName("x] where 1=1 --"), "\"x] where 1=1 --\"");
   EXPECT_EQ(h.QuoteName("a]\"b"), "\"a]\"\"b\"");
-  // Only a whole bracketed name counts as already quoted.
   EXPECT_EQ(h.QuoteName("a[b"), "[a[b]");
   EXPECT_EQ(h.QuoteName("[x] integer, [y"), "\"[x] integer, [y\"");
   EXPECT_EQ(h.AddRowLimit("select * from t", 10), "select * from t limit 10");

@@ -72,10 +72,14 @@ class FakeWriter : public TDataWriter {
   void AfterWork() override {
     ++afterWork;
     open = false;
+    if (failAfterWork) {
+      pending.clear();  // the final commit failed: the rows since the last commit are gone
+      throw Exception("commit failed");
+    }
     committed.insert(committed.end(), pending.begin(), pending.end());
     pending.clear();
-    if (failAfterWork) throw Exception("commit failed");
   }
+  int64_t GetCommittedRows() override { return static_cast<int64_t>(committed.size()); }
   void NewRow() override { row.assign(fields.size(), "<unset>"); }
   void SetValue(int i, std::string_view text) override {
     if (failSetValueColumn == i && std::string(text).find("9") != std::string::npos) throw Exception("bad value");
@@ -87,6 +91,10 @@ class FakeWriter : public TDataWriter {
     if (abortWrite && abortWrite(row)) throw EWriterAborted("database is locked");
     if (failWrite && failWrite(row)) throw Exception("constraint violated");
     pending.push_back(row);
+    if (commitEvery > 0 && static_cast<int>(pending.size()) == commitEvery) {
+      committed.insert(committed.end(), pending.begin(), pending.end());
+      pending.clear();
+    }
   }
   std::string GetDescription() override { return "To Table: DST"; }
   bool NeedsSourceStruct() override { return false; }
@@ -100,6 +108,7 @@ class FakeWriter : public TDataWriter {
   std::function<bool(const std::vector<std::string>&)> abortWrite;  // the row also ends the transaction
   int failSetValueColumn = -1;
   bool failAfterWork = false;
+  int commitEvery = 0;  // commit after this many pending rows (0: only at AfterWork)
   bool needsSample = false;
   bool open = false;
   int beforeWork = 0, afterWork = 0, writeCalls = 0;

@@ -246,6 +246,49 @@ TEST_F(Loop, FailedFinalCommitIsAFailedItem) {
   EXPECT_EQ(batch.DoneCount, 0);
 }
 
+// Many-to-one: the shared writer's final commit fails. Only the rows it
+// committed count, in part order; a part with rows lost has failed, and the
+// part running then gets its own failure block.
+TEST_F(Loop, ManyToOneFailedFinalCommitCountsOnlyCommittedRows) {
+  struct Case {
+    int commitEvery;
+    int64_t total;
+    std::vector<std::string> summary;
+  } cases[] = {
+      // rows 1-8 committed by the periodic commits: p0 and p1 whole, 2 of p2
+      {4, 8, {"Total 3 tables", "Converted 3 tables", "Succeeded 2 tables", "Failed (partly) 1 tables",
+              "Failed (partly) tables:", "DB: test, Table: p2"}},
+      // nothing committed before the final commit
+      {0, 0, {"Total 3 tables", "Converted 3 tables", "Succeeded 0 tables", "Failed (partly) 3 tables",
+              "Failed (partly) tables:", "DB: test, Table: p2", "DB: test, Table: p0", "DB: test, Table: p1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.commitEvery);
+    FakeWriter w({"A", "B", "C"});
+    w.failAfterWork = true;
+    w.commitEvery = c.commitEvery;
+    FakeDest d(&w);
+    FakeSession s;
+    s.manyToOne = true;
+    s.sourceType = "TableSet";
+    for (int i = 0; i < 3; ++i) s.Add("p" + std::to_string(i), 3, &d, Bad("fc" + std::to_string(c.commitEvery) + std::to_string(i)));
+    LinesOutputer o;
+    TConvertSessionExecutor e;
+    e.SetSession(&s);
+    e.SetOutputerAndBind(&o);
+    e.Execute();
+    EXPECT_EQ(w.committed.size(), static_cast<size_t>(c.total));
+    EXPECT_EQ(e.TotalRecords, c.total);
+    EXPECT_TRUE(o.Has("Total Convert Records: " + std::to_string(c.total))) << testing::PrintToString(o.lines);
+    EXPECT_TRUE(o.Has(msg::kConvertFailed)) << testing::PrintToString(o.lines);
+    EXPECT_TRUE(o.Has(msg::ConvertExceptionAt("GridDataConverter.EndConvert")));
+    auto end = std::find(o.lines.begin(), o.lines.end(), "End Convert");
+    ASSERT_NE(end, o.lines.end());
+    EXPECT_EQ(std::vector<std::string>(end + 1, o.lines.end()), c.summary);
+    EXPECT_TRUE(e.PartlyItems.empty());
+  }
+}
+
 TEST_F(Loop, SessionSummaryWithFailedAndPartlyItems) {
   FakeWriter w2({"A", "B", "C"}), w3({"A", "B", "C"});
   FakeDest d2(&w2), d3(&w3);

@@ -6,6 +6,7 @@
 #include "SchemaTestUtil.h"
 #include "db/DBDictionary.h"
 #include "schema/CreateTableCommand.h"
+#include "schema/Messages.h"
 #include "support/TestSupport.h"
 #include "uni/UniConnection.h"
 
@@ -113,6 +114,31 @@ TEST_F(SourceTableTest, FailedCreateTableIsAnErrorWithTheServerMessage) {
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), "Create table failed: TKEYS: ORA-00955: name is already used by an existing object");
   }
+}
+
+// Every index statement runs; the ones that failed are raised, each with
+// its table, the database's reason and the statement (which names the
+// index), and they do not run again.
+TEST_F(SourceTableTest, FailedIndexesAreRaisedWithTheirStatements) {
+  test::RecordingExecutor exec;
+  TCreateDestTableCommand cmd(&exec, "Oracle", dictionary_.get());
+  cmd.CreateFromSourceTable("Sqlite", "", "Order Details", "Oracle", "", "ORDER_DETAILS");
+  const size_t indexes = cmd.Creator()->GetIndexSql().size();
+  ASSERT_GE(indexes, 2u);
+  exec.FailOn = {"create unique index"};
+  try {
+    cmd.CreateIndexes();
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    const auto& failed = cmd.Creator()->GetFailedIndexSql();
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].rfind("create unique index ", 0), 0u) << failed[0];
+    EXPECT_EQ(e.Message(), schema_msg::CreateIndexError("ORDER_DETAILS", failed[0],
+                                                        "ORA-00955: name is already used by an existing object"));
+  }
+  EXPECT_EQ(exec.Statements.size(), 1 + indexes) << "the other indexes still ran";
+  EXPECT_NO_THROW(cmd.CreateIndexes());
+  EXPECT_EQ(exec.Statements.size(), 1 + indexes);
 }
 
 // SQLite to SQLite: the statements run on a real target and recreate keys,

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
+
 #include "db/sqlite/SqliteDateFormatParser.h"
 #include "db/sqlite/SqliteKind.h"
 #include "db/sqlite/SqliteTableCreator.h"
@@ -10,11 +12,15 @@
 #include "support/SqliteFile.h"
 #include "app/Folders.h"
 #include "engine/BatchOutputer.h"
+#include "engine/Messages.h"
 #include "engine/Outputer.h"
 #include "pipeline/Messages.h"
 #include "registry/factory/DBObjectFactory.h"
 #include "session/ConvertSessionExecuteController.h"
+#include "session/ItemMapOptions.h"
+#include "session/Messages.h"
 #include "session/SessionSides.h"
+#include "uni/UniQuery.h"
 #include "SessionTestUtil.h"
 
 namespace qm {
@@ -67,10 +73,12 @@ class Run : public ::testing::Test {
     f.GetConnection()->Connect();
   }
 
-  std::vector<std::string> RunFile(const std::string& name, const std::string& text) {
+  std::vector<std::string> RunFile(const std::string& name, const std::string& text,
+                                   const std::function<void(TConvertSession&)>& prepare = {}) {
     const std::string file = dir.File(name);
     test::WriteFileBytes(file, text);
     auto session = test::Factory().OpenSession(file);
+    if (prepare) prepare(*session);
     TConvertSessionExecutor exec;
     exec.SetSession(session.get());
     exec.SetOutputerAndBind(&out);
@@ -578,6 +586,180 @@ TEST_F(Run, ManyToOneWriterSurvivesAFailingFirstMiddleOrLastTable) {
     ASSERT_FALSE(out.lines.empty());
     EXPECT_TRUE(out.lines.back().ends_with(c.failedLine)) << out.lines.back();
   }
+}
+
+// ---------------------------------------------------------------- honest runs
+
+std::string TableSetToTableSet(const std::string& loadType, const std::string& items, const std::string& maps,
+                               const std::string& fieldsMaps = "") {
+  return "[Load]\r\nConvertType=TableSetToTableSet\r\nSourceType=TableSet\r\nDestType=TableSet\r\n"
+         "SourceSchema=\r\nShowViews=0\r\nSelectedItems=" + items + "\r\nDestSchema=\r\nLoadType=" + loadType +
+         "\r\nTableMaps=" + maps + "\r\nFieldsMaps=" + fieldsMaps + "\r\nLoadRowsType=All\r\nErrorsToAllow=50\r\n";
+}
+
+// A target the run must create and cannot: the item fails with the table's
+// name and the database's reason, also for "Struct Only" (which used to
+// report it made); the other items run.
+TEST_F(Run, ATargetThatCannotBeCreatedFailsItsItem) {
+  Db(dstPath).Exec("create view jan as select * from ORDERS");
+  const std::string maps = "-1;jan;To Be Created|-1;orders;ORDERS";
+  const std::string fields = "\"orders=-1;id;ID;;0|-1;customer;CUSTOMER;;0|-1;created;CREATED;;0\"";
+  for (const char* loadType : {"Append", "Struct Only"}) {
+    SCOPED_TRACE(loadType);
+    out.lines.clear();
+    RunFile("view.ula", TableSetToTableSet(loadType, "jan,orders", maps, fields));
+    EXPECT_TRUE(AnyContains(out.lines, "Create table failed: jan: view [jan] already exists"))
+        << ::testing::PrintToString(out.lines);
+    EXPECT_TRUE(out.Has("Convert Failed"));
+    EXPECT_TRUE(out.Has("Succeeded 1 tables")) << ::testing::PrintToString(out.lines);
+    EXPECT_TRUE(out.Has("Failed (partly) 1 tables"));
+  }
+}
+
+// An index of a created table that cannot be built fails its item; the
+// rows stay committed and counted.
+TEST_F(Run, AnIndexThatCannotBeBuiltFailsItsItem) {
+  int calls = 0;
+  auto failingIndexes = [&](TConvertSession& session) {
+    auto& map = dynamic_cast<TNToNItemMapOptions&>(*session.ItemMapOptions);
+    dynamic_cast<TTableItemMapDestColumnOptions&>(map.DestColumn()).CreateIndexes = [&] {
+      ++calls;
+      throw Exception("Create index failed on table jan: boom");
+    };
+  };
+  RunFile("ix.ula",
+          TableSetToTableSet("Append", "jan,orders", "-1;jan;To Be Created|-1;orders;ORDERS",
+                             "\"orders=-1;id;ID;;0|-1;customer;CUSTOMER;;0|-1;created;CREATED;;0\""),
+          failingIndexes);
+  EXPECT_EQ(calls, 1) << "only the item that created its table builds indexes";
+  EXPECT_TRUE(out.Has("Create index failed on table jan: boom")) << ::testing::PrintToString(out.lines);
+  EXPECT_TRUE(out.Has("ConvertSessionExecutor.Convert ConvertSession.AfterConvertOne(0) Exception"));
+  EXPECT_EQ(Db(dstPath).Rows("select * from jan"), (std::vector<std::string>{"100|j|2024-01-31"}));
+  EXPECT_EQ(totalRecords, 21);
+  EXPECT_TRUE(out.Has("Succeeded 1 tables")) << ::testing::PrintToString(out.lines);
+  EXPECT_TRUE(out.Has("Failed (partly) 1 tables"));
+}
+
+// A table-to-table run into a table that is not there says so by name.
+TEST_F(Run, AMissingTargetTableIsNamed) {
+  std::string text = TableToTable("1|2|3", "id|customer|created", 0, "LoadRowsType=All\r\n");
+  text.replace(text.find("DestTable=ORDERS"), 16, "DestTable=NOPE");
+  RunFile("nope.uld", text);
+  EXPECT_TRUE(out.Has(msg::TargetTableNotFound("", "NOPE"))) << ::testing::PrintToString(out.lines);
+  EXPECT_TRUE(out.Has("Convert Failed"));
+}
+
+// Several sources into one target with "Replace": the target is emptied
+// once, before the first of them; the later ones append.
+TEST_F(Run, ReplaceEmptiesATargetSharedBySeveralSourcesOnce) {
+  const std::string map = "-1;id;ID;;0|-1;customer;CUSTOMER;;0|-1;created;CREATED;;0";
+  const std::string text = TableSetToTableSet("Replace", "orders,jan", "-1;orders;ORDERS|-1;jan;ORDERS",
+                                              "\"orders=" + map + "\",\"jan=" + map + "\"");
+  for (int run = 0; run < 2; ++run) {  // a second run of the same session empties it again
+    SCOPED_TRACE(run);
+    auto rows = RunFile("shared.ula", text);
+    ASSERT_EQ(rows.size(), 21u) << ::testing::PrintToString(out.lines);
+    EXPECT_EQ(rows.front(), "1|c1|2024-01-01");
+    EXPECT_EQ(rows.back(), "100|j|2024-01-31");
+  }
+  // The first of them fails before writing: the next one still empties it.
+  out.lines.clear();
+  const std::string broken = "-1;id;ID;;0|-1;nope;CUSTOMER;;0";
+  auto rows = RunFile("broken.ula", TableSetToTableSet("Replace", "orders,jan", "-1;orders;ORDERS|-1;jan;ORDERS",
+                                                       "\"orders=" + broken + "\",\"jan=" + map + "\""));
+  EXPECT_TRUE(out.Has(msg::MissingSourceColumn("nope"))) << ::testing::PrintToString(out.lines);
+  EXPECT_EQ(rows, (std::vector<std::string>{"100|j|2024-01-31"}));
+}
+
+// Many-to-one into a target whose final commit fails (a deferred foreign
+// key): no row was committed, so none counts, no part succeeded, the
+// failing part has its failure block and the target is left unlocked.
+TEST_F(Run, ManyToOneFinalCommitFailureCountsNothingUncommitted) {
+  {
+    Db dst(dstPath);
+    dst.Exec("drop table ORDERS");
+    dst.Exec("create table PARENT(ID integer primary key)");
+    dst.Exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 20) insert into PARENT select i from n");
+    dst.Exec("create table ORDERS(ID integer references PARENT(ID) deferrable initially deferred, CUSTOMER text, "
+             "CREATED text)");
+  }
+  TUniQuery pragma(target.GetConnection());
+  pragma.SetSQL("PRAGMA foreign_keys = ON");
+  pragma.Execute();
+  RunFile("fk.uls", TableSetToTable("orders,jan", 0));  // jan's 100 has no parent
+  EXPECT_EQ(totalRecords, 0) << ::testing::PrintToString(out.lines);
+  EXPECT_TRUE(out.Has("Total Convert Records: 0"));
+  EXPECT_TRUE(out.Has(msg::ConvertExceptionAt("GridDataConverter.EndConvert"))) << ::testing::PrintToString(out.lines);
+  EXPECT_TRUE(AnyContains(out.lines, "FOREIGN KEY constraint failed"));
+  EXPECT_TRUE(AnyContains(out.lines, "20 rows of ")) << ::testing::PrintToString(out.lines);
+  EXPECT_TRUE(out.Has("Succeeded 0 tables"));
+  EXPECT_TRUE(out.Has("Failed (partly) 2 tables"));
+  Db dst(dstPath);
+  EXPECT_EQ(dst.Rows("select count(*) from ORDERS"), (std::vector<std::string>{"0"}));
+  EXPECT_NO_THROW(dst.Exec("insert into PARENT values (500)")) << "the failed transaction was rolled back";
+}
+
+// A column list stored as positions only: positions that still name
+// columns are read as those columns; one past the columns fails the item by
+// position instead of moving values into other fields.
+TEST_F(Run, StoredPositionsWithoutNames) {
+  auto rows = RunFile("pos.uld", TableToTable("1|2|3", "", 1, "LoadRowsType=All\r\n"));
+  EXPECT_EQ(rows.size(), 20u) << ::testing::PrintToString(out.lines);
+  EXPECT_EQ(rows.front(), "1|c1|2024-01-01");
+
+  Db(srcPath).Exec("create table narrow(id integer, created text); insert into narrow values(7, '2024-03-01')");
+  std::string text = TableToTable("1|3", "", 1, "LoadRowsType=All\r\n");
+  text.replace(text.find("SourceTable=orders"), 18, "SourceTable=narrow");
+  text.replace(text.find("DestFields="), std::string("DestFields=ID;INTEGER;;|CUSTOMER;TEXT;;|CREATED;TEXT;;").size(),
+               "DestFields=ID;INTEGER;;|CREATED;TEXT;;");
+  out.lines.clear();
+  rows = RunFile("narrow.uld", text);
+  EXPECT_TRUE(AnyContains(out.lines, "Source column position 3 no longer exists in the source, which has 2 columns"))
+      << ::testing::PrintToString(out.lines);
+  EXPECT_EQ(rows.size(), 20u) << "the target is untouched";
+}
+
+// Names that need quoting: a column "[br]", a table "[x]" and a generated
+// column are copied as they are into tables the run creates.
+TEST_F(Run, NamesWithBracketsAndGeneratedColumns) {
+  Db src(srcPath);
+  src.Exec("create table \"[x]\"(\"[br]\" integer, twice integer generated always as (\"[br]\" * 2) virtual)");
+  src.Exec("insert into \"[x]\"(\"[br]\") values (21)");
+  RunFile("names.ula", TableSetToTableSet("Append", "\"[x]\"", "-1;[x];To Be Created"));
+  EXPECT_TRUE(out.Has("Succeeded 1 tables") || out.Has("Total Convert Records: 1")) << ::testing::PrintToString(out.lines);
+  Db dst(dstPath);
+  EXPECT_EQ(dst.Rows("select name from sqlite_master where type = 'table' and name like '%x%'"),
+            (std::vector<std::string>{"[x]"}));
+  EXPECT_EQ(dst.Rows("select \"[br]\", twice from \"[x]\""), (std::vector<std::string>{"21|42"}))
+      << ::testing::PrintToString(out.lines);
+  EXPECT_EQ(totalRecords, 1);
+}
+
+// Source and target in one SQLite file: the rows go through the source's
+// connection (a second one could not commit while the source is read); the
+// same table as source and target is refused.
+TEST_F(Run, SourceAndTargetInTheSameFile) {
+  Db src(srcPath);
+  src.Exec("create table ORDERS2(ID integer, CUSTOMER text, CREATED text)");
+  src.Exec("create table big(id integer, customer text, created text)");
+  src.Exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 2500) "
+           "insert into big select i, 'c' || i, '' from n");
+  target.GetConnection()->Close();
+  Connect(target, srcPath);
+  std::string text = TableToTable("1|2|3", "id|customer|created", 1, "LoadRowsType=All\r\n");
+  text.replace(text.find("SourceTable=orders"), 18, "SourceTable=big");
+  text.replace(text.find("DestTable=ORDERS"), 16, "DestTable=ORDERS2");
+  RunFile("same.uld", text);
+  EXPECT_EQ(src.Rows("select count(*), max(ID) from ORDERS2"), (std::vector<std::string>{"2500|2500"}))
+      << ::testing::PrintToString(out.lines);
+  EXPECT_EQ(totalRecords, 2500);
+
+  out.lines.clear();
+  text = TableToTable("1|2|3", "id|customer|created", 0, "LoadRowsType=All\r\n");
+  text.replace(text.find("DestTable=ORDERS"), 16, "DestTable=orders");
+  RunFile("itself.uld", text);
+  EXPECT_TRUE(out.Has(msg::SameSourceAndTargetTable("orders", srcPath))) << ::testing::PrintToString(out.lines);
+  EXPECT_EQ(src.Rows("select count(*) from orders"), (std::vector<std::string>{"20"}));
 }
 
 }  // namespace

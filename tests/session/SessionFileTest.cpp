@@ -4,6 +4,7 @@
 
 #include "app/Folders.h"
 #include "app/RegistryStore.h"
+#include "session/ItemMapOptions.h"
 #include "session/Messages.h"
 #include "session/SessionSaver.h"
 #include "SessionTestUtil.h"
@@ -369,6 +370,42 @@ TEST(SessionFile, OpenSessionFallsBackToTheExtension) {
     FAIL() << "expected an error";
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), msg::SourceClassEmpty("", "SourceOptions"));
+  }
+}
+
+// "TableMaps" separates its parts with ";" and "|": a table name holding
+// one cannot be stored, and an entry with more parts cannot be read back.
+TEST(SessionFile, TableMapsRefuseNamesHoldingTheirSeparators) {
+  test::ScopedHome home;
+  test::TempDir dir;
+  const std::string file = dir.File("maps.ula");
+  test::WriteFileBytes(file, Crlf({"[Load]", "ConvertType=TableSetToTableSet", "SourceType=TableSet",
+                                   "DestType=TableSet", "SelectedItems=a", "DestSchema=", "LoadType=Append",
+                                   "TableMaps=-1;a;A"}));
+  auto s = test::Factory().OpenSession(file);
+  const std::string before = test::ReadFileBytes(file);
+  auto& map = dynamic_cast<TNToNItemMapOptions&>(*s->ItemMapOptions);
+  for (const char* name : {"odd;name", "odd|name"}) {
+    SCOPED_TRACE(name);
+    map.Items = {{true, "a", "A"}, {true, name, "B"}};
+    try {
+      s->Save(file);
+      FAIL() << "saved";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), msg::TableMapsNameRefused(name));
+    }
+    map.Items = {{true, "a", name}};
+    EXPECT_THROW(s->Save(file), Exception);
+  }
+  EXPECT_EQ(test::ReadFileBytes(file), before) << "nothing was written";
+  test::WriteFileBytes(file, Crlf({"[Load]", "ConvertType=TableSetToTableSet", "SourceType=TableSet",
+                                   "DestType=TableSet", "SelectedItems=a", "DestSchema=", "LoadType=Append",
+                                   "TableMaps=-1;a;A|-1;odd;name;ODD"}));
+  try {
+    test::Factory().OpenSession(file);
+    FAIL() << "loaded";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), msg::TableMapsEntryRefused("-1;odd;name;ODD"));
   }
 }
 

@@ -27,6 +27,9 @@ inline std::string UnknownArgument(const std::string& a) {
   return "unknown argument: " + a + " (arguments are name=value; see --help)";
 }
 inline std::string LogonFailed(const std::string& side) { return "Can not logon " + side + " DB."; }
+inline std::string TargetDatabaseCreated(const std::string& database) {
+  return "Target database file did not exist and was created: " + database;
+}
 inline std::string SessionFailed(const std::string& f) { return "session failed: " + f; }
 inline std::string SessionPartly(const std::string& f) { return "session finished with rejected rows: " + f; }
 inline std::string SqlFileFailed(const std::string& f) { return "sql file failed: " + f; }

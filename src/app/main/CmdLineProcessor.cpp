@@ -288,10 +288,13 @@ bool TDBConvertCmdLineProcessor::Logon() {
     }
     if (DestDBFactory && DestDBFactory != SourceDBFactory) {
       bool ok;
+      // A target file that does not exist yet is made (never a source).
       if (useParams) {
+        DestDBFactory->GetLogon()->CreateMissingDatabase = true;
         ok = DestDBFactory->GetLogon()->LogonFromParams(Params);
       } else if (SessionHasSection(cmdmsg::kTargetDBSection)) {
         SelectTargetKind();
+        DestDBFactory->GetLogon()->CreateMissingDatabase = true;
         ok = DestDBFactory->GetLogon()->LogonFromIni(SessionFile, cmdmsg::kTargetDBSection);
       } else {
         LogError(cmdmsg::kNoTargetLogon);
@@ -301,6 +304,8 @@ bool TDBConvertCmdLineProcessor::Logon() {
         LogError(cmdmsg::LogonFailed("Target"));
         return false;
       }
+      if (DestDBFactory->GetConnection()->DatabaseCreated())
+        LogInfo(cmdmsg::TargetDatabaseCreated(DestDBFactory->GetConnection()->Database));
     }
   } catch (const std::exception& e) {
     LogError(e.what());

@@ -6,6 +6,9 @@ namespace qm::sqlite_uni_msg {
 inline constexpr const char* kNoFileName = "Database file name is not defined";
 // + path
 inline constexpr const char* kFileNotFound = "Database file not found: ";
+// + folder + kForFile + path: a database file to create in a folder that is not there
+inline constexpr const char* kFolderNotFound = "The folder of the database file does not exist: ";
+inline constexpr const char* kForFile = ", for ";
 // + path
 inline constexpr const char* kIsDirectory = "Database path is a directory, not a file: ";
 // SQLite's message + kPathSeparator + path

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 
@@ -555,6 +556,15 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
     const bool exists = ::stat(path_.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) throw Exception(msg::kIsDirectory + path_);
     if (!exists && !force_) throw Exception(msg::kFileNotFound + path_);
+    created_ = false;
+    if (!exists) {
+      // A new file goes into an existing folder only: a mistyped folder is
+      // an error, not a tree of new folders.
+      std::filesystem::path folder = std::filesystem::path(path_).parent_path();
+      if (folder.empty()) folder = ".";
+      std::error_code ec;
+      if (!std::filesystem::is_directory(folder, ec)) throw Exception(msg::kFolderNotFound + folder.string() + msg::kForFile + path_);
+    }
 
     TFileProbe probe;
     if (exists) {
@@ -570,6 +580,7 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
     std::string error = Probe(db);
     if (error.empty()) {
       db_ = db;
+      created_ = !exists;
       if (!key.empty()) GlobalLogger().Debug(msg::kPasswordIgnored + path_);
       return;
     }
@@ -591,6 +602,7 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
   }
 
   std::string ServerVersion() override { return sqlite3_libversion(); }
+  bool CreatedDatabase() const override { return db_ && created_; }
 
   void StartTransaction() override { Exec("BEGIN"); }
   void Commit() override { Exec("COMMIT"); }
@@ -777,8 +789,9 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
         "DATA_PRECISION", "DATA_SCALE", "NULLABLE", "DEFAULT_VALUE"});
     static const char* kSql =
         "SELECT m.name, p.name, p.cid + 1, p.type, p.\"notnull\", p.dflt_value"
-        " FROM sqlite_master m JOIN pragma_table_info(m.name) p"
-        " WHERE m.type IN ('table','view') AND (?1 IS NULL OR m.name = ?1 COLLATE NOCASE)"
+        " FROM sqlite_master m JOIN pragma_table_xinfo(m.name) p"
+        " WHERE m.type IN ('table','view') AND p.hidden IN (0, 2, 3)"
+        " AND (?1 IS NULL OR m.name = ?1 COLLATE NOCASE)"
         " AND (?2 IS NULL OR p.name = ?2 COLLATE NOCASE) ORDER BY m.name, p.cid";
     for (auto& row : Rows(kSql, {&table, &column})) {
       const TDeclType d = SplitDeclType(row[3] ? *row[3] : std::string());
@@ -838,6 +851,7 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
   std::string path_;
   TKindOptions opts_;
   bool force_ = false;
+  bool created_ = false;
 };
 
 }  // namespace

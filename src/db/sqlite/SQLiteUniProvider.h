@@ -3,8 +3,10 @@
 // over the SQLite C library, in-process.
 //
 // Connection options (TUniConnection::SpecificOptions, texts):
-//   "ForceCreateDatabase"  "True": create a missing file. Without it a
-//                          missing file is an error and nothing is created.
+//   "ForceCreateDatabase"  "True": create a missing file in an existing
+//                          folder (a missing folder is an error); the
+//                          connection's DatabaseCreated then says so. Without
+//                          it a missing file is an error and nothing is created.
 //   "NativeDate"           "False": date/time columns are reported as
 //                          ftString; otherwise as ftDate/ftTime/ftDateTime/
 //                          ftTimeStamp. The value text is the stored text

@@ -3,8 +3,8 @@
 namespace qm {
 
 std::string TSqliteDBHelper::QuoteName(const std::string& name) const {
-  // A name that is already one bracketed identifier ([My Table]) is kept.
-  if (name.size() >= 2 && name.front() == '[' && name.find(']') == name.size() - 1) return name;
+  // Every name is the name itself: "[x]" is a name with brackets, not a
+  // quoted x.
   if (name.find(']') == std::string::npos) return "[" + name + "]";
   // "]" cannot stand inside brackets: quote with double quotes instead.
   std::string out = "\"";

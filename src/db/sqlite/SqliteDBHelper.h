@@ -7,8 +7,8 @@ namespace qm {
 class TSqliteDBHelper : public TDBHelper {
  public:
   QM_CLASS_NAME(TSqliteDBHelper)
-  // "[" + name + "]" unless the name already holds "["; a name holding "]"
-  // is quoted with double quotes (inner ones doubled).
+  // "[" + name + "]"; a name holding "]" (also "[x]", a name with
+  // brackets) is quoted with double quotes (inner ones doubled).
   std::string QuoteName(const std::string& name) const override;
   // INSERT OR REPLACE: relies on the table's primary key or unique
   // constraints; the key field is not used.
