@@ -79,7 +79,47 @@ void TrimInPlace(std::string& s) {
 
 }  // namespace
 
+namespace {
+
+// A decimal number in exponent form: digits, an optional fraction, "E" or
+// "e", an optional sign and digits ("1E5", "12.5e-3"). Such a text is never
+// hexadecimal.
+bool IsExponentNumber(std::string_view t) {
+  std::size_t i = 0;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  std::size_t digits = 0;
+  while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
+  }
+  if (digits == 0 || i >= t.size() || (t[i] != 'E' && t[i] != 'e')) return false;
+  ++i;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  std::size_t exp = 0;
+  while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++exp;
+  return exp > 0 && i == t.size();
+}
+
+// "0x" or "0X" followed by at least one hexadecimal digit and nothing else.
+bool IsMarkedHex(std::string_view t) {
+  if (t.size() < 3 || t[0] != '0' || (t[1] != 'x' && t[1] != 'X')) return false;
+  for (char c : t.substr(2))
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+bool StartsWithCurrency(std::string_view text) {
+  std::string_view t = TrimView(text);
+  return StartsWith(t, "$") || StartsWith(t, "US$");
+}
+
+}  // namespace
+
 TNumberFormat TNumberFormatParser::DetectNumberFormat(std::string_view text) const {
+  // A currency symbol comes first: "$1,200.50" is a dollar amount whose
+  // remaining text has a shape of its own (see FormatNumber).
+  if (StartsWithCurrency(text)) return nfDollar;
   // 1. comma decimals, trailing minus
   if (EndsWith(text, "-")) return nfNethedland;
   std::size_t comma = text.find(',');
@@ -93,8 +133,10 @@ TNumberFormat TNumberFormatParser::DetectNumberFormat(std::string_view text) con
   }
   // 2. words
   if (IsOneOfLower(text, kBoolWords, std::size(kBoolWords))) return nfBoolean;
-  // 3. hexadecimal digits with at least one letter
-  if (!text.empty()) {
+  // 3. hexadecimal digits with at least one letter; an exponent form such
+  // as 1E5 is a decimal number, "0x" marks hexadecimal explicitly.
+  if (IsMarkedHex(TrimView(text))) return nfHex;
+  if (!text.empty() && !IsExponentNumber(text)) {
     bool allHex = true, letter = false;
     for (char c : text) {
       if (c >= 'A' && c <= 'F') letter = true;
@@ -106,7 +148,6 @@ TNumberFormat TNumberFormatParser::DetectNumberFormat(std::string_view text) con
     if (allHex && letter) return nfHex;
   }
   std::string_view t = TrimView(text);
-  if (StartsWith(t, "$") || StartsWith(t, "US$")) return nfDollar;
   if (StartsWith(t, "NumberInt")) return nfNumberInt;
   if (StartsWith(t, "NumberLong")) return nfNumberLong;
   return nfNormal;
@@ -143,6 +184,7 @@ std::string TNumberFormatParser::ConvertBoolean(std::string_view text) {
 }
 
 std::string TNumberFormatParser::ConvertHex(std::string_view text) {
+  if (IsMarkedHex(TrimView(text))) text = TrimView(text).substr(2);
   uint64_t v = 0;
   auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v, 16);
   if (text.empty() || ec != std::errc() || p != text.data() + text.size())
@@ -190,7 +232,13 @@ std::string TNumberFormatParser::FormatNumber(std::string_view text, TNumberForm
     }
     case nfBoolean: r = ConvertBoolean(text); break;
     case nfHex: r = ConvertHex(text); break;
-    case nfDollar: r = ConvertDollar(text); break;
+    case nfDollar: {
+      // The amount after the symbol is read by its own shape, so that
+      // "$1,200.50" gives 1200.50 and "$1.200,50" gives 1200.50 too.
+      const std::string amount = ConvertDollar(text);
+      if (StartsWithCurrency(amount)) return amount;  // "$$5": not a number, kept
+      return FormatNumber(amount, DetectNumberFormat(amount), target);
+    }
     case nfNumberInt: r = ConvertNumberInt(text, "NumberInt"); break;
     case nfNumberLong: r = ConvertNumberInt(text, "NumberLong"); break;
     case nfUndefined:
