@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "log/Exception.h"
+#include "log/Log.h"
 #include "parse/Messages.h"
 #include "parse/TextUtil.h"
 
@@ -377,30 +378,55 @@ std::string TDateFormatParser::DetectDialectFormat(std::string_view value) {
   return SameText(d, msg::kCannotDetectUpper) ? defaultFormat_ : d;
 }
 
-std::string TDateFormatParser::DetectColumnFormat(const TSampleRows& rows, int columnIndex) {
-  std::string result = defaultFormat_;
-  if (columnIndex < 0 || rows.empty() || static_cast<int>(rows[0].size()) < columnIndex + 1) return result;
+int TDateFormatParser::DecideColumnFormat(const TSampleRows& rows, int columnIndex, bool skipNA,
+                                          std::string_view columnName) {
+  TDateFormatSet common;
+  common.set();
+  int last = -2;
   for (const auto& row : rows) {
     if (static_cast<int>(row.size()) <= columnIndex) continue;
-    const std::string& field = row[columnIndex];
-    if (field.empty() || SameText(field, "N/A")) continue;
-    result = DetectValueFormat(field);
+    const std::string& field = row[static_cast<std::size_t>(columnIndex)];
+    if (field.empty() || (skipNA && SameText(field, "N/A"))) continue;
+    ClearCaches();
+    common &= detector_.ValidFormats(field);
+    last = detector_.DetectIndex(field);
   }
-  if (SameText(result, msg::kCannotDetectUpper)) result = defaultFormat_;
-  if (result != defaultFormat_) result = ToDialectFormat(result);
-  return result;
+  if (last == -2) return last;
+  const std::string column =
+      columnName.empty() ? "#" + std::to_string(columnIndex + 1) : std::string(columnName);
+  const int chosen = TDateFormatDetector::Preferred(common);
+  if (chosen < 0) {
+    if (last >= 0) GlobalLogger().Info(msg::DateColumnMixed(column, TDateFormatDetector::Patterns()[last].Name));
+    return last;
+  }
+  std::string others;
+  for (int i : TDateFormatDetector::PreferenceOrder()) {
+    if (i == chosen || !common.test(static_cast<std::size_t>(i)) || !TDateFormatDetector::DifferentDateOrder(chosen, i))
+      continue;
+    if (!others.empty()) others += ", ";
+    others += "\"" + TDateFormatDetector::Patterns()[static_cast<std::size_t>(i)].Name + "\"";
+  }
+  if (!others.empty())
+    GlobalLogger().Info(msg::DateColumnAmbiguous(column, TDateFormatDetector::Patterns()[chosen].Name, others));
+  return chosen;
 }
 
-std::string TDateFormatParser::DetectColumnFormatRaw(const TSampleRows& rows, int columnIndex) {
-  std::string result = msg::kCannotDetectUpper;
-  if (columnIndex < 0 || rows.empty() || static_cast<int>(rows[0].size()) < columnIndex + 1) return result;
-  for (const auto& row : rows) {
-    if (static_cast<int>(row.size()) <= columnIndex) continue;
-    const std::string& field = row[columnIndex];
-    if (field.empty()) continue;
-    result = DetectValueFormat(field);
-  }
-  return result;
+std::string TDateFormatParser::DetectColumnFormat(const TSampleRows& rows, int columnIndex,
+                                                  std::string_view columnName) {
+  if (columnIndex < 0 || rows.empty() || static_cast<int>(rows[0].size()) < columnIndex + 1) return defaultFormat_;
+  const int i = DecideColumnFormat(rows, columnIndex, true, columnName);
+  if (i < 0) return defaultFormat_;
+  return ToDialectFormat(TDateFormatDetector::Patterns()[static_cast<std::size_t>(i)].Name);
+}
+
+std::string TDateFormatParser::DetectColumnFormatRaw(const TSampleRows& rows, int columnIndex,
+                                                     std::string_view columnName) {
+  if (columnIndex < 0 || rows.empty() || static_cast<int>(rows[0].size()) < columnIndex + 1)
+    return msg::kCannotDetectUpper;
+  const int i = DecideColumnFormat(rows, columnIndex, false, columnName);
+  if (i == -2) return msg::kCannotDetectUpper;
+  if (i < 0) return msg::kCannotDetect;
+  return TDateFormatDetector::Patterns()[static_cast<std::size_t>(i)].Name;
 }
 
 }  // namespace qm

@@ -111,8 +111,13 @@ class TDateFormatParser : public TObject {
   const std::string& GetDefaultFormat() const { return defaultFormat_; }
   std::string DetectValueFormat(std::string_view value);
   virtual std::string DetectDialectFormat(std::string_view value);
-  std::string DetectColumnFormat(const TSampleRows& rows, int columnIndex);
-  std::string DetectColumnFormatRaw(const TSampleRows& rows, int columnIndex);
+  // A column's format is decided by all its samples: of the formats under
+  // which every sample is a valid date, the preferred one (see
+  // TDateFormatDetector::DetectIndex); when several with another order of
+  // day, month and year remain, one line names the column and the other
+  // readings. When no format fits every sample, the last sample decides.
+  std::string DetectColumnFormat(const TSampleRows& rows, int columnIndex, std::string_view columnName = {});
+  std::string DetectColumnFormatRaw(const TSampleRows& rows, int columnIndex, std::string_view columnName = {});
 
   // Format name (detector form) of a dialect form, "" when none.
   std::string FormatNameOfDialect(std::string_view dialect) const;
@@ -160,6 +165,9 @@ class TDateFormatParser : public TObject {
 
  private:
   const TDateFormatInfo& AdHocInfo(std::string_view name);
+  // Table index of the column's format; -1 when it cannot be detected, -2
+  // when no sample was used.
+  int DecideColumnFormat(const TSampleRows& rows, int columnIndex, bool skipNA, std::string_view columnName);
 
   TDateFormatDetector detector_;
   std::unique_ptr<TDateLocaleTranslator> translator_;

@@ -3,6 +3,8 @@
 // sessions store and logs show, and the error messages of value parsing.
 // Shared by the code and the tests.
 
+#include <string>
+
 namespace qm::msg {
 
 // Date format detection.
@@ -11,6 +13,17 @@ inline constexpr const char* kCannotDetectUpper = "CANNOT DETECT";  // column-le
 inline constexpr const char* kAutoDetect = "Auto Detect";
 inline constexpr const char* kDetectPerRecord = "detect per record";
 inline constexpr const char* kDefaultDateFormat = "yyyy-mm-dd hh24:mi:ss";
+
+// Column-level detection: the samples fit several readings, or none in common.
+inline std::string DateColumnAmbiguous(const std::string& column, const std::string& chosen,
+                                       const std::string& others) {
+  return "Warning: the sampled values of column \"" + column + "\" fit several date formats; \"" + chosen +
+         "\" is used, also fit: " + others;
+}
+inline std::string DateColumnMixed(const std::string& column, const std::string& last) {
+  return "Warning: the sampled values of column \"" + column + "\" fit no one date format; the last one, \"" +
+         last + "\", is used";
+}
 
 // Spreadsheet serial formats.
 inline constexpr const char* kExcelDateTime = "Excel DateTime";
