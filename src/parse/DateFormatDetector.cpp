@@ -73,10 +73,10 @@ std::vector<TDateGroupRole> RolesOf(const std::vector<std::string>& groups, cons
     } else if (tok == "DAY_REG" || tok == "DAY_2_REG") {
       r = TDateGroupRole::Day;
     } else if (tok == "HOUR_REG") {
-      r = hour ? TDateGroupRole::Skip : TDateGroupRole::Hour;
+      r = hour ? TDateGroupRole::OffsetHour : TDateGroupRole::Hour;
       hour = true;
     } else if (tok == "MINUTE_REG") {
-      r = minute ? TDateGroupRole::Skip : TDateGroupRole::Minute;
+      r = minute ? TDateGroupRole::OffsetMinute : TDateGroupRole::Minute;
       minute = true;
     } else if (tok == "SECOND_REG") {
       r = TDateGroupRole::Second;

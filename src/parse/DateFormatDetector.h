@@ -26,6 +26,8 @@ enum class TDateGroupRole : uint8_t {
   Minute,
   Second,
   Fraction,   // fractional second digits
+  OffsetHour,    // the hours of a time-zone offset (a second hour group)
+  OffsetMinute,  // the minutes of a time-zone offset (a second minute group)
 };
 
 // One entry of the pattern table with everything derived from its text.

@@ -4,6 +4,7 @@
 // Shared by the code and the tests.
 
 #include <string>
+#include <string_view>
 
 namespace qm::msg {
 
@@ -23,6 +24,19 @@ inline std::string DateColumnAmbiguous(const std::string& column, const std::str
 inline std::string DateColumnMixed(const std::string& column, const std::string& last) {
   return "Warning: the sampled values of column \"" + column + "\" fit no one date format; the last one, \"" +
          last + "\", is used";
+}
+
+// A date value that cannot be read: it does not fit its column's format, or
+// no format fits it ("detect per record").
+// (A long value is shown by its first 64 bytes and "...".)
+inline std::string ShownValue(std::string_view value) {
+  return value.size() <= 64 ? std::string(value) : std::string(value.substr(0, 64)) + "...";
+}
+inline std::string DateDoesNotFit(std::string_view value, std::string_view format) {
+  return "'" + ShownValue(value) + "' does not fit the date format \"" + std::string(format) + "\"";
+}
+inline std::string DateNotDetected(std::string_view value) {
+  return "'" + ShownValue(value) + "' is not a date in any known format";
 }
 
 // Spreadsheet serial formats.
