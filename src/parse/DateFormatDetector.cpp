@@ -108,10 +108,15 @@ const std::vector<TDatePattern>& TDateFormatDetector::Patterns() {
   return patterns;
 }
 
+void NormalizeDateText(std::string_view value, std::string& out) {
+  out.assign(TrimView(value));
+  DequoteInPlace(out, '"');
+  DequoteInPlace(out, '\'');
+}
+
 std::string NormalizedDateText(std::string_view value) {
-  std::string text(TrimView(value));
-  if (!text.empty() && text[0] == '"') text = DequotedStr(text, '"');
-  if (!text.empty() && text[0] == '\'') text = DequotedStr(text, '\'');
+  std::string text;
+  NormalizeDateText(value, text);
   return text;
 }
 
@@ -204,7 +209,7 @@ bool TDateFormatDetector::DifferentDateOrder(int a, int b) {
 }
 
 TDateFormatSet TDateFormatDetector::ValidFormats(std::string_view value) {
-  text_ = NormalizedDateText(value);
+  NormalizeDateText(value, text_);
   UpperCaseInPlace(text_);
   TDateFormatSet set;
   for (const TDatePattern& p : Patterns())
@@ -213,7 +218,7 @@ TDateFormatSet TDateFormatDetector::ValidFormats(std::string_view value) {
 }
 
 int TDateFormatDetector::DetectIndex(std::string_view value) {
-  text_ = NormalizedDateText(value);
+  NormalizeDateText(value, text_);
   UpperCaseInPlace(text_);
   const auto& pats = Patterns();
   for (int i : PreferenceOrder())

@@ -57,6 +57,8 @@ using TDateFormatSet = std::bitset<kDateFormatCount>;
 // and control characters, then one level of double quotes and one of
 // single quotes removed (a text without its closing quote is kept).
 std::string NormalizedDateText(std::string_view value);
+// The same into out (its storage is reused).
+void NormalizeDateText(std::string_view value, std::string& out);
 
 class TDateFormatDetector : public TObject {
  public:

@@ -247,7 +247,7 @@ void TDateFormatParser::ClearCaches() {
 std::string TDateFormatParser::ConvertDateValue(std::string_view value, std::string_view formatChoice) {
   // The value is converted as detection sees it: trimmed of blanks and
   // control characters, without its quotes.
-  value_ = NormalizedDateText(value);
+  NormalizeDateText(value, value_);
   if (value_.empty()) return value_;
   givenFormat_.assign(formatChoice);
   if (SameText(formatChoice, msg::kDetectPerRecord)) {

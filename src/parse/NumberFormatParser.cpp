@@ -48,28 +48,6 @@ bool IsOneOfLower(std::string_view text, const std::string_view* words, std::siz
 void ReplaceChar(std::string& s, char a, char b) { std::replace(s.begin(), s.end(), a, b); }
 void RemoveChar(std::string& s, char a) { s.erase(std::remove(s.begin(), s.end(), a), s.end()); }
 
-// In place: one level of quote removed (see DequotedStr).
-void DequoteInPlace(std::string& s, char quote) {
-  if (s.empty() || s[0] != quote) return;
-  std::size_t close = std::string::npos;
-  for (std::size_t i = 1; i < s.size(); ++i) {
-    if (s[i] != quote) continue;
-    if (i + 1 < s.size() && s[i + 1] == quote) {
-      ++i;
-      continue;
-    }
-    close = i;
-    break;
-  }
-  if (close == std::string::npos) return;  // no closing quote: kept as it stands
-  std::size_t w = 0;
-  for (std::size_t i = 1; i < close; ++i) {
-    s[w++] = s[i];
-    if (s[i] == quote) ++i;  // a doubled quote becomes one
-  }
-  s.resize(w);
-}
-
 void TrimInPlace(std::string& s) {
   std::string_view t = TrimView(s);
   const std::size_t b = static_cast<std::size_t>(t.data() - s.data());
