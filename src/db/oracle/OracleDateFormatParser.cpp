@@ -293,7 +293,6 @@ void TOracleDateFormatParser::ConvertPerRecord() {
   const TDateFormatInfo& s = Resolved();
   if (!s.Pattern) throw Exception(msg::DateNotDetected(value_));
   TDateTimeParts p;
-  std::string fraction;
   int offset = 0;
   bool hasOffset = false;
   if (s.Excel != TExcelKind::None) {
@@ -315,7 +314,6 @@ void TOracleDateFormatParser::ConvertPerRecord() {
   if (!ReadValueParts(value_, *pattern, v)) throw Exception(msg::DateDoesNotFit(value_, pattern->Name));
   p = ToDateTimeParts(v);
   EncodeDateTime(p);  // impossible parts fail here, never reach Oracle
-  fraction.assign(v.Fraction);
   if (!v.OffsetHour.empty()) {
     hasOffset = true;
     int h = 0, m = 0;
@@ -325,14 +323,13 @@ void TOracleDateFormatParser::ConvertPerRecord() {
   } else if (EndsWith(pattern->Name, "Z") || Contains(pattern->Name, "UTC")) {
     hasOffset = true;
   }
-  std::string out;
-  out.reserve(36);
+  std::string& out = scratch_;  // reused from row to row
+  out.clear();
   AppendDateText(out, p);
   out.push_back(' ');
   AppendTimeText(out, p);
   out.push_back('.');
-  fraction.resize(6, '0');
-  out += fraction;
+  for (std::size_t k = 0; k < 6; ++k) out.push_back(k < v.Fraction.size() ? v.Fraction[k] : '0');
   if (hasOffset) {
     out.push_back(' ');
     out.push_back(offset < 0 ? '-' : '+');
@@ -341,7 +338,7 @@ void TOracleDateFormatParser::ConvertPerRecord() {
     out.push_back(':');
     AppendInt(out, a % 60, 2);
   }
-  value_ = std::move(out);
+  value_.swap(out);
 }
 
 void TOracleDateFormatParser::ConvertNative() {

@@ -52,6 +52,9 @@ class TOracleDateFormatParser : public TDateFormatParser {
   void ConvertPerRecord() override;
   std::string LegacyDialectFormat(const std::string& name) const override;
   std::string FormatSysdate(const std::string& givenFormat) const override;
+
+ private:
+  std::string scratch_;  // the rewritten value of ConvertPerRecord
 };
 
 }  // namespace qm
