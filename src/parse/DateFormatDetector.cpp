@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include "parse/DateTime.h"
-
 #include "parse/DateFormatTable.h"
+#include "parse/DateTime.h"
 #include "parse/Messages.h"
 #include "parse/TextUtil.h"
 
