@@ -9,6 +9,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "app/AsciiText.h"
 #include "app/Messages.h"
 #include "app/SysUtils.h"
 #include "log/Exception.h"
@@ -107,7 +108,13 @@ std::string GetAppDataDir(const std::string& name) {
   return folder + "/";
 }
 
-std::string GetExceptionLogPath(const std::string& name) { return GetAppDataDir(name) + "exception.log"; }
+std::string GetExceptionLogPath(const std::string& name) {
+  // The program file is lower-case on Linux ("quernmill"): named after the
+  // product, it shares the product's folder, whatever the letter case.
+  std::string folder = name;
+  if (EqualNoCaseAscii(name, kProductName)) folder = kProductName;
+  return GetAppDataDir(folder) + "exception.log";
+}
 
 std::string GetUserDocumentsFolder() {
   if (std::string v = EnvAbsolute("XDG_DOCUMENTS_DIR"); !v.empty()) return StripTrailingSlashes(v);

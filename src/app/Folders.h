@@ -7,7 +7,8 @@ namespace qm {
 // ${XDG_DATA_HOME:-~/.local/share}/<name>/, created when missing; raises
 // "Cannot create \"<folder>\"" when it cannot be created.
 std::string GetAppDataDir(const std::string& name);
-// GetAppDataDir(name) + "exception.log"
+// GetAppDataDir(name) + "exception.log"; a name that is the product name in
+// another letter case (the lower-case program file) uses the product folder.
 std::string GetExceptionLogPath(const std::string& name);
 // XDG_DOCUMENTS_DIR (environment, then ~/.config/user-dirs.dirs), else
 // ~/Documents; no trailing "/". Not created.

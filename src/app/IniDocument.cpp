@@ -103,7 +103,7 @@ void TIniDocument::Index() {
       s.name = std::string(name);
       s.header = i;
       s.end = lines_.size();
-      sectionIndex_.emplace(Fold(name), sections_.size());
+      sectionIndex_.emplace(SectionFold(name), sections_.size());
       sections_.push_back(std::move(s));
       continue;
     }
@@ -118,7 +118,7 @@ void TIniDocument::Index() {
 }
 
 const TIniDocument::Section* TIniDocument::FindSection(const std::string& name) const {
-  auto it = sectionIndex_.find(Fold(name));
+  auto it = sectionIndex_.find(SectionFold(name));
   return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
 }
 
@@ -140,7 +140,7 @@ bool TIniDocument::SectionExists(const std::string& section) const { return Find
 std::vector<std::string> TIniDocument::Sections() const {
   std::vector<std::string> r;
   for (size_t i = 0; i < sections_.size(); ++i)
-    if (sectionIndex_.at(Fold(sections_[i].name)) == i) r.push_back(sections_[i].name);
+    if (sectionIndex_.at(SectionFold(sections_[i].name)) == i) r.push_back(sections_[i].name);
   return r;
 }
 
@@ -223,10 +223,10 @@ void TIniDocument::DeleteKey(const std::string& section, const std::string& key)
 }
 
 void TIniDocument::EraseSection(const std::string& section) {
-  const std::string folded = Fold(section);
+  const std::string folded = SectionFold(section);
   bool any = false;
   for (auto it = sections_.rbegin(); it != sections_.rend(); ++it) {
-    if (Fold(it->name) != folded) continue;
+    if (SectionFold(it->name) != folded) continue;
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(it->header),
                  lines_.begin() + static_cast<std::ptrdiff_t>(it->end));
     any = true;

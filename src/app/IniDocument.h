@@ -45,6 +45,12 @@ class TIniDocument {
   static std::string Fold(std::string_view s);
   static std::string_view Trim(std::string_view s);
 
+  // How section names are compared: the folded form of each must be equal.
+  // Fold by default; the settings store compares the parts of a key path
+  // that hold file paths case-sensitively. Set before Parse.
+  using TFoldFn = std::string (*)(std::string_view);
+  TFoldFn SectionFold = &Fold;
+
  private:
   struct Section {
     std::string name;

@@ -29,6 +29,10 @@ inline std::string InvalidIniName(const std::string& name) {
 inline std::string DamagedRegistryFile(const std::string& path, const std::string& reason) {
   return "Settings file \"" + path + "\" is damaged (" + reason + "); using defaults";
 }
+inline std::string RegistryNotSaved(const std::string& path, const std::string& reason) {
+  return "Settings file \"" + path + "\" is damaged (" + reason +
+         "); the change was not saved. Repair or remove the file; a copy is kept as \"" + path + ".damaged\"";
+}
 inline std::string InvalidFolderName(const std::string& name) {
   return "Invalid folder name \"" + name + "\"";
 }

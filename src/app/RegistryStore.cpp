@@ -13,6 +13,7 @@
 #include <mutex>
 #include <set>
 
+#include "app/AsciiText.h"
 #include "app/Folders.h"
 #include "app/IniDocument.h"
 #include "app/IniFile.h"
@@ -30,13 +31,35 @@ namespace {
 // blanks at either end and, for value names, '=' and a leading '[' or ';'.
 enum class EscapeFor { Section, ValueName, Value };
 
+// Length of the well-formed UTF-8 sequence that starts at s[i] (a byte of
+// 0x80 or above), 0 when the bytes there are not UTF-8.
+size_t Utf8SequenceAt(const std::string& s, size_t i) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  size_t n = 0;
+  if (c >= 0xC2 && c <= 0xDF) n = 2;
+  else if (c >= 0xE0 && c <= 0xEF) n = 3;
+  else if (c >= 0xF0 && c <= 0xF4) n = 4;
+  else return 0;
+  if (i + n > s.size()) return 0;
+  return IsValidUtf8(std::string_view(s).substr(i, n)) ? n : 0;
+}
+
 std::string Escape(const std::string& s, EscapeFor what) {
   static const char* hex = "0123456789ABCDEF";
   std::string r;
   r.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
     const auto c = static_cast<unsigned char>(s[i]);
-    bool esc = c < 0x20 || c == '%' || c == 0x7F;
+    if (c >= 0x80) {
+      // Well-formed UTF-8 is kept as it is; any other byte (a Latin-1 file
+      // name, say) is escaped, so that the file stays UTF-8 text.
+      if (const size_t n = Utf8SequenceAt(s, i)) {
+        r.append(s, i, n);
+        i += n - 1;
+        continue;
+      }
+    }
+    bool esc = c < 0x20 || c == '%' || c == 0x7F || c >= 0x80;
     if ((c == ' ' || c == '\t') && (i + 1 == s.size() || (i == 0 && what != EscapeFor::Value))) esc = true;
     if (what == EscapeFor::ValueName && (c == '=' || (i == 0 && (c == '[' || c == ';')))) esc = true;
     if (what == EscapeFor::Section && i == 0 && c == ';') esc = true;
@@ -76,6 +99,22 @@ std::string NormalizePath(const std::string& keyPath) {
   return keyPath.substr(b, e - b);
 }
 
+// Section names compare without regard to case, except the parts of a key
+// path that hold a file path (those with a "/"): on Linux /data/Sales.db
+// and /data/sales.db are two files, and their remembered logons stay apart.
+std::string PathAwareFold(std::string_view s) {
+  std::string r(TIniDocument::Trim(s));
+  size_t start = 0;
+  while (start <= r.size()) {
+    size_t end = r.find('\\', start);
+    if (end == std::string::npos) end = r.size();
+    if (r.find('/', start) >= end)
+      for (size_t i = start; i < end; ++i) r[i] = FoldAscii(r[i]);
+    start = end + 1;
+  }
+  return r;
+}
+
 std::string SectionOf(const std::string& keyPath) {
   return Escape(NormalizePath(keyPath), EscapeFor::Section);
 }
@@ -95,7 +134,8 @@ void WarnDamaged(const std::string& path, const std::string& reason) {
 }
 
 // Reads the store; a damaged file reads as empty (returns false).
-bool LoadDoc(const std::string& path, TIniDocument& doc) {
+bool LoadDoc(const std::string& path, TIniDocument& doc, std::string* whyDamaged = nullptr) {
+  doc.SectionFold = &PathAwareFold;
   doc.Clear();
   std::ifstream in(path, std::ios::binary);
   if (!in) return true;  // missing (or unreadable): defaults
@@ -115,6 +155,7 @@ bool LoadDoc(const std::string& path, TIniDocument& doc) {
   if (reason.empty()) return true;
   doc.Clear();
   WarnDamaged(path, reason);
+  if (whyDamaged) *whyDamaged = reason;
   return false;
 }
 
@@ -145,20 +186,25 @@ void Modify(const std::string& path, F&& change) {
   }
   FileLock lock(path);
   TIniDocument doc;
-  if (!LoadDoc(path, doc)) {
-    // Keep the damaged file for inspection before it is replaced.
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    try {
-      AtomicWriteFile(path + ".damaged", bytes, 0600);
-    } catch (const std::exception&) {
+  std::string reason;
+  if (!LoadDoc(path, doc, &reason)) {
+    // Never save over a store that could not be read: what it holds (every
+    // remembered logon and list) would be lost. A copy is kept beside it
+    // once, for repair; the first copy is never replaced by a later one.
+    const std::string copy = path + ".damaged";
+    struct stat st {};
+    if (::stat(copy.c_str(), &st) != 0) {
+      std::ifstream in(path, std::ios::binary);
+      std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      AtomicWriteFile(copy, bytes, 0600);
     }
+    throw Exception(msg::RegistryNotSaved(path, reason));
   }
   change(doc);
   AtomicWriteFile(path, doc.Serialize(), 0600);
 }
 
-std::string Folded(const std::string& s) { return TIniDocument::Fold(s); }
+std::string Folded(const std::string& s) { return PathAwareFold(s); }
 
 }  // namespace
 
@@ -279,7 +325,7 @@ std::string ReadUserRegString(const std::string& keyPath, const std::string& nam
   try {
     store.WriteString(keyPath, name, "");
   } catch (const std::exception& e) {
-    GlobalLogger().Debug(e.what());
+    GlobalLogger().Error(e.what());
   }
   return "";
 }

@@ -155,8 +155,14 @@ bool TDBLogon::LogonFromDialog(const std::string& role, const std::function<void
     Connection->Connect();
   if (!Connection->Connected()) return false;
   const std::string key = GetConnectionKey();
-  LogonOption->SaveToRegistry(key);
-  LogonOption->SetLastLogon(key, role);
+  try {
+    LogonOption->SaveToRegistry(key);
+    LogonOption->SetLastLogon(key, role);
+  } catch (const std::exception& e) {
+    // The logon stands; only remembering it failed (a damaged settings
+    // store is never written over), and the user is told why.
+    GlobalLogger().Error(e.what());
+  }
   GlobalLogger().Debug(LogonOption->GetDescription());
   return true;
 }

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "log/Exception.h"
+#include "log/Log.h"
 #include "parse/Messages.h"
 #include "parse/TextUtil.h"
 
@@ -109,7 +110,9 @@ bool ReadPointNumber(std::string_view text, double& out) {
   return ec == std::errc() && p == text.data() + text.size();
 }
 
-TDateTimeParts ToDateTimeParts(const TDateValueParts& v) {
+}  // namespace
+
+TDateTimeParts TDateFormatParser::ToDateTimeParts(const TDateValueParts& v) {
   TDateTimeParts p;
   if (!v.Year.empty()) {
     int y = ToInt(v.Year);
@@ -127,8 +130,6 @@ TDateTimeParts ToDateTimeParts(const TDateValueParts& v) {
   if (!v.Fraction.empty()) p.MSec = FractionToMSec(v.Fraction);
   return p;
 }
-
-}  // namespace
 
 TDateFormatParser::TDateFormatParser() : TDateFormatParser(TDeferInit{}) { Init(); }
 
@@ -150,6 +151,11 @@ void TDateFormatParser::Init() {
   for (const TDatePattern& p : patterns) {
     dialectForms_.push_back(ToDialectFormat(p.Name));
     byDialect_.emplace(Fold(dialectForms_.back()), p.Index);
+  }
+  // Forms stored by earlier versions keep resolving to their format.
+  for (const TDatePattern& p : patterns) {
+    const std::string legacy = LegacyDialectFormat(p.Name);
+    if (!legacy.empty()) byDialect_.emplace(Fold(legacy), p.Index);
   }
   nativeFormats_.clear();
   InitNativeFormats();
@@ -239,19 +245,26 @@ void TDateFormatParser::ClearCaches() {
 }
 
 std::string TDateFormatParser::ConvertDateValue(std::string_view value, std::string_view formatChoice) {
-  value_.assign(value);
+  // The value is converted as detection sees it: trimmed of blanks and
+  // control characters, without its quotes.
+  NormalizeDateText(value, value_);
   if (value_.empty()) return value_;
   givenFormat_.assign(formatChoice);
   if (SameText(formatChoice, msg::kDetectPerRecord)) {
     int i = detector_.DetectIndex(value_);
     resolved_ = i < 0 ? &cannotDetect_ : &tableInfos_[i];
-  } else {
-    resolved_ = &ResolveChoice(formatChoice);
+    ConvertPerRecord();
+    return value_;
   }
+  resolved_ = &ResolveChoice(formatChoice);
+  ConvertResolved();
+  return value_;
+}
+
+void TDateFormatParser::ConvertResolved() {
   if (resolved_->Native) ConvertNative();
   else if (resolved_->Excel != TExcelKind::None) ConvertExcelValue();
   AfterConvert();
-  return value_;
 }
 
 void TDateFormatParser::ConvertExcelValue() {
@@ -302,16 +315,20 @@ void TDateFormatParser::StripISODate() {
 
 void TDateFormatParser::ReplaceSysdate() {
   if (!SameText(value_, msg::kSysdate)) return;
+  value_ = FormatSysdate(givenFormat_);
+}
+
+std::string TDateFormatParser::FormatSysdate(const std::string& given) const {
   std::string f;
-  if (givenFormat_.empty()) {
+  if (given.empty()) {
     f = msg::kSysdateDefaultFormat;
   } else {
-    f = ReplaceAll(givenFormat_, "MI", "NN");
+    f = ReplaceAll(given, "MI", "NN");
     f = ReplaceAll(f, "mi", "NN");
     f = ReplaceAll(f, "24", "");
     f = ReplaceAll(f, "FF6", "\"000000\"");
   }
-  value_ = FormatDateTimeText(f, NowParts());
+  return FormatDateTimeText(f, NowParts());
 }
 
 std::string TDateFormatParser::ResolveISODateFormat(const std::string& format) const {
@@ -324,7 +341,12 @@ std::string TDateFormatParser::ToDialectFormat(const std::string& name) const { 
 
 bool TDateFormatParser::ReadValueParts(std::string_view value, const TDatePattern& p, TDateValueParts& out) {
   out = TDateValueParts{};
-  if (!p.Regex.Match(value, match_)) return false;
+  if (!p.Regex.Match(value, match_)) {
+    upper_.assign(value);
+    UpperCaseInPlace(upper_);
+    if (upper_ == value || !p.Regex.Match(upper_, match_)) return false;
+    value = upper_;
+  }
   const int n = std::min<int>(static_cast<int>(p.Roles.size()), match_.GroupCount());
   for (int i = 0; i < n; ++i) {
     if (!match_.GroupSet(i + 1)) continue;
@@ -343,6 +365,13 @@ bool TDateFormatParser::ReadValueParts(std::string_view value, const TDatePatter
       case TDateGroupRole::Minute: out.Minute = t; break;
       case TDateGroupRole::Second: out.Second = t; break;
       case TDateGroupRole::Fraction: out.Fraction = t; break;
+      case TDateGroupRole::OffsetHour: {
+        out.OffsetHour = t;
+        const std::size_t at = match_.GroupStart(i + 1);
+        out.OffsetNegative = at > 0 && value[at - 1] == '-';
+        break;
+      }
+      case TDateGroupRole::OffsetMinute: out.OffsetMinute = t; break;
       case TDateGroupRole::Skip: break;
     }
   }
@@ -352,18 +381,17 @@ bool TDateFormatParser::ReadValueParts(std::string_view value, const TDatePatter
 }
 
 TDateTime TDateFormatParser::ParseDateTime(std::string_view value, std::string_view formatName) {
-  static const TDateTime kNoFit = EncodeDateTime(TDateTimeParts{});
   const TDateFormatInfo& s = ResolveChoice(formatName);
+  const std::string text = NormalizedDateText(value);
   if (s.Excel != TExcelKind::None) {
     // A serial value is already a date-time value.
     double x = 0;
-    if (!ReadPointNumber(value, x)) return kNoFit;
-    if (!(x >= kMinDateTime && x <= kMaxDateTime)) throw Exception(msg::kInvalidDateTime + std::string(value));
+    if (!ReadPointNumber(text, x)) throw Exception(msg::DateDoesNotFit(text, formatName));
+    if (!(x >= kMinDateTime && x <= kMaxDateTime)) throw Exception(msg::kInvalidDateTime + text);
     return x;
   }
-  if (!s.Pattern) return kNoFit;
   TDateValueParts v;
-  if (!ReadValueParts(value, *s.Pattern, v)) return kNoFit;
+  if (!s.Pattern || !ReadValueParts(text, *s.Pattern, v)) throw Exception(msg::DateDoesNotFit(text, formatName));
   return EncodeDateTime(ToDateTimeParts(v));
 }
 
@@ -377,30 +405,55 @@ std::string TDateFormatParser::DetectDialectFormat(std::string_view value) {
   return SameText(d, msg::kCannotDetectUpper) ? defaultFormat_ : d;
 }
 
-std::string TDateFormatParser::DetectColumnFormat(const TSampleRows& rows, int columnIndex) {
-  std::string result = defaultFormat_;
-  if (columnIndex < 0 || rows.empty() || static_cast<int>(rows[0].size()) < columnIndex + 1) return result;
+int TDateFormatParser::DecideColumnFormat(const TSampleRows& rows, int columnIndex, bool skipNA,
+                                          std::string_view columnName) {
+  TDateFormatSet common;
+  common.set();
+  int last = -2;
   for (const auto& row : rows) {
     if (static_cast<int>(row.size()) <= columnIndex) continue;
-    const std::string& field = row[columnIndex];
-    if (field.empty() || SameText(field, "N/A")) continue;
-    result = DetectValueFormat(field);
+    const std::string& field = row[static_cast<std::size_t>(columnIndex)];
+    if (field.empty() || (skipNA && SameText(field, "N/A"))) continue;
+    ClearCaches();
+    common &= detector_.ValidFormats(field);
+    last = detector_.DetectIndex(field);
   }
-  if (SameText(result, msg::kCannotDetectUpper)) result = defaultFormat_;
-  if (result != defaultFormat_) result = ToDialectFormat(result);
-  return result;
+  if (last == -2) return last;
+  const std::string column =
+      columnName.empty() ? "#" + std::to_string(columnIndex + 1) : std::string(columnName);
+  const int chosen = TDateFormatDetector::Preferred(common);
+  if (chosen < 0) {
+    if (last >= 0) GlobalLogger().Info(msg::DateColumnMixed(column, TDateFormatDetector::Patterns()[last].Name));
+    return last;
+  }
+  std::string others;
+  for (int i : TDateFormatDetector::PreferenceOrder()) {
+    if (i == chosen || !common.test(static_cast<std::size_t>(i)) || !TDateFormatDetector::DifferentDateOrder(chosen, i))
+      continue;
+    if (!others.empty()) others += ", ";
+    others += "\"" + TDateFormatDetector::Patterns()[static_cast<std::size_t>(i)].Name + "\"";
+  }
+  if (!others.empty())
+    GlobalLogger().Info(msg::DateColumnAmbiguous(column, TDateFormatDetector::Patterns()[chosen].Name, others));
+  return chosen;
 }
 
-std::string TDateFormatParser::DetectColumnFormatRaw(const TSampleRows& rows, int columnIndex) {
-  std::string result = msg::kCannotDetectUpper;
-  if (columnIndex < 0 || rows.empty() || static_cast<int>(rows[0].size()) < columnIndex + 1) return result;
-  for (const auto& row : rows) {
-    if (static_cast<int>(row.size()) <= columnIndex) continue;
-    const std::string& field = row[columnIndex];
-    if (field.empty()) continue;
-    result = DetectValueFormat(field);
-  }
-  return result;
+std::string TDateFormatParser::DetectColumnFormat(const TSampleRows& rows, int columnIndex,
+                                                  std::string_view columnName) {
+  if (columnIndex < 0 || rows.empty() || static_cast<int>(rows[0].size()) < columnIndex + 1) return defaultFormat_;
+  const int i = DecideColumnFormat(rows, columnIndex, true, columnName);
+  if (i < 0) return defaultFormat_;
+  return ToDialectFormat(TDateFormatDetector::Patterns()[static_cast<std::size_t>(i)].Name);
+}
+
+std::string TDateFormatParser::DetectColumnFormatRaw(const TSampleRows& rows, int columnIndex,
+                                                     std::string_view columnName) {
+  if (columnIndex < 0 || rows.empty() || static_cast<int>(rows[0].size()) < columnIndex + 1)
+    return msg::kCannotDetectUpper;
+  const int i = DecideColumnFormat(rows, columnIndex, false, columnName);
+  if (i == -2) return msg::kCannotDetectUpper;
+  if (i < 0) return msg::kCannotDetect;
+  return TDateFormatDetector::Patterns()[static_cast<std::size_t>(i)].Name;
 }
 
 }  // namespace qm

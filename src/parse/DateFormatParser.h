@@ -80,6 +80,8 @@ struct TDateFormatInfo {
 // Date parts read from a value by a pattern's groups.
 struct TDateValueParts {
   std::string_view Century, Year, Month, Day, Hour, Minute, Second, Fraction;
+  std::string_view OffsetHour, OffsetMinute;  // a time-zone offset, when the value has one
+  bool OffsetNegative = false;
   std::string MonthFromWord;  // month number text of a month name
   bool YearIsTwoDigits = false;
   bool PM = false;            // "PM" in the value (hour below 12 moves on by 12)
@@ -99,9 +101,10 @@ class TDateFormatParser : public TObject {
   // The conversion expression of the column's parameter; "ParamName" marks
   // where the parameter goes; a bare format is wrapped by the dialect helper.
   virtual std::string GetDateParamExpression(const std::string& format, TFieldType kind);
-  // The date-time value of a text in a format (detector or dialect form);
-  // 1900-01-01 when the value does not fit the format. Raises
-  // "Invalid argument to date encode" (or time) for impossible parts.
+  // The date-time value of a text in a format (detector or dialect form).
+  // Raises "'<value>' does not fit the date format ..." when the value does
+  // not fit the format (never a default date), and "Invalid argument to date
+  // encode" (or time) for impossible parts.
   TDateTime ParseDateTime(std::string_view value, std::string_view formatName);
   virtual std::string ToDialectFormat(const std::string& name) const;
   void ClearCaches();
@@ -111,8 +114,13 @@ class TDateFormatParser : public TObject {
   const std::string& GetDefaultFormat() const { return defaultFormat_; }
   std::string DetectValueFormat(std::string_view value);
   virtual std::string DetectDialectFormat(std::string_view value);
-  std::string DetectColumnFormat(const TSampleRows& rows, int columnIndex);
-  std::string DetectColumnFormatRaw(const TSampleRows& rows, int columnIndex);
+  // A column's format is decided by all its samples: of the formats under
+  // which every sample is a valid date, the preferred one (see
+  // TDateFormatDetector::DetectIndex); when several with another order of
+  // day, month and year remain, one line names the column and the other
+  // readings. When no format fits every sample, the last sample decides.
+  std::string DetectColumnFormat(const TSampleRows& rows, int columnIndex, std::string_view columnName = {});
+  std::string DetectColumnFormatRaw(const TSampleRows& rows, int columnIndex, std::string_view columnName = {});
 
   // Format name (detector form) of a dialect form, "" when none.
   std::string FormatNameOfDialect(std::string_view dialect) const;
@@ -131,8 +139,13 @@ class TDateFormatParser : public TObject {
   // Replaces the translator (tests; a machine language other than the process's).
   void SetTranslator(std::unique_ptr<TDateLocaleTranslator> translator);
 
-  // Reads the date parts of value with pattern p; false when it does not match.
+  // Reads the date parts of value with pattern p; false when it does not
+  // match. A value that matches only when upper-cased (as detection sees it:
+  // "2020-01-31t10:11:12z") is read upper-cased.
   bool ReadValueParts(std::string_view value, const TDatePattern& p, TDateValueParts& out);
+  // The date and time of read parts (two-digit years pivoted at 50, AM/PM
+  // applied); raises the date-time encoding's error for impossible parts.
+  static TDateTimeParts ToDateTimeParts(const TDateValueParts& v);
 
  protected:
   struct TDeferInit {};
@@ -143,6 +156,16 @@ class TDateFormatParser : public TObject {
   virtual void InitNativeFormats() {}
   virtual void ConvertNative() {}
   virtual void AfterConvert() {}
+  // The value of the "detect per record" choice, once its format is
+  // resolved; by default converted as a value of that format.
+  virtual void ConvertPerRecord() { ConvertResolved(); }
+  // A dialect form that earlier versions stored for a format name and that
+  // still resolves to it, "" when none.
+  virtual std::string LegacyDialectFormat(const std::string& /*name*/) const { return {}; }
+  // The current time as the value "sysdate" becomes it, for the given
+  // format choice.
+  virtual std::string FormatSysdate(const std::string& givenFormat) const;
+  void ConvertResolved();
 
   void ConvertExcelValue();
   void TranslateAmPmIfNeeded();
@@ -160,6 +183,9 @@ class TDateFormatParser : public TObject {
 
  private:
   const TDateFormatInfo& AdHocInfo(std::string_view name);
+  // Table index of the column's format; -1 when it cannot be detected, -2
+  // when no sample was used.
+  int DecideColumnFormat(const TSampleRows& rows, int columnIndex, bool skipNA, std::string_view columnName);
 
   TDateFormatDetector detector_;
   std::unique_ptr<TDateLocaleTranslator> translator_;
@@ -175,6 +201,7 @@ class TDateFormatParser : public TObject {
   // Recently used choices (exact text) and their format infos; nullptr = detect per record.
   std::vector<std::pair<std::string, const TDateFormatInfo*>> recent_;
   TRegexMatch match_;
+  std::string upper_;  // scratch: an upper-cased value for ReadValueParts
 };
 
 }  // namespace qm

@@ -3,6 +3,9 @@
 // sessions store and logs show, and the error messages of value parsing.
 // Shared by the code and the tests.
 
+#include <string>
+#include <string_view>
+
 namespace qm::msg {
 
 // Date format detection.
@@ -11,6 +14,30 @@ inline constexpr const char* kCannotDetectUpper = "CANNOT DETECT";  // column-le
 inline constexpr const char* kAutoDetect = "Auto Detect";
 inline constexpr const char* kDetectPerRecord = "detect per record";
 inline constexpr const char* kDefaultDateFormat = "yyyy-mm-dd hh24:mi:ss";
+
+// Column-level detection: the samples fit several readings, or none in common.
+inline std::string DateColumnAmbiguous(const std::string& column, const std::string& chosen,
+                                       const std::string& others) {
+  return "Warning: the sampled values of column \"" + column + "\" fit several date formats; \"" + chosen +
+         "\" is used, also fit: " + others;
+}
+inline std::string DateColumnMixed(const std::string& column, const std::string& last) {
+  return "Warning: the sampled values of column \"" + column + "\" fit no one date format; the last one, \"" +
+         last + "\", is used";
+}
+
+// A date value that cannot be read: it does not fit its column's format, or
+// no format fits it ("detect per record").
+// (A long value is shown by its first 64 bytes and "...".)
+inline std::string ShownValue(std::string_view value) {
+  return value.size() <= 64 ? std::string(value) : std::string(value.substr(0, 64)) + "...";
+}
+inline std::string DateDoesNotFit(std::string_view value, std::string_view format) {
+  return "'" + ShownValue(value) + "' does not fit the date format \"" + std::string(format) + "\"";
+}
+inline std::string DateNotDetected(std::string_view value) {
+  return "'" + ShownValue(value) + "' is not a date in any known format";
+}
 
 // Spreadsheet serial formats.
 inline constexpr const char* kExcelDateTime = "Excel DateTime";

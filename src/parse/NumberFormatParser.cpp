@@ -48,28 +48,6 @@ bool IsOneOfLower(std::string_view text, const std::string_view* words, std::siz
 void ReplaceChar(std::string& s, char a, char b) { std::replace(s.begin(), s.end(), a, b); }
 void RemoveChar(std::string& s, char a) { s.erase(std::remove(s.begin(), s.end(), a), s.end()); }
 
-// In place: one level of quote removed (see DequotedStr).
-void DequoteInPlace(std::string& s, char quote) {
-  if (s.empty() || s[0] != quote) return;
-  std::size_t close = std::string::npos;
-  for (std::size_t i = 1; i < s.size(); ++i) {
-    if (s[i] != quote) continue;
-    if (i + 1 < s.size() && s[i + 1] == quote) {
-      ++i;
-      continue;
-    }
-    close = i;
-    break;
-  }
-  if (close == std::string::npos) return;  // no closing quote: kept as it stands
-  std::size_t w = 0;
-  for (std::size_t i = 1; i < close; ++i) {
-    s[w++] = s[i];
-    if (s[i] == quote) ++i;  // a doubled quote becomes one
-  }
-  s.resize(w);
-}
-
 void TrimInPlace(std::string& s) {
   std::string_view t = TrimView(s);
   const std::size_t b = static_cast<std::size_t>(t.data() - s.data());
@@ -79,7 +57,47 @@ void TrimInPlace(std::string& s) {
 
 }  // namespace
 
+namespace {
+
+// A decimal number in exponent form: digits, an optional fraction, "E" or
+// "e", an optional sign and digits ("1E5", "12.5e-3"). Such a text is never
+// hexadecimal.
+bool IsExponentNumber(std::string_view t) {
+  std::size_t i = 0;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  std::size_t digits = 0;
+  while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
+  }
+  if (digits == 0 || i >= t.size() || (t[i] != 'E' && t[i] != 'e')) return false;
+  ++i;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  std::size_t exp = 0;
+  while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++exp;
+  return exp > 0 && i == t.size();
+}
+
+// "0x" or "0X" followed by at least one hexadecimal digit and nothing else.
+bool IsMarkedHex(std::string_view t) {
+  if (t.size() < 3 || t[0] != '0' || (t[1] != 'x' && t[1] != 'X')) return false;
+  for (char c : t.substr(2))
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+bool StartsWithCurrency(std::string_view text) {
+  std::string_view t = TrimView(text);
+  return StartsWith(t, "$") || StartsWith(t, "US$");
+}
+
+}  // namespace
+
 TNumberFormat TNumberFormatParser::DetectNumberFormat(std::string_view text) const {
+  // A currency symbol comes first: "$1,200.50" is a dollar amount whose
+  // remaining text has a shape of its own (see FormatNumber).
+  if (StartsWithCurrency(text)) return nfDollar;
   // 1. comma decimals, trailing minus
   if (EndsWith(text, "-")) return nfNethedland;
   std::size_t comma = text.find(',');
@@ -93,8 +111,10 @@ TNumberFormat TNumberFormatParser::DetectNumberFormat(std::string_view text) con
   }
   // 2. words
   if (IsOneOfLower(text, kBoolWords, std::size(kBoolWords))) return nfBoolean;
-  // 3. hexadecimal digits with at least one letter
-  if (!text.empty()) {
+  // 3. hexadecimal digits with at least one letter; an exponent form such
+  // as 1E5 is a decimal number, "0x" marks hexadecimal explicitly.
+  if (IsMarkedHex(TrimView(text))) return nfHex;
+  if (!text.empty() && !IsExponentNumber(text)) {
     bool allHex = true, letter = false;
     for (char c : text) {
       if (c >= 'A' && c <= 'F') letter = true;
@@ -106,7 +126,6 @@ TNumberFormat TNumberFormatParser::DetectNumberFormat(std::string_view text) con
     if (allHex && letter) return nfHex;
   }
   std::string_view t = TrimView(text);
-  if (StartsWith(t, "$") || StartsWith(t, "US$")) return nfDollar;
   if (StartsWith(t, "NumberInt")) return nfNumberInt;
   if (StartsWith(t, "NumberLong")) return nfNumberLong;
   return nfNormal;
@@ -143,6 +162,7 @@ std::string TNumberFormatParser::ConvertBoolean(std::string_view text) {
 }
 
 std::string TNumberFormatParser::ConvertHex(std::string_view text) {
+  if (IsMarkedHex(TrimView(text))) text = TrimView(text).substr(2);
   uint64_t v = 0;
   auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v, 16);
   if (text.empty() || ec != std::errc() || p != text.data() + text.size())
@@ -190,7 +210,13 @@ std::string TNumberFormatParser::FormatNumber(std::string_view text, TNumberForm
     }
     case nfBoolean: r = ConvertBoolean(text); break;
     case nfHex: r = ConvertHex(text); break;
-    case nfDollar: r = ConvertDollar(text); break;
+    case nfDollar: {
+      // The amount after the symbol is read by its own shape, so that
+      // "$1,200.50" gives 1200.50 and "$1.200,50" gives 1200.50 too.
+      const std::string amount = ConvertDollar(text);
+      if (StartsWithCurrency(amount)) return amount;  // "$$5": not a number, kept
+      return FormatNumber(amount, DetectNumberFormat(amount), target);
+    }
     case nfNumberInt: r = ConvertNumberInt(text, "NumberInt"); break;
     case nfNumberLong: r = ConvertNumberInt(text, "NumberLong"); break;
     case nfUndefined:

@@ -99,21 +99,30 @@ std::string ReplaceFirst(std::string_view s, std::string_view from, std::string_
 }
 
 std::string DequotedStr(std::string_view s, char quote) {
-  if (s.empty() || s[0] != quote) return std::string(s);
-  std::string r;
+  std::string r(s);
+  DequoteInPlace(r, quote);
+  return r;
+}
+
+void DequoteInPlace(std::string& s, char quote) {
+  if (s.empty() || s[0] != quote) return;
+  std::size_t close = std::string::npos;
   for (std::size_t i = 1; i < s.size(); ++i) {
-    if (s[i] == quote) {
-      if (i + 1 < s.size() && s[i + 1] == quote) {
-        r.push_back(quote);
-        ++i;
-      } else {
-        return r;  // closing quote: the rest is dropped
-      }
-    } else {
-      r.push_back(s[i]);
+    if (s[i] != quote) continue;
+    if (i + 1 < s.size() && s[i + 1] == quote) {
+      ++i;
+      continue;
     }
+    close = i;
+    break;
   }
-  return std::string(s);  // no closing quote
+  if (close == std::string::npos) return;  // no closing quote: kept as it stands
+  std::size_t w = 0;
+  for (std::size_t i = 1; i < close; ++i) {
+    s[w++] = s[i];
+    if (s[i] == quote) ++i;  // a doubled quote becomes one
+  }
+  s.resize(w);
 }
 
 void AppendInt(std::string& out, int64_t value, int width) {

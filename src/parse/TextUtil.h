@@ -29,6 +29,8 @@ std::string ReplaceFirst(std::string_view s, std::string_view from, std::string_
 // ends at its matching closing quote (doubled quotes inside become single);
 // a text without a closing quote, or not starting with quote, is returned as it stands.
 std::string DequotedStr(std::string_view s, char quote);
+// The same, in place.
+void DequoteInPlace(std::string& s, char quote);
 
 // Decimal text of a whole number; left-padded with zeros to width digits.
 void AppendInt(std::string& out, int64_t value, int width = 0);

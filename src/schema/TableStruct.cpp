@@ -201,7 +201,7 @@ void TTableStruct::ReadSourceSample(const TSampleRows& rows) {
       continue;
     }
     CheckSampleIndex(schema_msg::kReadSourceSample, rows, e.first, index);
-    DateFormats.SetValue(e.first, parser_->DetectColumnFormat(rows, index));
+    DateFormats.SetValue(e.first, parser_->DetectColumnFormat(rows, index, e.first));
   }
 }
 
@@ -212,7 +212,7 @@ void TTableStruct::ReadSourceSampleForToFile(const TSampleRows& rows) {
   for (int i = 0; i < SelectedFields.Count(); ++i) {
     const std::string& field = SelectedFields[i];
     CheckSampleIndex(schema_msg::kReadSourceSampleForToFile, rows, field, i);
-    const std::string format = parser_->DetectColumnFormatRaw(rows, i);
+    const std::string format = parser_->DetectColumnFormatRaw(rows, i, field);
     if (IsUsableDateFormat(format)) {
       DateFormats.SetValue(field, parser_->ToDialectFormat(format));
       continue;
@@ -233,7 +233,7 @@ void TTableStruct::ReadSourceSampleForFieldTypes(const TSampleRows& rows) {
       SetFieldKind(field, TFieldType::ftMemo);
       continue;
     }
-    const std::string format = parser_->DetectColumnFormatRaw(rows, i);
+    const std::string format = parser_->DetectColumnFormatRaw(rows, i, field);
     if (IsUsableDateFormat(format)) {
       const bool fraction = SchemaContains(parser_->ToDialectFormat(format), "ff");
       SetFieldKind(field, fraction ? TFieldType::ftTimeStamp : TFieldType::ftDateTime);

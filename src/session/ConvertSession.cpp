@@ -26,7 +26,7 @@ void TTaskSession::AddToRecentList(const std::string& fileName) const {
   try {
     TRecentFileList(RecentListKey).Add(fileName);
   } catch (const std::exception& e) {
-    GlobalLogger().Debug(std::string("Recent session list: ") + e.what());
+    GlobalLogger().Error(std::string("Recent session list: ") + e.what());
   }
 }
 

@@ -32,6 +32,9 @@ TEST(Folders, AppDataDirFollowsXdgDataHomeAndIsCreated) {
         << "relative XDG paths are ignored";
   }
   EXPECT_EQ(GetExceptionLogPath("Quernmill"), home.DataHome() + "/Quernmill/exception.log");
+  // The program file "quernmill" is named after the product: same folder.
+  EXPECT_EQ(GetExceptionLogPath("quernmill"), home.DataHome() + "/Quernmill/exception.log");
+  EXPECT_FALSE(std::filesystem::exists(home.DataHome() + "/quernmill"));
 }
 
 TEST(Folders, AppDataDirThatCannotBeCreatedRaisesCannotCreate) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/AppTestUtil.h"
+#include "app/Messages.h"
 #include "app/RegistryStore.h"
 #include "log/Exception.h"
 #include "log/Log.h"
@@ -81,8 +82,10 @@ TEST(RegistryStore, ValuesRoundTripWhateverTheyHold) {
   EXPECT_EQ(reread.ReadInteger(key, "Negative"), -42);
   EXPECT_EQ(reread.ReadInteger(key, "Database"), std::nullopt);
   EXPECT_EQ(reread.ReadString(key, "Missing"), std::nullopt);
-  EXPECT_EQ(reread.ReadString("software\\BRELVANE\\sqlitelist\\c://DATA//a.db", "database"), "C:\\data\\a.db")
+  EXPECT_EQ(reread.ReadString("software\\BRELVANE\\sqlitelist\\C://data//a.db", "database"), "C:\\data\\a.db")
       << "key paths and value names compare without case";
+  EXPECT_EQ(reread.ReadString("Software\\Brelvane\\SqliteList\\c://DATA//a.db", "Database"), std::nullopt)
+      << "the part that holds a file path compares with case";
   EXPECT_EQ(reread.ValueNames(key).size(), std::size(values) + 2);
   EXPECT_EQ(reread.ValueNames(key)[4], "Name=With;Equals");
 }
@@ -107,7 +110,7 @@ TEST(RegistryStore, KeysAndSubkeys) {
   EXPECT_EQ(store.ReadString("Software\\Brelvane\\OracleList\\LastTime", "x"), std::nullopt);
 }
 
-TEST(RegistryStore, DamagedFileGivesDefaultsOneWarningAndIsKeptAside) {
+TEST(RegistryStore, DamagedFileGivesDefaultsAndIsNeverSavedOver) {
   ScopedHome home;
   TRegistryStore store = TRegistryStore::User();
   std::filesystem::create_directories(home.ConfigHome() + "/Brelvane");
@@ -117,16 +120,79 @@ TEST(RegistryStore, DamagedFileGivesDefaultsOneWarningAndIsKeptAside) {
   LogCapture log;
   EXPECT_EQ(store.ReadString(kAppRegKey, "NotShowLaunch"), std::nullopt);
   EXPECT_FALSE(store.KeyExists(kAppRegKey));
-  EXPECT_EQ(ReadUserRegString(kAppRegKey, "NotNotifyUpdate"), "");
   EXPECT_EQ(log.Count("is damaged"), 1) << log.Text();
+
+  // A write is refused and says so; the damaged file stays as it was and a
+  // copy is kept beside it.
+  try {
+    store.WriteString(kAppRegKey, "NotNotifyUpdate", "False");
+    ADD_FAILURE() << "the write over a damaged store went through";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()), msg::RegistryNotSaved(store.FileName(), "binary content"));
+  }
+  EXPECT_EQ(ReadFileBytes(store.FileName()), damaged);
   EXPECT_EQ(ReadFileBytes(store.FileName() + ".damaged"), damaged);
-  EXPECT_EQ(store.ReadString(kAppRegKey, "NotNotifyUpdate"), "") << "the write replaced the damaged file";
+  // ReadUserRegString reports the refused write as an error and goes on.
+  EXPECT_EQ(ReadUserRegString(kAppRegKey, "NotNotifyUpdate"), "");
+  EXPECT_GE(log.Count("the change was not saved"), 1) << log.Text();
+  EXPECT_EQ(ReadFileBytes(store.FileName()), damaged);
+
+  // The first copy is kept: a later damage does not replace it.
+  WriteFileBytes(store.FileName(), "[a]\r\nthis line has no equals sign\r\n");
+  EXPECT_THROW(store.WriteString("a", "x", "1"), Exception);
+  EXPECT_EQ(ReadFileBytes(store.FileName() + ".damaged"), damaged);
 
   for (const std::string& bad :
        {std::string("[a]\r\nthis line has no equals sign\r\n"), std::string("[a]\r\nx=\xFF\xFE\r\n")}) {
     WriteFileBytes(store.FileName(), bad);
     EXPECT_TRUE(store.ValueNames("a").empty()) << bad;
   }
+}
+
+TEST(RegistryStore, BytesThatAreNotUtf8AreEscapedAndTheStoreStaysReadable) {
+  ScopedHome home;
+  TRegistryStore store = TRegistryStore::User();
+  const std::string other = "Software\\Brelvane\\SqliteList\\/data/other.db";
+  store.WriteString(other, "Password", "kept");
+  // A Latin-1 file name: "/data/caf\xE9.db", as a Latin-1 file system holds it.
+  const std::string latin1 = "/data/caf\xE9.db";
+  const std::string key = "Software\\Brelvane\\SqliteList\\" + latin1;
+  store.WriteString(key, "Database", latin1);
+  store.WriteString(key, "Name\xFF", "\xC3\x28 half \xE2\x82 and whole \xE2\x82\xAC");
+
+  TRegistryStore reread(store.FileName());
+  EXPECT_EQ(reread.ReadString(key, "Database"), latin1);
+  EXPECT_EQ(reread.ReadString(key, "Name\xFF"), "\xC3\x28 half \xE2\x82 and whole \xE2\x82\xAC");
+  EXPECT_EQ(reread.ReadString(other, "Password"), "kept");
+  EXPECT_EQ(reread.SubKeys("Software\\Brelvane\\SqliteList"),
+            (std::vector<std::string>{"/data/other.db", latin1}));
+  // A further write keeps everything: the file was never taken as damaged.
+  reread.WriteString(other, "Username", "u");
+  EXPECT_EQ(reread.ReadString(other, "Password"), "kept");
+  EXPECT_EQ(reread.ReadString(key, "Database"), latin1);
+  const std::string bytes = ReadFileBytes(store.FileName());
+  EXPECT_NE(bytes.find("caf%E9.db"), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("\xE2\x82\xAC"), std::string::npos) << "well-formed UTF-8 is kept as it is";
+  EXPECT_FALSE(std::filesystem::exists(store.FileName() + ".damaged"));
+}
+
+TEST(RegistryStore, KeyPartsThatHoldPathsCompareCaseSensitively) {
+  ScopedHome home;
+  TRegistryStore store = TRegistryStore::User();
+  const std::string upper = "Software\\Brelvane\\SqliteList\\/data/Sales.db";
+  const std::string lower = "Software\\Brelvane\\SqliteList\\/data/sales.db";
+  store.WriteString(upper, "Password", "upper-secret");
+  store.WriteString(lower, "Password", "lower-secret");
+  EXPECT_EQ(store.ReadString(upper, "Password"), "upper-secret");
+  EXPECT_EQ(store.ReadString(lower, "Password"), "lower-secret");
+  EXPECT_EQ(store.SubKeys("Software\\Brelvane\\SqliteList"),
+            (std::vector<std::string>{"/data/Sales.db", "/data/sales.db"}));
+  // The names the program defines keep their case-insensitive lookup.
+  EXPECT_EQ(store.ReadString("SOFTWARE\\brelvane\\sqlitelist\\/data/Sales.db", "PASSWORD"), "upper-secret");
+  EXPECT_TRUE(store.KeyExists("software\\BRELVANE\\SqliteList"));
+  store.DeleteKey(lower);
+  EXPECT_FALSE(store.KeyExists(lower));
+  EXPECT_EQ(store.ReadString(upper, "Password"), "upper-secret");
 }
 
 TEST(RegistryStore, FailedWriteLeavesTheStoreAsItWas) {

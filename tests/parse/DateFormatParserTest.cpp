@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "OracleMaskRules.h"
 #include "ParseTestUtil.h"
 #include "db/oracle/OracleDateFormatParser.h"
 #include "db/sqlite/SqliteDateFormatParser.h"
@@ -43,8 +44,12 @@ TEST(OracleDateFormatParser, DialectFormsOfTheVocabulary) {
       {"Excel DateTime", "EXCEL DATETIME"},
       {"Excel Time", "EXCEL TIME"},
       {"ISODate", "ISODATE"},
-      {"yyyy-mm-dd hh24:mi:ss UTC", "YYYY-MM-DD HH24:MI:SS U\"T\"C"},
-      {"dy mon dd yyyy hh24:mi:ss GMTTZR", "DY MON DD YYYY HH24:MI:SS GM\"T\"TZH:TZM"},
+      // Words and characters that are no format elements are literal text,
+      // and a meridian indicator takes the 12-hour element.
+      {"yyyy-mm-dd hh24:mi:ss UTC", "YYYY-MM-DD HH24:MI:SS \"UTC\""},
+      {"dy mon dd yyyy hh24:mi:ss GMTTZR", "DY MON DD YYYY HH24:MI:SS \"GMT\"TZH:TZM"},
+      {"hh24:mi:ss AM", "HH:MI:SS AM"},
+      {"yyyy_mm_dd_hh24:mi:ss", "YYYY\"_\"MM\"_\"DD\"_\"HH24:MI:SS"},
       {"Cannot Detect", "CANNOT DETECT"},
       {"CANNOT DETECT", "CANNOT DETECT"},
   };
@@ -155,6 +160,10 @@ TEST(OracleDateFormatParser, ConvertsValues) {
       {"31/12/85", "DD/MM/YY", "31/12/85"},
       {"2020-01-31", "Auto Detect", "2020-01-31"},
       {"", "YYYY-MM-DD", ""},
+      // The value Oracle reads is the one detection saw: no quotes, no tab.
+      {"'2020-01-31'", "YYYY-MM-DD", "2020-01-31"},
+      {"2020-01-31\t", "YYYY-MM-DD", "2020-01-31"},
+      {"\"Jan 5 2020 3:04PM\"", "MON DD YYYY HH:MIAM", "jan 5 2020 3:04PM"},
   };
   for (const auto& c : cases) EXPECT_EQ(p.ConvertDateValue(c.value, c.choice), c.expected) << c.value;
 }
@@ -251,11 +260,23 @@ TEST(DateFormatParser, ParsesDateTimes) {
       {"31/Jan/2020:10:11:12 +05:30", "dd/mon/yyyy:hh24:mi:ss TZR", "2020-01-31 10:11:12.000"},
       {"10:11:12", "hh24:mi:ss", "1900-01-01 10:11:12.000"},
       {"43831.5", "Excel DateTime", "2020-01-01 12:00:00.000"},
-      {"not a date", "yyyy-mm-dd", "1900-01-01 00:00:00.000"},
-      {"2020-01-31", "no such format", "1900-01-01 00:00:00.000"},
-      {"\xC3\x28", "yyyy-mm-dd", "1900-01-01 00:00:00.000"},
+      // Read as detection reads it: trimmed, without quotes, any letter case.
+      {" '2020-01-31' ", "yyyy-mm-dd", "2020-01-31 00:00:00.000"},
+      {"2020-01-31\t", "yyyy-mm-dd", "2020-01-31 00:00:00.000"},
+      {"2020-01-31t10:11:12z", "yyyy-mm-ddThh24:mi:ssZ", "2020-01-31 10:11:12.000"},
   };
   for (const auto& c : cases) EXPECT_EQ(Text(p.ParseDateTime(c.value, c.choice)), c.expected) << c.value;
+  // A value that does not fit is an error, never a default date.
+  const std::pair<const char*, const char*> misfits[] = {
+      {"not a date", "yyyy-mm-dd"}, {"2020-01-31", "no such format"}, {"\xC3\x28", "yyyy-mm-dd"}, {"x", "Excel Date"}};
+  for (const auto& [value, format] : misfits) {
+    try {
+      p.ParseDateTime(value, format);
+      ADD_FAILURE() << value << " gave a date";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), msg::DateDoesNotFit(value, format));
+    }
+  }
 
   try {
     p.ParseDateTime("2020-02-30", "yyyy-mm-dd");
@@ -291,6 +312,12 @@ TEST(SqliteDateFormatParser, RebuildsRecognisedValuesAsText) {
       {"43831", "Excel Date", "2020-01-01"},
       {"junk", "yyyy-mm-dd", "junk"},
       {"ISODate(\"x\")", "ISODate", "ISODate(\"x\")"},
+      // Converted as detected: quotes, tabs and letter case do not stop it.
+      {"'2020-01-31'", "yyyy-mm-dd", "2020-01-31"},
+      {"\"31/12/85\"\t", "dd/mm/yy", "1985-12-31"},
+      {"2020-01-31\t", "Auto Detect", "2020-01-31"},
+      {"2020-01-31t10:11:12z", "yyyy-mm-ddThh24:mi:ssZ", "2020-01-31 10:11:12"},
+      {"'31.01.20'", "detect per record", "2020-01-31"},
   };
   for (const auto& c : cases) EXPECT_EQ(p.ConvertDateValue(c.value, c.choice), c.expected) << c.value;
   EXPECT_EQ(p.ToDialectFormat("yyyy-mm-dd"), "yyyy-mm-dd");
@@ -304,8 +331,14 @@ TEST(DateFormatParser, OverlongAndInvalidValuesFailClearly) {
   const std::string big(1 << 20, '9');
   EXPECT_THROW(ora.ConvertDateValue(big, "EXCEL DATE"), Exception);
   EXPECT_EQ(ora.ConvertDateValue(big, "YYYY-MM-DD HH24:MI:SS.FF7"), big);
-  EXPECT_EQ(ora.ConvertDateValue(big, "detect per record"), big);
-  EXPECT_EQ(Text(ora.ParseDateTime(big, "yyyy-mm-dd")), "1900-01-01 00:00:00.000");
+  try {
+    ora.ConvertDateValue(big, "detect per record");
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), msg::DateNotDetected(big));
+    EXPECT_LT(e.Message().size(), 200u) << "the message shows the start of the value only";
+  }
+  EXPECT_THROW(ora.ParseDateTime(big, "yyyy-mm-dd"), Exception);
   EXPECT_EQ(lite.ConvertDateValue(big, "yyyy-mm-dd"), big);
   EXPECT_EQ(ora.ConvertDateValue("05 \xFF 2020", "DD MON YYYY"), "05 \xFF 2020");
   EXPECT_EQ(lite.ConvertDateValue("05 \xFF 2020", "dd mon yyyy"), "05 \xFF 2020");
@@ -322,7 +355,7 @@ TEST(DateFormatParser, KeepsTheStateOfTheLastConversion) {
   EXPECT_EQ(p.ResolvedFormat(), "yyyy-mm-dd");
   p.ConvertDateValue("2020-01-31", "DETECT PER RECORD");
   EXPECT_EQ(p.ResolvedFormat(), "yyyy-mm-dd");
-  p.ConvertDateValue("abc", "detect per record");
+  EXPECT_THROW(p.ConvertDateValue("abc", "detect per record"), Exception);
   EXPECT_EQ(p.ResolvedFormat(), "Cannot Detect");
 }
 
@@ -341,6 +374,157 @@ TEST(DateFormatParser, DialectParsersComeFromTheClassRegistry) {
   ASSERT_TRUE(lite);
   EXPECT_EQ(lite->ClassName(), "TSqliteDateFormatParser");
   EXPECT_EQ(lite->NativeFormats().size(), 88u - 4u);
+}
+
+// ---------------------------------------------------------------------------
+// Detect per record (Oracle): every value is detected by itself and written
+// in the one mask of the column's expression.
+
+TEST(OracleDateFormatParser, DetectPerRecordReadsEachValueByItsOwnFormat) {
+  ScopedLocale loc(LocaleInfo{});
+  TOracleDateFormatParser p;
+  using enum TFieldType;
+  const std::string tz = "TO_TIMESTAMP_TZ(ParamName,'YYYY-MM-DD HH24:MI:SS.FF6 TZH:TZM')";
+  EXPECT_EQ(p.GetDateParamExpression("detect per record", ftDateTime),
+            "TO_DATE(to_char(" + tz + ",'YYYY-MM-DD HH24:MI:SS'),'YYYY-MM-DD HH24:MI:SS')");
+  EXPECT_EQ(p.GetDateParamExpression("Detect Per Record", ftTimeStamp),
+            "TO_TIMESTAMP(to_char(" + tz + ",'YYYY-MM-DD HH24:MI:SS.FF6'),'YYYY-MM-DD HH24:MI:SS.FF6')");
+  EXPECT_EQ(p.GetDateParamExpression("detect per record", ftTimeStampOffset), "YYYY-MM-DD HH24:MI:SS.FF6 TZH:TZM");
+  const ConvertCase cases[] = {
+      {"2020-01-31", "", "2020-01-31 00:00:00.000000"},
+      {"31.01.20", "", "2020-01-31 00:00:00.000000"},
+      {"01/31/2020", "", "2020-01-31 00:00:00.000000"},
+      {"Jan 5 2020 3:04PM", "", "2020-01-05 15:04:00.000000"},
+      {"'2020-01-31 10:11:12.5'", "", "2020-01-31 10:11:12.500000"},
+      {"2019-05-06 10:11:12.7654321 +01:00", "", "2019-05-06 10:11:12.765432 +01:00"},
+      {"31/Jan/2020:10:11:12 -0530", "", "2020-01-31 10:11:12.000000 -05:30"},
+      {"2020-01-31T10:11:12.123Z", "", "2020-01-31 10:11:12.123000 +00:00"},
+      {"ISODate(\"2020-01-31T10:11:12.123+01:00\")", "", "2020-01-31 10:11:12.123000 +01:00"},
+      {"43831.5", "", "2020-01-01 12:00:00.000000"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(p.ConvertDateValue(c.value, "detect per record"), c.expected) << c.value;
+  // A value that is no date, or an impossible one, rejects its row.
+  EXPECT_THROW(p.ConvertDateValue("soon", "detect per record"), Exception);
+  EXPECT_THROW(p.ConvertDateValue("2020-02-30", "detect per record"), Exception);
+  // sysdate in the same mask, with the machine's offset.
+  std::string now = p.ConvertDateValue("sysdate", "detect per record");
+  for (char& c : now) c = (c >= '0' && c <= '9') ? '9' : c;
+  EXPECT_TRUE(now == "9999-99-99 99:99:99.999999 +99:99" || now == "9999-99-99 99:99:99.999999 -99:99") << now;
+}
+
+// ---------------------------------------------------------------------------
+// sysdate with Oracle masks
+
+TEST(OracleDateFormatParser, FormatsOracleMaskElementsAsOracleDoes) {
+  const TDateTimeParts sun{2026, 12, 13, 16, 5, 9, 42};  // a Sunday afternoon
+  const TDateTimeParts mon{2026, 1, 5, 0, 30, 0, 0};     // a Monday, half past midnight
+  struct Case {
+    const char* mask;
+    const TDateTimeParts& at;
+    const char* expected;
+  } cases[] = {
+      {"DD-MON-YY", sun, "13-DEC-26"},
+      {"MM/DD/YYYY HH:MI:SS AM", sun, "12/13/2026 04:05:09 PM"},
+      {"MM/DD/YYYY HH:MI:SS AM", mon, "01/05/2026 12:30:00 AM"},
+      {"DY, DD MON YYYY", sun, "SUN, 13 DEC 2026"},
+      {"Dy, dd Mon yyyy", mon, "Mon, 05 Jan 2026"},
+      {"YYYY-MM-DD HH24:MI:SS", sun, "2026-12-13 16:05:09"},
+      {"YYYY-MM-DD HH24:MI:SS.FF3", sun, "2026-12-13 16:05:09.042"},
+      {"YYYY-MM-DD HH24:MI:SS.FF6", sun, "2026-12-13 16:05:09.042000"},
+      {"YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"", sun, "2026-12-13T16:05:09Z"},
+      {"YYYY-MM-DD HH24:MI:SS \"UTC\"", sun, "2026-12-13 16:05:09 UTC"},
+      {"MON DD YYYY HH:MIAM", sun, "DEC 13 2026 04:05PM"},
+      {"DD/MM/RR", sun, "13/12/26"},
+      {"YYYY\"_\"MM\"_\"DD", sun, "2026_12_13"},
+      {"DD/MON/YYYY:HH24:MI:SS TZH:TZM", sun, "13/DEC/2026:16:05:09 +05:30"},
+      {"MONTH DAY", mon, "JANUARY   MONDAY   "},
+      {"DDD D SSSSS", mon, "005 2 01800"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TOracleDateFormatParser::FormatOracleDateTime(c.mask, c.at, 330), c.expected) << c.mask;
+  EXPECT_EQ(TOracleDateFormatParser::FormatOracleDateTime("TZH:TZM", sun, -90), "-01:30");
+}
+
+TEST(OracleDateFormatParser, SysdateIsWrittenInTheMaskItIsReadWith) {
+  ScopedLocale loc(LocaleInfo{});
+  TOracleDateFormatParser p;
+  auto shape = [](std::string v) {
+    for (char& c : v) c = (c >= '0' && c <= '9') ? '9' : c;
+    return v;
+  };
+  EXPECT_EQ(shape(p.ConvertDateValue("sysdate", "DD-MON-YY")).substr(0, 3), "99-");
+  EXPECT_EQ(shape(p.ConvertDateValue("sysdate", "DD-MON-YY")).size(), 9u);
+  EXPECT_EQ(p.ConvertDateValue("sysdate", "DD-MON-YY").find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos);
+  const std::string ampm = p.ConvertDateValue("sysdate", "MM/DD/YYYY HH:MI:SS AM");
+  EXPECT_EQ(shape(ampm.substr(0, 20)), "99/99/9999 99:99:99 ");
+  EXPECT_TRUE(ampm.ends_with(" AM") || ampm.ends_with(" PM")) << ampm;
+  // The stored choice of "hh24:mi:ss AM" from earlier versions is read with the valid mask.
+  const std::string legacy = p.ConvertDateValue("sysdate", "HH24:MI:SS AM");
+  EXPECT_TRUE(legacy.ends_with(" AM") || legacy.ends_with(" PM")) << legacy;
+  EXPECT_EQ(shape(p.ConvertDateValue("sysdate", "YYYY-MM-DD HH24:MI:SS UTC")), "9999-99-99 99:99:99 UTC");
+  EXPECT_EQ(shape(p.ConvertDateValue("sysdate", "")), shape(p.ConvertDateValue("sysdate", "YYYY-MM-DD HH24:MI:SS")));
+}
+
+// ---------------------------------------------------------------------------
+// Only valid masks reach Oracle
+
+TEST(OracleDateFormatParser, EveryMaskSentToOracleKeepsOraclesRules) {
+  ScopedLocale loc(LocaleInfo{});
+  TOracleDateFormatParser p;
+  using enum TFieldType;
+  auto wrap = [](TFieldType kind) {
+    return kind == ftTimeStamp ? "to_timestamp" : kind == ftTimeStampOffset ? "to_timestamp_tz" : "to_date";
+  };
+  std::vector<std::string> choices(p.GetFormatChoices().begin() + 1, p.GetFormatChoices().end());
+  choices.push_back("detect per record");
+  // Forms stored by earlier versions.
+  for (const char* legacy : {"HH24:MI:SS AM", "YYYY-MM-DD HH24:MI:SS U\"T\"C", "DY MON DD YYYY HH24:MI:SS GM\"T\"TZH:TZM",
+                             "YYYY_MM_DD HH24_MI_SS"})
+    choices.push_back(legacy);
+  int checked = 0;
+  for (const auto& choice : choices) {
+    for (TFieldType kind : {ftDate, ftTime, ftDateTime, ftTimeStamp, ftTimeStampOffset}) {
+      std::string e = p.GetDateParamExpression(choice, kind);
+      if (e.find("ParamName") == std::string::npos) e = std::string(wrap(kind)) + "(ParamName,'" + e + "')";
+      const auto uses = test::MasksOfExpression(e);
+      ASSERT_FALSE(uses.empty()) << e;
+      for (const auto& u : uses) {
+        ++checked;
+        for (const auto& problem : test::OracleMaskProblems(u.Mask, u.Context))
+          ADD_FAILURE() << "choice \"" << choice << "\", " << u.Function << " mask \"" << u.Mask << "\": " << problem;
+      }
+    }
+  }
+  EXPECT_GT(checked, 0);
+  // The legacy forms still name their formats.
+  EXPECT_EQ(p.FormatNameOfDialect("HH24:MI:SS AM"), "hh24:mi:ss AM");
+  EXPECT_EQ(p.FormatNameOfDialect("YYYY-MM-DD HH24:MI:SS U\"T\"C"), "yyyy-mm-dd hh24:mi:ss UTC");
+  EXPECT_EQ(p.FormatNameOfDialect("yyyy_mm_dd hh24_mi_ss"), "yyyy_mm_dd hh24_mi_ss");
+}
+
+// The rules check itself finds what Oracle refuses.
+TEST(OracleMaskRules, RefusesWhatOracleRefuses) {
+  using test::TMaskContext;
+  const struct {
+    const char* mask;
+    TMaskContext ctx;
+    bool ok;
+  } cases[] = {
+      {"YYYY-MM-DD HH24:MI:SS", TMaskContext::Date, true},
+      {"MON DD YYYY HH:MIAM", TMaskContext::Date, true},
+      {"YYYY-MM-DD\"T\"HH24:MI:SS.FF3\"Z\"", TMaskContext::Timestamp, true},
+      {"DD/MON/YYYY:HH24:MI:SS TZH:TZM", TMaskContext::TimestampTz, true},
+      {"HH24:MI:SS AM", TMaskContext::Date, false},                      // 24-hour element with a meridian
+      {"YYYY-MM-DD HH24:MI:SS U\"T\"C", TMaskContext::Date, false},      // U and C are no elements
+      {"DY MON DD YYYY HH24:MI:SS GM\"T\"TZH:TZM", TMaskContext::TimestampTz, false},
+      {"YYYY_MM_DD", TMaskContext::Date, false},                         // "_" is no punctuation
+      {"YYYY-MM-DD HH24:MI:SS.FF3", TMaskContext::Date, false},          // no fractions in a DATE
+      {"YYYY-MM-DD TZH:TZM", TMaskContext::Timestamp, false},            // no time zone in a TIMESTAMP
+      {"YYYY-MM-DD YYYY", TMaskContext::Date, false},                    // the year twice
+      {"DETECT PER RECORD", TMaskContext::Date, false},
+      {"YYYY \"unclosed", TMaskContext::Date, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(test::OracleMaskProblems(c.mask, c.ctx).empty(), c.ok) << c.mask;
 }
 
 }  // namespace

@@ -78,6 +78,23 @@ TEST_F(SqlCreatorTest, OracleStatementsWrapDatesAndMerge) {
   EXPECT_EQ(c.GetTruncateSql(), "truncate table \"SCOTT\".\"EMP\"");
 }
 
+// "detect per record": the column's expression reads one mask and every
+// value is rewritten to it, whatever its own layout.
+TEST_F(SqlCreatorTest, OracleDetectPerRecordReadsEveryLayout) {
+  TMemStruct s("Oracle");
+  s.Table = "EMP";
+  s.Field("HIRED", TFieldType::ftDateTime, "DATE");
+  s.Formats["HIRED"] = "detect per record";
+  TSqlCreator c;
+  c.SetTableStruct(&s);
+  const std::string sql = c.GetStatementSql();
+  EXPECT_EQ(sql.find("DETECT PER RECORD"), std::string::npos) << sql;
+  EXPECT_NE(sql.find("TO_TIMESTAMP_TZ(:p_HIRED_0,'YYYY-MM-DD HH24:MI:SS.FF6 TZH:TZM')"), std::string::npos) << sql;
+  EXPECT_EQ(c.ConvertDate(0, "31.01.20"), "2020-01-31 00:00:00.000000");
+  EXPECT_EQ(c.ConvertDate(0, "'01/31/2020 10:11:12 PM'"), "2020-01-31 22:11:12.000000");
+  EXPECT_EQ(c.ConvertDate(0, "2020-01-31T10:11:12+01:00"), "2020-01-31 10:11:12.000000 +01:00");
+}
+
 TEST_F(SqlCreatorTest, UpdateKeyMustNameExactlyOneTargetField) {
   TMemStruct s;
   s.Field("ID").Field("CODE").Field("NAME");

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "app/Config.h"
 #include "app/IniFile.h"
@@ -15,6 +16,7 @@
 #include "db/sqlite/SqliteDBHelper.h"
 #include "db/sqlite/SqliteDBLogonOption.h"
 #include "db/sqlite/SqliteKind.h"
+#include "log/Log.h"
 #include "support/TestSupport.h"
 #include "uni/UniConnection.h"
 #include "uni/UniQuery.h"
@@ -366,6 +368,51 @@ TEST_F(SqliteLogonTest, DialogLogonRemembersTheLogon) {
   back.LoadFromRegistry(file);
   EXPECT_EQ(back.Database, file);
   EXPECT_EQ(back.Password, "pw");
+}
+
+// Two files whose names differ only in letter case are two logons, each
+// with its own saved password.
+TEST_F(SqliteLogonTest, FilesThatDifferOnlyInCaseKeepTheirOwnLogons) {
+  const std::string upper = dir.File("Sales.db");
+  const std::string lower = dir.File("sales.db");
+  ExecSqlite(upper, "create table t(a);");
+  ExecSqlite(lower, "create table t(a);");
+  for (const auto& [path, password] : {std::pair{upper, std::string("upper-pw")}, std::pair{lower, std::string("lower-pw")}}) {
+    TDBLogon logon("Sqlite");
+    auto* o = dynamic_cast<TSqliteDBLogonOption*>(logon.GetLogonOption());
+    ASSERT_NE(o, nullptr);
+    o->Database = path;
+    o->Password = password;
+    o->SavePassword = true;
+    ASSERT_TRUE(logon.LogonFromDialog("Source", SqliteDialogConnect));
+  }
+  TSqliteDBLogonOption a, b;
+  a.LoadFromRegistry(upper);
+  b.LoadFromRegistry(lower);
+  EXPECT_EQ(a.Database, upper);
+  EXPECT_EQ(a.Password, "upper-pw");
+  EXPECT_EQ(b.Database, lower);
+  EXPECT_EQ(b.Password, "lower-pw");
+}
+
+// A settings store that cannot be read is left alone: the logon still
+// works, the failure to remember it is reported, the file is unchanged.
+TEST_F(SqliteLogonTest, DialogLogonWithADamagedSettingsStoreLeavesItAlone) {
+  const std::string store = TRegistryStore::DefaultFileName();
+  std::filesystem::create_directories(std::filesystem::path(store).parent_path());
+  const std::string damaged = "[Software\\Brelvane\\SqliteList\\/old.db]\r\nPassword=s:x\r\n\xFF\xFE\r\n";
+  test::WriteFileBytes(store, damaged);
+  TMemoryLogAppender log(llDebug, 0);
+  GlobalLogger().AddAppender(&log);
+  TDBLogon logon("Sqlite");
+  auto* o = dynamic_cast<TSqliteDBLogonOption*>(logon.GetLogonOption());
+  ASSERT_NE(o, nullptr);
+  o->Database = file;
+  const bool ok = logon.LogonFromDialog("Source", SqliteDialogConnect);
+  GlobalLogger().RemoveAppender(&log);
+  EXPECT_TRUE(ok);
+  EXPECT_NE(log.GetText().find("the change was not saved"), std::string::npos) << log.GetText();
+  EXPECT_EQ(test::ReadFileBytes(store), damaged);
 }
 
 }  // namespace
