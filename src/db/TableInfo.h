@@ -13,6 +13,13 @@
 
 namespace qm {
 
+// The longest text of a column, in characters and in bytes; -1 when the
+// column holds no value (or the dictionary cannot tell).
+struct TTextLength {
+  long long Chars = -1;
+  long long Bytes = -1;
+};
+
 class TTableInfo {
  public:
   std::string SchemaName;
@@ -25,6 +32,8 @@ class TTableInfo {
   TNameValueList DefaultValues;
   TNameValueList IndexFields;  // index name -> "col1,col2"
   TNameValueList IndexTypes;   // index name -> "UNIQUE" / "NON_UNIQUE"
+  // Partial indexes: index name -> the condition after WHERE (source text).
+  TNameValueList IndexWheres;
 };
 
 }  // namespace qm

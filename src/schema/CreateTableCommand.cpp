@@ -96,6 +96,11 @@ bool TDestTableCreator::Execute() {
       if (!dictionary) throw Exception("TDestTableCreator.Execute: no source dictionary");
       return dictionary->GetTableInfo(schema, table);
     });
+    if (dictionary)
+      mapper.SetTextLengthSource([dictionary](const std::string& schema, const std::string& table,
+                                              const std::vector<std::string>& columns) {
+        return dictionary->GetTextLengths(schema, table, columns);
+      });
     std::unique_ptr<TTableInfo> info = mapper.Map(source_->GetDBType(), source_->GetSchemaName(),
                                                   source_->GetTableName(), targetKind_, targetSchema_, targetTable_);
     return command_.ShowForTableInfo(*info);
@@ -147,18 +152,42 @@ std::string TCreateDestTableCommand::CreateFromSourceTable(const std::string& so
     if (!dictionary) throw Exception("TCreateDestTableCommand: no source dictionary");
     return dictionary->GetTableInfo(schema, table);
   });
+  mapper.SetTextLengthSource([dictionary](const std::string& schema, const std::string& table,
+                                          const std::vector<std::string>& columns) {
+    return dictionary->GetTextLengths(schema, table, columns);
+  });
   info_ = mapper.Map(sourceKind, sourceSchema, sourceTable, targetKind, targetSchema, targetTable);
   TTableCreator& creator = CreatorFor(targetKind);
+  // The table name within the identifier limit, unique among the tables
+  // this command created.
+  {
+    const size_t max = static_cast<size_t>(creator.GetMaxTableNameLength());
+    const std::string base = Utf8Cut(info_->TableName, max);
+    std::string name = base;
+    auto taken = [&](const std::string& n) {
+      for (const auto& t : createdTables_)
+        if (t != targetTable && SchemaSameText(Utf8Cut(t, max), n)) return true;
+      return false;
+    };
+    for (int k = 2; name != info_->TableName && taken(name); ++k) {
+      const std::string suffix = "_" + std::to_string(k);
+      name = Utf8Cut(info_->TableName, max - suffix.size()) + suffix;
+    }
+    info_->TableName = name;
+  }
   creator.SetTableInfo(info_.get());
   if (!creator.CreateTableOnly())
     throw Exception(schema_msg::kCreateTableError + info_->TableName + ": " + creator.GetLastError());
+  createdTables_.push_back(targetTable);
+  // The table's indexes wait until every table of the run is loaded.
+  for (const auto& sql : creator.GetIndexSql()) pendingIndexSql_.push_back(sql);
   return info_->TableName;
 }
 
 void TCreateDestTableCommand::CreateIndexes() {
   if (!creator_) return;
-  creator_->CreateIndexes();
-  creator_->ClearIndexSql();  // each table's indexes run once
+  creator_->RunIndexStatements(pendingIndexSql_);
+  pendingIndexSql_.clear();  // each table's indexes run once
 }
 
 std::string TCreateDestTableCommand::CreateFromFieldList(const std::string& schema, const std::string& table,

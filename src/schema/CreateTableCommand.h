@@ -126,7 +126,7 @@ class TCreateDestTableCommand {
   std::string CreateFromSourceTable(const std::string& sourceKind, const std::string& sourceSchema,
                                     const std::string& sourceTable, const std::string& targetKind,
                                     const std::string& targetSchema, const std::string& targetTable);
-  // Runs the waiting index statements once.
+  // Runs the waiting index statements of every table created so far, once.
   void CreateIndexes();
   // Creates a table from field name -> column type entries, with its indexes.
   std::string CreateFromFieldList(const std::string& schema, const std::string& table, const TNameValueList& fields);
@@ -141,6 +141,8 @@ class TCreateDestTableCommand {
   std::string creatorKind_;
   std::unique_ptr<TTableCreator> creator_;
   std::unique_ptr<TTableInfo> info_;
+  std::vector<std::string> createdTables_;     // target names as asked
+  std::vector<std::string> pendingIndexSql_;   // of every table created
 };
 
 }  // namespace qm

@@ -6,6 +6,7 @@
 #include "SchemaTestUtil.h"
 #include "db/DBDictionary.h"
 #include "schema/CreateTableCommand.h"
+#include "schema/Messages.h"
 #include "support/TestSupport.h"
 #include "uni/UniConnection.h"
 
@@ -27,6 +28,9 @@ CREATE UNIQUE INDEX ux_status ON [Order Details](status, product);
 CREATE INDEX ix_note ON [Order Details](note);
 CREATE INDEX ix_expr ON [Order Details](lower(product));
 CREATE INDEX ix_part ON [Order Details](qty) WHERE qty > 0;
+CREATE UNIQUE INDEX ux_live ON [Order Details](product) WHERE active = 1;
+CREATE UNIQUE INDEX ux_lower ON [Order Details](lower(status));
+INSERT INTO [Order Details] VALUES (1, 1, 'Grüße', 1.5, 'OPEN', 'Überprüfung läuft', 1);
 CREATE TABLE customers (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   code TEXT NOT NULL UNIQUE,
@@ -59,48 +63,63 @@ class SourceTableTest : public ::testing::Test {
 
 TEST_F(SourceTableTest, OracleStatementsFromSqliteTables) {
   test::RecordingExecutor exec;
+  test::LogCapture log;
   TCreateDestTableCommand cmd(&exec, "Oracle", dictionary_.get());
   EXPECT_EQ(cmd.CreateFromSourceTable("Sqlite", "", "Order Details", "Oracle", "SCOTT", "Order Details"),
             "Order Details");
   ASSERT_EQ(exec.Statements.size(), 1u);  // the indexes wait for the data
+  // text sized from the data in characters, numbers unquoted
   EXPECT_EQ(exec.Statements[0],
             "create table \"SCOTT\".\"Order Details\" (\r\n"
             "\"order id\" number not null ,\r\n"
             "\"line no\" number not null ,\r\n"
-            "\"product\" varchar2(40) DEFAULT 'O''Neil' ,\r\n"
-            "\"qty\" number(10,2) DEFAULT '0' ,\r\n"
-            "\"status\" varchar2(10) DEFAULT 'OPEN' ,\r\n"
-            "\"note\" clob DEFAULT 'Hello (world)' ,\r\n"
+            "\"product\" varchar2(40 char) DEFAULT 'O''Neil' ,\r\n"
+            "\"qty\" number(10,2) DEFAULT 0 ,\r\n"
+            "\"status\" varchar2(10 char) DEFAULT 'OPEN' ,\r\n"
+            "\"note\" varchar2(20 char) DEFAULT 'Hello (world)' ,\r\n"
             "\"active\" number(1) DEFAULT 1 ,\r\n"
             "CONSTRAINT pk_OrderDetails PRIMARY KEY(\"order id\",\"line no\")\r\n"
             ")");
   cmd.CreateIndexes();
-  // the clob index is dropped, the expression index cannot be recreated
-  ASSERT_EQ(exec.Statements.size(), 4u);
-  EXPECT_EQ(exec.Statements[1], "create index ix_part_OrderDetails on \"SCOTT\".\"Order Details\" (\"qty\")");
-  EXPECT_EQ(exec.Statements[2],
-            "create unique index ux_status_OrderDetails on \"SCOTT\".\"Order Details\" (\"status\",\"product\")");
-  EXPECT_EQ(exec.Statements[3], "create index ixproduct_OrderDetails on \"SCOTT\".\"Order Details\" (\"product\")");
+  // the expression index and the partial unique index cannot be recreated
+  // on Oracle: skipped with a warning naming them; the partial non-unique
+  // one covers all rows
+  EXPECT_EQ(std::vector<std::string>(exec.Statements.begin() + 1, exec.Statements.end()),
+            (std::vector<std::string>{
+                "create index ix_part_OrderDetails on \"SCOTT\".\"Order Details\" (\"qty\")",
+                "create index ix_note_OrderDetails on \"SCOTT\".\"Order Details\" (\"note\")",
+                "create unique index ux_status_OrderDetails on \"SCOTT\".\"Order Details\" (\"status\",\"product\")",
+                "create index ixproduct_OrderDetails on \"SCOTT\".\"Order Details\" (\"product\")"}));
+  EXPECT_TRUE(log.Has(std::string("[warn]\t") + schema_msg::kExpressionIndexSkipped + "ix_expr"));
+  EXPECT_TRUE(log.Has(std::string("[warn]\t") + schema_msg::kExpressionIndexSkipped + "ux_lower"));
+  EXPECT_TRUE(log.Has(std::string("[warn]\t") + schema_msg::kPartialIndexSkipped + "ux_live"));
+  EXPECT_TRUE(log.Has(std::string("[warn]\t") + schema_msg::kPartialIndexFull + "ix_part"));
+  const size_t ran = exec.Statements.size();
   cmd.CreateIndexes();  // ran once already: nothing runs again
-  EXPECT_EQ(exec.Statements.size(), 4u);
+  EXPECT_EQ(exec.Statements.size(), ran);
 
   exec.Statements.clear();
   cmd.CreateFromSourceTable("Sqlite", "", "customers", "Oracle", "", "CUSTOMERS");
-  cmd.CreateIndexes();
-  ASSERT_EQ(exec.Statements.size(), 1u);  // the unique index of a clob column is dropped
+  cmd.CreateFromSourceTable("Sqlite", "", "tkeys", "Oracle", "", "TKEYS");
+  // source NOT NULL kept; a column without values gets the default length;
+  // the TEXT key is a VARCHAR2 and stays a key
+  ASSERT_GE(exec.Statements.size(), 2u);
   EXPECT_EQ(exec.Statements[0],
             "create table \"CUSTOMERS\" (\r\n"
             "\"id\" number not null ,\r\n"
-            "\"code\" clob,\r\n"
-            "\"name\" clob,\r\n"
+            "\"code\" varchar2(10 char) not null ,\r\n"
+            "\"name\" varchar2(300 char),\r\n"
             "\"created\" date DEFAULT sysdate ,\r\n"
             "CONSTRAINT pk_CUSTOMERS PRIMARY KEY(\"id\")\r\n"
             ")");
-
-  // A TEXT key becomes a clob, which Oracle cannot key: the key is dropped.
-  exec.Statements.clear();
-  cmd.CreateFromSourceTable("Sqlite", "", "tkeys", "Oracle", "", "TKEYS");
-  EXPECT_EQ(exec.Statements[0], "create table \"TKEYS\" (\r\n\"k\" clob,\r\n\"v\" blob\r\n)");
+  EXPECT_EQ(exec.Statements[1],
+            "create table \"TKEYS\" (\r\n\"k\" varchar2(255 char) not null ,\r\n\"v\" blob,\r\n"
+            "CONSTRAINT pk_TKEYS PRIMARY KEY(\"k\")\r\n)");
+  // the indexes of both tables run after the data, the unique text index too
+  cmd.CreateIndexes();
+  ASSERT_EQ(exec.Statements.size(), 3u);
+  EXPECT_EQ(exec.Statements[2],
+            "create unique index sqlite_autoindex_customers_1_C on \"CUSTOMERS\" (\"code\")");
 }
 
 TEST_F(SourceTableTest, FailedCreateTableIsAnErrorWithTheServerMessage) {
@@ -147,7 +166,14 @@ TEST_F(SourceTableTest, SqliteTargetRecreatesTables) {
                                                         {"ix_part_OrderDetails"},
                                                         {"ix_sqlite_autoindex_customers_1_customers"},
                                                         {"ixproduct_OrderDetails"},
+                                                        {"ux_live_OrderDetails"},
                                                         {"ux_status_OrderDetails"}}));
+  // the partial unique index keeps its condition
+  db.Exec("INSERT INTO [Order Details] ([order id], [line no], product, active, status) VALUES (2, 1, 'p', 0, 's0')");
+  db.Exec("INSERT INTO [Order Details] ([order id], [line no], product, active, status) VALUES (2, 2, 'p', 0, 's1')");
+  db.Exec("INSERT INTO [Order Details] ([order id], [line no], product, active, status) VALUES (2, 3, 'p', 1, 's2')");
+  EXPECT_THROW(db.Exec("INSERT INTO [Order Details] ([order id], [line no], product, active, status) VALUES (2, 4, 'p', 1, 's3')"),
+               Exception);
 
   db.Exec("INSERT INTO customers (code) VALUES ('x')");
   EXPECT_THROW(db.Exec("INSERT INTO customers (code) VALUES ('x')"), Exception);  // UNIQUE kept

@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <cctype>
+
 #include "log/Log.h"
 #include "uni/UniQuery.h"
 
@@ -41,6 +43,91 @@ std::vector<std::string> TSqliteDBDictionary::GetUniqueIndexFields(const std::st
   GlobalLogger().Info("TSqliteDBDictionary.GetUniqueIndexFields: " + schema + "." + table);
   std::vector<std::string> result;
   for (auto& [name, pk] : TableKeyColumns(Connection, table)) result.push_back(name);
+  return result;
+}
+
+namespace {
+
+// The condition of a partial index's CREATE INDEX text: what follows its
+// last WHERE outside quotes and brackets.
+std::string IndexCondition(const std::string& sql) {
+  char quote = 0;
+  int depth = 0;
+  size_t at = std::string::npos;
+  for (size_t i = 0; i < sql.size(); ++i) {
+    const char c = sql[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+      continue;
+    }
+    if (c == '\'' || c == '"' || c == '`') quote = c;
+    else if (c == '[') quote = ']';
+    else if (c == '(') ++depth;
+    else if (c == ')') --depth;
+    else if (depth == 0 && i + 5 <= sql.size() && strncasecmp(sql.c_str() + i, "where", 5) == 0 &&
+             (i == 0 || !isalnum(static_cast<unsigned char>(sql[i - 1]))) &&
+             (i + 5 == sql.size() || !isalnum(static_cast<unsigned char>(sql[i + 5]))))
+      at = i + 5;
+  }
+  if (at == std::string::npos) return std::string();
+  size_t b = at, e = sql.size();
+  while (b < e && isspace(static_cast<unsigned char>(sql[b]))) ++b;
+  while (e > b && (isspace(static_cast<unsigned char>(sql[e - 1])) || sql[e - 1] == ';')) --e;
+  return sql.substr(b, e - b);
+}
+
+}  // namespace
+
+void TSqliteDBDictionary::GetIndexes(const std::string& schema, const std::string& table, TTableInfo& info) {
+  TUniDBDictionary::GetIndexes(schema, table, info);
+  TUniQuery q(Connection);
+  q.SetSQL("SELECT il.name, il.partial, m.sql FROM pragma_index_list(:table_name) il "
+           "LEFT JOIN sqlite_master m ON m.type = 'index' AND m.name = il.name");
+  q.ParamByName("table_name").SetAsString(table);
+  q.Open();
+  std::vector<std::string> expressions;
+  for (; !q.Eof(); q.Next()) {
+    const std::string name = q.Fields(0).AsString();
+    if (q.Fields(1).AsString() == "1") info.IndexWheres.SetValue(name, IndexCondition(q.Fields(2).AsString()));
+    expressions.push_back(name);
+  }
+  q.Close();
+  // Expression columns (cid -2) have no column name to recreate them with.
+  for (const auto& index : expressions) {
+    TUniQuery x(Connection);
+    x.SetSQL("SELECT count(*) FROM pragma_index_xinfo(:index_name) WHERE key = 1 AND cid = -2");
+    x.ParamByName("index_name").SetAsString(index);
+    x.Open();
+    if (!x.Eof() && x.Fields(0).AsString() != "0") {
+      const std::string& columns = info.IndexFields.Value(index);
+      if (columns.empty() || columns.back() != ',') info.IndexFields.SetValue(index, columns + ",");
+    }
+  }
+}
+
+std::vector<TTextLength> TSqliteDBDictionary::GetTextLengths(const std::string& schema, const std::string& table,
+                                                             const std::vector<std::string>& columns) {
+  std::vector<TTextLength> result(columns.size());
+  if (columns.empty()) return result;
+  // length() of a text counts characters, of a blob bytes.
+  std::string sql = "SELECT ";
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const std::string c = GetHelper().QuoteName(columns[i]);
+    if (i) sql += ", ";
+    sql += "max(length(CAST(" + c + " AS TEXT))), max(length(CAST(CAST(" + c + " AS TEXT) AS BLOB)))";
+  }
+  sql += " FROM " + GetHelper().QualifiedName(schema, table);
+  TUniQuery q(Connection);
+  q.SetSQL(sql);
+  q.Open();
+  if (q.Eof()) return result;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    TUniField& chars = q.Fields(static_cast<int>(2 * i));
+    TUniField& bytes = q.Fields(static_cast<int>(2 * i + 1));
+    if (chars.IsNull()) continue;
+    result[i].Chars = std::stoll(chars.AsString());
+    result[i].Bytes = std::stoll(bytes.AsString());
+  }
   return result;
 }
 
