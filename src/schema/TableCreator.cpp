@@ -146,7 +146,8 @@ void TTableCreator::BuildCreateTableSql() {
   if (!keyColumns.empty() && !keyClauseWritten) {
     keyColumns.pop_back();
     std::string name = "pk_" + SchemaReplaceAll(RemoveAll(info.TableName, " "), "-", "_");
-    name = UniqueObjectName(Utf8Cut(SanitizeObjectName(name), static_cast<size_t>(GetMaxFieldNameLength())));
+    name = UniqueObjectName(
+        Utf8Cut(AdjustIndexName(SanitizeObjectName(name)), static_cast<size_t>(GetMaxFieldNameLength())));
     sql += "CONSTRAINT " + name + " PRIMARY KEY(" + keyColumns + ")";
   } else {
     sql = SchemaTrim(sql);

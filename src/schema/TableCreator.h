@@ -79,7 +79,8 @@ class TTableCreator : public TObject {
   virtual int GetMaxTableNameLength() const { return 255; }
   virtual int GetMaxFieldNameLength() const { return 255; }
   virtual std::string NormalizeName(const std::string& name) const { return name; }
-  // The kind's last word on an index name built from the description.
+  // The kind's last word on an index or constraint name built from the
+  // description.
   virtual std::string AdjustIndexName(const std::string& name) const { return name; }
   virtual bool SupportsAutoIncrement() const { return false; }
   virtual bool SupportsDefaultValue() const { return true; }

@@ -78,11 +78,19 @@ std::string TOracleTableCreator::GetFieldTypeText(const std::string& type) const
 }
 
 std::string TOracleTableCreator::AdjustIndexName(const std::string& name) const {
-  if (name.empty()) return name;
-  const char c = name[0];
-  if (c == '_') return "IX" + name;
-  if ((c >= '0' && c <= '9') || c == '$' || c == '#') return "IX_" + name;
-  return name;
+  // Unquoted names hold ASCII only (others depend on the database character
+  // set): each character beyond ASCII becomes one "_".
+  std::string ascii;
+  for (unsigned char c : name)
+    if (c < 0x80)
+      ascii += static_cast<char>(c);
+    else if ((c & 0xC0) != 0x80)
+      ascii += '_';
+  if (ascii.empty()) return ascii;
+  const char c = ascii[0];
+  if (c == '_') return "IX" + ascii;
+  if ((c >= '0' && c <= '9') || c == '$' || c == '#') return "IX_" + ascii;
+  return ascii;
 }
 
 std::unique_ptr<TDBHelper> TOracleTableCreator::CreateDBHelper() const { return std::make_unique<TOracleDBHelper>(); }
