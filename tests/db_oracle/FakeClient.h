@@ -47,6 +47,8 @@ class FakeClient {
   void RefuseArrays(int code, const std::string& message) {
     Fn<void (*)(int, const char*)>("FakeOci_RefuseArrays")(code, message.c_str());
   }
+  // Identifiers over this many bytes are refused (ORA-00972); 30 after Reset.
+  void SetIdentifierLimit(int bytes) { Fn<void (*)(int)>("FakeOci_SetIdentifierLimit")(bytes); }
   // Committed rows, one per line, bound values joined by '|'.
   std::string TableRows() { return Fn<const char* (*)()>("FakeOci_TableRows")(); }
   // Rows per commit, each followed by '|'.
