@@ -20,6 +20,15 @@ struct TTextLength {
   long long Bytes = -1;
 };
 
+// A relation to another table: Columns of this table refer to RefColumns of
+// RefTable (in the same schema).
+struct TForeignKey {
+  std::string Name;
+  std::vector<std::string> Columns;
+  std::string RefTable;
+  std::vector<std::string> RefColumns;
+};
+
 class TTableInfo {
  public:
   std::string SchemaName;
@@ -34,6 +43,7 @@ class TTableInfo {
   TNameValueList IndexTypes;   // index name -> "UNIQUE" / "NON_UNIQUE"
   // Partial indexes: index name -> the condition after WHERE (source text).
   TNameValueList IndexWheres;
+  std::vector<TForeignKey> ForeignKeys;
 };
 
 }  // namespace qm

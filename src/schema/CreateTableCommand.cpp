@@ -175,19 +175,61 @@ std::string TCreateDestTableCommand::CreateFromSourceTable(const std::string& so
     }
     info_->TableName = name;
   }
+  // Relations written into CREATE TABLE name the referenced tables as this
+  // command created them.
+  const std::vector<TForeignKey> sourceRelations = info_->ForeignKeys;
+  if (creator.ForeignKeysInCreateTable())
+    for (TForeignKey& fk : info_->ForeignKeys) fk = ResolveReference(fk);
   creator.SetTableInfo(info_.get());
   if (!creator.CreateTableOnly())
     throw Exception(schema_msg::kCreateTableError + info_->TableName + ": " + creator.GetLastError());
   createdTables_.push_back(targetTable);
+  {
+    TCreated c{sourceTable, info_->TableName, info_->SchemaName, info_->FieldNames, creator.GetPreparedFieldNames(), {}};
+    if (!creator.ForeignKeysInCreateTable())
+      for (TForeignKey fk : sourceRelations) {
+        for (auto& column : fk.Columns)
+          for (size_t i = 0; i < c.SourceColumns.size() && i < c.TargetColumns.size(); ++i)
+            if (SchemaSameText(c.SourceColumns[i], column)) {
+              column = c.TargetColumns[i];
+              break;
+            }
+        c.Relations.push_back(fk);
+      }
+    created_.push_back(std::move(c));
+  }
   // The table's indexes wait until every table of the run is loaded.
   for (const auto& sql : creator.GetIndexSql()) pendingIndexSql_.push_back(sql);
   return info_->TableName;
 }
 
+TForeignKey TCreateDestTableCommand::ResolveReference(const TForeignKey& fk) const {
+  TForeignKey out = fk;
+  for (const auto& c : created_) {
+    if (!SchemaSameText(c.SourceTable, fk.RefTable)) continue;
+    out.RefTable = c.TargetTable;
+    for (auto& column : out.RefColumns)
+      for (size_t i = 0; i < c.SourceColumns.size() && i < c.TargetColumns.size(); ++i)
+        if (SchemaSameText(c.SourceColumns[i], column)) {
+          column = c.TargetColumns[i];
+          break;
+        }
+    break;
+  }
+  return out;
+}
+
 void TCreateDestTableCommand::CreateIndexes() {
   if (!creator_) return;
-  creator_->RunIndexStatements(pendingIndexSql_);
+  std::vector<std::string> statements = std::move(pendingIndexSql_);
   pendingIndexSql_.clear();  // each table's indexes run once
+  // Relations after the indexes (a referenced key may be a unique index).
+  for (; relationsDone_ < created_.size(); ++relationsDone_) {
+    const TCreated& c = created_[relationsDone_];
+    for (const auto& fk : c.Relations)
+      statements.push_back(creator_->ForeignKeySql(c.TargetSchema, c.TargetTable, ResolveReference(fk)));
+  }
+  creator_->RunIndexStatements(statements);
 }
 
 std::string TCreateDestTableCommand::CreateFromFieldList(const std::string& schema, const std::string& table,

@@ -126,7 +126,10 @@ class TCreateDestTableCommand {
   std::string CreateFromSourceTable(const std::string& sourceKind, const std::string& sourceSchema,
                                     const std::string& sourceTable, const std::string& targetKind,
                                     const std::string& targetSchema, const std::string& targetTable);
-  // Runs the waiting index statements of every table created so far, once.
+  // Runs the waiting index statements of every table created so far, then
+  // adds their relations to the other tables (kinds that cannot write them
+  // into CREATE TABLE), once. A statement that fails is logged with the
+  // server's reason; the rows stay.
   void CreateIndexes();
   // Creates a table from field name -> column type entries, with its indexes.
   std::string CreateFromFieldList(const std::string& schema, const std::string& table, const TNameValueList& fields);
@@ -141,8 +144,19 @@ class TCreateDestTableCommand {
   std::string creatorKind_;
   std::unique_ptr<TTableCreator> creator_;
   std::unique_ptr<TTableInfo> info_;
+  // Resolves a relation's referenced source table and columns to the
+  // names of the table this command created from it (as given otherwise).
+  TForeignKey ResolveReference(const TForeignKey& fk) const;
+
+  struct TCreated {
+    std::string SourceTable, TargetTable, TargetSchema;
+    std::vector<std::string> SourceColumns, TargetColumns;
+    std::vector<TForeignKey> Relations;  // columns as created, references as in the source
+  };
   std::vector<std::string> createdTables_;     // target names as asked
+  std::vector<TCreated> created_;
   std::vector<std::string> pendingIndexSql_;   // of every table created
+  size_t relationsDone_ = 0;                   // created_ entries whose relations ran
 };
 
 }  // namespace qm

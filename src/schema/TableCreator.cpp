@@ -153,10 +153,43 @@ void TTableCreator::BuildCreateTableSql() {
     sql = SchemaTrim(sql);
     if (!sql.empty() && sql.back() == ',') sql.pop_back();
   }
+  if (ForeignKeysInCreateTable())
+    for (const auto& fk : info.ForeignKeys)
+      sql += std::string(",") + kCrLf + "FOREIGN KEY " + CreatedColumnList(fk.Columns) + " REFERENCES " +
+             helper_->QualifiedName(info.SchemaName, fk.RefTable) + " " + QuotedList(fk.RefColumns);
   sql += kCrLf;
   sql += ")";
   sql += GetTableSuffix();
   createSql_ = sql;
+}
+
+std::string TTableCreator::QuotedList(const std::vector<std::string>& names) const {
+  std::string out;
+  for (const auto& n : names) out += (out.empty() ? "(" : ",") + helper_->QuoteName(n);
+  return out + ")";
+}
+
+std::string TTableCreator::CreatedColumnList(const std::vector<std::string>& columns) const {
+  std::vector<std::string> created;
+  for (const auto& c : columns) {
+    std::string column = SchemaTrim(c);
+    for (size_t i = 0; i < tableInfo_->FieldNames.size() && i < preparedNames_.size(); ++i)
+      if (SchemaSameText(tableInfo_->FieldNames[i], column)) {
+        column = preparedNames_[i];
+        break;
+      }
+    created.push_back(column);
+  }
+  return QuotedList(created);
+}
+
+std::string TTableCreator::ForeignKeySql(const std::string& schema, const std::string& table,
+                                        const TForeignKey& fk) {
+  const size_t max = static_cast<size_t>(GetMaxFieldNameLength());
+  const std::string name = UniqueObjectName(Utf8Cut(AdjustIndexName(SanitizeObjectName(fk.Name)), max));
+  return "alter table " + helper_->QualifiedName(schema, table) + " add constraint " + name + " foreign key " +
+         QuotedList(fk.Columns) + " references " + helper_->QualifiedName(schema, fk.RefTable) + " " +
+         QuotedList(fk.RefColumns);
 }
 
 void TTableCreator::BuildIndexSql() {

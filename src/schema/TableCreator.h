@@ -67,6 +67,12 @@ class TTableCreator : public TObject {
   // unless the kind can read them.
   virtual std::vector<std::string> ReadExistingObjectNames(const std::string& schema) { return {}; }
 
+  // Relations: kinds that write them into CREATE TABLE, and the statement
+  // that adds one to a created table afterwards (its name unique in the
+  // schema; every name as the tables have it).
+  virtual bool ForeignKeysInCreateTable() const { return false; }
+  std::string ForeignKeySql(const std::string& schema, const std::string& table, const TForeignKey& fk);
+
   // Kind-specific answers.
   virtual void BeforeExecute() {}
   virtual void AfterExecute() {}
@@ -118,6 +124,9 @@ class TTableCreator : public TObject {
   void PrepareFieldNames();
   void BuildCreateTableSql();
   void BuildIndexSql();
+  // "(col1,col2)" of the description's columns as the table has them.
+  std::string CreatedColumnList(const std::vector<std::string>& columns) const;
+  std::string QuotedList(const std::vector<std::string>& names) const;
   std::string CleanName(const std::string& name, int maxLength) const;
   std::string CheckName(const std::string& name, int maxLength, const char* lengthText, const char* charText) const;
   bool RunStatement(const std::string& sql, const char* logPrefix, std::string& error);

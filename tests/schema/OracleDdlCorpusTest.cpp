@@ -252,6 +252,11 @@ TEST_F(OracleDdlCorpus, DdlKeepsTheServerRules) {
   EXPECT_NE(all.find("PRIMARY KEY(\"RowKey\")"), std::string::npos) << all;
   EXPECT_NE(all.find("PRIMARY KEY(\"account_code\")"), std::string::npos) << all;
   EXPECT_NE(all.find("\"body\" clob"), std::string::npos) << all;
+  // and every relation, after the data
+  EXPECT_NE(all.find("alter table \"child_entries\" add constraint fk_child_entries_1 foreign key "
+                     "(\"account_code\") references \"parent_accounts\" (\"account_code\")"),
+            std::string::npos)
+      << all;
   EXPECT_NE(all.find("\"OrderID\" varchar2(10 char) not null"), std::string::npos) << all;
   EXPECT_NE(all.find("\"名前\" nvarchar2(10)"), std::string::npos) << all;
   // the rules check finds what the literal type map breaks

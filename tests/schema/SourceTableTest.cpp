@@ -38,6 +38,11 @@ CREATE TABLE customers (
   created DATETIME DEFAULT CURRENT_TIMESTAMP);
 INSERT INTO customers (code) VALUES ('a');
 CREATE TABLE tkeys (k TEXT PRIMARY KEY, v BLOB);
+CREATE TABLE accounts (region TEXT, code TEXT, name TEXT, PRIMARY KEY (region, code));
+CREATE TABLE entries (id INTEGER PRIMARY KEY, [account region] TEXT, account TEXT, memo TEXT,
+  FOREIGN KEY ([account region], account) REFERENCES accounts);
+INSERT INTO accounts VALUES ('north', 'A-1', 'Cash');
+INSERT INTO entries VALUES (1, 'north', 'A-1', 'opening');
 )SQL";
 
 class SourceTableTest : public ::testing::Test {
@@ -122,6 +127,29 @@ TEST_F(SourceTableTest, OracleStatementsFromSqliteTables) {
             "create unique index sqlite_autoindex_customers_1_C on \"CUSTOMERS\" (\"code\")");
 }
 
+// Relations between the tables of a run are added after all rows are loaded,
+// naming the tables and columns as they were created; one that fails is
+// logged with its reason and the rows stay.
+TEST_F(SourceTableTest, OracleRelationsFollowTheData) {
+  test::RecordingExecutor exec;
+  test::LogCapture log;
+  TCreateDestTableCommand cmd(&exec, "Oracle", dictionary_.get());
+  cmd.CreateFromSourceTable("Sqlite", "", "entries", "Oracle", "", "LEDGER ENTRIES");
+  cmd.CreateFromSourceTable("Sqlite", "", "accounts", "Oracle", "", "LEDGER ACCOUNTS");
+  ASSERT_EQ(exec.Statements.size(), 2u);
+  EXPECT_EQ(exec.Statements[0].find("FOREIGN KEY"), std::string::npos) << exec.Statements[0];
+  exec.FailOn = {"foreign key"};
+  cmd.CreateIndexes();
+  ASSERT_EQ(exec.Statements.size(), 3u);
+  EXPECT_EQ(exec.Statements[2],
+            "alter table \"LEDGER ENTRIES\" add constraint fk_entries_1 foreign key (\"account region\",\"account\") "
+            "references \"LEDGER ACCOUNTS\" (\"region\",\"code\")");
+  ASSERT_EQ(cmd.Creator()->GetIndexErrors().size(), 1u);  // reported, not raised
+  EXPECT_TRUE(log.Has(schema_msg::kCreateIndexFailed));
+  cmd.CreateIndexes();  // once
+  EXPECT_EQ(exec.Statements.size(), 3u);
+}
+
 TEST_F(SourceTableTest, FailedCreateTableIsAnErrorWithTheServerMessage) {
   test::RecordingExecutor exec;
   exec.FailOn = {"create table"};
@@ -145,7 +173,7 @@ TEST_F(SourceTableTest, SqliteTargetRecreatesTables) {
   target.Connect();
   TUniSqlExecutor exec(&target);
   TCreateDestTableCommand cmd(&exec, "Sqlite", dictionary_.get());
-  for (const char* table : {"Order Details", "customers", "tkeys"}) {
+  for (const char* table : {"Order Details", "customers", "tkeys", "accounts", "entries"}) {
     EXPECT_EQ(cmd.CreateFromSourceTable("Sqlite", "", table, "Sqlite", "", table), table);
     EXPECT_TRUE(cmd.Creator()->GetLastError().empty()) << cmd.Creator()->GetLastError();
     cmd.CreateIndexes();
@@ -181,6 +209,13 @@ TEST_F(SourceTableTest, SqliteTargetRecreatesTables) {
   ASSERT_EQ(created.size(), 1u);
   EXPECT_EQ(created[0][0].size(), 19u) << created[0][0];  // a time, not the keyword's text
   EXPECT_EQ(db.Query("SELECT name FROM sqlite_sequence WHERE name = 'customers'").size(), 1u);  // AUTOINCREMENT
+
+  // the relation is part of CREATE TABLE
+  EXPECT_EQ(db.Query("SELECT \"table\", \"from\", \"to\" FROM pragma_foreign_key_list('entries') ORDER BY seq"),
+            (std::vector<std::vector<std::string>>{{"accounts", "account region", "region"},
+                                                   {"accounts", "account", "code"}}));
+  db.Exec("PRAGMA foreign_keys = ON");
+  EXPECT_THROW(db.Exec("INSERT INTO entries (id, [account region], account) VALUES (9, 'south', 'X')"), Exception);
 
   db.Exec("INSERT INTO tkeys (k) VALUES ('a')");
   EXPECT_THROW(db.Exec("INSERT INTO tkeys (k) VALUES ('a')"), Exception);  // the TEXT key

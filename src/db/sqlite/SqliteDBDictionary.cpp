@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "log/Log.h"
@@ -133,6 +134,38 @@ std::vector<TTextLength> TSqliteDBDictionary::GetTextLengths(const std::string& 
 
 void TSqliteDBDictionary::GetConstraints(const std::string& schema, const std::string& table, TTableInfo& info) {
   GlobalLogger().Info("TSqliteDBDictionary.GetConstraints: " + schema + "." + table);
+  {
+    // Relations: rows (id, seq, table, from, to); a missing "to" names the
+    // referenced table's key.
+    TUniQuery q(Connection);
+    q.SetSQL("SELECT id, \"table\", \"from\", \"to\" FROM pragma_foreign_key_list(:table_name) ORDER BY id, seq");
+    q.ParamByName("table_name").SetAsString(table);
+    q.Open();
+    std::string lastId;
+    for (; !q.Eof(); q.Next()) {
+      const std::string id = q.Fields(0).AsString();
+      if (info.ForeignKeys.empty() || id != lastId) {
+        info.ForeignKeys.push_back({});
+        info.ForeignKeys.back().Name = "fk_" + table + "_" + std::to_string(info.ForeignKeys.size());
+        info.ForeignKeys.back().RefTable = q.Fields(1).AsString();
+        lastId = id;
+      }
+      TForeignKey& fk = info.ForeignKeys.back();
+      fk.Columns.push_back(q.Fields(2).AsString());
+      fk.RefColumns.push_back(q.Fields(3).AsString());
+    }
+    q.Close();
+    for (TForeignKey& fk : info.ForeignKeys) {
+      bool named = true;
+      for (const auto& c : fk.RefColumns) named = named && !c.empty();
+      if (named) continue;
+      fk.RefColumns.clear();
+      auto keys = TableKeyColumns(Connection, fk.RefTable);
+      std::stable_sort(keys.begin(), keys.end(),
+                       [](const auto& a, const auto& b) { return std::stoi(a.second) < std::stoi(b.second); });
+      for (auto& [name, pk] : keys) fk.RefColumns.push_back(name);
+    }
+  }
   std::string lastKey;
   for (auto& [name, pk] : TableKeyColumns(Connection, table)) {
     info.PrimaryKeys.SetValue(name, pk);

@@ -16,6 +16,7 @@ class TSqliteTableCreator : public TTableCreator {
   // Names beginning with "sqlite_" are reserved by the engine (the indexes
   // behind UNIQUE constraints carry them): such names get the prefix "ix_".
   bool SupportsPartialIndexes() const override { return true; }
+  bool ForeignKeysInCreateTable() const override { return true; }
   std::string AdjustIndexName(const std::string& name) const override;
 
  protected:
