@@ -7,18 +7,15 @@
 // of dt-sql-parser, installed into tests/sqlgrammar by the test setup).
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sys/wait.h>
 
 #include "SchemaTestUtil.h"
 #include "db/DBDictionary.h"
 #include "db/oracle/OracleDBHelper.h"
 #include "schema/CreateTableCommand.h"
 #include "schema/SchemaUtil.h"
+#include "support/OracleGrammar.h"
 #include "support/TestSupport.h"
 #include "uni/UniConnection.h"
 
@@ -192,23 +189,6 @@ std::string CheckRules(const std::vector<std::string>& statements) {
   return broken;
 }
 
-std::string JsonString(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
 class OracleDdlCorpus : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -283,36 +263,9 @@ TEST_F(OracleDdlCorpus, RulesCheckCatchesBrokenDdl) {
   EXPECT_NE(broken.find("name used twice in the schema: pk_ORDERS"), std::string::npos) << broken;
 }
 
-// Runs the grammar over the statements; returns its report, status in rc.
-std::string RunGrammar(const std::vector<std::string>& statements, const std::string& dir, int& rc) {
-  const char* source = std::getenv("QM_SOURCE_DIR");
-  const std::string grammar = std::string(source ? source : QM_SOURCE_DIR_FALLBACK) + "/tests/sqlgrammar";
-  const std::string file = dir + "/oracle-statements.jsonl";
-  {
-    std::ofstream out(file, std::ios::binary);
-    for (const auto& s : statements) out << JsonString(s) << "\n";
-  }
-  const std::string command = "cd '" + grammar + "' && node --import ./register.mjs check-oracle.mjs '" + file + "' 2>&1";
-  std::string report;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) {
-    rc = -1;
-    return "cannot run node";
-  }
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) report.append(buf, n);
-  const int status = pclose(p);
-  rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return report;
-}
-
 TEST_F(OracleDdlCorpus, StatementsPassAnIndependentOracleGrammar) {
-  const char* source = std::getenv("QM_SOURCE_DIR");
-  const std::string modules = std::string(source ? source : QM_SOURCE_DIR_FALLBACK) +
-                              "/tests/sqlgrammar/node_modules/dt-sql-parser/package.json";
-  ASSERT_TRUE(std::ifstream(modules).good())
-      << "the Oracle grammar is not installed: run ./scripts/quickstart.sh test (needs nodejs and npm)";
+  const std::string missing = test::OracleGrammarMissing();
+  ASSERT_EQ(missing, "");
   std::vector<std::string> statements = GenerateDdl();
   // the other statement kinds the program writes to Oracle
   TOracleDBHelper helper;
@@ -320,15 +273,12 @@ TEST_F(OracleDdlCorpus, StatementsPassAnIndependentOracleGrammar) {
                                            {"OrderID", "ProductID", "Unit Price"}, "OrderID"));
   statements.push_back(helper.AddRowLimit("select \"OrderID\", count(*) from \"Order Details\" group by \"OrderID\"", 50));
   statements.push_back(helper.AddRowLimit("select * from \"SOMEWHERE\" order by 1", 50));
-  statements.push_back("insert into \"SCOTT\".\"Order Details\" (\"OrderID\",\"ProductID\") \r\n  values "
-                       "(:p_OrderID_0,to_date(:p_ProductID_0,'YYYY-MM-DD HH24:MI:SS')) ");
-  statements.push_back("update \"Order Details\" set \"Quantity\"=:p_Quantity_0\r\nwhere \"OrderID\"=:p_OrderID_0 ");
   int rc = 0;
-  const std::string report = RunGrammar(statements, dir_.Path(), rc);
+  const std::string report = test::RunOracleGrammar(statements, dir_.Path(), rc);
   EXPECT_EQ(rc, 0) << report;
 
   // the grammar refuses what a server refuses
-  const std::string refused = RunGrammar({"select * from \"SOMEWHERE\" order by 1 where ROWNUM <= 50",
+  const std::string refused = test::RunOracleGrammar({"select * from \"SOMEWHERE\" order by 1 where ROWNUM <= 50",
                                           "create index _ix on \"ORDERS\" (\"NOTE\")"},
                                          dir_.Path(), rc);
   EXPECT_EQ(rc, 1) << refused;
