@@ -164,9 +164,10 @@ std::string TCreateDestTableCommand::CreateFromSourceTable(const std::string& so
     const size_t max = static_cast<size_t>(creator.GetMaxTableNameLength());
     const std::string base = Utf8Cut(info_->TableName, max);
     std::string name = base;
+    // Taken: the name of a table created from another asked name.
     auto taken = [&](const std::string& n) {
-      for (const auto& t : createdTables_)
-        if (t != targetTable && SchemaSameText(Utf8Cut(t, max), n)) return true;
+      for (const auto& c : created_)
+        if (c.AskedTable != targetTable && SchemaSameText(c.TargetTable, n)) return true;
       return false;
     };
     for (int k = 2; name != info_->TableName && taken(name); ++k) {
@@ -183,9 +184,9 @@ std::string TCreateDestTableCommand::CreateFromSourceTable(const std::string& so
   creator.SetTableInfo(info_.get());
   if (!creator.CreateTableOnly())
     throw Exception(schema_msg::kCreateTableError + info_->TableName + ": " + creator.GetLastError());
-  createdTables_.push_back(targetTable);
   {
-    TCreated c{sourceTable, info_->TableName, info_->SchemaName, info_->FieldNames, creator.GetPreparedFieldNames(), {}};
+    TCreated c{sourceTable, targetTable, info_->TableName, info_->SchemaName, info_->FieldNames,
+               creator.GetPreparedFieldNames(), {}};
     if (!creator.ForeignKeysInCreateTable())
       for (TForeignKey fk : sourceRelations) {
         for (auto& column : fk.Columns)

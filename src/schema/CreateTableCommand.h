@@ -149,11 +149,10 @@ class TCreateDestTableCommand {
   TForeignKey ResolveReference(const TForeignKey& fk) const;
 
   struct TCreated {
-    std::string SourceTable, TargetTable, TargetSchema;
+    std::string SourceTable, AskedTable, TargetTable, TargetSchema;
     std::vector<std::string> SourceColumns, TargetColumns;
     std::vector<TForeignKey> Relations;  // columns as created, references as in the source
   };
-  std::vector<std::string> createdTables_;     // target names as asked
   std::vector<TCreated> created_;
   std::vector<std::string> pendingIndexSql_;   // of every table created
   size_t relationsDone_ = 0;                   // created_ entries whose relations ran

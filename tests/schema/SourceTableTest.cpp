@@ -150,6 +150,23 @@ TEST_F(SourceTableTest, OracleRelationsFollowTheData) {
   EXPECT_EQ(exec.Statements.size(), 3u);
 }
 
+// Target names are cut like column names and stay unique in the run.
+TEST_F(SourceTableTest, LongTargetNamesAreCutAndUnique) {
+  test::RecordingExecutor exec;
+  TCreateDestTableCommand cmd(&exec, "Oracle", dictionary_.get());
+  const std::string prefix = "QUARTERLY_REVENUE_BY_REGION_AND";  // 31 bytes
+  EXPECT_EQ(cmd.CreateFromSourceTable("Sqlite", "", "tkeys", "Oracle", "", prefix + "_PRODUCT"),
+            "QUARTERLY_REVENUE_BY_REGION_AN");
+  EXPECT_EQ(cmd.CreateFromSourceTable("Sqlite", "", "tkeys", "Oracle", "", prefix + "_CHANNEL"),
+            "QUARTERLY_REVENUE_BY_REGION__2");
+  EXPECT_EQ(cmd.CreateFromSourceTable("Sqlite", "", "tkeys", "Oracle", "", prefix + "_STORE"),
+            "QUARTERLY_REVENUE_BY_REGION__3");
+  // the same target again keeps its name; a short name is never changed
+  EXPECT_EQ(cmd.CreateFromSourceTable("Sqlite", "", "tkeys", "Oracle", "", prefix + "_CHANNEL"),
+            "QUARTERLY_REVENUE_BY_REGION__2");
+  EXPECT_EQ(cmd.CreateFromSourceTable("Sqlite", "", "tkeys", "Oracle", "", "TKEYS"), "TKEYS");
+}
+
 TEST_F(SourceTableTest, FailedCreateTableIsAnErrorWithTheServerMessage) {
   test::RecordingExecutor exec;
   exec.FailOn = {"create table"};
