@@ -7,11 +7,13 @@
 // of dt-sql-parser, installed into tests/sqlgrammar by the test setup).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <set>
 
 #include "SchemaTestUtil.h"
 #include "db/DBDictionary.h"
+#include "db/SqlExecutor.h"
 #include "db/oracle/OracleDBHelper.h"
 #include "schema/CreateTableCommand.h"
 #include "schema/SchemaUtil.h"
@@ -283,6 +285,42 @@ TEST_F(OracleDdlCorpus, StatementsPassAnIndependentOracleGrammar) {
                                          dir_.Path(), rc);
   EXPECT_EQ(rc, 1) << refused;
   EXPECT_NE(refused.find("2 statements, 2 refused"), std::string::npos) << refused;
+}
+
+// The corpus created on a real server (QUERNMILL_TEST_ORACLE =
+// user/password@host:port/service): every table, key, index and relation is
+// accepted. The tables are dropped again.
+TEST_F(OracleDdlCorpus, LiveServerAcceptsTheCorpus) {
+  const char* target = std::getenv("QUERNMILL_TEST_ORACLE");
+  if (!target || !*target) GTEST_SKIP() << "QUERNMILL_TEST_ORACLE (user/password@host:port/service) is not set";
+  const std::string t = target;
+  const size_t slash = t.find('/'), at = t.rfind('@');
+  ASSERT_TRUE(slash != std::string::npos && at != std::string::npos && at > slash) << "user/password@connect";
+  TUniConnection oracle;
+  oracle.ProviderName = "Oracle";
+  oracle.Username = t.substr(0, slash);
+  oracle.Password = t.substr(slash + 1, at - slash - 1);
+  oracle.Server = t.substr(at + 1);
+  oracle.Connect();
+  TUniSqlExecutor exec(&oracle);
+  TCreateDestTableCommand cmd(&exec, "Oracle", dictionary_.get());
+  std::vector<std::string> tables;
+  try {
+    for (const auto& table : dictionary_->GetTables(""))
+      tables.push_back(cmd.CreateFromSourceTable("Sqlite", "", table, "Oracle", "", "QM_" + table));
+    cmd.CreateIndexes();
+    EXPECT_TRUE(cmd.Creator()->GetIndexErrors().empty()) << cmd.Creator()->GetIndexErrors()[0];
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
+  }
+  for (auto it = tables.rbegin(); it != tables.rend(); ++it) {
+    try {
+      oracle.ExecSQL("drop table " + TOracleDBHelper().QuoteName(*it) + " cascade constraints purge");
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "drop " << *it << ": " << e.what();
+    }
+  }
+  EXPECT_EQ(tables.size(), dictionary_->GetTables("").size());
 }
 
 }  // namespace
