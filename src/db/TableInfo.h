@@ -14,10 +14,11 @@
 namespace qm {
 
 // The longest text of a column, in characters and in bytes; -1 when the
-// column holds no value (or the dictionary cannot tell).
+// column holds no value. Known is false when the dictionary cannot tell.
 struct TTextLength {
   long long Chars = -1;
   long long Bytes = -1;
+  bool Known = false;
 };
 
 // A relation to another table: Columns of this table refer to RefColumns of

@@ -235,6 +235,7 @@ void TTableInfoMapper::SizeTextColumns(TTableInfo& info, const std::string& sour
     const std::string& name = columns[i];
     const TTextLength& len = lengths[i];
     const bool national = info.FieldTypes.Value(name) == "nclob";
+    if (!len.Known) continue;  // the dictionary cannot tell: a LOB stays
     if (len.Chars < 0 && len.Bytes < 0) {
       // No value to size from: the declared default length.
       info.FieldTypes.SetValue(name, national ? "nvarchar2(255)" : "varchar2(255 char)");

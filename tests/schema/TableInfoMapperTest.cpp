@@ -30,6 +30,7 @@ TEST(TableInfoMapper, OracleTextIsSizedFromTheData) {
                           {"name", "ntext"},
                           {"body", "text"},
                           {"empty", "text"},
+                          {"unknown", "text"},
                           {"pic", "blob"},
                           {"k2", "integer"}});
     info->PrimaryKeys.SetValue("code", "1");
@@ -49,22 +50,24 @@ TEST(TableInfoMapper, OracleTextIsSizedFromTheData) {
     asked = columns;
     std::vector<TTextLength> out;
     for (const auto& c : columns) {
-      if (c == "code") out.push_back({7, 7});
-      else if (c == "region") out.push_back({12, 36});  // three bytes a character
-      else if (c == "name") out.push_back({150, 300});
-      else if (c == "body") out.push_back({bodyBytes, bodyBytes});
-      else out.push_back({});
+      if (c == "code") out.push_back({7, 7, true});
+      else if (c == "region") out.push_back({12, 36, true});  // three bytes a character
+      else if (c == "name") out.push_back({150, 300, true});
+      else if (c == "body") out.push_back({bodyBytes, bodyBytes, true});
+      else if (c == "empty") out.push_back({-1, -1, true});  // no value
+      else out.push_back({});                                // unknown
     }
     return out;
   });
   test::LogCapture log;
   auto info = mapper.Map("Sqlite", "", "src", "Oracle", "", "DST");
-  EXPECT_EQ(asked, (std::vector<std::string>{"code", "region", "name", "body", "empty"}));
+  EXPECT_EQ(asked, (std::vector<std::string>{"code", "region", "name", "body", "empty", "unknown"}));
   EXPECT_EQ(info->FieldTypes.Value("code"), "varchar2(10 char)");
   EXPECT_EQ(info->FieldTypes.Value("region"), "varchar2(20 char)");
   EXPECT_EQ(info->FieldTypes.Value("name"), "nvarchar2(200)");
   EXPECT_EQ(info->FieldTypes.Value("body"), "clob");
   EXPECT_EQ(info->FieldTypes.Value("empty"), "varchar2(255 char)");
+  EXPECT_EQ(info->FieldTypes.Value("unknown"), "clob");  // lengths the dictionary cannot tell
   // the composite text key and the unique index stay
   EXPECT_TRUE(ReadFlag(info->PrimaryKeys.Value("code")));
   EXPECT_TRUE(ReadFlag(info->PrimaryKeys.Value("region")));
@@ -82,9 +85,9 @@ TEST(TableInfoMapper, OracleTextIsSizedFromTheData) {
     return info;
   });
   keyed.SetTextLengthSource([&](const std::string& s, const std::string& t, const std::vector<std::string>& c) {
-    std::vector<TTextLength> out(c.size(), TTextLength{1, 1});
+    std::vector<TTextLength> out(c.size(), TTextLength{1, 1, true});
     for (size_t i = 0; i < c.size(); ++i)
-      if (c[i] == "body") out[i] = {bodyBytes, bodyBytes};
+      if (c[i] == "body") out[i] = {bodyBytes, bodyBytes, true};
     return out;
   });
   try {

@@ -123,6 +123,7 @@ std::vector<TTextLength> TSqliteDBDictionary::GetTextLengths(const std::string& 
   q.Open();
   if (q.Eof()) return result;
   for (size_t i = 0; i < columns.size(); ++i) {
+    result[i].Known = true;
     TUniField& chars = q.Fields(static_cast<int>(2 * i));
     TUniField& bytes = q.Fields(static_cast<int>(2 * i + 1));
     if (chars.IsNull()) continue;
