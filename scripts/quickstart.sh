@@ -13,6 +13,9 @@ case "$MODE" in demo|test) ;; *) echo "usage: $0 demo|test" >&2; exit 2 ;; esac
 PACKAGES=(build-essential cmake ninja-build pkg-config ccache
           libsqlite3-dev sqlite3 libpcre2-dev nettle-dev libssh-dev
           libgtest-dev libgmock-dev googletest libbenchmark-dev openssh-server)
+# The tests also check generated Oracle SQL with an independent grammar (an
+# npm package installed into tests/sqlgrammar from its lock file).
+[ "$MODE" = test ] && PACKAGES+=(nodejs npm)
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -35,6 +38,12 @@ if [ "$MODE" = demo ]; then
     exec "$ROOT/demo/run.sh" "$BUILD/src/app/main/quernmill"
   fi
   exec "$BUILD/src/app/main/quernmill" --version
+fi
+
+GRAMMAR=$ROOT/tests/sqlgrammar
+if ! cmp -s "$GRAMMAR/package-lock.json" "$GRAMMAR/node_modules/.quernmill-lock.json"; then
+  (cd "$GRAMMAR" && npm ci --no-audit --no-fund --loglevel=error &&
+   cp package-lock.json node_modules/.quernmill-lock.json)
 fi
 
 BUILD=$ROOT/build/test

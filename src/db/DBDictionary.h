@@ -39,6 +39,12 @@ class TDBDictionary : public TObject {
   // Columns of the single-column unique indexes, in index order.
   virtual std::vector<std::string> GetUniqueIndexFields(const std::string& schema, const std::string& table);
   virtual std::string GetDropTableSql(const std::string& schema, const std::string& table);
+  // The longest value of each column in characters and bytes, read from the
+  // data (one full scan); unknown lengths when the kind cannot tell.
+  virtual std::vector<TTextLength> GetTextLengths(const std::string& schema, const std::string& table,
+                                                  const std::vector<std::string>& columns) {
+    return std::vector<TTextLength>(columns.size());
+  }
 
   // Stores the connection (not owned) and creates the helper for its provider.
   void SetConnection(TUniConnection* connection);

@@ -13,6 +13,23 @@
 
 namespace qm {
 
+// The longest text of a column, in characters and in bytes; -1 when the
+// column holds no value. Known is false when the dictionary cannot tell.
+struct TTextLength {
+  long long Chars = -1;
+  long long Bytes = -1;
+  bool Known = false;
+};
+
+// A relation to another table: Columns of this table refer to RefColumns of
+// RefTable (in the same schema).
+struct TForeignKey {
+  std::string Name;
+  std::vector<std::string> Columns;
+  std::string RefTable;
+  std::vector<std::string> RefColumns;
+};
+
 class TTableInfo {
  public:
   std::string SchemaName;
@@ -25,6 +42,9 @@ class TTableInfo {
   TNameValueList DefaultValues;
   TNameValueList IndexFields;  // index name -> "col1,col2"
   TNameValueList IndexTypes;   // index name -> "UNIQUE" / "NON_UNIQUE"
+  // Partial indexes: index name -> the condition after WHERE (source text).
+  TNameValueList IndexWheres;
+  std::vector<TForeignKey> ForeignKeys;
 };
 
 }  // namespace qm

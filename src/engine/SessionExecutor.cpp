@@ -66,7 +66,9 @@ bool TConvertSessionExecutor::Execute() {
       ConvertOutputer->SetStatus(&Converter.Status);
       ConvertOutputer->Bind();
     }
+    afterAllFailed_ = false;
     ConvertAll();
+    if (afterAllFailed_) result = false;
   } catch (const std::exception& e) {
     OutputQuietly(e.what());  // the outputer may be what failed
     GlobalLogger().Error(std::string("In TConvertSessionExecutor.Execute, ") + e.what());
@@ -252,6 +254,12 @@ void TConvertSessionExecutor::ConvertAll() {
     UpdateBatchRow(outcome);
   }
   if (!CloseOpenWriter() && !sharedParts_.empty()) SettleSharedWriter(0);
+  try {
+    Session->AfterConvertAll();
+  } catch (const std::exception& e) {
+    ReportItemFailure(e.what(), "ConvertSession.AfterConvertAll");
+    afterAllFailed_ = true;
+  }
   Stopped = false;
   ReportLine(msg::TotalConvertRecords(TotalRecords));
   ReportLine(msg::kEndConvert);

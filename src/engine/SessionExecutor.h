@@ -29,6 +29,8 @@ class TExecutableSession {
   virtual void ConfigOne(int index) = 0;
   virtual bool CanConvert() = 0;
   virtual void AfterConvertOne(int index) = 0;
+  // After the last item and its final commit (relations between tables).
+  virtual void AfterConvertAll() {}
   virtual std::string GetSourceName() = 0;
   virtual std::string GetDestName() = 0;
   virtual std::string GetItemDescription() = 0;
@@ -100,6 +102,7 @@ class TConvertSessionExecutor : public TSessionExecutor {
     int64_t Rows = 0;
   };
   std::vector<TSharedPart> sharedParts_;  // finished parts of the open shared writer
+  bool afterAllFailed_ = false;           // the step after the last item failed
   int64_t sharedBase_ = 0;                // TotalRecords before its first part
   // Output for a failure report, which must not fail in turn.
   void OutputQuietly(const std::string& text);

@@ -96,6 +96,11 @@ bool TDestTableCreator::Execute() {
       if (!dictionary) throw Exception("TDestTableCreator.Execute: no source dictionary");
       return dictionary->GetTableInfo(schema, table);
     });
+    if (dictionary)
+      mapper.SetTextLengthSource([dictionary](const std::string& schema, const std::string& table,
+                                              const std::vector<std::string>& columns) {
+        return dictionary->GetTextLengths(schema, table, columns);
+      });
     std::unique_ptr<TTableInfo> info = mapper.Map(source_->GetDBType(), source_->GetSchemaName(),
                                                   source_->GetTableName(), targetKind_, targetSchema_, targetTable_);
     return command_.ShowForTableInfo(*info);
@@ -147,26 +152,103 @@ std::string TCreateDestTableCommand::CreateFromSourceTable(const std::string& so
     if (!dictionary) throw Exception("TCreateDestTableCommand: no source dictionary");
     return dictionary->GetTableInfo(schema, table);
   });
+  mapper.SetTextLengthSource([dictionary](const std::string& schema, const std::string& table,
+                                          const std::vector<std::string>& columns) {
+    return dictionary->GetTextLengths(schema, table, columns);
+  });
   info_ = mapper.Map(sourceKind, sourceSchema, sourceTable, targetKind, targetSchema, targetTable);
   TTableCreator& creator = CreatorFor(targetKind);
+  // The table name within the identifier limit, unique among the tables
+  // this command created.
+  {
+    const size_t max = static_cast<size_t>(creator.GetMaxTableNameLength());
+    const std::string base = Utf8Cut(info_->TableName, max);
+    std::string name = base;
+    // Taken: the name of a table created from another asked name.
+    auto taken = [&](const std::string& n) {
+      for (const auto& c : created_)
+        if (c.AskedTable != targetTable && SchemaSameText(c.TargetTable, n)) return true;
+      return false;
+    };
+    for (int k = 2; name != info_->TableName && taken(name); ++k) {
+      const std::string suffix = "_" + std::to_string(k);
+      name = Utf8Cut(info_->TableName, max - suffix.size()) + suffix;
+    }
+    info_->TableName = name;
+  }
+  // Relations written into CREATE TABLE name the referenced tables as this
+  // command created them.
+  const std::vector<TForeignKey> sourceRelations = info_->ForeignKeys;
+  if (creator.ForeignKeysInCreateTable())
+    for (TForeignKey& fk : info_->ForeignKeys) fk = ResolveReference(fk);
   creator.SetTableInfo(info_.get());
   if (!creator.CreateTableOnly())
     throw Exception(schema_msg::kCreateTableError + info_->TableName + ": " + creator.GetLastError());
+  {
+    TCreated c{sourceTable, targetTable, info_->TableName, info_->SchemaName, info_->FieldNames,
+               creator.GetPreparedFieldNames(), {}};
+    if (!creator.ForeignKeysInCreateTable())
+      for (TForeignKey fk : sourceRelations) {
+        for (auto& column : fk.Columns)
+          for (size_t i = 0; i < c.SourceColumns.size() && i < c.TargetColumns.size(); ++i)
+            if (SchemaSameText(c.SourceColumns[i], column)) {
+              column = c.TargetColumns[i];
+              break;
+            }
+        c.Relations.push_back(fk);
+      }
+    created_.push_back(std::move(c));
+  }
+  // The table's indexes wait until every table of the run is loaded.
+  for (const auto& sql : creator.GetIndexSql()) pendingIndexSql_.push_back(sql);
   return info_->TableName;
+}
+
+TForeignKey TCreateDestTableCommand::ResolveReference(const TForeignKey& fk) const {
+  TForeignKey out = fk;
+  for (const auto& c : created_) {
+    if (!SchemaSameText(c.SourceTable, fk.RefTable)) continue;
+    out.RefTable = c.TargetTable;
+    for (auto& column : out.RefColumns)
+      for (size_t i = 0; i < c.SourceColumns.size() && i < c.TargetColumns.size(); ++i)
+        if (SchemaSameText(c.SourceColumns[i], column)) {
+          column = c.TargetColumns[i];
+          break;
+        }
+    break;
+  }
+  return out;
 }
 
 void TCreateDestTableCommand::CreateIndexes() {
   if (!creator_) return;
-  creator_->CreateIndexes();
-  creator_->ClearIndexSql();  // each table's indexes run once
+  std::vector<std::string> statements = std::move(pendingIndexSql_);
+  pendingIndexSql_.clear();  // each table's indexes run once
+  RunRaising(statements, false);
+}
+
+void TCreateDestTableCommand::CreateRelations() {
+  if (!creator_) return;
+  std::vector<std::string> statements;
+  for (; relationsDone_ < created_.size(); ++relationsDone_) {
+    const TCreated& c = created_[relationsDone_];
+    for (const auto& fk : c.Relations)
+      statements.push_back(creator_->ForeignKeySql(c.TargetSchema, c.TargetTable, ResolveReference(fk)));
+  }
+  RunRaising(statements, true);
+}
+
+void TCreateDestTableCommand::RunRaising(const std::vector<std::string>& statements, bool relations) {
+  creator_->RunIndexStatements(statements);
   const auto& errors = creator_->GetIndexErrors();
-  const auto& statements = creator_->GetFailedIndexSql();
+  const auto& failed = creator_->GetFailedIndexSql();
   if (errors.empty()) return;
   std::string text;
   for (size_t i = 0; i < errors.size(); ++i) {
     if (i) text += "\r\n";
-    text += schema_msg::CreateIndexError(info_ ? info_->TableName : std::string(),
-                                         i < statements.size() ? statements[i] : std::string(), errors[i]);
+    const std::string& sql = i < failed.size() ? failed[i] : std::string();
+    text += relations ? schema_msg::CreateRelationError(sql, errors[i])
+                      : schema_msg::CreateIndexError(info_ ? info_->TableName : std::string(), sql, errors[i]);
   }
   throw Exception(text);
 }

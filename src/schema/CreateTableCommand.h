@@ -126,9 +126,14 @@ class TCreateDestTableCommand {
   std::string CreateFromSourceTable(const std::string& sourceKind, const std::string& sourceSchema,
                                     const std::string& sourceTable, const std::string& targetKind,
                                     const std::string& targetSchema, const std::string& targetTable);
-  // Runs the waiting index statements once; raises with the table, the
-  // statement and the database's reason of every index that failed.
+  // Runs the waiting index statements of the tables created since the last
+  // call once; raises with the table, the statement and the database's reason
+  // of every index that failed (the rows stay).
   void CreateIndexes();
+  // Adds the relations of every table created so far to the other tables
+  // (kinds that cannot write them into CREATE TABLE), once; run after all
+  // rows are loaded. Raises like CreateIndexes when one fails.
+  void CreateRelations();
   // Creates a table from field name -> column type entries, with its indexes.
   std::string CreateFromFieldList(const std::string& schema, const std::string& table, const TNameValueList& fields);
   TTableCreator* Creator() const { return creator_.get(); }
@@ -142,6 +147,20 @@ class TCreateDestTableCommand {
   std::string creatorKind_;
   std::unique_ptr<TTableCreator> creator_;
   std::unique_ptr<TTableInfo> info_;
+  // Resolves a relation's referenced source table and columns to the
+  // names of the table this command created from it (as given otherwise).
+  TForeignKey ResolveReference(const TForeignKey& fk) const;
+
+  struct TCreated {
+    std::string SourceTable, AskedTable, TargetTable, TargetSchema;
+    std::vector<std::string> SourceColumns, TargetColumns;
+    std::vector<TForeignKey> Relations;  // columns as created, references as in the source
+  };
+  // Runs statements; raises with every failure (relation or index wording).
+  void RunRaising(const std::vector<std::string>& statements, bool relations);
+  std::vector<TCreated> created_;
+  std::vector<std::string> pendingIndexSql_;   // of every table created
+  size_t relationsDone_ = 0;                   // created_ entries whose relations ran
 };
 
 }  // namespace qm

@@ -158,6 +158,40 @@ void Fill(TNameValueList& map, const std::vector<Pair>& pairs) {
 
 }  // namespace
 
+bool LiteralTypeMap() { return ReadFlag(AppConfig().Value("DBImport", "LiteralTypeMap", "0")); }
+
+std::string OracleTypeInRange(const std::string& type) {
+  const std::string t = SchemaLower(SchemaTrim(type));
+  const size_t open = t.find('(');
+  const size_t close = t.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close < open) return type;
+  const std::string base = SchemaTrim(t.substr(0, open));
+  const std::vector<std::string> args = SchemaSplit(t.substr(open + 1, close - open - 1), ',');
+  // The length without a BYTE/CHAR qualifier.
+  std::string first = SchemaTrim(args[0]);
+  const size_t blank = first.find(' ');
+  if (blank != std::string::npos) first = first.substr(0, blank);
+  const std::optional<long long> n = SchemaToInt(first);
+  if (!n) return type;
+  const std::string len = std::to_string(*n);
+  if (base == "varchar2" || base == "varchar") return *n > 4000 ? "clob" : "varchar2(" + len + " char)";
+  if (base == "char" || base == "character") {
+    if (*n <= 2000) return "char(" + len + " char)";
+    return *n <= 4000 ? "varchar2(" + len + " char)" : "clob";
+  }
+  if (base == "nvarchar2") return *n > 2000 ? "nclob" : type;
+  if (base == "nchar") {
+    if (*n <= 1000) return type;
+    return *n <= 2000 ? "nvarchar2(" + len + ")" : "nclob";
+  }
+  if (base == "raw") return *n > 2000 ? "blob" : type;
+  if (base == "number" || base == "numeric" || base == "decimal") {
+    const long long scale = args.size() > 1 ? SchemaToInt(SchemaTrim(args[1])).value_or(0) : 0;
+    if (*n < 1 || *n > 38 || scale < -84 || scale > 127) return "number";
+  }
+  return type;
+}
+
 int TypeMapKindIndex(const std::string& kindKey) {
   for (int i = 0; i < 8; ++i)
     if (kindKey == kTypeMapKinds[i]) return i;
@@ -246,7 +280,9 @@ std::string TDBFieldTypeMap::ConvertType(const std::string& sourceType) const {
       neutral = sourceMap_->Value(base);
     } else {
       const long long n = SchemaToInt(Parenthesised(suffix)).value_or(0);
-      if (n >= 256) {
+      // Oracle targets keep a declared length up to what VARCHAR2 holds.
+      const bool keepLength = destKey_ == "oracle" && !LiteralTypeMap() && n <= 4000;
+      if (n >= 256 && !keepLength) {
         neutral = "clob";
         suffix.clear();
       }
@@ -313,6 +349,7 @@ std::string TDBFieldTypeMap::AdjustTypeLength(const std::string& type) const {
   } else if (destKey_ == "mysql") {
     if (varcharLen && value > 21845) return "text";
   } else if (destKey_ == "oracle") {
+    if (!LiteralTypeMap()) return OracleTypeInRange(type);
     if (varcharLen && value > 2000) return SchemaContains(type, "nvarchar2") ? "nclob" : "clob";
   } else if (destKey_ == "postgres") {
     if (SchemaContains(type, "bytea")) return "bytea";

@@ -19,6 +19,16 @@ int TypeMapKindIndex(const std::string& kindKey);  // -1 outside the eight
 // Runs a dialect helper's type-list hook over a name=type list.
 void ApplyTypeListHook(const TDBHelper& helper, TNameValueList& list);
 
+// config.ini [DBImport] LiteralTypeMap=1: tables are created with the literal
+// type map (text without a length as CLOB, lengths in BYTE semantics, types
+// beyond the Oracle server's ranges kept as mapped).
+bool LiteralTypeMap();
+// An Oracle column type the server accepts: VARCHAR2/CHAR lengths in CHAR
+// semantics, CHAR over 2,000 and NCHAR over 1,000 as VARCHAR2/NVARCHAR2 (LOBs
+// beyond those), NUMBER precision over 38 without precision, RAW over 2,000
+// as BLOB. Other types are returned unchanged.
+std::string OracleTypeInRange(const std::string& type);
+
 class TDBFieldTypeMap {
  public:
   TDBFieldTypeMap();

@@ -14,6 +14,13 @@ inline constexpr const char* kSimplifyDefault = "TTableInfoMapper.SimplifyDefaul
 inline constexpr const char* kDefaultsBySource = "TTableInfoMapper.ConvertDefaultValuesBySourceDBType: ";
 inline constexpr const char* kDefaultsByDest = "TTableInfoMapper.ConvertDefaultValuesByDestDBType: ";
 inline constexpr const char* kArrow = " => ";
+// Oracle targets: keys and indexes never go over LOB columns.
+inline constexpr const char* kLobKeyColumn = "A key or index column holds text longer than VARCHAR2 allows: ";
+inline constexpr const char* kLobIndexSkipped = "Index skipped, it has a LOB column: ";
+inline constexpr const char* kExpressionIndexSkipped = "Index skipped, it has an expression column: ";
+inline constexpr const char* kPartialIndexSkipped = "Unique index skipped, the target has no partial indexes: ";
+inline constexpr const char* kPartialIndexFull = "Index created over all rows, the target has no partial indexes: ";
+inline constexpr const char* kLobKeySkipped = "Primary key skipped, it has a LOB column: ";
 
 // Name checks of the DDL generator
 inline constexpr const char* kTableNameLength = "Table Name length can not > ";
@@ -31,6 +38,9 @@ inline constexpr const char* kCreateTableError = "Create table failed: ";
 // Raised by the dialog-less create command for each index that failed.
 inline std::string CreateIndexError(const std::string& table, const std::string& statement, const std::string& reason) {
   return "Create index failed on table " + table + ": " + reason + " SQL: " + statement;
+}
+inline std::string CreateRelationError(const std::string& statement, const std::string& reason) {
+  return "Create relation failed: " + reason + " SQL: " + statement;
 }
 
 // Table structure sampling

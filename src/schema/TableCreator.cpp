@@ -65,13 +65,31 @@ std::string TTableCreator::SanitizeObjectName(const std::string& name) {
 // ---------------------------------------------------------------------------
 // Building
 
+std::string TTableCreator::UniqueObjectName(const std::string& name) {
+  const size_t max = static_cast<size_t>(GetMaxFieldNameLength());
+  auto taken = [&](const std::string& candidate) {
+    if (ContainsName(existingNames_, candidate)) return true;
+    for (const auto& r : reserved_)
+      if (SchemaSameText(r.second, candidate)) return true;
+    return false;
+  };
+  std::string result = name;
+  for (int k = 2; taken(result); ++k) {
+    const std::string suffix = "_" + std::to_string(k);
+    result = Utf8Cut(name, max > suffix.size() ? max - suffix.size() : 0) + suffix;
+  }
+  reserved_.emplace_back(GetTableFullName(), result);
+  return result;
+}
+
 void TTableCreator::PrepareNotNulls() {
+  // NOT NULL columns of the description stay NOT NULL; key columns and the
+  // column of a one-column unique index become NOT NULL.
   TTableInfo& info = *tableInfo_;
-  info.NotNulls.Clear();
   for (const auto& e : info.PrimaryKeys.Entries())
     if (ReadFlag(e.second)) info.NotNulls.SetValue(e.first, "-1");
   for (const auto& e : info.IndexTypes.Entries()) {
-    if (e.second != "UNIQUE") continue;
+    if (e.second != "UNIQUE" || info.IndexWheres.Contains(e.first)) continue;
     const std::string& cols = info.IndexFields.Value(e.first);
     if (!cols.empty() && !SchemaContains(cols, ",")) info.NotNulls.SetValue(cols, "-1");
   }
@@ -128,22 +146,55 @@ void TTableCreator::BuildCreateTableSql() {
   if (!keyColumns.empty() && !keyClauseWritten) {
     keyColumns.pop_back();
     std::string name = "pk_" + SchemaReplaceAll(RemoveAll(info.TableName, " "), "-", "_");
-    name = Utf8Cut(SanitizeObjectName(name), static_cast<size_t>(GetMaxFieldNameLength()));
+    name = UniqueObjectName(
+        Utf8Cut(AdjustIndexName(SanitizeObjectName(name)), static_cast<size_t>(GetMaxFieldNameLength())));
     sql += "CONSTRAINT " + name + " PRIMARY KEY(" + keyColumns + ")";
   } else {
     sql = SchemaTrim(sql);
     if (!sql.empty() && sql.back() == ',') sql.pop_back();
   }
+  if (ForeignKeysInCreateTable())
+    for (const auto& fk : info.ForeignKeys)
+      sql += std::string(",") + kCrLf + "FOREIGN KEY " + CreatedColumnList(fk.Columns) + " REFERENCES " +
+             helper_->QualifiedName(info.SchemaName, fk.RefTable) + " " + QuotedList(fk.RefColumns);
   sql += kCrLf;
   sql += ")";
   sql += GetTableSuffix();
   createSql_ = sql;
 }
 
+std::string TTableCreator::QuotedList(const std::vector<std::string>& names) const {
+  std::string out;
+  for (const auto& n : names) out += (out.empty() ? "(" : ",") + helper_->QuoteName(n);
+  return out + ")";
+}
+
+std::string TTableCreator::CreatedColumnList(const std::vector<std::string>& columns) const {
+  std::vector<std::string> created;
+  for (const auto& c : columns) {
+    std::string column = SchemaTrim(c);
+    for (size_t i = 0; i < tableInfo_->FieldNames.size() && i < preparedNames_.size(); ++i)
+      if (SchemaSameText(tableInfo_->FieldNames[i], column)) {
+        column = preparedNames_[i];
+        break;
+      }
+    created.push_back(column);
+  }
+  return QuotedList(created);
+}
+
+std::string TTableCreator::ForeignKeySql(const std::string& schema, const std::string& table,
+                                        const TForeignKey& fk) {
+  const size_t max = static_cast<size_t>(GetMaxFieldNameLength());
+  const std::string name = UniqueObjectName(Utf8Cut(AdjustIndexName(SanitizeObjectName(fk.Name)), max));
+  return "alter table " + helper_->QualifiedName(schema, table) + " add constraint " + name + " foreign key " +
+         QuotedList(fk.Columns) + " references " + helper_->QualifiedName(schema, fk.RefTable) + " " +
+         QuotedList(fk.RefColumns);
+}
+
 void TTableCreator::BuildIndexSql() {
   const TTableInfo& info = *tableInfo_;
   indexSql_.clear();
-  std::vector<std::string> usedNames;
   const size_t max = static_cast<size_t>(GetMaxFieldNameLength());
   for (const auto& e : info.IndexFields.Entries()) {
     const std::vector<std::string> columns = SchemaSplit(e.second, ',');
@@ -154,10 +205,26 @@ void TTableCreator::BuildIndexSql() {
       if (SchemaTrim(c).empty()) expression = true;
     }
     if (onKey) continue;
+    const bool unique = info.IndexTypes.Value(e.first) == "UNIQUE";
     if (expression) {
       // An index over an expression has no column name to recreate it with.
-      GlobalLogger().Debug("TTableCreator.BuildSql: index " + e.first + " skipped, it has no column name");
+      GlobalLogger().Log(llWarn, schema_msg::kExpressionIndexSkipped + e.first);
       continue;
+    }
+    // A partial index keeps its condition where the kind has partial
+    // indexes. Elsewhere a unique one is skipped (over all rows it would
+    // refuse rows the source holds); another one covers all rows.
+    std::string where;
+    if (info.IndexWheres.Contains(e.first)) {
+      where = SchemaTrim(info.IndexWheres.Value(e.first));
+      if (!SupportsPartialIndexes() || where.empty() || SchemaContains(where, ";")) {
+        if (unique) {
+          GlobalLogger().Log(llWarn, schema_msg::kPartialIndexSkipped + e.first);
+          continue;
+        }
+        GlobalLogger().Log(llWarn, schema_msg::kPartialIndexFull + e.first);
+        where.clear();
+      }
     }
 
     std::string name = e.first;
@@ -165,16 +232,7 @@ void TTableCreator::BuildIndexSql() {
     name = RemoveAll(name, " ");
     name = Utf8Cut(name, max);
     name = SchemaReplaceAll(name, ".", "_");
-    name = Utf8Cut(AdjustIndexName(SanitizeObjectName(name)), max);
-    if (name.size() > 3 && ContainsName(usedNames, name)) {
-      std::string base = Utf8DropLast(name, 3);
-      std::uniform_int_distribution<int> pick(0, 99);
-      for (int attempt = 0; ContainsName(usedNames, name); ++attempt) {
-        if (attempt > 0 && attempt % 400 == 0) base = Utf8DropLast(base, 1);  // every number taken
-        name = base + "_" + std::to_string(pick(random_));
-      }
-    }
-    usedNames.push_back(name);
+    name = UniqueObjectName(Utf8Cut(AdjustIndexName(SanitizeObjectName(name)), max));
 
     // Index columns name the table's columns as the statement creates them.
     std::string quoted;
@@ -188,9 +246,8 @@ void TTableCreator::BuildIndexSql() {
       if (!quoted.empty()) quoted += ",";
       quoted += helper_->QuoteName(column);
     }
-    const bool unique = info.IndexTypes.Value(e.first) == "UNIQUE";
     indexSql_.push_back(std::string("create ") + (unique ? "unique " : "") + "index " + name + " on " +
-                        GetTableFullName() + " (" + quoted + ")");
+                        GetTableFullName() + " (" + quoted + ")" + (where.empty() ? "" : " WHERE " + where));
   }
 }
 
@@ -198,6 +255,13 @@ void TTableCreator::BuildSql() {
   createSql_.clear();
   indexSql_.clear();
   if (!tableInfo_) return;
+  // A table built again gives back the names it took before.
+  const std::string table = GetTableFullName();
+  std::erase_if(reserved_, [&](const auto& r) { return r.first == table; });
+  if (!ContainsName(schemasRead_, tableInfo_->SchemaName)) {
+    schemasRead_.push_back(tableInfo_->SchemaName);
+    for (auto& n : ReadExistingObjectNames(tableInfo_->SchemaName)) existingNames_.push_back(std::move(n));
+  }
   PrepareNotNulls();
   PrepareFieldNames();
   BuildCreateTableSql();
@@ -252,10 +316,12 @@ bool TTableCreator::CreateTableOnly() {
   return ok;
 }
 
-void TTableCreator::CreateIndexes() {
+void TTableCreator::CreateIndexes() { RunIndexStatements(indexSql_); }
+
+void TTableCreator::RunIndexStatements(const std::vector<std::string>& statements) {
   indexErrors_.clear();
   failedIndexSql_.clear();
-  for (const auto& sql : indexSql_) {
+  for (const auto& sql : statements) {
     std::string error;
     if (!RunStatement(sql, schema_msg::kCreateIndexFailed, error)) {
       indexErrors_.push_back(error);

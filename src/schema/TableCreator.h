@@ -6,7 +6,7 @@
 // and which column properties the kind supports. The kinds' generators
 // ("U<Kind>TableCreator.T<Kind>TableCreator") supply the kind-specific parts.
 #include <memory>
-#include <random>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -37,6 +37,8 @@ class TTableCreator : public TObject {
   bool CreateTableOnly();
   // Runs every index statement; a failing one is logged and skipped.
   void CreateIndexes();
+  // The same for statements built earlier (of other tables).
+  void RunIndexStatements(const std::vector<std::string>& statements);
   // Forgets the index statements (after they ran).
   void ClearIndexSql() { indexSql_.clear(); }
 
@@ -58,6 +60,21 @@ class TTableCreator : public TObject {
   std::string CheckFieldName(const std::string& name) const;
   std::string CheckIndexName(const std::string& name) const;
 
+  // Index and constraint names are unique in the target schema: names read
+  // from the schema (ReadExistingObjectNames) and names taken by the tables
+  // this creator built are avoided by a "_2", "_3", ... suffix within the
+  // identifier limit. Returns the name and reserves it for the current table.
+  std::string UniqueObjectName(const std::string& name);
+  // Names of indexes and constraints that exist in the target schema; none
+  // unless the kind can read them.
+  virtual std::vector<std::string> ReadExistingObjectNames(const std::string& schema) { return {}; }
+
+  // Relations: kinds that write them into CREATE TABLE, and the statement
+  // that adds one to a created table afterwards (its name unique in the
+  // schema; every name as the tables have it).
+  virtual bool ForeignKeysInCreateTable() const { return false; }
+  std::string ForeignKeySql(const std::string& schema, const std::string& table, const TForeignKey& fk);
+
   // Kind-specific answers.
   virtual void BeforeExecute() {}
   virtual void AfterExecute() {}
@@ -70,12 +87,15 @@ class TTableCreator : public TObject {
   virtual int GetMaxTableNameLength() const { return 255; }
   virtual int GetMaxFieldNameLength() const { return 255; }
   virtual std::string NormalizeName(const std::string& name) const { return name; }
-  // The kind's last word on an index name built from the description.
+  // The kind's last word on an index or constraint name built from the
+  // description.
   virtual std::string AdjustIndexName(const std::string& name) const { return name; }
   virtual bool SupportsAutoIncrement() const { return false; }
   virtual bool SupportsDefaultValue() const { return true; }
   virtual bool SupportsNotNull() const { return true; }
   virtual bool SupportsIndexes() const { return true; }
+  // CREATE INDEX ... WHERE condition
+  virtual bool SupportsPartialIndexes() const { return false; }
 
   const std::vector<std::string>& GetDataTypes() const { return dataTypes_; }
   const std::vector<std::string>& GetLobTypes() const { return lobTypes_; }
@@ -106,6 +126,9 @@ class TTableCreator : public TObject {
   void PrepareFieldNames();
   void BuildCreateTableSql();
   void BuildIndexSql();
+  // "(col1,col2)" of the description's columns as the table has them.
+  std::string CreatedColumnList(const std::vector<std::string>& columns) const;
+  std::string QuotedList(const std::vector<std::string>& names) const;
   std::string CleanName(const std::string& name, int maxLength) const;
   std::string CheckName(const std::string& name, int maxLength, const char* lengthText, const char* charText) const;
   bool RunStatement(const std::string& sql, const char* logPrefix, std::string& error);
@@ -123,7 +146,10 @@ class TTableCreator : public TObject {
   std::string lastError_;
   std::vector<std::string> indexErrors_;
   std::vector<std::string> failedIndexSql_;
-  std::mt19937 random_{std::random_device{}()};
+  // Object names taken in this run, with the table that took each.
+  std::vector<std::pair<std::string, std::string>> reserved_;
+  std::vector<std::string> existingNames_;
+  std::vector<std::string> schemasRead_;
 };
 
 }  // namespace qm

@@ -1,5 +1,7 @@
 #include "schema/TableInfoMapper.h"
 
+#include <algorithm>
+
 #include "log/Exception.h"
 #include "log/Log.h"
 #include "schema/Messages.h"
@@ -96,6 +98,8 @@ std::unique_ptr<TTableInfo> TTableInfoMapper::Map(const std::string& sourceKind,
   info->TableName = destTable;
   ConvertDefaultValuesBySourceDBType(*info);
   ConvertFieldTypes(*info);
+  if (destKey_ == "oracle" && KindsDiffer() && !LiteralTypeMap() && textLengths_)
+    SizeTextColumns(*info, sourceSchema, sourceTable);
   AdjustDestFieldTypes(*info);
   ConvertDefaultValuesByDestDBType(*info);
   RemoveLobIndexes(*info);
@@ -193,7 +197,97 @@ void TTableInfoMapper::ConvertDefaultValuesByDestDBType(TTableInfo& info) const 
   }
 }
 
+long long TTableInfoMapper::TidyLength(long long n, long long max) {
+  for (long long step = 10;; step *= 10)
+    for (long long m : {1, 2, 5}) {
+      const long long candidate = step * m;
+      if (candidate >= max) return max;
+      if (candidate >= n) return candidate;
+    }
+}
+
+namespace {
+
+bool IsTextLob(const std::string& type) { return type == "clob" || type == "nclob"; }
+
+// Columns of the table's keys and indexes.
+std::vector<std::string> KeyAndIndexColumns(const TTableInfo& info) {
+  std::vector<std::string> out;
+  for (const auto& e : info.PrimaryKeys.Entries())
+    if (ReadFlag(e.second)) out.push_back(e.first);
+  for (const auto& e : info.IndexFields.Entries())
+    for (const auto& c : SchemaSplit(e.second, ','))
+      if (!SchemaTrim(c).empty()) out.push_back(SchemaTrim(c));
+  return out;
+}
+
+}  // namespace
+
+void TTableInfoMapper::SizeTextColumns(TTableInfo& info, const std::string& sourceSchema,
+                                       const std::string& sourceTable) const {
+  std::vector<std::string> columns;
+  for (const auto& name : info.FieldNames)
+    if (IsTextLob(info.FieldTypes.Value(name))) columns.push_back(name);
+  if (columns.empty()) return;
+  const std::vector<TTextLength> lengths = textLengths_(sourceSchema, sourceTable, columns);
+  const std::vector<std::string> keyColumns = KeyAndIndexColumns(info);
+  for (size_t i = 0; i < columns.size() && i < lengths.size(); ++i) {
+    const std::string& name = columns[i];
+    const TTextLength& len = lengths[i];
+    const bool national = info.FieldTypes.Value(name) == "nclob";
+    if (!len.Known) continue;  // the dictionary cannot tell: a LOB stays
+    if (len.Chars < 0 && len.Bytes < 0) {
+      // No value to size from: the declared default length.
+      info.FieldTypes.SetValue(name, national ? "nvarchar2(255)" : "varchar2(255 char)");
+      continue;
+    }
+    // NVARCHAR2 holds 2,000 UTF-16 units: one per character and one more per
+    // character beyond the BMP (four UTF-8 bytes, three more than the least).
+    const long long units = len.Chars + std::max(0LL, len.Bytes - len.Chars) / 3;
+    if (national && units <= 2000) {
+      info.FieldTypes.SetValue(name, "nvarchar2(" + std::to_string(TidyLength(std::max(units, 1LL), 2000)) + ")");
+    } else if (!national && len.Bytes <= 4000) {
+      info.FieldTypes.SetValue(name,
+                               "varchar2(" + std::to_string(TidyLength(std::max(len.Chars, 1LL), 4000)) + " char)");
+    } else {
+      for (const auto& k : keyColumns)
+        if (SchemaSameText(k, name))
+          throw Exception(schema_msg::kLobKeyColumn + name + " (" + std::to_string(len.Bytes) + " bytes)");
+    }
+  }
+}
+
 void TTableInfoMapper::RemoveLobIndexes(TTableInfo& info) const {
+  if (destKey_ == "oracle" && KindsDiffer() && !LiteralTypeMap()) {
+    // No key or index over a LOB column: the server refuses the table or the
+    // index. Every column of an index counts, and a key with a LOB column is
+    // dropped whole (a key is never kept over part of its columns).
+    auto isLob = [&](const std::string& column) {
+      const std::string t = SchemaLower(info.FieldTypes.Value(SchemaTrim(column)));
+      return t == "blob" || t == "clob" || t == "nclob" || t == "long" || t == "long raw";
+    };
+    for (int i = info.IndexFields.Count() - 1; i >= 0; --i) {
+      const std::string index = info.IndexFields.Name(i);
+      for (const auto& c : SchemaSplit(info.IndexFields.ValueAt(i), ','))
+        if (isLob(c)) {
+          GlobalLogger().Log(llWarn, schema_msg::kLobIndexSkipped + index + " (" + SchemaTrim(c) + ")");
+          info.IndexFields.Remove(index);
+          info.IndexTypes.Remove(index);
+          break;
+        }
+    }
+    std::string lobKey;
+    const std::vector<TNameValueList::Entry> keys = info.PrimaryKeys.Entries();
+    for (const auto& e : keys)
+      if (ReadFlag(e.second) && isLob(e.first)) lobKey = e.first;
+    if (!lobKey.empty()) {
+      GlobalLogger().Log(llWarn, schema_msg::kLobKeySkipped + lobKey);
+      for (const auto& e : keys) info.PrimaryKeys.SetValue(e.first, "0");
+    }
+    for (const auto& e : info.AutoIncrements.Entries())
+      if (ReadFlag(e.second)) info.PrimaryKeys.SetValue(e.first, "-1");
+    return;
+  }
   for (int i = info.IndexTypes.Count() - 1; i >= 0; --i) {
     if (i >= info.IndexTypes.Count()) continue;
     const std::string index = info.IndexTypes.Name(i);

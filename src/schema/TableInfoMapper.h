@@ -18,9 +18,15 @@ class TTableInfoMapper {
   // dictionary's GetTableInfo).
   using TTableInfoSource = std::function<std::unique_ptr<TTableInfo>(const std::string& schema, const std::string& table)>;
 
+  // Supplies the longest value of source columns (the source dictionary's
+  // GetTextLengths).
+  using TTextLengthSource = std::function<std::vector<TTextLength>(
+      const std::string& schema, const std::string& table, const std::vector<std::string>& columns)>;
+
   TTableInfoMapper() = default;
   explicit TTableInfoMapper(TTableInfoSource source) : source_(std::move(source)) {}
   void SetSource(TTableInfoSource source) { source_ = std::move(source); }
+  void SetTextLengthSource(TTextLengthSource source) { textLengths_ = std::move(source); }
 
   std::unique_ptr<TTableInfo> Map(const std::string& sourceKind, const std::string& sourceSchema,
                                   const std::string& sourceTable, const std::string& destKind,
@@ -33,7 +39,14 @@ class TTableInfoMapper {
   void ConvertFieldTypes(TTableInfo& info);
   void AdjustDestFieldTypes(TTableInfo& info) const;
   void ConvertDefaultValuesByDestDBType(TTableInfo& info) const;
+  // Oracle targets: text columns mapped to CLOB/NCLOB become VARCHAR2(n CHAR)
+  // / NVARCHAR2(n) sized from the longest value when every value fits. A key
+  // or index column whose values do not fit raises naming the column.
+  void SizeTextColumns(TTableInfo& info, const std::string& sourceSchema, const std::string& sourceTable) const;
   void RemoveLobIndexes(TTableInfo& info) const;
+  // The declared length for texts of at most n characters: the next of
+  // 10, 20, 50, 100, 200, 500, ... within max.
+  static long long TidyLength(long long n, long long max);
   static std::string SimplifyDefaultValue(const std::string& value);
   static std::string DequoteText(const std::string& text, char quote);
 
@@ -43,6 +56,7 @@ class TTableInfoMapper {
   bool KindsDiffer() const { return sourceKey_ != destKey_; }
 
   TTableInfoSource source_;
+  TTextLengthSource textLengths_;
   std::string sourceKind_, destKind_;
   std::string sourceKey_, destKey_;
   TDBFieldTypeMap typeMap_;

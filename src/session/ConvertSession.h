@@ -72,6 +72,7 @@ class TConvertSession : public TTaskSession, public TExecutableSession {
   void ConfigOne(int index) override;
   bool CanConvert() override { return ConvertItem.CanConvert(); }
   void AfterConvertOne(int) override { ItemMapOptions->AfterRun(); }
+  void AfterConvertAll() override { ItemMapOptions->AfterRunAll(); }
   std::string GetSourceName() override;
   std::string GetDestName() override;
   std::string GetItemDescription() override;

@@ -228,6 +228,10 @@ void TTableItemMapDestColumnOptions::AfterRun() {
     command_->CreateIndexes();
 }
 
+void TTableItemMapDestColumnOptions::AfterRunAll() {
+  if (command_) command_->CreateRelations();
+}
+
 // ---------------------------------------------------------------- TNToNItemMapOptions
 
 TNToNItemMapOptions::TNToNItemMapOptions(std::unique_ptr<TItemMapSourceColumnOptions> sourceColumn,

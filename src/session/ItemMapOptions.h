@@ -29,6 +29,8 @@ class TItemMapOptions : public TDataConvertModel {
   virtual int ItemCount() const;
   virtual void ConfigItem(int index) = 0;
   virtual void AfterRun() {}
+  // After the last item, once all rows are loaded.
+  virtual void AfterRunAll() {}
 
   TSourceSetOptions* SourceSet = nullptr;  // not owned
   TDestSetOptions* DestSet = nullptr;      // not owned
@@ -88,6 +90,7 @@ class TItemMapDestColumnOptions : public TDataConvertModel {
   bool IsSame(const TDataConvertModel&) const override { return true; }
   virtual void ConfigItem(TItemMapItem&) {}
   virtual void AfterRun() {}
+  virtual void AfterRunAll() {}
   std::vector<TItemMapItem>* Items = nullptr;  // shared, not owned
   TSourceSetOptions* SourceSet = nullptr;
   TDestSetOptions* DestSet = nullptr;
@@ -115,6 +118,8 @@ class TTableItemMapDestColumnOptions : public TItemMapDestColumnOptions {
   bool IsSame(const TDataConvertModel& other) const override;
   void ConfigItem(TItemMapItem& item) override;
   void AfterRun() override;
+  // Adds the relations between the tables this run created.
+  void AfterRunAll() override;
   // A table name holding ";" or "|" cannot be stored in TableMaps.
   void CheckSavable() const override { (void)TableMapsText(); }
 
@@ -151,6 +156,7 @@ class TNToNItemMapOptions : public TItemMapOptions {
   int ItemCount() const override;
   void ConfigItem(int index) override;
   void AfterRun() override { destColumn_->AfterRun(); }
+  void AfterRunAll() override { destColumn_->AfterRunAll(); }
   // Position in Items of the n-th Selected item.
   int GetOriginIndex(int n) const;
 

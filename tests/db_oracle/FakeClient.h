@@ -59,6 +59,8 @@ class FakeClient {
   }
   // The largest bind buffer one execution used (value sizes times rows).
   long LargestBindBuffer() { return Fn<long (*)()>("FakeOci_LargestBindBuffer")(); }
+  // Identifiers over this many bytes are refused (ORA-00972); 30 after Reset.
+  void SetIdentifierLimit(int bytes) { Fn<void (*)(int)>("FakeOci_SetIdentifierLimit")(bytes); }
   // Committed rows, one per line, bound values joined by '|'.
   std::string TableRows() { return Fn<const char* (*)()>("FakeOci_TableRows")(); }
   // Rows per commit, each followed by '|'.

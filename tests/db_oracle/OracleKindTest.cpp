@@ -247,10 +247,16 @@ TEST(OracleHelper, QuotingRowLimitDatesAndFormats) {
   EXPECT_EQ(h.QuoteName("x\" number, \"y"), "\"x\"\" number, \"\"y\"");
   EXPECT_EQ(h.QuoteName("\"a\" || \"b\""), "\"\"\"a\"\" || \"\"b\"\"\"");
   EXPECT_EQ(h.QualifiedName(" ", "EMP"), "\"EMP\"");
-  EXPECT_EQ(h.AddRowLimit("select * from T", 10), "select * from T where ROWNUM <= 10");
-  EXPECT_EQ(h.AddRowLimit("select * from T where A=1", 10), "select * from T where A=1 and ROWNUM <= 10");
-  EXPECT_EQ(h.AddRowLimit("select * from NOWHERE", 5),
-            "select * from NOWHERE and ROWNUM <= 5");  // plain substring test
+  // The query is wrapped: a limit after ORDER BY / GROUP BY would be
+  // invalid, and "where" inside a name or text is no WHERE clause.
+  const std::pair<const char*, const char*> limits[] = {
+      {"select * from T", "select * from (select * from T) where ROWNUM <= 10"},
+      {"select * from T where A=1", "select * from (select * from T where A=1) where ROWNUM <= 10"},
+      {"select * from NOWHERE", "select * from (select * from NOWHERE) where ROWNUM <= 10"},
+      {"select A from T order by A", "select * from (select A from T order by A) where ROWNUM <= 10"},
+      {"select A, count(*) from T group by A;  ", "select * from (select A, count(*) from T group by A) where ROWNUM <= 10"},
+  };
+  for (const auto& l : limits) EXPECT_EQ(h.AddRowLimit(l.first, 10), l.second) << l.first;
   EXPECT_EQ(h.GetStringToDateFunction(TFieldType::ftDate), "to_date");
   EXPECT_EQ(h.GetStringToDateFunction(TFieldType::ftTime), "to_date");
   EXPECT_EQ(h.GetStringToDateFunction(TFieldType::ftDateTime), "to_date");

@@ -6,6 +6,8 @@
 #include "app/Locale.h"
 #include "pipeline/Messages.h"
 #include "pipeline/SqlCreator.h"
+#include "support/OracleGrammar.h"
+#include "support/TestSupport.h"
 
 namespace qm {
 namespace {
@@ -93,6 +95,38 @@ TEST_F(SqlCreatorTest, OracleDetectPerRecordReadsEveryLayout) {
   EXPECT_EQ(c.ConvertDate(0, "31.01.20"), "2020-01-31 00:00:00.000000");
   EXPECT_EQ(c.ConvertDate(0, "'01/31/2020 10:11:12 PM'"), "2020-01-31 22:11:12.000000");
   EXPECT_EQ(c.ConvertDate(0, "2020-01-31T10:11:12+01:00"), "2020-01-31 10:11:12.000000 +01:00");
+}
+
+// Every Oracle statement the builder writes parses with an independent
+// Oracle grammar (see tests/sqlgrammar).
+TEST_F(SqlCreatorTest, OracleStatementsPassAnIndependentGrammar) {
+  const std::string missing = test::OracleGrammarMissing();
+  ASSERT_EQ(missing, "");
+  TMemStruct s("Oracle");
+  s.Schema = "SCOTT";
+  s.Table = "Order Details";
+  s.Field("ID", TFieldType::ftInteger, "NUMBER(10,0)")
+      .Field("HIRED", TFieldType::ftDateTime, "DATE")
+      .Field("Stamp", TFieldType::ftTimeStamp, "TIMESTAMP(6)")
+      .Field("Unit Price", TFieldType::ftFloat, "NUMBER")
+      .Field("Note", TFieldType::ftMemo, "CLOB")
+      .Field("Item Name", TFieldType::ftString, "VARCHAR2(20 CHAR)");
+  s.Formats["HIRED"] = "YYYY-MM-DD HH24:MI:SS";
+  s.Formats["Stamp"] = "DD.MM.YYYY HH24:MI:SS.FF";
+  s.UpdateKey = "ID";
+  TSqlCreator c;
+  c.SetTableStruct(&s);
+  std::vector<std::string> statements;
+  for (const char* loadType : {"Append", "Replace", "Update", "Upsert"}) {
+    s.LoadType = loadType;
+    statements.push_back(c.GetStatementSql());
+  }
+  statements.push_back(c.GetTruncateSql());
+  statements.push_back(c.GetDeleteSql());
+  test::TempDir dir;
+  int rc = 0;
+  const std::string report = test::RunOracleGrammar(statements, dir.Path(), rc);
+  EXPECT_EQ(rc, 0) << report;
 }
 
 TEST_F(SqlCreatorTest, UpdateKeyMustNameExactlyOneTargetField) {

@@ -15,8 +15,10 @@ struct TypeCase {
 
 class SqliteToOracle : public ::testing::TestWithParam<TypeCase> {};
 
-// The acceptance table of the product's direction, row by row.
+// The acceptance table of the product's direction, row by row, as the literal
+// type map gives it.
 TEST_P(SqliteToOracle, ConvertsType) {
+  test::ScopedLiteralTypeMap literal;
   TDBFieldTypeMap m;
   m.SetSourceDBType("Sqlite");
   m.SetDestDBType("Oracle");
@@ -44,6 +46,32 @@ INSTANTIATE_TEST_SUITE_P(
                       TypeCase{"float", "number"}, TypeCase{"decimal(10,2)", "number(10,2)"},
                       TypeCase{"decimal (10,2)", "number(10,2)"}, TypeCase{"float (53)", "number(53)"}));
 
+// Without the literal switch, Oracle types stay within the server's ranges:
+// lengths in CHAR semantics, no precision over 38, CHAR/NCHAR/RAW beyond
+// their limits as the next type that holds them.
+TEST(DBFieldTypeMap, OracleTypesWithinServerRanges) {
+  const TypeCase cases[] = {
+      {"varchar(100)", "varchar2(100 char)"}, {"varchar(300)", "varchar2(300 char)"},
+      {"varchar(4000)", "varchar2(4000 char)"}, {"varchar(4001)", "clob"},
+      {"numeric(10,2)", "number(10,2)"},     {"numeric(50,2)", "number"},
+      {"decimal(39)", "number"},             {"numeric(0)", "number"},
+      {"char(10)", "char(10 char)"},         {"char(2001)", "varchar2(2001 char)"},
+      {"char(5000)", "clob"},                {"nchar(1000)", "nchar(1000)"},
+      {"nchar(1001)", "nvarchar2(1001)"},    {"nchar(3000)", "nclob"},
+      {"text", "clob"},                      {"blob", "blob"},
+  };
+  for (const auto& c : cases) {
+    TDBFieldTypeMap m;
+    m.SetSourceDBType("Sqlite");
+    m.SetDestDBType("Oracle");
+    EXPECT_EQ(m.ConvertType(c.source), c.expected) << c.source;
+  }
+  EXPECT_EQ(OracleTypeInRange("raw(3000)"), "blob");
+  EXPECT_EQ(OracleTypeInRange("varchar2(20 byte)"), "varchar2(20 char)");
+  EXPECT_EQ(OracleTypeInRange("nvarchar2(2001)"), "nclob");
+  EXPECT_EQ(OracleTypeInRange("date"), "date");
+}
+
 TEST(DBFieldTypeMap, OtherSourcesIntoOracle) {
   struct Case {
     const char* kind;
@@ -56,6 +84,7 @@ TEST(DBFieldTypeMap, OtherSourcesIntoOracle) {
       {"SQL Server", "varchar(MAX)", "clob"},             {"PostgreSQL", "numeric(,)", "number"},
       {"Oracle", "number(10,0)", "number"},              {"MySQL", "enum", "nvarchar2(255)"},
   };
+  test::ScopedLiteralTypeMap literal;
   for (const auto& c : cases) {
     TDBFieldTypeMap m;
     m.SetSourceDBType(c.kind);
@@ -98,6 +127,7 @@ TEST(DBFieldTypeMap, BaseTypeNameAndAdjustTypeLength) {
   EXPECT_EQ(TDBFieldTypeMap::GetBaseTypeName(" VarChar(50) "), "varchar");
   EXPECT_EQ(TDBFieldTypeMap::GetBaseTypeName("numeric(,)"), "numeric");
   EXPECT_EQ(TDBFieldTypeMap::GetBaseTypeName("nvarchar(max)"), "nvarchar(max)");
+  test::ScopedLiteralTypeMap literal;
   TDBFieldTypeMap m;
   m.SetDestDBType("Oracle");
   EXPECT_EQ(m.AdjustTypeLength("nchar"), "nchar(255)");
@@ -125,6 +155,7 @@ TEST(DBFieldTypeMap, SameKindSkipsConversion) {
 }
 
 TEST(DBFieldTypeMap, ConvertTypesKeepsOrderAndLogsOncePerColumn) {
+  test::ScopedLiteralTypeMap literal;
   TDBFieldTypeMap m;
   m.SetSourceDBType("Sqlite");
   m.SetDestDBType("Oracle");

@@ -40,6 +40,26 @@ class ScopedDefaultFieldType {
   TAppConfig old_;
 };
 
+// Sets one config.ini value for the lifetime of the object.
+class ScopedConfigValue {
+ public:
+  ScopedConfigValue(const std::string& section, const std::string& key, const std::string& value)
+      : old_(AppConfig()) {
+    TAppConfig c = old_;
+    c.SetValue(section, key, value);
+    SetAppConfigForTesting(c);
+  }
+  ~ScopedConfigValue() { SetAppConfigForTesting(old_); }
+
+ private:
+  TAppConfig old_;
+};
+
+// The literal type map of config.ini's [DBImport] LiteralTypeMap=1.
+struct ScopedLiteralTypeMap : ScopedConfigValue {
+  ScopedLiteralTypeMap() : ScopedConfigValue("DBImport", "LiteralTypeMap", "1") {}
+};
+
 }  // namespace qm::test
 
 #include <sqlite3.h>

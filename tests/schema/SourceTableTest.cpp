@@ -28,6 +28,9 @@ CREATE UNIQUE INDEX ux_status ON [Order Details](status, product);
 CREATE INDEX ix_note ON [Order Details](note);
 CREATE INDEX ix_expr ON [Order Details](lower(product));
 CREATE INDEX ix_part ON [Order Details](qty) WHERE qty > 0;
+CREATE UNIQUE INDEX ux_live ON [Order Details](product) WHERE active = 1;
+CREATE UNIQUE INDEX ux_lower ON [Order Details](lower(status));
+INSERT INTO [Order Details] VALUES (1, 1, 'Grüße', 1.5, 'OPEN', 'Überprüfung läuft', 1);
 CREATE TABLE customers (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   code TEXT NOT NULL UNIQUE,
@@ -35,6 +38,11 @@ CREATE TABLE customers (
   created DATETIME DEFAULT CURRENT_TIMESTAMP);
 INSERT INTO customers (code) VALUES ('a');
 CREATE TABLE tkeys (k TEXT PRIMARY KEY, v BLOB);
+CREATE TABLE accounts (region TEXT, code TEXT, name TEXT, PRIMARY KEY (region, code));
+CREATE TABLE entries (id INTEGER PRIMARY KEY, [account region] TEXT, account TEXT, memo TEXT,
+  FOREIGN KEY ([account region], account) REFERENCES accounts);
+INSERT INTO accounts VALUES ('north', 'A-1', 'Cash');
+INSERT INTO entries VALUES (1, 'north', 'A-1', 'opening');
 )SQL";
 
 class SourceTableTest : public ::testing::Test {
@@ -60,48 +68,105 @@ class SourceTableTest : public ::testing::Test {
 
 TEST_F(SourceTableTest, OracleStatementsFromSqliteTables) {
   test::RecordingExecutor exec;
+  test::LogCapture log;
   TCreateDestTableCommand cmd(&exec, "Oracle", dictionary_.get());
   EXPECT_EQ(cmd.CreateFromSourceTable("Sqlite", "", "Order Details", "Oracle", "SCOTT", "Order Details"),
             "Order Details");
   ASSERT_EQ(exec.Statements.size(), 1u);  // the indexes wait for the data
+  // text sized from the data in characters, numbers unquoted
   EXPECT_EQ(exec.Statements[0],
             "create table \"SCOTT\".\"Order Details\" (\r\n"
             "\"order id\" number not null ,\r\n"
             "\"line no\" number not null ,\r\n"
-            "\"product\" varchar2(40) DEFAULT 'O''Neil' ,\r\n"
-            "\"qty\" number(10,2) DEFAULT '0' ,\r\n"
-            "\"status\" varchar2(10) DEFAULT 'OPEN' ,\r\n"
-            "\"note\" clob DEFAULT 'Hello (world)' ,\r\n"
+            "\"product\" varchar2(40 char) DEFAULT 'O''Neil' ,\r\n"
+            "\"qty\" number(10,2) DEFAULT 0 ,\r\n"
+            "\"status\" varchar2(10 char) DEFAULT 'OPEN' ,\r\n"
+            "\"note\" varchar2(20 char) DEFAULT 'Hello (world)' ,\r\n"
             "\"active\" number(1) DEFAULT 1 ,\r\n"
             "CONSTRAINT pk_OrderDetails PRIMARY KEY(\"order id\",\"line no\")\r\n"
             ")");
   cmd.CreateIndexes();
-  // the clob index is dropped, the expression index cannot be recreated
-  ASSERT_EQ(exec.Statements.size(), 4u);
-  EXPECT_EQ(exec.Statements[1], "create index ix_part_OrderDetails on \"SCOTT\".\"Order Details\" (\"qty\")");
-  EXPECT_EQ(exec.Statements[2],
-            "create unique index ux_status_OrderDetails on \"SCOTT\".\"Order Details\" (\"status\",\"product\")");
-  EXPECT_EQ(exec.Statements[3], "create index ixproduct_OrderDetails on \"SCOTT\".\"Order Details\" (\"product\")");
+  // the expression index and the partial unique index cannot be recreated
+  // on Oracle: skipped with a warning naming them; the partial non-unique
+  // one covers all rows
+  EXPECT_EQ(std::vector<std::string>(exec.Statements.begin() + 1, exec.Statements.end()),
+            (std::vector<std::string>{
+                "create index ix_part_OrderDetails on \"SCOTT\".\"Order Details\" (\"qty\")",
+                "create index ix_note_OrderDetails on \"SCOTT\".\"Order Details\" (\"note\")",
+                "create unique index ux_status_OrderDetails on \"SCOTT\".\"Order Details\" (\"status\",\"product\")",
+                "create index ixproduct_OrderDetails on \"SCOTT\".\"Order Details\" (\"product\")"}));
+  EXPECT_TRUE(log.Has(std::string("[warn]\t") + schema_msg::kExpressionIndexSkipped + "ix_expr"));
+  EXPECT_TRUE(log.Has(std::string("[warn]\t") + schema_msg::kExpressionIndexSkipped + "ux_lower"));
+  EXPECT_TRUE(log.Has(std::string("[warn]\t") + schema_msg::kPartialIndexSkipped + "ux_live"));
+  EXPECT_TRUE(log.Has(std::string("[warn]\t") + schema_msg::kPartialIndexFull + "ix_part"));
+  const size_t ran = exec.Statements.size();
   cmd.CreateIndexes();  // ran once already: nothing runs again
-  EXPECT_EQ(exec.Statements.size(), 4u);
+  EXPECT_EQ(exec.Statements.size(), ran);
 
   exec.Statements.clear();
   cmd.CreateFromSourceTable("Sqlite", "", "customers", "Oracle", "", "CUSTOMERS");
-  cmd.CreateIndexes();
-  ASSERT_EQ(exec.Statements.size(), 1u);  // the unique index of a clob column is dropped
+  cmd.CreateFromSourceTable("Sqlite", "", "tkeys", "Oracle", "", "TKEYS");
+  // source NOT NULL kept; a column without values gets the default length;
+  // the TEXT key is a VARCHAR2 and stays a key
+  ASSERT_GE(exec.Statements.size(), 2u);
   EXPECT_EQ(exec.Statements[0],
             "create table \"CUSTOMERS\" (\r\n"
             "\"id\" number not null ,\r\n"
-            "\"code\" clob,\r\n"
-            "\"name\" clob,\r\n"
+            "\"code\" varchar2(10 char) not null ,\r\n"
+            "\"name\" varchar2(300 char),\r\n"
             "\"created\" date DEFAULT sysdate ,\r\n"
             "CONSTRAINT pk_CUSTOMERS PRIMARY KEY(\"id\")\r\n"
             ")");
+  EXPECT_EQ(exec.Statements[1],
+            "create table \"TKEYS\" (\r\n\"k\" varchar2(255 char) not null ,\r\n\"v\" blob,\r\n"
+            "CONSTRAINT pk_TKEYS PRIMARY KEY(\"k\")\r\n)");
+  // the indexes of both tables run after the data, the unique text index too
+  cmd.CreateIndexes();
+  ASSERT_EQ(exec.Statements.size(), 3u);
+  EXPECT_EQ(exec.Statements[2],
+            "create unique index sqlite_autoindex_customers_1_C on \"CUSTOMERS\" (\"code\")");
+}
 
-  // A TEXT key becomes a clob, which Oracle cannot key: the key is dropped.
-  exec.Statements.clear();
-  cmd.CreateFromSourceTable("Sqlite", "", "tkeys", "Oracle", "", "TKEYS");
-  EXPECT_EQ(exec.Statements[0], "create table \"TKEYS\" (\r\n\"k\" clob,\r\n\"v\" blob\r\n)");
+// Relations between the tables of a run are added after all rows are loaded,
+// naming the tables and columns as they were created; one that fails is
+// raised with its reason and statement (the run reports it) and the rows stay.
+TEST_F(SourceTableTest, OracleRelationsFollowTheData) {
+  test::RecordingExecutor exec;
+  test::LogCapture log;
+  TCreateDestTableCommand cmd(&exec, "Oracle", dictionary_.get());
+  cmd.CreateFromSourceTable("Sqlite", "", "entries", "Oracle", "", "LEDGER ENTRIES");
+  cmd.CreateFromSourceTable("Sqlite", "", "accounts", "Oracle", "", "LEDGER ACCOUNTS");
+  ASSERT_EQ(exec.Statements.size(), 2u);
+  EXPECT_EQ(exec.Statements[0].find("FOREIGN KEY"), std::string::npos) << exec.Statements[0];
+  exec.FailOn = {"foreign key"};
+  cmd.CreateIndexes();
+  EXPECT_EQ(exec.Statements.size(), 2u) << "relations wait for the end of the run";
+  EXPECT_THROW(cmd.CreateRelations(), Exception);
+  ASSERT_EQ(exec.Statements.size(), 3u);
+  EXPECT_EQ(exec.Statements[2],
+            "alter table \"LEDGER ENTRIES\" add constraint fk_entries_1 foreign key (\"account region\",\"account\") "
+            "references \"LEDGER ACCOUNTS\" (\"region\",\"code\")");
+  ASSERT_EQ(cmd.Creator()->GetIndexErrors().size(), 1u);
+  EXPECT_TRUE(log.Has(schema_msg::kCreateIndexFailed));
+  cmd.CreateRelations();  // once
+  EXPECT_EQ(exec.Statements.size(), 3u);
+}
+
+// Target names are cut like column names and stay unique in the run.
+TEST_F(SourceTableTest, LongTargetNamesAreCutAndUnique) {
+  test::RecordingExecutor exec;
+  TCreateDestTableCommand cmd(&exec, "Oracle", dictionary_.get());
+  const std::string prefix = "QUARTERLY_REVENUE_BY_REGION_AND";  // 31 bytes
+  EXPECT_EQ(cmd.CreateFromSourceTable("Sqlite", "", "tkeys", "Oracle", "", prefix + "_PRODUCT"),
+            "QUARTERLY_REVENUE_BY_REGION_AN");
+  EXPECT_EQ(cmd.CreateFromSourceTable("Sqlite", "", "tkeys", "Oracle", "", prefix + "_CHANNEL"),
+            "QUARTERLY_REVENUE_BY_REGION__2");
+  EXPECT_EQ(cmd.CreateFromSourceTable("Sqlite", "", "tkeys", "Oracle", "", prefix + "_STORE"),
+            "QUARTERLY_REVENUE_BY_REGION__3");
+  // the same target again keeps its name; a short name is never changed
+  EXPECT_EQ(cmd.CreateFromSourceTable("Sqlite", "", "tkeys", "Oracle", "", prefix + "_CHANNEL"),
+            "QUARTERLY_REVENUE_BY_REGION__2");
+  EXPECT_EQ(cmd.CreateFromSourceTable("Sqlite", "", "tkeys", "Oracle", "", "TKEYS"), "TKEYS");
 }
 
 TEST_F(SourceTableTest, FailedCreateTableIsAnErrorWithTheServerMessage) {
@@ -152,12 +217,13 @@ TEST_F(SourceTableTest, SqliteTargetRecreatesTables) {
   target.Connect();
   TUniSqlExecutor exec(&target);
   TCreateDestTableCommand cmd(&exec, "Sqlite", dictionary_.get());
-  for (const char* table : {"Order Details", "customers", "tkeys"}) {
+  for (const char* table : {"Order Details", "customers", "tkeys", "accounts", "entries"}) {
     EXPECT_EQ(cmd.CreateFromSourceTable("Sqlite", "", table, "Sqlite", "", table), table);
     EXPECT_TRUE(cmd.Creator()->GetLastError().empty()) << cmd.Creator()->GetLastError();
     cmd.CreateIndexes();
     EXPECT_TRUE(cmd.Creator()->GetIndexErrors().empty()) << table << ": " << cmd.Creator()->GetIndexErrors()[0];
   }
+  cmd.CreateRelations();
   target.Close();
 
   test::SqliteDb db(targetPath);
@@ -173,7 +239,14 @@ TEST_F(SourceTableTest, SqliteTargetRecreatesTables) {
                                                         {"ix_part_OrderDetails"},
                                                         {"ix_sqlite_autoindex_customers_1_customers"},
                                                         {"ixproduct_OrderDetails"},
+                                                        {"ux_live_OrderDetails"},
                                                         {"ux_status_OrderDetails"}}));
+  // the partial unique index keeps its condition
+  db.Exec("INSERT INTO [Order Details] ([order id], [line no], product, active, status) VALUES (2, 1, 'p', 0, 's0')");
+  db.Exec("INSERT INTO [Order Details] ([order id], [line no], product, active, status) VALUES (2, 2, 'p', 0, 's1')");
+  db.Exec("INSERT INTO [Order Details] ([order id], [line no], product, active, status) VALUES (2, 3, 'p', 1, 's2')");
+  EXPECT_THROW(db.Exec("INSERT INTO [Order Details] ([order id], [line no], product, active, status) VALUES (2, 4, 'p', 1, 's3')"),
+               Exception);
 
   db.Exec("INSERT INTO customers (code) VALUES ('x')");
   EXPECT_THROW(db.Exec("INSERT INTO customers (code) VALUES ('x')"), Exception);  // UNIQUE kept
@@ -181,6 +254,13 @@ TEST_F(SourceTableTest, SqliteTargetRecreatesTables) {
   ASSERT_EQ(created.size(), 1u);
   EXPECT_EQ(created[0][0].size(), 19u) << created[0][0];  // a time, not the keyword's text
   EXPECT_EQ(db.Query("SELECT name FROM sqlite_sequence WHERE name = 'customers'").size(), 1u);  // AUTOINCREMENT
+
+  // the relation is part of CREATE TABLE
+  EXPECT_EQ(db.Query("SELECT \"table\", \"from\", \"to\" FROM pragma_foreign_key_list('entries') ORDER BY seq"),
+            (std::vector<std::vector<std::string>>{{"accounts", "account region", "region"},
+                                                   {"accounts", "account", "code"}}));
+  db.Exec("PRAGMA foreign_keys = ON");
+  EXPECT_THROW(db.Exec("INSERT INTO entries (id, [account region], account) VALUES (9, 'south', 'X')"), Exception);
 
   db.Exec("INSERT INTO tkeys (k) VALUES ('a')");
   EXPECT_THROW(db.Exec("INSERT INTO tkeys (k) VALUES ('a')"), Exception);  // the TEXT key

@@ -44,7 +44,7 @@ TEST_F(TableCreatorTest, OracleOrdersExample) {
   EXPECT_EQ(c.GetCreateTableSql(),
             "create table \"Orders\" (\r\n"
             "\"ID\" number not null ,\r\n"
-            "\"NAME\" varchar2(50) DEFAULT 'abc'  not null ,\r\n"
+            "\"NAME\" varchar2(50 char) DEFAULT 'abc'  not null ,\r\n"
             "CONSTRAINT pk_Orders PRIMARY KEY(\"ID\")\r\n"
             ")");
   ASSERT_EQ(c.GetIndexSql().size(), 1u);
@@ -104,13 +104,17 @@ TEST_F(TableCreatorTest, DefaultClauses) {
       {"number(1)", "TRUE", " DEFAULT 1 "},
       {"number(1)", "false", " DEFAULT 0 "},
       {"number(1)", "1", " DEFAULT 1 "},
-      {"number", "12", " DEFAULT '12' "},
-      {"varchar2(20)", "O'Neil", " DEFAULT 'O''Neil' "},
+      // numbers of number columns unquoted (a quoted one depends on NLS settings)
+      {"number", "12", " DEFAULT 12 "},
+      {"number(10,2)", "-1.5", " DEFAULT -1.5 "},
+      {"number", "12abc", " DEFAULT '12abc' "},
+      {"varchar2(20 char)", "12", " DEFAULT '12' "},
+      {"varchar2(20 char)", "O'Neil", " DEFAULT 'O''Neil' "},
       // a number(1) default that is not a plain number is a quoted literal
       {"number(1)", "1) , x number(2", " DEFAULT '1) , x number(2' "},
-      {"varchar2(20)", "x'); drop table t; --", " DEFAULT 'x''); drop table t; --' "},
+      {"varchar2(20 char)", "x'); drop table t; --", " DEFAULT 'x''); drop table t; --' "},
       // a NULL default is no value, not the text NULL
-      {"varchar2(20)", "NULL", " DEFAULT NULL "},
+      {"varchar2(20 char)", "NULL", " DEFAULT NULL "},
       {"number(1)", "null", " DEFAULT NULL "},
   };
   for (const auto& k : oracle) {
@@ -200,9 +204,92 @@ TEST_F(TableCreatorTest, DuplicateIndexNamesGetANumber) {
   c.SetTableInfo(&info);
   c.BuildSql();
   ASSERT_EQ(c.GetIndexSql().size(), 2u);
-  const std::string second = c.GetIndexSql()[1];
-  EXPECT_EQ(second.rfind("create index IX_SAM_", 0), 0u) << second;  // last three dropped, "_" + number
-  EXPECT_EQ(second.find("IX_SAME_T "), std::string::npos) << second;
+  EXPECT_EQ(c.GetIndexSql()[1], "create index IX_SAME_T_2 on \"T\" (\"B\")");
+}
+
+// Oracle index and constraint names are unique per schema, not per table.
+TEST_F(TableCreatorTest, OracleObjectNamesAreUniqueInTheSchema) {
+  struct Existing : TOracleTableCreator {
+    std::vector<std::string> ReadExistingObjectNames(const std::string& schema) override {
+      return schema == "HR" ? std::vector<std::string>{"PK_EMP", "IX_A_EMP"} : std::vector<std::string>{};
+    }
+  };
+  Existing c;
+  auto build = [&](TTableInfo& info) {
+    c.SetTableInfo(&info);
+    c.BuildSql();
+    return c.GetSql();
+  };
+  TTableInfo spaced, joined;
+  spaced.TableName = "Order Details";
+  joined.TableName = "OrderDetails";
+  for (TTableInfo* t : {&spaced, &joined}) AddColumn(*t, "ID", "number", true);
+  EXPECT_NE(build(spaced).find("CONSTRAINT pk_OrderDetails PRIMARY KEY"), std::string::npos);
+  EXPECT_NE(build(joined).find("CONSTRAINT pk_OrderDetails_2 PRIMARY KEY"), std::string::npos);
+  // building a table again keeps the names it had
+  EXPECT_NE(build(joined).find("CONSTRAINT pk_OrderDetails_2 PRIMARY KEY"), std::string::npos);
+
+  // two long table names with the same 30-byte prefix
+  const std::string prefix = "QUARTERLY_REVENUE_BY_REGION_AND";
+  TTableInfo first, second;
+  first.TableName = prefix + "_PRODUCT";
+  second.TableName = prefix + "_CHANNEL";
+  for (TTableInfo* t : {&first, &second}) {
+    AddColumn(*t, "A", "number");
+    AddIndex(*t, "IX", "A", false);
+  }
+  build(first);
+  const std::string a = c.GetIndexSql().at(0);
+  build(second);
+  const std::string b = c.GetIndexSql().at(0);
+  EXPECT_EQ(a, "create index IX_QUARTERLY_REVENUE_BY_REGION on \"" + first.TableName + "\" (\"A\")");
+  EXPECT_EQ(b, "create index IX_QUARTERLY_REVENUE_BY_REGI_2 on \"" + second.TableName + "\" (\"A\")");
+
+  // names the target schema holds already; names starting with "_" or a digit
+  TTableInfo emp;
+  emp.SchemaName = "HR";
+  emp.TableName = "EMP";
+  AddColumn(emp, "ID", "number", true);
+  AddColumn(emp, "A", "number");
+  AddColumn(emp, "B", "number");
+  AddColumn(emp, "C", "number");
+  AddIndex(emp, "IX_A", "A", false);
+  AddIndex(emp, "_b", "B", false);
+  AddIndex(emp, "1c", "C", false);
+  build(emp);
+  EXPECT_NE(c.GetCreateTableSql().find("CONSTRAINT pk_EMP_2 PRIMARY KEY"), std::string::npos);
+  ASSERT_EQ(c.GetIndexSql().size(), 3u);
+  EXPECT_EQ(c.GetIndexSql()[0], "create index IX_A_EMP_2 on \"HR\".\"EMP\" (\"A\")");
+  EXPECT_EQ(c.GetIndexSql()[1], "create index IX_b_EMP on \"HR\".\"EMP\" (\"B\")");
+  EXPECT_EQ(c.GetIndexSql()[2], "create index IX_1c_EMP on \"HR\".\"EMP\" (\"C\")");
+}
+
+// Source NOT NULL columns stay NOT NULL besides key and unique columns.
+TEST_F(TableCreatorTest, SourceNotNullColumnsStayNotNull) {
+  TTableInfo info;
+  info.TableName = "T";
+  AddColumn(info, "A", "number");
+  AddColumn(info, "B", "number");
+  info.NotNulls.SetValue("A", "-1");
+  info.NotNulls.SetValue("B", "0");
+  TOracleTableCreator c;
+  c.SetTableInfo(&info);
+  c.BuildSql();
+  EXPECT_EQ(c.GetCreateTableSql(), "create table \"T\" (\r\n\"A\" number not null ,\r\n\"B\" number\r\n)");
+}
+
+// 128-byte identifiers from compatible 12.2 on, 30 before or when unknown.
+TEST_F(TableCreatorTest, OracleIdentifierLimitFollowsTheServer) {
+  EXPECT_EQ(OracleIdentifierLimit("12.2.0"), 128);
+  EXPECT_EQ(OracleIdentifierLimit("19.0.0"), 128);
+  EXPECT_EQ(OracleIdentifierLimit("12.1.0.2"), 30);
+  EXPECT_EQ(OracleIdentifierLimit("11.2.0.4.0"), 30);
+  EXPECT_EQ(OracleIdentifierLimit(""), 30);
+  const std::string longName(40, 'N');
+  TOracleTableCreator c;
+  EXPECT_EQ(c.CleanFieldName(longName).size(), 30u);
+  c.SetMaxIdentifierLength(128);
+  EXPECT_EQ(c.CleanFieldName(longName), longName);
 }
 
 TEST_F(TableCreatorTest, Utf8NamesAreNeverSplit) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "SchemaTestUtil.h"
+#include "schema/Messages.h"
+#include "schema/SchemaUtil.h"
 
 namespace qm {
 namespace {
@@ -17,6 +19,94 @@ std::unique_ptr<TTableInfo> Describe(std::initializer_list<std::pair<const char*
     info->IndexTypes.SetValue(c.first, "No");
   }
   return info;
+}
+
+// Text without a declared length is sized from the data; a LOB only when a
+// value does not fit VARCHAR2; keys and indexes never go over a LOB.
+TEST(TableInfoMapper, OracleTextIsSizedFromTheData) {
+  auto describe = [](const std::string&, const std::string&) {
+    auto info = Describe({{"code", "text"},
+                          {"region", "text"},
+                          {"name", "ntext"},
+                          {"body", "text"},
+                          {"empty", "text"},
+                          {"unknown", "text"},
+                          {"pic", "blob"},
+                          {"k2", "integer"}});
+    info->PrimaryKeys.SetValue("code", "1");
+    info->PrimaryKeys.SetValue("region", "2");
+    info->IndexTypes.SetValue("ux_name", "UNIQUE");
+    info->IndexFields.SetValue("ux_name", "name");
+    info->IndexTypes.SetValue("ix_pic", "NON_UNIQUE");
+    info->IndexFields.SetValue("ix_pic", "k2,pic");
+    return info;
+  };
+  TTableInfoMapper mapper(describe);
+  std::vector<std::string> asked;
+  long long bodyBytes = 9000;
+  mapper.SetTextLengthSource([&](const std::string&, const std::string& table,
+                                 const std::vector<std::string>& columns) {
+    EXPECT_EQ(table, "src");
+    asked = columns;
+    std::vector<TTextLength> out;
+    for (const auto& c : columns) {
+      if (c == "code") out.push_back({7, 7, true});
+      else if (c == "region") out.push_back({12, 36, true});  // three bytes a character
+      else if (c == "name") out.push_back({150, 300, true});
+      else if (c == "body") out.push_back({bodyBytes, bodyBytes, true});
+      else if (c == "empty") out.push_back({-1, -1, true});  // no value
+      else out.push_back({});                                // unknown
+    }
+    return out;
+  });
+  test::LogCapture log;
+  auto info = mapper.Map("Sqlite", "", "src", "Oracle", "", "DST");
+  EXPECT_EQ(asked, (std::vector<std::string>{"code", "region", "name", "body", "empty", "unknown"}));
+  EXPECT_EQ(info->FieldTypes.Value("code"), "varchar2(10 char)");
+  EXPECT_EQ(info->FieldTypes.Value("region"), "varchar2(20 char)");
+  EXPECT_EQ(info->FieldTypes.Value("name"), "nvarchar2(200)");
+  EXPECT_EQ(info->FieldTypes.Value("body"), "clob");
+  EXPECT_EQ(info->FieldTypes.Value("empty"), "varchar2(255 char)");
+  EXPECT_EQ(info->FieldTypes.Value("unknown"), "clob");  // lengths the dictionary cannot tell
+  // the composite text key and the unique index stay
+  EXPECT_TRUE(ReadFlag(info->PrimaryKeys.Value("code")));
+  EXPECT_TRUE(ReadFlag(info->PrimaryKeys.Value("region")));
+  EXPECT_EQ(info->IndexFields.Value("ux_name"), "name");
+  // an index with a declared LOB column is skipped with a warning naming it
+  EXPECT_FALSE(info->IndexFields.Contains("ix_pic"));
+  EXPECT_TRUE(log.Has(std::string("[warn]\t") + schema_msg::kLobIndexSkipped + "ix_pic (pic)"));
+
+  // a key column whose values do not fit VARCHAR2: the table fails naming it
+  bodyBytes = 4001;
+  TTableInfoMapper keyed([&](const std::string& s, const std::string& t) {
+    auto info = describe(s, t);
+    info->IndexTypes.SetValue("ix_body", "NON_UNIQUE");
+    info->IndexFields.SetValue("ix_body", "body");
+    return info;
+  });
+  keyed.SetTextLengthSource([&](const std::string& s, const std::string& t, const std::vector<std::string>& c) {
+    std::vector<TTextLength> out(c.size(), TTextLength{1, 1, true});
+    for (size_t i = 0; i < c.size(); ++i)
+      if (c[i] == "body") out[i] = {bodyBytes, bodyBytes, true};
+    return out;
+  });
+  try {
+    keyed.Map("Sqlite", "", "src", "Oracle", "", "DST");
+    ADD_FAILURE() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()), std::string(schema_msg::kLobKeyColumn) + "body (4001 bytes)");
+  }
+
+  // the literal map keeps the CLOBs (and drops the key over them)
+  test::ScopedLiteralTypeMap literal;
+  auto old = mapper.Map("Sqlite", "", "src", "Oracle", "", "DST");
+  EXPECT_EQ(old->FieldTypes.Value("code"), "clob");
+}
+
+TEST(TableInfoMapper, TidyLengths) {
+  const long long cases[][3] = {{1, 4000, 10}, {10, 4000, 10}, {11, 4000, 20}, {21, 4000, 50},
+                                {101, 4000, 200}, {2001, 4000, 4000}, {3999, 4000, 4000}, {1999, 2000, 2000}};
+  for (const auto& c : cases) EXPECT_EQ(TTableInfoMapper::TidyLength(c[0], c[1]), c[2]) << c[0];
 }
 
 TEST(TableInfoMapper, SimplifyDefaultValue) {
@@ -59,6 +149,7 @@ TEST(TableInfoMapper, DequoteText) {
 // The whole road for SQLite to Oracle on a description as the SQLite
 // dictionary delivers it.
 TEST(TableInfoMapper, MapsSqliteTableOntoOracle) {
+  test::ScopedLiteralTypeMap literal;
   TTableInfoMapper mapper([](const std::string& schema, const std::string& table) {
     EXPECT_EQ(schema, "");
     EXPECT_EQ(table, "orders");

@@ -71,9 +71,10 @@ std::string TOracleDBHelper::GetStringToDateFunction(TFieldType kind) const {
 }
 
 std::string TOracleDBHelper::AddRowLimit(const std::string& sql, int count) const {
-  std::string out = sql;
-  out += LowerAscii(sql).find("where") == std::string::npos ? " where" : " and";
-  return out + " ROWNUM <= " + std::to_string(count);
+  // Wrapped, so that the limit follows any ORDER BY or GROUP BY of the query.
+  size_t end = sql.size();
+  while (end > 0 && (static_cast<unsigned char>(sql[end - 1]) <= ' ' || sql[end - 1] == ';')) --end;
+  return "select * from (" + sql.substr(0, end) + ") where ROWNUM <= " + std::to_string(count);
 }
 
 std::string TOracleDBHelper::FormatDateColumn(const std::string& fieldName, const std::string& format) const {

@@ -21,8 +21,7 @@ class TOracleDBHelper : public TDBHelper {
   bool NeedsStringToDateFunction() const override { return true; }
   std::string GetStringToDateFunction(TFieldType kind) const override;
   std::string GetTestSql() const override { return "select sysdate from dual"; }
-  // Appends " where" or " and" (plain substring test for "where"), then
-  // " ROWNUM <= " + count.
+  // "select * from (" + the query + ") where ROWNUM <= " + count.
   std::string AddRowLimit(const std::string& sql, int count) const override;
   std::string FormatDateColumn(const std::string& fieldName, const std::string& format) const override;
   std::string FormatNumberColumn(const std::string& fieldName, const std::string& format) const override;

@@ -2,6 +2,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "log/Log.h"
 #include "uni/UniQuery.h"
 
@@ -44,8 +47,126 @@ std::vector<std::string> TSqliteDBDictionary::GetUniqueIndexFields(const std::st
   return result;
 }
 
+namespace {
+
+// The condition of a partial index's CREATE INDEX text: what follows its
+// last WHERE outside quotes and brackets.
+std::string IndexCondition(const std::string& sql) {
+  char quote = 0;
+  int depth = 0;
+  size_t at = std::string::npos;
+  for (size_t i = 0; i < sql.size(); ++i) {
+    const char c = sql[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+      continue;
+    }
+    if (c == '\'' || c == '"' || c == '`') quote = c;
+    else if (c == '[') quote = ']';
+    else if (c == '(') ++depth;
+    else if (c == ')') --depth;
+    else if (depth == 0 && i + 5 <= sql.size() && strncasecmp(sql.c_str() + i, "where", 5) == 0 &&
+             (i == 0 || !isalnum(static_cast<unsigned char>(sql[i - 1]))) &&
+             (i + 5 == sql.size() || !isalnum(static_cast<unsigned char>(sql[i + 5]))))
+      at = i + 5;
+  }
+  if (at == std::string::npos) return std::string();
+  size_t b = at, e = sql.size();
+  while (b < e && isspace(static_cast<unsigned char>(sql[b]))) ++b;
+  while (e > b && (isspace(static_cast<unsigned char>(sql[e - 1])) || sql[e - 1] == ';')) --e;
+  return sql.substr(b, e - b);
+}
+
+}  // namespace
+
+void TSqliteDBDictionary::GetIndexes(const std::string& schema, const std::string& table, TTableInfo& info) {
+  TUniDBDictionary::GetIndexes(schema, table, info);
+  TUniQuery q(Connection);
+  q.SetSQL("SELECT il.name, il.partial, m.sql FROM pragma_index_list(:table_name) il "
+           "LEFT JOIN sqlite_master m ON m.type = 'index' AND m.name = il.name");
+  q.ParamByName("table_name").SetAsString(table);
+  q.Open();
+  std::vector<std::string> expressions;
+  for (; !q.Eof(); q.Next()) {
+    const std::string name = q.Fields(0).AsString();
+    if (q.Fields(1).AsString() == "1") info.IndexWheres.SetValue(name, IndexCondition(q.Fields(2).AsString()));
+    expressions.push_back(name);
+  }
+  q.Close();
+  // Expression columns (cid -2) have no column name to recreate them with.
+  for (const auto& index : expressions) {
+    TUniQuery x(Connection);
+    x.SetSQL("SELECT count(*) FROM pragma_index_xinfo(:index_name) WHERE key = 1 AND cid = -2");
+    x.ParamByName("index_name").SetAsString(index);
+    x.Open();
+    if (!x.Eof() && x.Fields(0).AsString() != "0") {
+      const std::string& columns = info.IndexFields.Value(index);
+      if (columns.empty() || columns.back() != ',') info.IndexFields.SetValue(index, columns + ",");
+    }
+  }
+}
+
+std::vector<TTextLength> TSqliteDBDictionary::GetTextLengths(const std::string& schema, const std::string& table,
+                                                             const std::vector<std::string>& columns) {
+  std::vector<TTextLength> result(columns.size());
+  if (columns.empty()) return result;
+  // length() of a text counts characters, of a blob bytes.
+  std::string sql = "SELECT ";
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const std::string c = GetHelper().QuoteName(columns[i]);
+    if (i) sql += ", ";
+    sql += "max(length(CAST(" + c + " AS TEXT))), max(length(CAST(CAST(" + c + " AS TEXT) AS BLOB)))";
+  }
+  sql += " FROM " + GetHelper().QualifiedName(schema, table);
+  TUniQuery q(Connection);
+  q.SetSQL(sql);
+  q.Open();
+  if (q.Eof()) return result;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    result[i].Known = true;
+    TUniField& chars = q.Fields(static_cast<int>(2 * i));
+    TUniField& bytes = q.Fields(static_cast<int>(2 * i + 1));
+    if (chars.IsNull()) continue;
+    result[i].Chars = std::stoll(chars.AsString());
+    result[i].Bytes = std::stoll(bytes.AsString());
+  }
+  return result;
+}
+
 void TSqliteDBDictionary::GetConstraints(const std::string& schema, const std::string& table, TTableInfo& info) {
   GlobalLogger().Info("TSqliteDBDictionary.GetConstraints: " + schema + "." + table);
+  {
+    // Relations: rows (id, seq, table, from, to); a missing "to" names the
+    // referenced table's key.
+    TUniQuery q(Connection);
+    q.SetSQL("SELECT id, \"table\", \"from\", \"to\" FROM pragma_foreign_key_list(:table_name) ORDER BY id, seq");
+    q.ParamByName("table_name").SetAsString(table);
+    q.Open();
+    std::string lastId;
+    for (; !q.Eof(); q.Next()) {
+      const std::string id = q.Fields(0).AsString();
+      if (info.ForeignKeys.empty() || id != lastId) {
+        info.ForeignKeys.push_back({});
+        info.ForeignKeys.back().Name = "fk_" + table + "_" + std::to_string(info.ForeignKeys.size());
+        info.ForeignKeys.back().RefTable = q.Fields(1).AsString();
+        lastId = id;
+      }
+      TForeignKey& fk = info.ForeignKeys.back();
+      fk.Columns.push_back(q.Fields(2).AsString());
+      fk.RefColumns.push_back(q.Fields(3).AsString());
+    }
+    q.Close();
+    for (TForeignKey& fk : info.ForeignKeys) {
+      bool named = true;
+      for (const auto& c : fk.RefColumns) named = named && !c.empty();
+      if (named) continue;
+      fk.RefColumns.clear();
+      auto keys = TableKeyColumns(Connection, fk.RefTable);
+      std::stable_sort(keys.begin(), keys.end(),
+                       [](const auto& a, const auto& b) { return std::stoi(a.second) < std::stoi(b.second); });
+      for (auto& [name, pk] : keys) fk.RefColumns.push_back(name);
+    }
+  }
   std::string lastKey;
   for (auto& [name, pk] : TableKeyColumns(Connection, table)) {
     info.PrimaryKeys.SetValue(name, pk);

@@ -14,8 +14,14 @@ class TSqliteDBDictionary : public TUniDBDictionary {
   std::vector<std::string> GetTables(const std::string& schema) override;
   // The primary-key columns in column order.
   std::vector<std::string> GetUniqueIndexFields(const std::string& schema, const std::string& table) override;
+  // The indexes; partial indexes also get their condition (IndexWheres), and
+  // an expression column is listed as an empty column name.
+  void GetIndexes(const std::string& schema, const std::string& table, TTableInfo& info) override;
   // PrimaryKeys (key positions) and the auto-increment column.
   void GetConstraints(const std::string& schema, const std::string& table, TTableInfo& info) override;
+  // Characters and UTF-8 bytes of each column's longest value.
+  std::vector<TTextLength> GetTextLengths(const std::string& schema, const std::string& table,
+                                          const std::vector<std::string>& columns) override;
 };
 
 }  // namespace qm

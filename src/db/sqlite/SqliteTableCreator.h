@@ -15,6 +15,8 @@ class TSqliteTableCreator : public TTableCreator {
   bool SupportsAutoIncrement() const override { return true; }
   // Names beginning with "sqlite_" are reserved by the engine (the indexes
   // behind UNIQUE constraints carry them): such names get the prefix "ix_".
+  bool SupportsPartialIndexes() const override { return true; }
+  bool ForeignKeysInCreateTable() const override { return true; }
   std::string AdjustIndexName(const std::string& name) const override;
 
  protected:

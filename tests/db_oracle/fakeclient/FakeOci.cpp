@@ -24,6 +24,8 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -379,6 +381,174 @@ bool SessionAlive(FSvc* svc) {
 
 }  // namespace
 
+// ------------------------------------------------------------ DDL rules
+// The server rules of table creation that change what the program does:
+// an identifier over the limit (ORA-00972), a table, index or constraint
+// name already used in the schema (ORA-00955 / ORA-02264), a key or an index
+// over a LOB column (ORA-02329 / ORA-02327). The tiny server remembers the
+// tables it created, with their column types, and every index and
+// constraint name.
+
+namespace {
+
+struct FDdl {
+  int identifierLimit = 30;
+  std::set<std::string> tables;                                     // normalised names
+  std::set<std::string> objects;                                    // index and constraint names
+  std::map<std::string, std::map<std::string, std::string>> types;  // table -> column -> base type
+};
+
+FDdl& Ddl() {
+  static FDdl* d = new FDdl();
+  return *d;
+}
+
+struct FToken {
+  std::string text;  // identifiers normalised: unquoted upper-cased, quoted as written
+  bool quoted = false;
+  bool word = false;
+};
+
+std::vector<FToken> DdlTokens(const std::string& sql) {
+  std::vector<FToken> out;
+  for (size_t i = 0; i < sql.size();) {
+    const unsigned char c = static_cast<unsigned char>(sql[i]);
+    if (std::isspace(c)) {
+      ++i;
+    } else if (c == '"') {
+      size_t j = sql.find('"', i + 1);
+      if (j == std::string::npos) j = sql.size();
+      out.push_back({sql.substr(i + 1, j - i - 1), true, true});
+      i = j + 1;
+    } else if (c == '\'') {
+      size_t j = i + 1;
+      while (j < sql.size() && !(sql[j] == '\'' && (j + 1 >= sql.size() || sql[j + 1] != '\''))) j += sql[j] == '\'' ? 2 : 1;
+      out.push_back({sql.substr(i, j + 1 - i), false, false});
+      i = j + 1;
+    } else if (std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80) {
+      size_t j = i;
+      while (j < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[j])) || sql[j] == '_' || sql[j] == '$' ||
+                                sql[j] == '#' || static_cast<unsigned char>(sql[j]) >= 0x80))
+        ++j;
+      out.push_back({Upper(sql.substr(i, j - i)), false, true});
+      i = j;
+    } else {
+      out.push_back({std::string(1, static_cast<char>(c)), false, false});
+      ++i;
+    }
+  }
+  return out;
+}
+
+// Column names of the bracketed list starting at tokens[i] ("("); i ends
+// after its ")".
+std::vector<std::string> DdlColumnList(const std::vector<FToken>& t, size_t& i) {
+  std::vector<std::string> cols;
+  if (i >= t.size() || t[i].text != "(") return cols;
+  for (++i; i < t.size() && t[i].text != ")"; ++i)
+    if (t[i].word) cols.push_back(t[i].text);
+  ++i;
+  return cols;
+}
+
+bool DdlIsLob(const std::string& type) {
+  return type == "CLOB" || type == "NCLOB" || type == "BLOB" || type == "LONG";
+}
+
+// True when the server refuses the statement; code and message say why.
+bool DdlRefused(const std::string& sql, int& code, std::string& message) {
+  FDdl& d = Ddl();
+  const std::vector<FToken> t = DdlTokens(sql);
+  for (const auto& k : t)
+    if (k.word && !k.text.empty() && k.text[0] != '\'' && k.text.size() > size_t(d.identifierLimit)) {
+      code = 972;
+      message = "ORA-00972: identifier is too long";
+      return true;
+    }
+  if (t.size() < 3 || t[0].text != "CREATE") return false;
+  size_t i = 1;
+  const bool unique = t[i].text == "UNIQUE" && !t[i].quoted;
+  if (unique) ++i;
+  if (t[i].text == "TABLE" && !t[i].quoted) {
+    ++i;
+    std::string table = t[i++].text;
+    if (i < t.size() && t[i].text == ".") table = t[++i].text, ++i;
+    if (d.tables.count(table)) {
+      code = 955;
+      message = "ORA-00955: name is already used by an existing object";
+      return true;
+    }
+    std::map<std::string, std::string> columns;
+    std::vector<std::string> constraints;
+    // items of the column list, split at top-level commas
+    int depth = 0;
+    std::vector<std::vector<FToken>> items(1);
+    for (++i; i < t.size(); ++i) {
+      if (t[i].text == "(") ++depth;
+      if (t[i].text == ")" && depth-- == 0) break;
+      if (t[i].text == "," && depth == 0)
+        items.emplace_back();
+      else
+        items.back().push_back(t[i]);
+    }
+    for (const auto& item : items) {
+      if (item.empty()) continue;
+      if (item[0].text == "CONSTRAINT" && !item[0].quoted && item.size() > 1) {
+        const std::string name = item[1].text;
+        if (d.objects.count(name) || std::find(constraints.begin(), constraints.end(), name) != constraints.end()) {
+          code = 2264;
+          message = "ORA-02264: name already used by an existing constraint";
+          return true;
+        }
+        constraints.push_back(name);
+        size_t k = 2;
+        while (k < item.size() && item[k].text != "(") ++k;
+        for (const auto& c : DdlColumnList(item, k))
+          if (DdlIsLob(columns[c])) {
+            code = 2329;
+            message = "ORA-02329: column of datatype LOB cannot be unique or a primary key";
+            return true;
+          }
+      } else if (item.size() > 1) {
+        columns[item[0].text] = Upper(item[1].text);
+      }
+    }
+    d.tables.insert(table);
+    d.types[table] = columns;
+    d.objects.insert(constraints.begin(), constraints.end());
+    return false;
+  }
+  if (t[i].text == "INDEX" && !t[i].quoted) {
+    const std::string name = t[++i].text;
+    if (d.objects.count(name) || d.tables.count(name)) {
+      code = 955;
+      message = "ORA-00955: name is already used by an existing object";
+      return true;
+    }
+    while (i < t.size() && t[i].text != "ON") ++i;
+    std::string table = ++i < t.size() ? t[i++].text : std::string();
+    if (i < t.size() && t[i].text == ".") table = t[++i].text, ++i;
+    for (const auto& c : DdlColumnList(t, i))
+      if (DdlIsLob(d.types[table][c])) {
+        code = 2327;
+        message = "ORA-02327: cannot create index on expression with datatype LOB";
+        return true;
+      }
+    d.objects.insert(name);
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Identifiers over this many bytes are refused (30, or 128 for 12.2 on).
+void FakeOci_SetIdentifierLimit(int bytes) { Ddl().identifierLimit = bytes; }
+void FakeOci_ResetDdl() { Ddl() = FDdl(); }
+
+}  // extern "C"
+
 extern "C" {
 
 // ------------------------------------------------------------ control
@@ -443,6 +613,7 @@ void FakeOci_Reset() {
   s.minor = 3;
   s.lastPassword.clear();
   s.batchWithInfo = false;
+  FakeOci_ResetDdl();
   // Live handles are kept: a test checks them after closing its connection.
 }
 void FakeOci_SetClientVersion(int major, int minor) {
@@ -844,6 +1015,14 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
           SetError(err, 1461, "ORA-01461: can bind a LONG value only for insert into a LONG column");
           return OCI_ERROR;
         }
+  }
+  if (st->stmtType == OCI_STMT_CREATE) {
+    int code = 0;
+    std::string message;
+    if (DdlRefused(st->sql, code, message)) {
+      SetError(err, code, message);
+      return OCI_ERROR;
+    }
   }
   if (st->stmtType == OCI_STMT_SELECT) {
     st->query = nullptr;

@@ -1,0 +1,329 @@
+// The Oracle statements generated for a corpus of SQLite source schemas
+// (composite text keys, long and colliding names, names starting with "_" or
+// a digit, unicode, wide numerics, long text), checked two ways without a
+// server: against the server's documented rules (identifier lengths,
+// schema-wide unique index and constraint names, type ranges, no LOB in a
+// key or an index), and by an independent Oracle grammar (the PL/SQL parser
+// of dt-sql-parser, installed into tests/sqlgrammar by the test setup).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <set>
+
+#include "SchemaTestUtil.h"
+#include "db/DBDictionary.h"
+#include "db/SqlExecutor.h"
+#include "db/oracle/OracleDBHelper.h"
+#include "schema/CreateTableCommand.h"
+#include "schema/SchemaUtil.h"
+#include "support/OracleGrammar.h"
+#include "support/TestSupport.h"
+#include "uni/UniConnection.h"
+
+namespace qm {
+namespace {
+
+const char* const kCorpus = R"SQL(
+CREATE TABLE [Order Details] (
+  OrderID TEXT NOT NULL,
+  ProductID TEXT NOT NULL,
+  [Unit Price] NUMERIC(50,2) DEFAULT 1.5,
+  Quantity INTEGER NOT NULL DEFAULT 1,
+  Discount REAL DEFAULT 0,
+  PRIMARY KEY (OrderID, ProductID));
+INSERT INTO [Order Details] VALUES ('10248', 'QUESO-CABRALES', 14, 12, 0);
+CREATE TABLE OrderDetails (RowKey TEXT PRIMARY KEY, Note TEXT);
+INSERT INTO OrderDetails VALUES ('k-1', 'short note');
+CREATE TABLE quarterly_revenue_by_region_and_product (id INTEGER PRIMARY KEY, region TEXT NOT NULL, amount REAL);
+CREATE TABLE quarterly_revenue_by_region_and_channel (id INTEGER PRIMARY KEY, region TEXT, amount REAL);
+CREATE INDEX ix_quarterly_revenue_region_lookup_1 ON quarterly_revenue_by_region_and_product(region);
+CREATE INDEX ix_quarterly_revenue_region_lookup_2 ON quarterly_revenue_by_region_and_channel(region);
+INSERT INTO quarterly_revenue_by_region_and_product VALUES (1, 'Nord-Pas-de-Calais', 12.5);
+CREATE TABLE [_staging] ([_id] INTEGER PRIMARY KEY, [1st value] TEXT, [2nd value] TEXT);
+CREATE INDEX [_ix_first] ON [_staging]([1st value]);
+CREATE UNIQUE INDEX [2nd] ON [_staging]([2nd value], [1st value]);
+INSERT INTO [_staging] VALUES (1, 'one', 'two');
+CREATE TABLE [Ünïcödé Täble] (
+  [Größe] TEXT NOT NULL UNIQUE,
+  [名前] NTEXT,
+  wide NUMERIC(60,10),
+  code CHAR(3000),
+  nat NCHAR(1500),
+  body TEXT);
+INSERT INTO [Ünïcödé Täble] VALUES ('Straße', '日本語の名前', 1.5, 'abc', 'xyz', printf('%.5000c', 'x'));
+CREATE TABLE parent_accounts (account_code TEXT PRIMARY KEY, account_name VARCHAR(100) NOT NULL);
+CREATE TABLE child_entries (entry_id INTEGER PRIMARY KEY,
+  account_code TEXT NOT NULL REFERENCES parent_accounts(account_code), memo TEXT);
+CREATE UNIQUE INDEX ux_entry_memo ON child_entries(account_code, memo);
+)SQL";
+
+const int kIdentifierLimit = 30;
+
+// Quoted identifiers of a statement.
+std::vector<std::string> QuotedNames(const std::string& sql) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < sql.size(); ++i) {
+    if (sql[i] != '"') continue;
+    std::string name;
+    size_t j = i + 1;
+    for (; j < sql.size(); ++j) {
+      if (sql[j] == '"') {
+        if (j + 1 < sql.size() && sql[j + 1] == '"') {
+          name += '"';
+          ++j;
+          continue;
+        }
+        break;
+      }
+      name += sql[j];
+    }
+    out.push_back(name);
+    i = j;
+  }
+  return out;
+}
+
+// The text between the first "(" after pos and its matching ")".
+std::string Bracketed(const std::string& sql, size_t pos) {
+  const size_t a = sql.find('(', pos);
+  if (a == std::string::npos) return std::string();
+  int depth = 0;
+  for (size_t i = a; i < sql.size(); ++i) {
+    if (sql[i] == '(') ++depth;
+    if (sql[i] == ')' && --depth == 0) return sql.substr(a + 1, i - a - 1);
+  }
+  return std::string();
+}
+
+std::vector<std::string> ColumnList(const std::string& text) {
+  std::vector<std::string> out;
+  for (const auto& c : SchemaSplit(text, ',')) {
+    std::string t = SchemaTrim(c);
+    if (t.size() >= 2 && t.front() == '"') t = t.substr(1, t.size() - 2);
+    out.push_back(t);
+  }
+  return out;
+}
+
+bool IsLob(const std::string& type) {
+  const std::string t = SchemaLower(type);
+  return t == "clob" || t == "nclob" || t == "blob" || t == "long" || t == "long raw";
+}
+
+// A broken rule, or empty.
+std::string TypeRule(const std::string& type) {
+  const std::string t = SchemaLower(type);
+  const size_t open = t.find('(');
+  if (open == std::string::npos) return std::string();
+  const std::string base = t.substr(0, open);
+  const std::string inner = Bracketed(t, 0);
+  const std::vector<std::string> args = SchemaSplit(inner, ',');
+  const std::string first = SchemaSplit(SchemaTrim(args[0]), ' ')[0];
+  const long long n = SchemaToInt(first).value_or(-1);
+  const bool chars = SchemaContains(inner, "char");
+  if (base == "varchar2" && (n < 1 || n > 4000)) return "VARCHAR2 length " + first;
+  if (base == "varchar2" && !chars) return "VARCHAR2 in BYTE semantics";
+  if (base == "char" && (n < 1 || n > 2000)) return "CHAR length " + first;
+  if (base == "nchar" && (n < 1 || n > 1000)) return "NCHAR length " + first;
+  if (base == "nvarchar2" && (n < 1 || n > 2000)) return "NVARCHAR2 length " + first;
+  if (base == "raw" && (n < 1 || n > 2000)) return "RAW length " + first;
+  if (base == "number" && (n < 1 || n > 38)) return "NUMBER precision " + first;
+  return std::string();
+}
+
+// Checks the DDL of one run against the server's rules; returns the broken
+// rules, one a line.
+std::string CheckRules(const std::vector<std::string>& statements) {
+  std::string broken;
+  std::set<std::string> objectNames;  // indexes and constraints, schema-wide
+  std::map<std::string, std::map<std::string, std::string>> tables;  // table -> column -> type
+  auto objectName = [&](const std::string& name, const std::string& sql) {
+    if (name.size() > static_cast<size_t>(kIdentifierLimit)) broken += "name too long: " + name + "\n";
+    const unsigned char c = name.empty() ? 0 : static_cast<unsigned char>(name[0]);
+    if (!(std::isalpha(c) || c >= 0x80)) broken += "unquoted name must start with a letter: " + name + "\n";
+    if (!objectNames.insert(SchemaUpper(name)).second) broken += "name used twice in the schema: " + name + "\n";
+    (void)sql;
+  };
+  for (const auto& sql : statements) {
+    for (const auto& n : QuotedNames(sql))
+      if (n.size() > static_cast<size_t>(kIdentifierLimit)) broken += "identifier too long: " + n + "\n";
+    if (sql.rfind("create table ", 0) == 0) {
+      const std::vector<std::string> names = QuotedNames(sql.substr(0, sql.find('(')));
+      const std::string table = names.empty() ? std::string() : names.back();
+      auto& columns = tables[table];
+      const std::string body = Bracketed(sql, 0);
+      for (const auto& line : SchemaSplit(body, '\n')) {
+        const std::string l = SchemaTrim(line);
+        if (l.rfind("CONSTRAINT ", 0) == 0) {
+          const std::string name = l.substr(11, l.find(' ', 11) - 11);
+          objectName(name, sql);
+          for (const auto& c : ColumnList(Bracketed(l, 0)))
+            if (IsLob(columns[c])) broken += "key over LOB column " + c + " in " + table + "\n";
+          continue;
+        }
+        if (l.empty() || l[0] != '"') continue;
+        const size_t close = l.find('"', 1);
+        const std::string column = l.substr(1, close - 1);
+        std::string type;
+        int depth = 0;
+        for (size_t i = close + 2; i < l.size(); ++i) {
+          const char ch = l[i];
+          if (ch == '(') ++depth;
+          if (ch == ')') --depth;
+          if (depth == 0 && (ch == ' ' || ch == ',')) break;
+          type += ch;
+        }
+        columns[column] = type;
+        const std::string rule = TypeRule(type);
+        if (!rule.empty()) broken += rule + " for " + table + "." + column + "\n";
+      }
+    } else if (sql.rfind("create ", 0) == 0 && SchemaContains(sql, "index ")) {
+      const size_t at = sql.find("index ") + 6;
+      const std::string name = sql.substr(at, sql.find(' ', at) - at);
+      objectName(name, sql);
+      const std::vector<std::string> names = QuotedNames(sql.substr(0, sql.find('(')));
+      const std::string table = names.empty() ? std::string() : names.back();
+      for (const auto& c : ColumnList(Bracketed(sql, sql.find(" on "))))
+        if (IsLob(tables[table][c])) broken += "index over LOB column " + c + " in " + table + "\n";
+    }
+  }
+  return broken;
+}
+
+class OracleDdlCorpus : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::RegisterSchemaKinds();
+    path_ = dir_.File("corpus.db");
+    {
+      test::SqliteDb db(path_);
+      db.Exec(kCorpus);
+    }
+    conn_.ProviderName = "SQLite";
+    conn_.Database = path_;
+    conn_.Connect();
+    dictionary_ = NewDBDictionaryFor(&conn_);
+  }
+
+  // Every table of the corpus mapped onto Oracle in one run.
+  std::vector<std::string> GenerateDdl() {
+    test::RecordingExecutor exec;
+    TCreateDestTableCommand cmd(&exec, "Oracle", dictionary_.get());
+    for (const auto& table : dictionary_->GetTables(""))
+      created_.push_back(cmd.CreateFromSourceTable("Sqlite", "", table, "Oracle", "", table));
+    cmd.CreateIndexes();
+    cmd.CreateRelations();
+    return exec.Statements;
+  }
+
+  test::TempDir dir_;
+  std::string path_;
+  TUniConnection conn_;
+  std::unique_ptr<TDBDictionary> dictionary_;
+  std::vector<std::string> created_;
+};
+
+TEST_F(OracleDdlCorpus, DdlKeepsTheServerRules) {
+  const std::vector<std::string> ddl = GenerateDdl();
+  ASSERT_GE(ddl.size(), 7u);
+  EXPECT_EQ(CheckRules(ddl), "");
+  std::string all;
+  for (const auto& s : ddl) all += s + "\n";
+  // every key survives, the text that fits VARCHAR2 is no LOB
+  EXPECT_NE(all.find("PRIMARY KEY(\"OrderID\",\"ProductID\")"), std::string::npos) << all;
+  EXPECT_NE(all.find("PRIMARY KEY(\"RowKey\")"), std::string::npos) << all;
+  EXPECT_NE(all.find("PRIMARY KEY(\"account_code\")"), std::string::npos) << all;
+  EXPECT_NE(all.find("\"body\" clob"), std::string::npos) << all;
+  // and every relation, after the data
+  EXPECT_NE(all.find("alter table \"child_entries\" add constraint fk_child_entries_1 foreign key "
+                     "(\"account_code\") references \"parent_accounts\" (\"account_code\")"),
+            std::string::npos)
+      << all;
+  EXPECT_NE(all.find("\"OrderID\" varchar2(10 char) not null"), std::string::npos) << all;
+  EXPECT_NE(all.find("\"名前\" nvarchar2(10)"), std::string::npos) << all;
+  // the rules check finds what the literal type map breaks
+  test::ScopedLiteralTypeMap literal;
+  conn_.Close();
+  conn_.Connect();
+  const std::string literalBroken = CheckRules(GenerateDdl());
+  EXPECT_NE(literalBroken.find("NUMBER precision 50"), std::string::npos) << literalBroken;
+  EXPECT_NE(literalBroken.find("BYTE semantics"), std::string::npos) << literalBroken;
+}
+
+TEST_F(OracleDdlCorpus, RulesCheckCatchesBrokenDdl) {
+  const std::string broken = CheckRules({
+      "create table \"ORDERS\" (\r\n\"NOTE\" clob,\r\n\"NAME\" varchar2(20),\r\n\"P\" number(50,2),\r\n"
+      "CONSTRAINT pk_ORDERS PRIMARY KEY(\"NOTE\")\r\n)",
+      "create index _ix on \"ORDERS\" (\"NOTE\")",
+      "create index pk_ORDERS on \"ORDERS\" (\"NAME\")",
+  });
+  EXPECT_NE(broken.find("key over LOB column NOTE"), std::string::npos) << broken;
+  EXPECT_NE(broken.find("VARCHAR2 in BYTE semantics"), std::string::npos) << broken;
+  EXPECT_NE(broken.find("NUMBER precision 50"), std::string::npos) << broken;
+  EXPECT_NE(broken.find("must start with a letter: _ix"), std::string::npos) << broken;
+  EXPECT_NE(broken.find("index over LOB column NOTE"), std::string::npos) << broken;
+  EXPECT_NE(broken.find("name used twice in the schema: pk_ORDERS"), std::string::npos) << broken;
+}
+
+TEST_F(OracleDdlCorpus, StatementsPassAnIndependentOracleGrammar) {
+  const std::string missing = test::OracleGrammarMissing();
+  ASSERT_EQ(missing, "");
+  std::vector<std::string> statements = GenerateDdl();
+  // the other statement kinds the program writes to Oracle
+  TOracleDBHelper helper;
+  statements.push_back(helper.GetUpsertSql("SCOTT", "Order Details", {":p_OrderID_0", ":p_ProductID_0", "12.5"},
+                                           {"OrderID", "ProductID", "Unit Price"}, "OrderID"));
+  statements.push_back(helper.AddRowLimit("select \"OrderID\", count(*) from \"Order Details\" group by \"OrderID\"", 50));
+  statements.push_back(helper.AddRowLimit("select * from \"SOMEWHERE\" order by 1", 50));
+  int rc = 0;
+  const std::string report = test::RunOracleGrammar(statements, dir_.Path(), rc);
+  EXPECT_EQ(rc, 0) << report;
+
+  // the grammar refuses what a server refuses
+  const std::string refused = test::RunOracleGrammar({"select * from \"SOMEWHERE\" order by 1 where ROWNUM <= 50",
+                                          "create index _ix on \"ORDERS\" (\"NOTE\")"},
+                                         dir_.Path(), rc);
+  EXPECT_EQ(rc, 1) << refused;
+  EXPECT_NE(refused.find("2 statements, 2 refused"), std::string::npos) << refused;
+}
+
+// The corpus created on a real server (QUERNMILL_TEST_ORACLE =
+// user/password@host:port/service): every table, key, index and relation is
+// accepted. The tables are dropped again.
+TEST_F(OracleDdlCorpus, LiveServerAcceptsTheCorpus) {
+  const char* target = std::getenv("QUERNMILL_TEST_ORACLE");
+  if (!target || !*target) GTEST_SKIP() << "QUERNMILL_TEST_ORACLE (user/password@host:port/service) is not set";
+  const std::string t = target;
+  const size_t slash = t.find('/'), at = t.rfind('@');
+  ASSERT_TRUE(slash != std::string::npos && at != std::string::npos && at > slash) << "user/password@connect";
+  TUniConnection oracle;
+  oracle.ProviderName = "Oracle";
+  oracle.Username = t.substr(0, slash);
+  oracle.Password = t.substr(slash + 1, at - slash - 1);
+  oracle.Server = t.substr(at + 1);
+  oracle.Connect();
+  TUniSqlExecutor exec(&oracle);
+  TCreateDestTableCommand cmd(&exec, "Oracle", dictionary_.get());
+  std::vector<std::string> tables;
+  try {
+    for (const auto& table : dictionary_->GetTables(""))
+      tables.push_back(cmd.CreateFromSourceTable("Sqlite", "", table, "Oracle", "", "QM_" + table));
+    cmd.CreateIndexes();
+    cmd.CreateRelations();
+    EXPECT_TRUE(cmd.Creator()->GetIndexErrors().empty()) << cmd.Creator()->GetIndexErrors()[0];
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
+  }
+  for (auto it = tables.rbegin(); it != tables.rend(); ++it) {
+    try {
+      oracle.ExecSQL("drop table " + TOracleDBHelper().QuoteName(*it) + " cascade constraints purge");
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "drop " << *it << ": " << e.what();
+    }
+  }
+  EXPECT_EQ(tables.size(), dictionary_->GetTables("").size());
+}
+
+}  // namespace
+}  // namespace qm
