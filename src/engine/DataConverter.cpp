@@ -239,6 +239,9 @@ void TGridDataConverter::ConvertOneRecord() {
   }
   try {
     DataWriter->Write();
+  } catch (const EWriterBusy&) {
+    // The target stayed locked: the item stops; the row is not rejected.
+    throw;
   } catch (const EWriterAborted& e) {
     // The failed row also ended the target's transaction or connection: the
     // row is reported like any other, then the item stops as failed.
@@ -388,6 +391,7 @@ void TGridDataConverter::ReadRecord(TPendingRecord& rec) {
   recordIndex_ = -1;
   rec.Kind = TPendingRecord::Written;
   rec.Aborted = false;
+  rec.Busy = false;
   rec.RecordIndex = GetRecordIndex();
   recordIndex_ = saved;
   rec.RowDescription = DataReader->GetRowDescription();
@@ -419,6 +423,7 @@ void TGridDataConverter::ReadRecord(TPendingRecord& rec) {
     } catch (const EWriterAborted& e) {
       rec.Kind = TPendingRecord::WriteFailed;
       rec.Aborted = true;
+      rec.Busy = dynamic_cast<const EWriterBusy*>(&e) != nullptr;
       rec.Message = e.what();
     } catch (const std::exception& e) {
       rec.Kind = TPendingRecord::WriteFailed;
@@ -481,6 +486,7 @@ void TGridDataConverter::Report(TPendingRecord& rec, const TWriteResult* result)
         ReportRecordError(rec.Text, rec.Message);
         break;
       case TPendingRecord::WriteFailed:
+        if (rec.Busy) throw EWriterBusy(rec.Message);
         if (rec.Aborted) {
           WriteError(rec.Message);
           throw EWriterAborted(rec.Message);
@@ -489,6 +495,7 @@ void TGridDataConverter::Report(TPendingRecord& rec, const TWriteResult* result)
         break;
       case TPendingRecord::Written:
         if (result && result->Failed) {
+          if (result->Busy) throw EWriterBusy(result->Message);
           if (result->Aborted) {
             // As an immediate run: reported, then the item stops.
             WriteError(result->Message);

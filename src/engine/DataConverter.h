@@ -110,6 +110,7 @@ class TGridDataConverter : public TIterativeConverter {
     enum TKind : uint8_t { Written, ReadFailed, SetValueFailed, WriteFailed };
     TKind Kind = Written;
     bool Aborted = false;     // WriteFailed with EWriterAborted
+    bool Busy = false;        // ... with EWriterBusy: the item stops, no rejected row
     int64_t RecordIndex = 0;  // GetRecordIndex when it was read
     int64_t Pass = 0;         // DataIndex when it was read
     std::string RowDescription;

@@ -17,6 +17,9 @@ struct TWriteResult {
   // The failure also ended the target's transaction or connection: the
   // record loop reports the row, then stops the item (as EWriterAborted).
   bool Aborted = false;
+  // The row met a lock of the target that outlasted the busy timeout: the
+  // item stops (as EWriterBusy) and the row is not counted as rejected.
+  bool Busy = false;
   std::string Message;
 };
 

@@ -67,6 +67,9 @@ inline constexpr const char* kStrayTransaction =
 inline constexpr const char* kTransactionLost =
     "The target database ended the transaction after a failed row; the rows written since the last commit "
     "are lost and the item stops.";
+inline constexpr const char* kTargetBusy =
+    "The target database stayed locked by another connection for longer than the busy timeout; the item stops "
+    "(the rows written before are kept).";
 inline constexpr const char* kConnectionLost =
     "The connection to the target database was lost after a failed row; the rows written since the last "
     "commit are lost and the item stops.";

@@ -28,6 +28,14 @@ class EWriterAborted : public Exception {
   using Exception::Exception;
 };
 
+// Raised by Write when the target stayed locked by another connection for
+// longer than the busy timeout: the item stops, and the row is not a
+// rejected row (nothing is wrong with its values).
+class EWriterBusy : public EWriterAborted {
+ public:
+  using EWriterAborted::EWriterAborted;
+};
+
 class TDBWriteExecutor : public TObject {
  public:
   QM_CLASS_NAME(TDBWriteExecutor)
@@ -83,6 +91,10 @@ class TOneByOneExecutor : public TDBWriteExecutor {
   // Binds the value into array row slot_ of parameter i.
   void Bind(int row, int i, std::string_view text);
   [[noreturn]] void FailRow(const std::string& message, bool lost);
+  // The target stayed locked: every row from now on stops the item.
+  [[noreturn]] void FailBusy(const std::string& message);
+  // Raises the error of a writer that can take no more rows.
+  [[noreturn]] void ThrowBroken() const;
   bool ConnectionBroken(const std::string& message, bool lost) const;
   // A lost-connection error code in an error text (for providers that do
   // not raise EUniConnectionLost).
@@ -102,6 +114,7 @@ class TOneByOneExecutor : public TDBWriteExecutor {
   int slot_ = 0;                          // the array row being bound
   std::string* dateText_ = &RowDateText;  // where the row's date values go
   bool broken_ = false;
+  bool brokenBusy_ = false;  // broken_ by a lock that outlasted the busy timeout
   std::string brokenMessage_;
 
  private:
@@ -183,7 +196,7 @@ class TArrayExecutor : public TOneByOneExecutor {
   int ArrayCapacity() const override { return MaxBatchRows < 1 ? 1 : MaxBatchRows; }
 
  private:
-  enum class TRowState : uint8_t { Ok, Failed, Aborted, NotRun };
+  enum class TRowState : uint8_t { Ok, Failed, Aborted, NotRun, Busy };
   void RunBatch();
   int RunRowByRow(int first, int count);
   void CommitIfDue();

@@ -33,12 +33,23 @@ namespace qm {
 struct TUniRowError {
   int Row = 0;
   std::string Message;
+  // The row could not run because another connection held the database
+  // locked for longer than the connection waits (EUniBusy).
+  bool Busy = false;
 };
 
 // Raised when the session with the engine is gone (not merely one statement
 // or row failed): nothing since the last commit survives. The message is the
 // engine's own text.
 class EUniConnectionLost : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// Raised when a statement could not run because another connection held the
+// database locked for longer than the connection's busy timeout. Nothing is
+// wrong with the statement or its values; the transaction stays open.
+class EUniBusy : public Exception {
  public:
   using Exception::Exception;
 };
@@ -101,7 +112,9 @@ class TUniProviderStatement : public TUniProviderCursor {
   // being the array row) instead of raising; the other rows are applied.
   // Returns the number of rows attempted: count, or fewer when a failed row
   // also ended the engine's transaction (that row is the last error; the
-  // rows after it were not run). Raises EUniConnectionLost when the session
+  // rows after it were not run). A row that met a lock outlasting the busy
+  // timeout is recorded with Busy set and ends the call like such a row.
+  // Raises EUniConnectionLost when the session
   // is gone and an Exception for an error that concerns the statement rather
   // than a row. Providers without row-level results run one row per call
   // (count 1) and raise otherwise.

@@ -1,0 +1,131 @@
+// Runs of the real executable with faults a user meets: a target held by
+// another writer, query sources with side effects, bad-records files that
+// cannot be written, a source that breaks in the middle of a run. Each case
+// builds its own small source in a temporary folder.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/RunExe.h"
+#include "support/SqliteFile.h"
+#include "support/TestSupport.h"
+
+namespace qm {
+namespace {
+
+using test::FileExists;
+using test::ProcResult;
+using test::ReadFileBytes;
+using test::WriteFileBytes;
+using Db = test::SqliteFile;
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+int CountOf(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+class HonestRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    out = dir.Path() + "/run dir";
+    std::filesystem::create_directories(out);
+    source = out + "/src.db";
+    target = out + "/target.db";
+    log = out + "/run.log";
+    appData = home.DataHome() + "/Quernmill";
+    std::filesystem::create_directories(appData);
+  }
+
+  // A session of one table or one query into table T (columns ID, NAME).
+  std::string TableSession(const std::string& name, const std::string& table, const std::string& extra = "") {
+    return WriteSession(name, "ConvertType=TableToTable\r\nSourceType=Table\r\nDestType=Table\r\n"
+                              "Columns=1|2\r\nSelectedColumnNames=id|name\r\nMapColumns=1\r\nSourceSchema=main\r\n"
+                              "ShowViews=0\r\nSourceTable=" + table + "\r\n" + extra);
+  }
+  std::string QuerySession(const std::string& name, const std::string& sql, const std::string& extra = "") {
+    return WriteSession(name, "ConvertType=QueryToTable\r\nSourceType=Query\r\nDestType=Table\r\nColumns=\r\n"
+                              "SelectedColumnNames=\r\nMapColumns=0\r\nSql=" + sql + "\r\n" + extra);
+  }
+  std::string WriteSession(const std::string& name, const std::string& head) {
+    const std::string path = out + "/" + name;
+    WriteFileBytes(path, "[Load]\r\n" + head + "DestSchema=\r\nDestTable=T\r\nLoadType=0\r\nSaveToSqlFile=\r\n"
+                         "SqlToSqlEncoding=\r\nDestFields=ID;INTEGER;;|NAME;VARCHAR(40);;\r\nLoadRowsType=All\r\n"
+                         "LoadRows=0\r\nSkipRows=0\r\nErrorsToAllow=0\r\nLogFile=\r\n[SourceDB]\r\nDatabase=" +
+                             source + "\r\n[TargetDB]\r\nDBType=Sqlite\r\nDatabase=" + target + "\r\n");
+    return path;
+  }
+  void Config(const std::string& text) { WriteFileBytes(appData + "/config.ini", text); }
+  ProcResult Run(const std::string& session) {
+    return test::RunExe({"session=" + session, "logfile=" + log}, dir.Path());
+  }
+  std::string Log() const { return FileExists(log) ? ReadFileBytes(log) : std::string(); }
+  std::string Documents() const { return home.Home() + "/Documents/Quernmill"; }
+  std::string TargetCount() { return Db(target).Value("select count(*) from T"); }
+
+  test::ScopedHome home;
+  test::TempDir dir;
+  std::string out, source, target, log, appData;
+};
+
+// ---------------------------------------------------------------- busy target
+
+class BusyTarget : public HonestRun {
+ protected:
+  void SetUp() override {
+    HonestRun::SetUp();
+    Db src(source);
+    src.Exec("create table s (id integer, name text)");
+    src.Exec("with recursive n(v) as (select 1 union all select v + 1 from n where v < 50) "
+             "insert into s select v, 'n' || v from n");
+    Db(target).Exec("create table T (ID INTEGER, NAME VARCHAR(40))");
+  }
+};
+
+TEST_F(BusyTarget, ALockThatEndsWithinTheTimeoutIsWaitedFor) {
+  Config("[Sqlite]\r\nBusyTimeout=20\r\n");
+  const std::string session = TableSession("s.uld", "s");
+  Db other(target);
+  other.Exec("begin immediate; insert into T values (0, 'other writer')");
+  test::RunningExe run({"session=" + session, "logfile=" + log}, dir.Path());
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  other.Exec("commit");
+  const ProcResult r = run.Wait();
+  EXPECT_EQ(r.status, 0) << Log() << r.err;
+  EXPECT_EQ(TargetCount(), "51") << Log();
+  EXPECT_FALSE(FileExists(Documents() + "/s_bad.csv"));
+}
+
+TEST_F(BusyTarget, ALockThatOutlastsTheTimeoutFailsTheItemWithoutRejectingRows) {
+  for (const char* method : {"array", "one_by_one"}) {
+    SCOPED_TRACE(method);
+    Config(std::string("[Sqlite]\r\nBusyTimeout=0.3\r\n[DBImport]\r\nWriteMethod=") + method + "\r\n");
+    std::filesystem::remove(log);
+    const std::string session = TableSession("s.uld", "s");
+    Db other(target);
+    other.Exec("begin immediate; insert into T values (0, 'other writer')");
+    const auto started = std::chrono::steady_clock::now();
+    const ProcResult r = Run(session);
+    const auto waited = std::chrono::steady_clock::now() - started;
+    other.Exec("rollback");
+    EXPECT_EQ(r.status, 1) << Log() << r.err;
+    EXPECT_GE(waited, std::chrono::milliseconds(300)) << "the lock was waited for";
+    const std::string text = Log();
+    EXPECT_TRUE(Has(text, "] Convert Failed\r\n")) << text;
+    EXPECT_TRUE(Has(text, "database is locked")) << text;
+    EXPECT_TRUE(Has(text, "BusyTimeout")) << text;
+    EXPECT_FALSE(Has(text, "rows can not convert")) << text;
+    EXPECT_FALSE(FileExists(Documents() + "/s_bad.csv")) << "no row is rejected";
+    EXPECT_EQ(TargetCount(), "0");
+  }
+}
+
+}  // namespace
+}  // namespace qm
