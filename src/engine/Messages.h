@@ -53,6 +53,10 @@ inline constexpr const char* kStartConvert = "Start Convert";
 inline constexpr const char* kEndConvert = "End Convert";
 inline std::string TotalConvertRecords(int64_t n) { return "Total Convert Records: " + std::to_string(n); }
 inline constexpr const char* kConvertFailed = "Convert Failed";
+// The rows a failed item left committed in the target.
+inline std::string RowsCommittedBeforeFailure(int64_t n) {
+  return "Rows committed before the failure: " + std::to_string(n);
+}
 inline std::string ConvertExceptionAt(const std::string& where) {
   return "ConvertSessionExecutor.Convert " + where + " Exception";
 }

@@ -123,6 +123,15 @@ void TConvertSessionExecutor::CloseOpenWriter() {
   }
 }
 
+bool TConvertSessionExecutor::ReportBadFileFailure() {
+  const std::string text = Converter.BadFileFailure();
+  if (text.empty()) return false;
+  OutputQuietly(text);
+  GlobalLogger().Error(text);
+  BadFileFailures.push_back(text);
+  return true;
+}
+
 void TConvertSessionExecutor::OutputQuietly(const std::string& text) {
   if (!Outputer) return;
   try {
@@ -137,6 +146,7 @@ void TConvertSessionExecutor::ConvertAll() {
   const std::string itemWord =
       sourceType == "TableSet" ? "tables" : (sourceType == "MongoCollectionSet" ? "collections" : "files");
   TotalRecords = 0;
+  BadFileFailures.clear();
   FailedItems.clear();
   PartlyItems.clear();
   SucceededItems.clear();
@@ -163,6 +173,11 @@ void TConvertSessionExecutor::ConvertAll() {
         const std::string reason = Converter.CurrentStep.empty() ? std::string(e.what()) : Converter.CurrentStep;
         GlobalLogger().Debug("MaybeExceptReason: " + reason + " , DataIndex: " + std::to_string(Converter.DataIndex) + ". ");
         ReportItemFailure(e.what(), "GridDataConverter.Execute");
+        // The rows accepted before the failure stay committed: say how many.
+        const int64_t committed = Converter.CommittedRows();
+        OutputQuietly(msg::RowsCommittedBeforeFailure(committed));
+        TotalRecords += committed;
+        ReportBadFileFailure();
         FailedItems.push_back(itemName);
         continue;
       }
@@ -173,12 +188,23 @@ void TConvertSessionExecutor::ConvertAll() {
       GlobalLogger().Debug("ConvertSession.AfterConvertOne(" + std::to_string(index) + "): " + e.what());
     }
     if (Converter.Status.WorkFailed) {
-      // The rows were not committed: the item failed and adds nothing.
+      // The rows since the last commit were not committed: the item failed
+      // and adds the rows committed before.
+      const int64_t committed = Converter.CommittedRows();
+      OutputQuietly(msg::RowsCommittedBeforeFailure(committed));
+      TotalRecords += committed;
+      ReportBadFileFailure();
       FailedItems.push_back(itemName);
       UpdateBatchRow(msg::kOutcomeFailed);
       continue;
     }
     TotalRecords += Converter.Status.Converted;
+    if (ReportBadFileFailure()) {
+      // Rejected rows were lost: the item failed although its rows are in.
+      FailedItems.push_back(itemName);
+      UpdateBatchRow(msg::kOutcomeFailed);
+      continue;
+    }
     std::string outcome = msg::kOutcomeSuccess;
     if (Converter.IsStopped() || Converter.Status.ErrorCount > 0) {
       outcome = msg::kOutcomePartly;

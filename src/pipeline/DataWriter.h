@@ -39,6 +39,10 @@ class TDataWriter : public TObject {
   virtual void InitBySourceTableStruct(TTableStructView& structure) {}
   virtual bool NeedsSourceSample() { return false; }
   virtual void ReadSourceSample(const TSampleRows& rows) {}
+  // The rows of the current work (since BeforeWork) that the target has
+  // committed, also after a failure; -1 when the writer cannot tell (every
+  // row it took is kept).
+  virtual int64_t GetCommittedRows() { return -1; }
 
   // Writers that run rows in batches (DefersWrites true) only buffer a row
   // in Write; its outcome is known once its batch has run. The record loop

@@ -1,6 +1,9 @@
 #pragma once
 // Message and log texts of the data pipeline (readers, statement builder,
 // writers, bad-records file, SQL script), shared by code and tests.
+#include <cstdint>
+#include <string>
+
 namespace qm::pipemsg {
 
 // Readers
@@ -88,6 +91,12 @@ inline constexpr const char* kEncodingUtf8 = "UTF-8";
 inline constexpr const char* kEncodingUnicode = "Unicode";
 inline constexpr const char* kEncodingUnicodeBE = "Unicode Big Endian";
 inline constexpr const char* kCreateBadFileError = "Create bad file error: ";
+// The run's report of a bad-records file that could not be created or written.
+inline std::string BadFileNotWritten(const std::string& file, const std::string& reason, int64_t rows) {
+  return "The bad-records file \"" + file + "\" could not be written (" + reason + "): " + std::to_string(rows) +
+         " rejected rows are not all in it.";
+}
+inline constexpr const char* kBadFileTaken = "no free name for the bad-records file";
 inline constexpr const char* kWriteBadFileError = "Write bad file error: ";
 inline constexpr const char* kCloseBadFileError = "Close bad file error: ";
 inline constexpr const char* kCannotCreateFile = "Cannot create file \"";

@@ -186,5 +186,6 @@ std::string TUniDBReader::GetFieldName(int i) { return Query->Fields(i).FieldNam
 
 std::string_view TUniDBReader::GetValue(int i) { return Query->Fields(i).AsText(); }
 bool TUniDBReader::IsNullValue(int i) { return Query->Fields(i).IsNull(); }
+bool TUniDBReader::IsBinaryValue(int i) { return Query->Fields(i).IsRawBinary(); }
 
 }  // namespace qm

@@ -50,6 +50,7 @@ class TUniDBReader : public TDBReader {
   std::string GetFieldName(int i) override;
   std::string_view GetValue(int i) override;
   bool IsNullValue(int i) override;
+  bool IsBinaryValue(int i) override;
   void SetFetchRows(int n) override;
   int GetFetchRows() override;
   virtual void CountRecords();

@@ -43,6 +43,7 @@ void TUniDBWriter::SetConnection(TUniConnection* connection) { Query->SetConnect
 
 void TUniDBWriter::BeforeWork() {
   RowCount = 0;
+  committedRows_ = 0;
   Refused = false;
   Executor.reset();
   Query->SetArraySize(1);
@@ -79,7 +80,15 @@ void TUniDBWriter::BeforeWork() {
 
 void TUniDBWriter::AfterWork() {
   std::unique_ptr<TDBWriteExecutor> executor = std::move(Executor);
-  if (executor) executor->Close();
+  if (executor) {
+    try {
+      executor->Close();
+    } catch (...) {
+      committedRows_ = executor->CommittedRows();
+      throw;
+    }
+    committedRows_ = executor->CommittedRows();
+  }
   AfterClose();
 }
 
@@ -112,6 +121,8 @@ void TUniDBWriter::DiscardWrites() {
 void TUniDBWriter::SetStopMargin(int64_t rows) {
   if (Executor) Executor->SetStopMargin(rows);
 }
+
+int64_t TUniDBWriter::GetCommittedRows() { return Executor ? Executor->CommittedRows() : committedRows_; }
 
 void TUniDBWriter::TakeRecordLog(std::vector<std::string>& lines) {
   if (Executor) Executor->TakeRecordLog(lines);

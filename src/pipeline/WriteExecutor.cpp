@@ -84,6 +84,7 @@ void TOneByOneExecutor::Open() {
   useTransactions_ = Helper->UseTransactions();
   broken_ = false;
   brokenBusy_ = false;
+  written_ = committed_ = 0;
   brokenMessage_.clear();
   if (useTransactions_ && conn.InTransaction()) {
     GlobalLogger().Info(pipemsg::kStrayTransaction);
@@ -155,7 +156,10 @@ void TOneByOneExecutor::Open() {
 void TOneByOneExecutor::Close() {
   RowDateText.clear();
   TUniConnection* conn = DataSet ? Connection() : nullptr;
-  if (useTransactions_ && conn && conn->Connected() && conn->InTransaction()) conn->Commit();
+  if (useTransactions_ && conn && conn->Connected() && conn->InTransaction()) {
+    conn->Commit();
+    committed_ = Successes();
+  }
   if (DataSet && DataSet->Prepared()) DataSet->Unprepare();
   if (DataSet) DataSet->SetArraySize(1);
 }
@@ -315,9 +319,11 @@ void TOneByOneExecutor::Write(int row) {
   RowIndex = row;
   try {
     DataSet->Execute();
+    ++written_;
     if (useTransactions_ && (row + 1) % CommitCount == 0) {
       TUniConnection& conn = *Connection();
       conn.Commit();
+      committed_ = written_;
       conn.StartTransaction();
     }
   } catch (const EUniConnectionLost& e) {
@@ -447,6 +453,7 @@ void TArrayExecutor::CommitIfDue() {
   if (!UseTransactions() || successes_ <= committedAt_ || successes_ % c != 0) return;
   TUniConnection& conn = *Connection();
   conn.Commit();
+  committed_ = successes_;
   conn.StartTransaction();
   ++executions_;
   committedAt_ = successes_;

@@ -55,6 +55,9 @@ class TDBWriteExecutor : public TObject {
   virtual void SetStopMargin(int64_t rows) {}
   virtual void TakeRecordLog(std::vector<std::string>& lines) {}
 
+  // Rows written successfully since Open that the target has committed.
+  virtual int64_t CommittedRows() const { return 0; }
+
   void SetSqlCreator(TSqlCreator* creator) { SqlCreator = creator; }
   void SetFieldNames(const std::vector<std::string>* names) { FieldNames = names; }
   int GetCommitCount() const { return CommitCount; }
@@ -83,6 +86,7 @@ class TOneByOneExecutor : public TDBWriteExecutor {
   // The statement as error messages show it: every line followed by CR LF.
   const std::string& GetStatementText() const { return statementText_; }
   const std::string& GetRowDateText() const { return RowDateText; }
+  int64_t CommittedRows() const override { return useTransactions_ ? committed_ : Successes(); }
 
  protected:
   enum class TBindGroup : uint8_t { Text, TextLob, BinaryLob, VarBytes, Integer, Float, Boolean, Date };
@@ -103,6 +107,9 @@ class TOneByOneExecutor : public TDBWriteExecutor {
   std::string BrokenMessage(const std::string& text) const;
   TUniConnection* Connection() const;
   bool UseTransactions() const { return useTransactions_; }
+  // Rows that ran successfully and are not undone.
+  virtual int64_t Successes() const { return written_; }
+  int64_t committed_ = 0;  // Successes() at the last commit
   const std::string& StatementText() const { return statementText_; }
 
   std::string RowDateText;
@@ -119,6 +126,7 @@ class TOneByOneExecutor : public TDBWriteExecutor {
 
  private:
   bool useTransactions_ = true;
+  int64_t written_ = 0;  // rows written successfully one by one
   std::string statementText_;
   std::string scratch_;  // reused per value
 };
@@ -194,6 +202,7 @@ class TArrayExecutor : public TOneByOneExecutor {
 
  protected:
   int ArrayCapacity() const override { return MaxBatchRows < 1 ? 1 : MaxBatchRows; }
+  int64_t Successes() const override { return successes_; }
 
  private:
   enum class TRowState : uint8_t { Ok, Failed, Aborted, NotRun, Busy };

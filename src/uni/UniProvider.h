@@ -90,6 +90,8 @@ class TUniProviderCursor {
   virtual std::string_view GetText(int i) = 0;
   // The value's bytes (for a non-binary value: the same as GetText).
   virtual std::string_view GetBytes(int i) = 0;
+  // True when GetText gives the raw bytes of a binary value (not its hex).
+  virtual bool IsRawBinary(int i) { return false; }
 };
 
 // One prepared statement. It is prepared once and may be executed any

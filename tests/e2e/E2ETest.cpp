@@ -116,7 +116,8 @@ TEST_F(E2E, QueryToTableRejectsARowIntoTheBadRecordsFile) {
   const std::string text = Log();
   EXPECT_TRUE(Has(text, "1 rows can not convert.")) << text;
   EXPECT_TRUE(Has(text, "Please see the Bad File: ")) << text;
-  const std::string bad = ReadFileBytes(BadFile("_bad.csv"));
+  // A query source's file is named after the session file.
+  const std::string bad = ReadFileBytes(BadFile("order_details_bad.csv"));
   EXPECT_EQ(bad.rfind("\xEF\xBB\xBF", 0), 0u) << "UTF-8 with byte-order mark";
   EXPECT_TRUE(Has(bad, "\"two\"")) << bad;
   EXPECT_FALSE(Has(bad, "\"Flour sieve\"")) << bad;

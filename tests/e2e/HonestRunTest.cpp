@@ -127,5 +127,41 @@ TEST_F(BusyTarget, ALockThatOutlastsTheTimeoutFailsTheItemWithoutRejectingRows) 
   }
 }
 
+// ---------------------------------------------------------------- bad-records file
+
+class RejectedRows : public HonestRun {
+ protected:
+  void SetUp() override {
+    HonestRun::SetUp();
+    Db src(source);
+    src.Exec("create table s (id integer, name blob)");
+    // Rows 2 and 4 break the target's rule; row 4 holds bytes that are no text.
+    src.Exec("insert into s values (1, 'ok'), (2, 'far too long a name'), (3, 'ok'), (4, x'0AFF0102C3')");
+    Db(target).Exec("create table T (ID INTEGER, NAME VARCHAR(40) check (length(NAME) < 3))");
+  }
+};
+
+TEST_F(RejectedRows, BinaryValuesReachTheFileAsHexText) {
+  const ProcResult r = Run(TableSession("s.uld", "s"));
+  EXPECT_EQ(r.status, 3) << Log() << r.err;
+  EXPECT_EQ(TargetCount(), "2");
+  EXPECT_EQ(ReadFileBytes(Documents() + "/s_bad.csv"),
+            "\xEF\xBB\xBF\"2\",\"far too long a name\"\r\n\"4\",\"0AFF0102C3\"\r\n");
+}
+
+TEST_F(RejectedRows, AFileThatCannotBeCreatedFailsTheRunAndSaysSo) {
+  // A plain file where the folder of the bad-records files should be.
+  std::filesystem::create_directories(home.Home() + "/Documents");
+  WriteFileBytes(Documents(), "not a folder");
+  const ProcResult r = Run(TableSession("s.uld", "s"));
+  EXPECT_EQ(r.status, 1) << Log() << r.err;
+  EXPECT_EQ(TargetCount(), "2") << "the good rows are loaded";
+  const std::string lost = "/s_bad.csv\" could not be written (";
+  EXPECT_TRUE(Has(Log(), lost)) << Log();
+  EXPECT_TRUE(Has(Log(), "2 rejected rows are not all in it.")) << Log();
+  EXPECT_TRUE(Has(r.err, lost)) << r.err;
+  EXPECT_FALSE(Has(Log(), "Please see the Bad File")) << Log();
+}
+
 }  // namespace
 }  // namespace qm

@@ -466,6 +466,10 @@ class TSQLiteStatement : public TUniProviderStatement {
     return GetText(i);
   }
 
+  bool IsRawBinary(int i) override {
+    return StorageOf(i) == SQLITE_BLOB && !IsBytesKind(types_[static_cast<size_t>(i)]);
+  }
+
  private:
 
   // The storage class of column i in the current row, taken before any
