@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <optional>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -161,6 +166,83 @@ TEST_F(RejectedRows, AFileThatCannotBeCreatedFailsTheRunAndSaysSo) {
   EXPECT_TRUE(Has(Log(), "2 rejected rows are not all in it.")) << Log();
   EXPECT_TRUE(Has(r.err, lost)) << r.err;
   EXPECT_FALSE(Has(Log(), "Please see the Bad File")) << Log();
+}
+
+// ---------------------------------------------------------------- counts after a failure
+
+// The number after the last occurrence of head in text; -1 when absent.
+long long NumberAfter(const std::string& text, const std::string& head) {
+  const size_t at = text.rfind(head);
+  if (at == std::string::npos) return -1;
+  return std::atoll(text.c_str() + at + head.size());
+}
+
+class MidRunFailure : public HonestRun {
+ protected:
+  void SetUp() override {
+    HonestRun::SetUp();
+    Db src(source);
+    src.Exec("create table s (id integer, name text)");
+    src.Exec("with recursive n(v) as (select 1 union all select v + 1 from n where v < 20000) "
+             "insert into s select v, printf('%0100d', v) from n");
+    Db(target).Exec("create table T (ID INTEGER, NAME VARCHAR(200))");
+  }
+  // The log's totals match the rows the target holds.
+  void ExpectCountsMatchTheTarget(const ProcResult& r) {
+    const std::string text = Log();
+    const long long committed = std::stoll(TargetCount());
+    EXPECT_EQ(r.status, 1) << text << r.err;
+    EXPECT_TRUE(Has(text, "] Convert Failed\r\n")) << text;
+    EXPECT_EQ(NumberAfter(text, "Rows committed before the failure: "), committed) << text;
+    EXPECT_EQ(NumberAfter(text, "Total Convert Records: "), committed) << text;
+  }
+};
+
+TEST_F(MidRunFailure, ADamagedSourcePageCommitsAndCountsTheRowsBeforeIt) {
+  // A page in the middle of the source table's data becomes garbage.
+  const auto size = std::filesystem::file_size(source);
+  const size_t page = 4096, middle = (size / page / 2) * page;
+  std::string bytes = ReadFileBytes(source);
+  ASSERT_GT(bytes.size(), middle + page);
+  bytes.replace(middle, page, std::string(page, '\xFF'));
+  WriteFileBytes(source, bytes);
+  for (const char* method : {"array", "one_by_one"}) {
+    SCOPED_TRACE(method);
+    Config(std::string("[DBImport]\r\nWriteMethod=") + method + "\r\n");
+    Db(target).Exec("delete from T");
+    std::filesystem::remove(log);
+    const ProcResult r = Run(TableSession("s.uld", "s"));
+    EXPECT_TRUE(Has(Log(), "malformed")) << Log();
+    EXPECT_GT(std::stoll(TargetCount()), 0) << Log();
+    ExpectCountsMatchTheTarget(r);
+  }
+}
+
+TEST_F(MidRunFailure, AFullTargetDiskCountsOnlyTheCommittedRows) {
+  for (const char* method : {"array", "one_by_one"}) {
+    SCOPED_TRACE(method);
+    Config(std::string("[DBImport]\r\nWriteMethod=") + method + "\r\n");
+    Db(target).Exec("delete from T; vacuum");
+    std::filesystem::remove(log);
+    // Every file of the run may grow to 512 KiB: the target fills up after
+    // a few thousand rows (the log and the bad-records file stay smaller).
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 512 * 1024;
+    auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string session = TableSession("s.uld", "s", "");
+    std::optional<test::RunningExe> run;
+    run.emplace(std::vector<std::string>{"session=" + session, "logfile=" + log}, dir.Path());
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    const ProcResult r = run->Wait();
+    const long long committed = std::stoll(TargetCount());
+    EXPECT_GT(committed, 0) << Log();
+    EXPECT_LT(committed, 20000) << Log();
+    ExpectCountsMatchTheTarget(r);
+  }
 }
 
 }  // namespace
