@@ -13,6 +13,7 @@ inline constexpr const char* kFilterDataReaderClass = "FilterDataReader class ";
 inline constexpr const char* kRowPrefix = " Row ";
 inline constexpr const char* kUniDBReaderOpen = "TUniDBReader.Open";
 inline constexpr const char* kUniDBReaderOpenFirst = "TUniDBReader.OpenFirst";
+inline constexpr const char* kReusedExecution = "TUniDBReader.Open: the source's execution of this run, from row 1";
 inline constexpr const char* kGotoIndexLog = "TUniDBReader.GotoIndex, param index: ";
 inline constexpr const char* kGotoIndexSelf = ", self index: ";
 inline constexpr const char* kGotoIndexRecNo = ", RecNo: ";

@@ -125,6 +125,9 @@ class TUniProviderStatement : public TUniProviderCursor {
 
   // True when the statement returns rows (a field list).
   virtual bool ReturnsRows() const = 0;
+  // False when running the statement would change the database (a change
+  // of TEMP tables included); providers that cannot tell answer true.
+  virtual bool IsReadOnly() const { return true; }
   // Rows changed by the last Execute (summed over array rows).
   virtual int64_t RowsAffected() const = 0;
   // Ends the current result early (the remaining rows are dropped) so that

@@ -168,6 +168,52 @@ TEST_F(RejectedRows, AFileThatCannotBeCreatedFailsTheRunAndSaysSo) {
   EXPECT_FALSE(Has(Log(), "Please see the Bad File")) << Log();
 }
 
+// ---------------------------------------------------------------- query sources
+
+class QuerySource : public HonestRun {
+ protected:
+  void SetUp() override {
+    HonestRun::SetUp();
+    Db src(source);
+    src.Exec("create table s (id integer, name text); create table cnt (n integer); insert into cnt values (0)");
+    src.Exec("with recursive n(v) as (select 1 union all select v + 1 from n where v < 30) "
+             "insert into s select v, 'n' || v from n");
+    Db(target).Exec("create table T (ID INTEGER, NAME VARCHAR(40)); insert into T values (-1, 'kept')");
+  }
+  std::string Count() { return Db(source).Value("select n from cnt"); }
+};
+
+TEST_F(QuerySource, StatementsThatWriteOrEndWithoutRowsAreRefusedBeforeAnythingRuns) {
+  const char* sources[] = {
+      "update cnt set n = n + 1",
+      "update cnt set n = n + 1 returning n as id, 'x' as name",
+      "select id, name from s;{<br>}update cnt set n = n + 1",
+      "create temp table t as select id, name from s;{<br>}select * from t",
+      "select id, name from s where id = (select n from cnt);{<br>}attach ':memory:' as scratch",
+  };
+  for (const char* sql : sources) {
+    SCOPED_TRACE(sql);
+    std::filesystem::remove(log);
+    // Replace: a run that got as far as the target would empty it.
+    const ProcResult r = Run(QuerySession("q.ulq", sql, "LoadType=1\r\n"));
+    EXPECT_EQ(r.status, 1) << Log() << r.err;
+    EXPECT_EQ(Count(), "0") << Log();
+    EXPECT_EQ(Db(target).Rows("select ID, NAME from T"), (std::vector<std::string>{"-1|kept"})) << Log();
+    EXPECT_TRUE(Has(Log(), "(nothing was run): ")) << Log();
+    EXPECT_FALSE(Has(Log(), "Start Convert")) << Log();
+  }
+}
+
+TEST_F(QuerySource, AScriptSourceRunsOncePerRun) {
+  // Attaching the same name twice fails: the script may run only once.
+  const std::string sql = "attach '" + source + "' as again;{<br>}select id, name from again.s where id > 5";
+  const ProcResult r = Run(QuerySession("q.ulq", sql));
+  EXPECT_EQ(r.status, 0) << Log() << r.err;
+  EXPECT_EQ(TargetCount(), "26") << Log();
+  EXPECT_EQ(Db(target).Value("select group_concat(ID) from (select ID from T where ID > 0 order by ID limit 3)"),
+            "6,7,8");
+}
+
 // ---------------------------------------------------------------- counts after a failure
 
 // The number after the last occurrence of head in text; -1 when absent.

@@ -329,6 +329,7 @@ class TSQLiteStatement : public TUniProviderStatement {
   const std::string& FieldName(int i) const override { return names_[static_cast<size_t>(i)]; }
   TFieldType FieldType(int i) const override { return types_[static_cast<size_t>(i)]; }
   bool ReturnsRows() const override { return !names_.empty(); }
+  bool IsReadOnly() const override { return sqlite3_stmt_readonly(stmt_) != 0; }
   int64_t RowsAffected() const override { return changes_; }
 
   void Execute(const std::vector<TUniParam*>& params, int rowCount) override {
