@@ -57,7 +57,9 @@ TBadFileCreator::TBadFileCreator() : Writer(std::make_unique<TTxtWriter>()) {
   Writer->SetEncoding(pipemsg::kEncodingUtf8Bom);
 }
 
-TBadFileCreator::~TBadFileCreator() = default;
+TBadFileCreator::~TBadFileCreator() {
+  for (int fd : heldLocks_) ::close(fd);
+}
 
 void TBadFileCreator::SetReader(TDataReader* reader, const std::string& queryName) {
   Reader = reader;
@@ -154,6 +156,9 @@ bool TBadFileCreator::OpenFile() {
         name = fallback;
       }
       const int fd = CreateExclusive(name);
+      // The lock outlives the writer's descriptor: kept until the session ends.
+      const int held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+      if (held >= 0) heldLocks_.push_back(held);
       Writer->BeginOn(fd, FileName);
       Opened = true;
       return true;
@@ -162,8 +167,8 @@ bool TBadFileCreator::OpenFile() {
       if (Writer->IsOpen()) {
         try {
           Writer->AfterWork();
-        } catch (const std::exception&) {
-          // the file already failed; its first error is the one reported
+        } catch (const std::exception& closeError) {
+          GlobalLogger().Error(std::string(pipemsg::kCloseBadFileError) + closeError.what());
         }
       }
     }

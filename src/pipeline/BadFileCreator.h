@@ -9,8 +9,9 @@
 // run then writes "<stem>.2.csv" (or the next free number) instead, so runs
 // of the same table at the same time keep their rows apart. The file is
 // created exclusively and never through a symbolic link placed at its path.
-// While a run writes the file it holds an exclusive advisory lock (flock)
-// on it.
+// A run holds an exclusive advisory lock (flock) on its file from its
+// creation until the creator is destroyed (the end of the session), so that
+// a run of the same table that overlaps it never takes its file.
 //
 // A file that cannot be created or written does not stop the run: the
 // failure is kept (GetFailure) with the number of rows rejected, for the
@@ -71,6 +72,7 @@ class TBadFileCreator {
   int ColumnCount = 0;
   std::string Failure;
   int64_t RejectedRows = 0;
+  std::vector<int> heldLocks_;  // descriptors holding the locks of this session's files
   std::string hex_;  // reused per binary value
 };
 

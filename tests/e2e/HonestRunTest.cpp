@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -212,6 +216,24 @@ TEST_F(QuerySource, AScriptSourceRunsOncePerRun) {
   EXPECT_EQ(TargetCount(), "26") << Log();
   EXPECT_EQ(Db(target).Value("select group_concat(ID) from (select ID from T where ID > 0 order by ID limit 3)"),
             "6,7,8");
+}
+
+TEST_F(RejectedRows, AFileThatAnotherRunIsWritingIsLeftAlone) {
+  // Another run of the table holds its bad-records file, as a run does.
+  std::filesystem::create_directories(Documents());
+  const std::string theirs = Documents() + "/s_bad.csv";
+  WriteFileBytes(theirs, "rows of the other run\r\n");
+  const int fd = ::open(theirs.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  const ProcResult r = Run(TableSession("s.uld", "s"));
+  ::close(fd);
+  EXPECT_EQ(r.status, 3) << Log() << r.err;
+  EXPECT_EQ(ReadFileBytes(theirs), "rows of the other run\r\n");
+  EXPECT_FALSE(FileExists(theirs + ".bak"));
+  const std::string ours = Documents() + "/s_bad.2.csv";
+  EXPECT_TRUE(Has(Log(), "Please see the Bad File: " + ours + ".")) << Log();
+  EXPECT_EQ(CountOf(ReadFileBytes(ours), "\r\n"), 2);
 }
 
 // ---------------------------------------------------------------- counts after a failure

@@ -241,11 +241,16 @@ struct TOpenBadFile {
 
 TEST(BadFileCreatorTest, TheBakKeepsTheEarlierRows) {
   test::ScopedHome home;
-  TOpenBadFile first("earlier row");
-  first.bad.Finish();
+  std::string earlier;
+  {
+    // An earlier run: its session ended.
+    TOpenBadFile first("earlier row");
+    first.bad.Finish();
+    earlier = first.bad.GetFileName();
+  }
   TOpenBadFile second("new row");
   second.bad.Finish();
-  EXPECT_EQ(second.bad.GetFileName(), first.bad.GetFileName());
+  EXPECT_EQ(second.bad.GetFileName(), earlier);
   EXPECT_EQ(ReadFileBytes(second.bad.GetFileName()), "\xEF\xBB\xBF\"new row\"\r\n");
   EXPECT_EQ(ReadFileBytes(second.bad.GetFileName() + ".bak"), "\xEF\xBB\xBF\"earlier row\"\r\n");
 }
