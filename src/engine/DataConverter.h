@@ -77,6 +77,8 @@ class TGridDataConverter : public TIterativeConverter {
   // target has committed (for a part of a many-to-one run whose writer
   // stays open: the rows it took, which the later parts commit).
   int64_t CommittedRows() const;
+  // The item began writing (its writer was open for it).
+  bool WriterStarted() const { return writerStarted_; }
 
  protected:
   void Init() override;

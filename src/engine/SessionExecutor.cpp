@@ -175,7 +175,7 @@ void TConvertSessionExecutor::ConvertAll() {
         ReportItemFailure(e.what(), "GridDataConverter.Execute");
         // The rows accepted before the failure stay committed: say how many.
         const int64_t committed = Converter.CommittedRows();
-        OutputQuietly(msg::RowsCommittedBeforeFailure(committed));
+        if (Converter.WriterStarted()) OutputQuietly(msg::RowsCommittedBeforeFailure(committed));
         TotalRecords += committed;
         ReportBadFileFailure();
         FailedItems.push_back(itemName);
