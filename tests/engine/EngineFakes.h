@@ -92,6 +92,8 @@ class FakeWriter : public TDataWriter {
   bool NeedsSourceStruct() override { return false; }
   bool NeedsSourceSample() override { return needsSample; }
   void ReadSourceSample(const TSampleRows& rows) override { sample = rows; }
+  // Nothing is committed before the writer closes.
+  int64_t GetCommittedRows() override { return committedRows < 0 ? -1 : afterWork > 0 ? committedRows : 0; }
 
   std::vector<std::string> fields;
   std::vector<std::string> row;
@@ -100,6 +102,7 @@ class FakeWriter : public TDataWriter {
   std::function<bool(const std::vector<std::string>&)> abortWrite;  // the row also ends the transaction
   int failSetValueColumn = -1;
   bool failAfterWork = false;
+  int64_t committedRows = -1;  // what the writer says the target committed (-1: cannot tell)
   bool needsSample = false;
   bool open = false;
   int beforeWork = 0, afterWork = 0, writeCalls = 0;
