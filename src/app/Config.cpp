@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 
 #include "app/Folders.h"
@@ -71,5 +72,18 @@ const TAppConfig& AppConfig() { return Global(); }
 void SetAppConfigForTesting(const TAppConfig& config) { Global() = config; }
 
 int EffectiveReadBuffer(int readBuffer) { return readBuffer < 1 || readBuffer > 65535 ? 50 : readBuffer; }
+
+int SqliteBusyTimeoutMs(const TAppConfig& config) {
+  const std::string text = config.Value(kBusyTimeoutSection, kBusyTimeoutKey, "");
+  const char* begin = text.c_str();
+  while (*begin == ' ' || *begin == '\t') ++begin;
+  if (!*begin) return kDefaultBusyTimeoutMs;
+  char* end = nullptr;
+  const double seconds = std::strtod(begin, &end);
+  while (end && (*end == ' ' || *end == '\t')) ++end;
+  if (!end || *end || !(seconds >= 0)) return kDefaultBusyTimeoutMs;
+  const double ms = seconds * 1000.0;
+  return ms > 86400000.0 ? 86400000 : static_cast<int>(ms + 0.5);
+}
 
 }  // namespace qm

@@ -31,4 +31,13 @@ void SetAppConfigForTesting(const TAppConfig& config);
 // ReadBuffer outside 1..65,535 becomes 50.
 int EffectiveReadBuffer(int readBuffer);
 
+// How long an SQLite connection waits for a lock held by another connection
+// before its statement fails: "Sqlite" / "BusyTimeout" in seconds (decimals
+// allowed), default 10; a value that is not a number >= 0 means 10; at most
+// one day.
+inline constexpr const char* kBusyTimeoutSection = "Sqlite";
+inline constexpr const char* kBusyTimeoutKey = "BusyTimeout";
+inline constexpr int kDefaultBusyTimeoutMs = 10000;
+int SqliteBusyTimeoutMs(const TAppConfig& config);
+
 }  // namespace qm

@@ -76,7 +76,7 @@ void TConvertItem::Prepare() {
 }
 
 void TConvertItem::DoAfterDataReaderOpen() {
-  badFileCreator_->SetReader(DataReader);
+  badFileCreator_->SetReader(DataReader, SessionFileName);
   if (rowWindow_) {
     // The full count of the convert statement, now that it is open.
     const int64_t total = sourceReader_->GetRecordCount();

@@ -67,6 +67,8 @@ class TConvertItem {
   int64_t SkipRows = 0;
   int64_t ErrorsToAllow = 50;
   bool IsMultiItem = false;
+  // The session file; a query source's bad-records file is named after it.
+  std::string SessionFileName;
 
   TDataReader* DataReader = nullptr;  // the source's reader or the row window over it
   TDataWriter* DataWriter = nullptr;  // the destination's writer

@@ -10,6 +10,7 @@
 #include "pipeline/BadFileCreator.h"
 #include "pipeline/DataReader.h"
 #include "pipeline/DataWriter.h"
+#include "pipeline/Messages.h"
 #include "pipeline/WriteExecutor.h"
 
 namespace qm {
@@ -96,6 +97,8 @@ void TIterativeConverter::HandleRecordException(const std::string& message) {
 // ---------------------------------------------------------------- TGridDataConverter
 
 void TGridDataConverter::Init() {
+  writerStarted_ = false;
+  committedBase_ = 0;
   recordIndex_ = -1;
   reporting_ = nullptr;
   head_ = tail_ = 0;
@@ -112,6 +115,7 @@ void TGridDataConverter::Init() {
   DataWriter = ConvertItem->DataWriter;
   log.Debug("TGridDataConverter.Init BadFileCreator");
   BadFileCreator = &ConvertItem->BadFileCreator();
+  BadFileCreator->StartCreate();  // nothing of an earlier item is reported for this one
   ErrorsToAllow = ConvertItem->GetErrorsToAllow();
   Status.SourceDescription = DataReader->GetSourceDescription();
   Status.DestDescription = DataWriter->GetDescription();
@@ -144,6 +148,9 @@ void TGridDataConverter::StartConvert() {
       }
       ++ConvertItem->DestOptions->WorkStarts;
     }
+    const int64_t committed = DataWriter->GetCommittedRows();
+    committedBase_ = committed > 0 ? committed : 0;
+    writerStarted_ = true;
     log.Debug("TGridDataConverter.StartConvert DataReader.GotoIndex");
     if (!DataReader->IsRecordCountUnknown() && DataReader->GetRecordCount() > 0) DataReader->GotoIndex(1);
     log.Debug("TGridDataConverter.StartConvert Done");
@@ -168,7 +175,8 @@ void TGridDataConverter::EndConvert() {
     HandleRecordException(e.what());
     return;
   }
-  if (BadFileCreator->GetHasBadRecords()) HandleRecordException(msg::SeeBadFile(BadFileCreator->GetFileName()));
+  if (BadFileCreator->GetHasBadRecords() && BadFileCreator->GetFailure().empty())
+    HandleRecordException(msg::SeeBadFile(BadFileCreator->GetFileName()));
   TIterativeConverter::EndConvert();
 }
 
@@ -200,6 +208,21 @@ bool TGridDataConverter::IsTotalUnknown() { return DataReader->IsRecordCountUnkn
 int64_t TGridDataConverter::GetRecordIndex() {
   if (recordIndex_ >= 0) return recordIndex_;
   return DataReader ? DataReader->GetRowNo() : 0;
+}
+
+int64_t TGridDataConverter::CommittedRows() const {
+  if (!writerStarted_ || !DataWriter) return 0;
+  const int64_t committed = DataWriter->GetCommittedRows();
+  if (ConvertItem->WriterOpened) return Status.Converted;
+  // A writer that cannot tell: its rows are kept unless closing it failed.
+  if (committed < 0) return Status.WorkFailed ? 0 : Status.Converted;
+  return committed > committedBase_ ? committed - committedBase_ : 0;
+}
+
+std::string TGridDataConverter::BadFileFailure() const {
+  if (!BadFileCreator || BadFileCreator->GetFailure().empty()) return std::string();
+  return pipemsg::BadFileNotWritten(BadFileCreator->GetFileName(), BadFileCreator->GetFailure(),
+                                    BadFileCreator->GetRejectedRows());
 }
 
 std::string TGridDataConverter::TMoveFailure::DebugLine() const {
@@ -242,6 +265,9 @@ void TGridDataConverter::ConvertOneRecord() {
   }
   try {
     DataWriter->Write();
+  } catch (const EWriterBusy&) {
+    // The target stayed locked: the item stops; the row is not rejected.
+    throw;
   } catch (const EWriterAborted& e) {
     // The failed row also ended the target's transaction or connection: the
     // row is reported like any other, then the item stops as failed.
@@ -305,7 +331,7 @@ void TGridDataConverter::AddBadRecord() {
   }
   values_.clear();
   for (size_t i = 0; i < reporting_->ValueEnds.size(); ++i) values_.push_back(RowValue(static_cast<int>(i)));
-  BadFileCreator->AddRecord(values_);
+  BadFileCreator->AddRecord(values_, reporting_->Binary);
 }
 
 void TGridDataConverter::RunRecords() {
@@ -391,21 +417,27 @@ void TGridDataConverter::ReadRecord(TPendingRecord& rec) {
   recordIndex_ = -1;
   rec.Kind = TPendingRecord::Written;
   rec.Aborted = false;
+  rec.Busy = false;
   rec.RecordIndex = GetRecordIndex();
   recordIndex_ = saved;
   rec.RowDescription = DataReader->GetRowDescription();
   rec.Values.clear();
   rec.ValueEnds.clear();
+  rec.Binary.clear();
   rec.Log.clear();
   rec.DebugLine.clear();
   rec.Text.clear();
   rec.Message.clear();
   for (int i = 0; i < ColumnCount; ++i) {
+    char binary = 0;
     try {
       rec.Values.append(DataReader->GetValue(i));
+      binary = DataReader->IsBinaryValue(i) ? 1 : 0;
     } catch (const std::exception&) {
+      // the value cannot be read: MoveValues below reports the record
     }
     rec.ValueEnds.push_back(rec.Values.size());
+    rec.Binary.push_back(binary);
   }
   TMoveFailure failure;
   const bool failed = !MoveValues(failure);
@@ -422,6 +454,7 @@ void TGridDataConverter::ReadRecord(TPendingRecord& rec) {
     } catch (const EWriterAborted& e) {
       rec.Kind = TPendingRecord::WriteFailed;
       rec.Aborted = true;
+      rec.Busy = dynamic_cast<const EWriterBusy*>(&e) != nullptr;
       rec.Message = e.what();
     } catch (const std::exception& e) {
       rec.Kind = TPendingRecord::WriteFailed;
@@ -484,6 +517,7 @@ void TGridDataConverter::Report(TPendingRecord& rec, const TWriteResult* result)
         ReportRecordError(rec.Text, rec.Message);
         break;
       case TPendingRecord::WriteFailed:
+        if (rec.Busy) throw EWriterBusy(rec.Message);
         if (rec.Aborted) {
           WriteError(rec.Message);
           throw EWriterAborted(rec.Message);
@@ -492,6 +526,7 @@ void TGridDataConverter::Report(TPendingRecord& rec, const TWriteResult* result)
         break;
       case TPendingRecord::Written:
         if (result && result->Failed) {
+          if (result->Busy) throw EWriterBusy(result->Message);
           if (result->Aborted) {
             // As an immediate run: reported, then the item stops.
             WriteError(result->Message);

@@ -69,6 +69,17 @@ class TGridDataConverter : public TIterativeConverter {
   TDataWriter* DataWriter = nullptr;
   TBadFileCreator* BadFileCreator = nullptr;
 
+  // After Execute: the report of a bad-records file that could not be
+  // created or written (the item's rejected rows are not all in it); empty
+  // when there was none.
+  std::string BadFileFailure() const;
+  // After Execute, also one that failed: the rows of this item that the
+  // target has committed (for a part of a many-to-one run whose writer
+  // stays open: the rows it took, which the later parts commit).
+  int64_t CommittedRows() const;
+  // The item began writing (its writer was open for it).
+  bool WriterStarted() const { return writerStarted_; }
+
  protected:
   void Init() override;
   void StartConvert() override;
@@ -102,6 +113,8 @@ class TGridDataConverter : public TIterativeConverter {
   void WriteError(const std::string& message);
   void CloseWriter();
   bool failed_ = false;  // the item ended with an error
+  bool writerStarted_ = false;   // the item wrote through an open writer
+  int64_t committedBase_ = 0;    // the writer's committed rows when the item began
 
   // Writers that report rows later (TDataWriter::DefersWrites): every
   // record is kept with what its report needs until all rows before it are
@@ -110,11 +123,13 @@ class TGridDataConverter : public TIterativeConverter {
     enum TKind : uint8_t { Written, ReadFailed, SetValueFailed, WriteFailed };
     TKind Kind = Written;
     bool Aborted = false;     // WriteFailed with EWriterAborted
+    bool Busy = false;        // ... with EWriterBusy: the item stops, no rejected row
     int64_t RecordIndex = 0;  // GetRecordIndex when it was read
     int64_t Pass = 0;         // DataIndex when it was read
     std::string RowDescription;
     std::string Values;               // the reader's values, back to back
     std::vector<size_t> ValueEnds;    // end of value i in Values
+    std::vector<char> Binary;         // value i is the raw bytes of a binary value
     std::string DebugLine, Text, Message;
     std::vector<std::string> Log;     // debug lines of the writer for it
   };

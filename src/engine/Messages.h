@@ -60,6 +60,10 @@ inline constexpr const char* kConvertFailed = "Convert Failed";
 inline std::string PartRowsNotCommitted(const std::string& item, int64_t rows) {
   return std::to_string(rows) + " rows of " + item + " were not committed: the final commit failed.";
 }
+// The rows a failed item left committed in the target.
+inline std::string RowsCommittedBeforeFailure(int64_t n) {
+  return "Rows committed before the failure: " + std::to_string(n);
+}
 inline std::string ConvertExceptionAt(const std::string& where) {
   return "ConvertSessionExecutor.Convert " + where + " Exception";
 }

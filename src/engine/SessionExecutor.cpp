@@ -164,6 +164,15 @@ void TConvertSessionExecutor::SettleSharedWriter(int64_t failingRows) {
   sharedParts_.clear();
 }
 
+bool TConvertSessionExecutor::ReportBadFileFailure() {
+  const std::string text = Converter.BadFileFailure();
+  if (text.empty()) return false;
+  OutputQuietly(text);
+  GlobalLogger().Error(text);
+  BadFileFailures.push_back(text);
+  return true;
+}
+
 void TConvertSessionExecutor::OutputQuietly(const std::string& text) {
   if (!Outputer) return;
   try {
@@ -180,6 +189,7 @@ void TConvertSessionExecutor::ConvertAll() {
   TotalRecords = 0;
   sharedParts_.clear();
   sharedBase_ = 0;
+  BadFileFailures.clear();
   FailedItems.clear();
   PartlyItems.clear();
   SucceededItems.clear();
@@ -210,6 +220,13 @@ void TConvertSessionExecutor::ConvertAll() {
         const std::string reason = Converter.CurrentStep.empty() ? std::string(e.what()) : Converter.CurrentStep;
         GlobalLogger().Debug("MaybeExceptReason: " + reason + " , DataIndex: " + std::to_string(Converter.DataIndex) + ". ");
         ReportItemFailure(e.what(), "GridDataConverter.Execute");
+        if (!sharedWriter) {
+          // The rows accepted before the failure stay committed: say how many.
+          const int64_t committed = Converter.CommittedRows();
+          if (Converter.WriterStarted()) OutputQuietly(msg::RowsCommittedBeforeFailure(committed));
+          TotalRecords += committed;
+        }
+        ReportBadFileFailure();
         FailedItems.push_back(itemName);
         if (sharedWriter) {
           if (Converter.Status.WorkFailed)
@@ -232,16 +249,30 @@ void TConvertSessionExecutor::ConvertAll() {
     if (Converter.Status.WorkFailed) {
       // The final commit failed: the item failed; only committed rows count.
       ReportItemFailure(Converter.Status.WorkError, "GridDataConverter.EndConvert");
+      if (sharedWriter) {
+        SettleSharedWriter(Converter.Status.Converted);
+      } else {
+        const int64_t committed = Converter.CommittedRows();
+        OutputQuietly(msg::RowsCommittedBeforeFailure(committed));
+        TotalRecords += committed;
+      }
+      ReportBadFileFailure();
       FailedItems.push_back(itemName);
-      if (sharedWriter) SettleSharedWriter(Converter.Status.Converted);
       continue;
     }
     if (afterFailed) {
       TotalRecords += Converter.Status.Converted;
+      ReportBadFileFailure();
       FailedItems.push_back(itemName);
       continue;
     }
     TotalRecords += Converter.Status.Converted;
+    if (ReportBadFileFailure()) {
+      // Rejected rows were lost: the item failed although its rows are in.
+      FailedItems.push_back(itemName);
+      UpdateBatchRow(msg::kOutcomeFailed);
+      continue;
+    }
     std::string outcome = msg::kOutcomeSuccess;
     if (Converter.IsStopped() || Converter.Status.ErrorCount > 0) {
       outcome = msg::kOutcomePartly;

@@ -83,8 +83,14 @@ class TConvertSessionExecutor : public TSessionExecutor {
   std::vector<std::string> FailedItems;
   std::vector<std::string> PartlyItems;
   std::vector<std::string> SucceededItems;
+  // Reports of bad-records files that could not be created or written (the
+  // items concerned failed): for the caller to repeat on standard error.
+  std::vector<std::string> BadFileFailures;
 
  protected:
+  // The item's bad-records file failed: reported in the log and kept in
+  // BadFileFailures; false when it did not fail.
+  bool ReportBadFileFailure();
   void ReportLine(const std::string& text);
   void ReportItemFailure(const std::string& message, const std::string& where);
   void UpdateBatchRow(const std::string& outcome);

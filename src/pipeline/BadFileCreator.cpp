@@ -1,24 +1,75 @@
 #include "pipeline/BadFileCreator.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
+#include "app/AsciiText.h"
 #include "app/Folders.h"
+#include "app/SysUtils.h"
 #include "log/Exception.h"
 #include "log/Log.h"
 #include "pipeline/Messages.h"
+#include "pipeline/UniDBReader.h"
 
 namespace qm {
+
+namespace {
+
+std::string ErrnoText(const std::string& what, int err) { return what + ": " + std::strerror(err); }
+
+// Moves from onto to when to does not exist; false with errno EEXIST when it
+// does. Both names are taken as they are: a symbolic link is never followed.
+bool MoveNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the exclusive rename: a hard link is exclusive too.
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
+}
+
+// True when no run holds the file at path open for writing (it is an
+// earlier run's file, or no regular file at all, such as a symbolic link).
+bool NotInUse(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return true;
+  const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  ::close(fd);
+  return free;
+}
+
+// "<stem>.<n><ext>" for n >= 2: "t_bad.2.csv".
+std::string Numbered(const std::string& path, int n) {
+  const std::filesystem::path p(path);
+  return (p.parent_path() / (p.stem().string() + "." + std::to_string(n) + p.extension().string())).string();
+}
+
+}  // namespace
 
 TBadFileCreator::TBadFileCreator() : Writer(std::make_unique<TTxtWriter>()) {
   Writer->SetEncoding(pipemsg::kEncodingUtf8Bom);
 }
 
-TBadFileCreator::~TBadFileCreator() = default;
+TBadFileCreator::~TBadFileCreator() {
+  for (int fd : heldLocks_) ::close(fd);
+}
 
-void TBadFileCreator::SetReader(TDataReader* reader) {
+void TBadFileCreator::SetReader(TDataReader* reader, const std::string& queryName) {
   Reader = reader;
   FileName = reader->GetBadFileName();
+  const std::filesystem::path p(FileName);
+  if (!queryName.empty() && p.filename() == pipemsg::kBadFileSuffix) {
+    const std::string stem = std::filesystem::path(queryName).stem().string();
+    if (!stem.empty())
+      FileName = (p.parent_path() / (SafeFileNamePart(LowerAscii(stem)) + pipemsg::kBadFileSuffix)).string();
+  }
   Writer->Delimiter = ",";
   Writer->QuoteChar = "\"";
   Writer->WriteHeader = reader->HasHeaderRow();
@@ -27,50 +78,152 @@ void TBadFileCreator::SetReader(TDataReader* reader) {
   Writer->SourceFieldNames = Writer->FieldNames;
 }
 
-bool TBadFileCreator::OpenFile() {
-  try {
-    HasBadRecords = false;
-    // Probe the path; fall back to the product's documents folder.
-    FILE* probe = std::fopen(FileName.c_str(), "wb");
-    if (probe) {
-      std::fputs("\r\n", probe);
-      std::fclose(probe);
-    } else {
-      const std::string folder = GetProductDocumentsFolder();
-      FileName = folder + "/" + std::filesystem::path(FileName).filename().string();
-    }
-    Writer->SetFileName(FileName);
-    Writer->BeforeWork();
-    Opened = true;
-    return true;
-  } catch (const std::exception& e) {
-    GlobalLogger().Debug(std::string(pipemsg::kCreateBadFileError) + e.what());
-    return false;
+void TBadFileCreator::StartCreate() {
+  HasBadRecords = false;
+  Failure.clear();
+  RejectedRows = 0;
+}
+
+void TBadFileCreator::Fail(const std::string& reason) {
+  if (Failure.empty()) Failure = reason;
+}
+
+int TBadFileCreator::CreateExclusive(const std::string& wanted) {
+  const std::filesystem::path p(wanted);
+  const std::string folder = p.parent_path().string();
+  if (!folder.empty()) ForceFolders(folder);
+  // A private file first, locked before it gets its name, so that no other
+  // run ever sees it unlocked.
+  std::string temp = (p.parent_path() / ("." + p.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) throw EInOutError(ErrnoText(pipemsg::kCannotCreateFile + wanted + "\"", errno));
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    throw EInOutError(ErrnoText(pipemsg::kCannotCreateFile + wanted + "\"", err));
   }
+  std::string name = wanted;
+  int number = 1;
+  bool backedUp = false;
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    if (MoveNoReplace(temp, name)) {
+      FileName = name;
+      return fd;
+    }
+    const int err = errno;
+    if (err != EEXIST) {
+      ::close(fd);
+      ::unlink(temp.c_str());
+      throw EInOutError(ErrnoText(pipemsg::kCannotCreateFile + name + "\"", err));
+    }
+    if (!backedUp && name == wanted && NotInUse(name)) {
+      // An earlier run's file: kept as ".bak" (the link itself, when the
+      // name is a symbolic link).
+      backedUp = true;
+      const std::string bak = name + pipemsg::kBakSuffix;
+      if (::rename(name.c_str(), bak.c_str()) != 0 && errno != ENOENT) {
+        const int e = errno;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        throw EInOutError(ErrnoText(pipemsg::kCannotCreateFile + bak + "\"", e));
+      }
+      continue;
+    }
+    // Another run is writing this name: the next free number.
+    name = Numbered(wanted, ++number);
+  }
+  ::close(fd);
+  ::unlink(temp.c_str());
+  throw EInOutError(pipemsg::kBadFileTaken);
+}
+
+bool TBadFileCreator::OpenFile() {
+  HasBadRecords = false;
+  std::string firstError;
+  const std::string wanted = FileName;
+  for (int place = 0; place < 2; ++place) {
+    try {
+      std::string name = wanted;
+      if (place == 1) {
+        // The reader's folder cannot take it: the product's documents folder.
+        const std::string fallback =
+            GetProductDocumentsFolder() + "/" + std::filesystem::path(wanted).filename().string();
+        if (fallback == wanted) break;
+        name = fallback;
+      }
+      const int fd = CreateExclusive(name);
+      // The lock outlives the writer's descriptor: kept until the session ends.
+      const int held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+      if (held >= 0) heldLocks_.push_back(held);
+      Writer->BeginOn(fd, FileName);
+      Opened = true;
+      return true;
+    } catch (const std::exception& e) {
+      if (firstError.empty()) firstError = e.what();
+      if (Writer->IsOpen()) {
+        try {
+          Writer->AfterWork();
+        } catch (const std::exception& closeError) {
+          GlobalLogger().Error(std::string(pipemsg::kCloseBadFileError) + closeError.what());
+        }
+      }
+    }
+  }
+  FileName = wanted;
+  GlobalLogger().Error(std::string(pipemsg::kCreateBadFileError) + firstError);
+  Fail(firstError);
+  return false;
+}
+
+std::string_view TBadFileCreator::FileValue(std::string_view value, bool binary) {
+  if (!binary) return value;
+  static const char kHex[] = "0123456789ABCDEF";
+  hex_.resize(value.size() * 2);
+  for (size_t k = 0; k < value.size(); ++k) {
+    const auto c = static_cast<unsigned char>(value[k]);
+    hex_[2 * k] = kHex[c >> 4];
+    hex_[2 * k + 1] = kHex[c & 15];
+  }
+  return hex_;
 }
 
 void TBadFileCreator::AddCurrentRecord() {
+  ++RejectedRows;
+  if (!Failure.empty()) return;
   if (!Opened && !OpenFile()) return;
   try {
     Writer->NewRow();
-    for (int i = 0; i < ColumnCount; ++i) Writer->SetValue(i, Reader->GetValue(i));
+    for (int i = 0; i < ColumnCount; ++i) {
+      const std::string_view v = Reader->GetValue(i);
+      Writer->SetValue(i, FileValue(v, Reader->IsBinaryValue(i)));
+    }
     Writer->Write();
     HasBadRecords = true;
   } catch (const std::exception& e) {
-    GlobalLogger().Debug(std::string(pipemsg::kWriteBadFileError) + e.what());
+    GlobalLogger().Error(std::string(pipemsg::kWriteBadFileError) + e.what());
+    Fail(e.what());
   }
 }
 
-void TBadFileCreator::AddRecord(const std::vector<std::string_view>& values) {
+void TBadFileCreator::AddRecord(const std::vector<std::string_view>& values, const std::vector<char>& binary) {
+  ++RejectedRows;
+  if (!Failure.empty()) return;
   if (!Opened && !OpenFile()) return;
   try {
     Writer->NewRow();
-    for (int i = 0; i < ColumnCount; ++i)
-      Writer->SetValue(i, static_cast<size_t>(i) < values.size() ? values[static_cast<size_t>(i)] : std::string_view());
+    for (int i = 0; i < ColumnCount; ++i) {
+      const size_t k = static_cast<size_t>(i);
+      Writer->SetValue(i, k < values.size() ? FileValue(values[k], k < binary.size() && binary[k]) : std::string_view());
+    }
     Writer->Write();
     HasBadRecords = true;
   } catch (const std::exception& e) {
-    GlobalLogger().Debug(std::string(pipemsg::kWriteBadFileError) + e.what());
+    GlobalLogger().Error(std::string(pipemsg::kWriteBadFileError) + e.what());
+    Fail(e.what());
   }
 }
 
@@ -79,13 +232,22 @@ void TBadFileCreator::Finish() {
     try {
       Writer->AfterWork();
     } catch (const std::exception& e) {
-      GlobalLogger().Debug(std::string(pipemsg::kCloseBadFileError) + e.what());
+      // The rows still buffered did not reach the file.
+      GlobalLogger().Error(std::string(pipemsg::kCloseBadFileError) + e.what());
+      Fail(e.what());
     }
     Opened = false;
   }
-  if (!HasBadRecords && !FileName.empty()) {
-    std::error_code ec;
-    std::filesystem::remove(FileName, ec);
+  if (!HasBadRecords && RejectedRows == 0 && !FileName.empty()) {
+    // An earlier run's file of this name goes; one that another run is
+    // writing stays.
+    const int fd = ::open(FileName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(FileName.c_str());
+      ::close(fd);
+    } else if (errno == ELOOP) {
+      ::unlink(FileName.c_str());  // the link itself
+    }
   }
 }
 

@@ -67,6 +67,11 @@ bool TPartColumnDataReader::IsNullValue(int i) {
   return j >= 0 && Inner->IsNullValue(j);
 }
 
+bool TPartColumnDataReader::IsBinaryValue(int i) {
+  const int j = Map(i);
+  return j >= 0 && Inner->IsBinaryValue(j);
+}
+
 std::string_view TPartColumnDataReader::FilteredValue(int i) {
   const int j = Map(i);
   return j < 0 ? std::string_view() : Inner->FilteredValue(j);

@@ -37,6 +37,8 @@ class TDataReader : public TObject {
   virtual std::string_view FilteredValue(int i) { return GetValue(i); }
   // True when value i of the current row is NULL (its text reads as empty).
   virtual bool IsNullValue(int i) { return false; }
+  // True when GetValue (i) gives the raw bytes of a binary value.
+  virtual bool IsBinaryValue(int i) { return false; }
   virtual int64_t GetRecordCount() = 0;
   virtual int GetFieldCount() = 0;
   // A reader that could not count its rows (count below 0) is read to its end.
@@ -74,6 +76,7 @@ class TFilterDataReader : public TDataReader {
   std::string_view GetValue(int i) override { return Inner->GetValue(i); }
   std::string_view FilteredValue(int i) override { return Inner->FilteredValue(i); }
   bool IsNullValue(int i) override { return Inner->IsNullValue(i); }
+  bool IsBinaryValue(int i) override { return Inner->IsBinaryValue(i); }
   int64_t GetRecordCount() override { return Inner->GetRecordCount(); }
   int GetFieldCount() override { return Inner->GetFieldCount(); }
   bool IsRecordCountUnknown() override { return Inner->IsRecordCountUnknown(); }
@@ -97,6 +100,7 @@ class TPartColumnDataReader : public TFilterDataReader {
   std::string_view GetValue(int i) override;
   std::string_view FilteredValue(int i) override;
   bool IsNullValue(int i) override;
+  bool IsBinaryValue(int i) override;
   int GetFieldCount() override;
 
  private:

@@ -17,6 +17,9 @@ struct TWriteResult {
   // The failure also ended the target's transaction or connection: the
   // record loop reports the row, then stops the item (as EWriterAborted).
   bool Aborted = false;
+  // The row met a lock of the target that outlasted the busy timeout: the
+  // item stops (as EWriterBusy) and the row is not counted as rejected.
+  bool Busy = false;
   std::string Message;
 };
 
@@ -39,6 +42,10 @@ class TDataWriter : public TObject {
   virtual void InitBySourceTableStruct(TTableStructView& structure) {}
   virtual bool NeedsSourceSample() { return false; }
   virtual void ReadSourceSample(const TSampleRows& rows) {}
+  // The rows of the current work (since BeforeWork) that the target has
+  // committed, also after a failure; -1 when the writer cannot tell (every
+  // row it took is kept).
+  virtual int64_t GetCommittedRows() { return -1; }
 
   // Writers that run rows in batches (DefersWrites true) only buffer a row
   // in Write; its outcome is known once its batch has run. The record loop

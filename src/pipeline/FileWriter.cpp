@@ -1,5 +1,7 @@
 #include "pipeline/FileWriter.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -158,6 +160,24 @@ void TFlatFileWriter::OpenFile() {
   if (!Form.Bom.empty()) WriteRaw(Form.Bom);
 }
 
+void TFlatFileWriter::OpenOn(int fd, const std::string& name) {
+  CloseFile();
+  FileName = ResolvedFileName = name;
+  Stream = ::fdopen(fd, "wb");
+  if (!Stream) {
+    const int err = errno;
+    ::close(fd);
+    throw EInOutError(pipemsg::kCannotCreateFile + name + "\": " + std::strerror(err));
+  }
+  Form = FileEncodingFor(Encoding);
+  if (!Form.Bom.empty()) WriteRaw(Form.Bom);
+}
+
+void TFlatFileWriter::Flush() {
+  if (Stream && std::fflush(Stream) != 0)
+    throw EInOutError(pipemsg::kCannotWriteFile + ResolvedFileName + "\": " + std::strerror(errno));
+}
+
 void TFlatFileWriter::WriteRaw(std::string_view bytes) {
   if (!Stream) throw EInOutError(pipemsg::kFileNotOpen);
   if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), Stream) != bytes.size())
@@ -188,6 +208,15 @@ void TFlatFileWriter::AfterWork() { CloseFile(); }
 
 void TTxtWriter::BeforeWork() {
   OpenFile();
+  WriteHeaderLine();
+}
+
+void TTxtWriter::BeginOn(int fd, const std::string& name) {
+  OpenOn(fd, name);
+  WriteHeaderLine();
+}
+
+void TTxtWriter::WriteHeaderLine() {
   if (!WriteHeader) return;
   std::string line;
   for (size_t i = 0; i < FieldNames.size(); ++i) {

@@ -67,8 +67,13 @@ class TFlatFileWriter : public TFileWriter {
   // EnsureFolder; an existing file is renamed to <name>.bak (replacing an
   // older one); the file is created and its byte-order mark written.
   void OpenFile();
+  // Writes into a file the caller created and opened (fd, owned from now
+  // on, closed by AfterWork); its byte-order mark is written.
+  void OpenOn(int fd, const std::string& name);
   // Writes text in the file's encoding, no line break added.
   void WriteText(std::string_view text);
+  // Writes what is buffered to the file (a write error is raised).
+  void Flush();
   bool IsOpen() const { return Stream != nullptr; }
 
  protected:
@@ -83,6 +88,8 @@ class TTxtWriter : public TFlatFileWriter {
  public:
   QM_CLASS_NAME(TTxtWriter)
   void BeforeWork() override;
+  // As BeforeWork, on a file the caller opened (see OpenOn).
+  void BeginOn(int fd, const std::string& name);
   void NewRow() override { Row.clear(); }
   void SetValue(int i, std::string_view value) override;
   void Write() override;
@@ -94,6 +101,9 @@ class TTxtWriter : public TFlatFileWriter {
   bool TrailingDelimiter = false;
   bool QuoteAll = true;
   bool ReplaceLineBreaks = true;
+
+ private:
+  void WriteHeaderLine();
 };
 
 }  // namespace qm

@@ -1,6 +1,9 @@
 #pragma once
 // Message and log texts of the data pipeline (readers, statement builder,
 // writers, bad-records file, SQL script), shared by code and tests.
+#include <cstdint>
+#include <string>
+
 namespace qm::pipemsg {
 
 // Readers
@@ -10,6 +13,7 @@ inline constexpr const char* kFilterDataReaderClass = "FilterDataReader class ";
 inline constexpr const char* kRowPrefix = " Row ";
 inline constexpr const char* kUniDBReaderOpen = "TUniDBReader.Open";
 inline constexpr const char* kUniDBReaderOpenFirst = "TUniDBReader.OpenFirst";
+inline constexpr const char* kReusedExecution = "TUniDBReader.Open: the source's execution of this run, from row 1";
 inline constexpr const char* kGotoIndexLog = "TUniDBReader.GotoIndex, param index: ";
 inline constexpr const char* kGotoIndexSelf = ", self index: ";
 inline constexpr const char* kGotoIndexRecNo = ", RecNo: ";
@@ -67,6 +71,9 @@ inline constexpr const char* kStrayTransaction =
 inline constexpr const char* kTransactionLost =
     "The target database ended the transaction after a failed row; the rows written since the last commit "
     "are lost and the item stops.";
+inline constexpr const char* kTargetBusy =
+    "The target database stayed locked by another connection for longer than the busy timeout; the item stops "
+    "(the rows written before are kept).";
 inline constexpr const char* kConnectionLost =
     "The connection to the target database was lost after a failed row; the rows written since the last "
     "commit are lost and the item stops.";
@@ -85,6 +92,12 @@ inline constexpr const char* kEncodingUtf8 = "UTF-8";
 inline constexpr const char* kEncodingUnicode = "Unicode";
 inline constexpr const char* kEncodingUnicodeBE = "Unicode Big Endian";
 inline constexpr const char* kCreateBadFileError = "Create bad file error: ";
+// The run's report of a bad-records file that could not be created or written.
+inline std::string BadFileNotWritten(const std::string& file, const std::string& reason, int64_t rows) {
+  return "The bad-records file \"" + file + "\" could not be written (" + reason + "): " + std::to_string(rows) +
+         " rejected rows are not all in it.";
+}
+inline constexpr const char* kBadFileTaken = "no free name for the bad-records file";
 inline constexpr const char* kWriteBadFileError = "Write bad file error: ";
 inline constexpr const char* kCloseBadFileError = "Close bad file error: ";
 inline constexpr const char* kCannotCreateFile = "Cannot create file \"";

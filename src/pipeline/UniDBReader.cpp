@@ -77,6 +77,17 @@ void TUniDBReader::FillFieldNames() {
 void TUniDBReader::Open() {
   GlobalLogger().Debug(pipemsg::kUniDBReaderOpen);
   GlobalLogger().Debug(Sql);
+  if (reusable_ && executedSql_ == Sql && Query->Active() && Query->Connection() == Connection) {
+    // The source ran once already in this run: the same execution again.
+    GlobalLogger().Debug(pipemsg::kReusedExecution);
+    FillFieldNames();
+    RecordCount = executedCount_;
+    RowNo = 1;
+    return;
+  }
+  reusable_ = false;
+  kept_.clear();
+  fieldKinds_.clear();
   const bool recCount = Query->QueryRecCount;
   Query->Close();
   auto fresh = std::make_unique<TUniQuery>(Connection);
@@ -91,10 +102,27 @@ void TUniDBReader::Open() {
   Query->QueryRecCount =
       !(lower.find(" pivot") != std::string::npos || lower.find(" unpivot") != std::string::npos);
   Script->SQL = Sql;
+  Script->ReadOnly = true;
   Script->Execute();
   FillFieldNames();
+  for (int i = 0; i < Query->FieldCount(); ++i)
+    fieldKinds_.emplace_back(Query->Fields(i).FieldName(), Query->Fields(i).DataType());
   CountRecords();
   RowNo = 1;
+  liveRow_ = 1;
+  executedSql_ = Sql;
+  executedCount_ = RecordCount;
+  reusable_ = SourceType == pipemsg::kSourceTypeQuery;
+}
+
+void TUniDBReader::KeepLiveRow() {
+  const int n = Query->FieldCount();
+  std::vector<TKeptValue> row(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    TUniField& f = Query->Fields(i);
+    row[static_cast<size_t>(i)] = {std::string(f.AsText()), f.IsNull(), f.IsRawBinary()};
+  }
+  kept_.push_back(std::move(row));
 }
 
 void TUniDBReader::CountRecords() {
@@ -138,6 +166,9 @@ void TUniDBReader::OpenFirst(int64_t n) {
     return;
   }
   if (Helper) Sql = Helper->AddRowLimit(Sql, n);
+  reusable_ = false;
+  kept_.clear();
+  liveRow_ = RowNo;
   GlobalLogger().Debug(pipemsg::kUniDBReaderOpenFirst);
   GlobalLogger().Debug(Sql);
   Query->Close();
@@ -169,22 +200,41 @@ void TUniDBReader::GotoIndex(int64_t n) {
   while (RowNo < n) Next();
 }
 
-bool TUniDBReader::HasRecord() { return Query->Active() && !Query->Eof(); }
+bool TUniDBReader::HasRecord() { return RowNo < liveRow_ || (Query->Active() && !Query->Eof()); }
 
 void TUniDBReader::Next() {
-  ++RowNo;
-  if (Query->Active() && !Query->Eof()) Query->Next();
+  const int64_t from = RowNo++;
+  if (from < liveRow_) return;  // the next row is kept or the live one
+  if (!Query->Active() || Query->Eof()) return;
+  if (reusable_) {
+    if (from <= static_cast<int64_t>(kKeptRows) && static_cast<int64_t>(kept_.size()) + 1 == from)
+      KeepLiveRow();
+    else
+      reusable_ = false;  // read past its kept rows: run again when opened again
+  }
+  Query->Next();
+  liveRow_ = RowNo;
 }
 
 void TUniDBReader::Close() {
   FieldNames.clear();
-  Query->Close();
+  if (!reusable_) Query->Close();
   RecordCount = 0;
 }
 
 std::string TUniDBReader::GetFieldName(int i) { return Query->Fields(i).FieldName(); }
 
-std::string_view TUniDBReader::GetValue(int i) { return Query->Fields(i).AsText(); }
-bool TUniDBReader::IsNullValue(int i) { return Query->Fields(i).IsNull(); }
+std::string_view TUniDBReader::GetValue(int i) {
+  if (RowNo < liveRow_) return kept_[static_cast<size_t>(RowNo - 1)][static_cast<size_t>(i)].Text;
+  return Query->Fields(i).AsText();
+}
+bool TUniDBReader::IsNullValue(int i) {
+  if (RowNo < liveRow_) return kept_[static_cast<size_t>(RowNo - 1)][static_cast<size_t>(i)].Null;
+  return Query->Fields(i).IsNull();
+}
+bool TUniDBReader::IsBinaryValue(int i) {
+  if (RowNo < liveRow_) return kept_[static_cast<size_t>(RowNo - 1)][static_cast<size_t>(i)].Binary;
+  return Query->Fields(i).IsRawBinary();
+}
 
 }  // namespace qm

@@ -35,6 +35,13 @@ class TDBReader : public TDataReader {
   std::vector<std::string> FieldNames;
 };
 
+// A query source runs once per run: Open executes it (each statement is
+// checked first, and one that would change the database, or a last one that
+// returns no rows, is refused before it runs), and its first rows are kept
+// as they are read, so that the next Open of the same SQL (the run after
+// the sampling) starts again from row 1 on that same execution, without
+// running it again. Close keeps such an execution open for that Open; one
+// read past its kept rows is closed and run again when opened again.
 class TUniDBReader : public TDBReader {
  public:
   QM_CLASS_NAME(TUniDBReader)
@@ -50,12 +57,17 @@ class TUniDBReader : public TDBReader {
   std::string GetFieldName(int i) override;
   std::string_view GetValue(int i) override;
   bool IsNullValue(int i) override;
+  bool IsBinaryValue(int i) override;
   void SetFetchRows(int n) override;
   int GetFetchRows() override;
   virtual void CountRecords();
   virtual void SetConnection(TUniConnection* connection);
 
   TUniQuery* GetQuery() const { return Query.get(); }
+  // The field names and kinds of the last execution (kept after Close).
+  const std::vector<std::pair<std::string, TFieldType>>& GetFieldKinds() const { return fieldKinds_; }
+  // The rows of an execution kept for the next Open.
+  static constexpr size_t kKeptRows = 16;
 
  protected:
   std::unique_ptr<TUniQuery> Query;
@@ -65,6 +77,19 @@ class TUniDBReader : public TDBReader {
 
  private:
   void FillFieldNames();
+  void KeepLiveRow();
+
+  struct TKeptValue {
+    std::string Text;
+    bool Null = false;
+    bool Binary = false;
+  };
+  std::vector<std::vector<TKeptValue>> kept_;  // rows 1 .. kept_.size()
+  int64_t liveRow_ = 0;      // the row the cursor stands on; the rows before it are kept
+  bool reusable_ = false;    // the execution can serve the next Open from row 1
+  std::string executedSql_;  // the Sql of that execution
+  int64_t executedCount_ = 0;
+  std::vector<std::pair<std::string, TFieldType>> fieldKinds_;
 };
 
 // A name safe for one file: "/", "\", NUL and control characters become "_".

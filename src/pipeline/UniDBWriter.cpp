@@ -95,7 +95,7 @@ void TUniDBWriter::AfterWork() {
       }
       throw;
     }
-    committedRows_ = RowCount;
+    committedRows_ = executor->CommittedRows();
   }
   AfterClose();
 }
@@ -129,6 +129,8 @@ void TUniDBWriter::DiscardWrites() {
 void TUniDBWriter::SetStopMargin(int64_t rows) {
   if (Executor) Executor->SetStopMargin(rows);
 }
+
+int64_t TUniDBWriter::GetCommittedRows() { return Executor ? Executor->CommittedRows() : committedRows_; }
 
 void TUniDBWriter::TakeRecordLog(std::vector<std::string>& lines) {
   if (Executor) Executor->TakeRecordLog(lines);

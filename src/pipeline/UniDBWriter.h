@@ -64,6 +64,7 @@ class TUniDBWriter : public TDBWriter {
   void DiscardWrites() override;
   void SetStopMargin(int64_t rows) override;
   void TakeRecordLog(std::vector<std::string>& lines) override;
+  int64_t GetCommittedRows() override;
 
   // "one_by_one" here; the kinds' writers choose ConfiguredWriteMethod.
   virtual void ChooseWriteMethod() { WriteMethod = "one_by_one"; }
@@ -84,7 +85,7 @@ class TUniDBWriter : public TDBWriter {
   std::unique_ptr<TDBWriteExecutor> Executor;
   std::unique_ptr<TUniQuery> Query;
   int RowCount = 0;
-  int64_t committedRows_ = 0;
+  int64_t committedRows_ = 0;  // of the executor that was closed
   bool Refused = false;
   std::string WriteMethod;
 };

@@ -84,6 +84,8 @@ void TOneByOneExecutor::Open() {
   useTransactions_ = Helper->UseTransactions();
   committedRows_ = 0;
   broken_ = false;
+  brokenBusy_ = false;
+  written_ = committed_ = 0;
   brokenMessage_.clear();
   if (useTransactions_ && conn.InTransaction()) {
     GlobalLogger().Info(pipemsg::kStrayTransaction);
@@ -156,7 +158,10 @@ void TOneByOneExecutor::Open() {
 void TOneByOneExecutor::Close() {
   RowDateText.clear();
   TUniConnection* conn = DataSet ? Connection() : nullptr;
-  if (useTransactions_ && conn && conn->Connected() && conn->InTransaction()) conn->Commit();
+  if (useTransactions_ && conn && conn->Connected() && conn->InTransaction()) {
+    conn->Commit();
+    committed_ = Successes();
+  }
   if (DataSet && DataSet->Prepared()) DataSet->Unprepare();
   if (DataSet) DataSet->SetArraySize(1);
 }
@@ -298,21 +303,35 @@ void TOneByOneExecutor::FailRow(const std::string& message, bool lost) {
   throw Exception(text);
 }
 
+void TOneByOneExecutor::FailBusy(const std::string& message) {
+  RowDateText.clear();
+  broken_ = true;
+  brokenBusy_ = true;
+  brokenMessage_ = std::string(pipemsg::kTargetBusy) + "\r\n" + message;
+  throw EWriterBusy(brokenMessage_);
+}
+
+void TOneByOneExecutor::ThrowBroken() const {
+  if (brokenBusy_) throw EWriterBusy(brokenMessage_);
+  throw EWriterAborted(brokenMessage_);
+}
+
 void TOneByOneExecutor::Write(int row) {
-  if (broken_) throw EWriterAborted(brokenMessage_);
+  if (broken_) ThrowBroken();
   RowIndex = row;
   try {
     DataSet->Execute();
-    if (!useTransactions_) {
-      committedRows_ = row + 1;
-    } else if ((row + 1) % CommitCount == 0) {
+    ++written_;
+    if (useTransactions_ && (row + 1) % CommitCount == 0) {
       TUniConnection& conn = *Connection();
       conn.Commit();
-      committedRows_ = row + 1;
+      committed_ = written_;
       conn.StartTransaction();
     }
   } catch (const EUniConnectionLost& e) {
     FailRow(e.what(), true);
+  } catch (const EUniBusy& e) {
+    FailBusy(e.what());
   } catch (const std::exception& e) {
     FailRow(e.what(), false);
   }
@@ -409,7 +428,7 @@ int TArrayExecutor::BatchTarget() const {
 }
 
 void TArrayExecutor::Write(int row) {
-  if (broken_) throw EWriterAborted(brokenMessage_);
+  if (broken_) ThrowBroken();
   if (executed_ > 0) throw Exception(pipemsg::kRowsNotTaken);
   const int r = buffered_;
   size_t perRow = 0;
@@ -436,7 +455,7 @@ void TArrayExecutor::CommitIfDue() {
   if (!UseTransactions() || successes_ <= committedAt_ || successes_ % c != 0) return;
   TUniConnection& conn = *Connection();
   conn.Commit();
-  committedRows_ = successes_;
+  committed_ = successes_;
   conn.StartTransaction();
   ++executions_;
   committedAt_ = successes_;
@@ -450,10 +469,13 @@ int TArrayExecutor::RunRowByRow(int first, int count) {
       DataSet->ExecuteRows(r, 1, errors_);
     } catch (const EUniConnectionLost&) {
       throw;
+    } catch (const EUniBusy& e) {
+      errors_.push_back({r, e.what(), true});
     } catch (const std::exception& e) {
       errors_.push_back({r, e.what()});
     }
     ++executions_;
+    if (errors_.size() > before && errors_.back().Busy) return r - first + 1;
     if (errors_.size() > before && UseTransactions()) {
       TUniConnection* conn = Connection();
       if (!conn->Connected() || !conn->InTransaction()) return r - first + 1;
@@ -486,6 +508,15 @@ void TArrayExecutor::RunBatch() {
       ++savepoints_;
       savepoint_ = true;
     }
+  } catch (const EUniBusy& e) {
+    // The commit or savepoint waited for a lock in vain: the rows cannot
+    // run; the item stops without counting them as rejected.
+    broken_ = true;
+    brokenBusy_ = true;
+    brokenMessage_ = std::string(pipemsg::kTargetBusy) + "\r\n" + e.what();
+    std::fill(states_.begin(), states_.begin() + n, TRowState::NotRun);
+    executed_ = n;
+    return;
   } catch (const std::exception& e) {
     // A failed commit or savepoint: the rows cannot run; the first of them
     // stops the item with this message.
@@ -509,6 +540,9 @@ void TArrayExecutor::RunBatch() {
         ++executions_;
       } catch (const EUniConnectionLost&) {
         throw;
+      } catch (const EUniBusy& e) {
+        errors_.push_back({0, e.what(), true});
+        done = 1;
       } catch (const std::exception& e) {
         // The provider refused the multi-row execution as a whole: this
         // batch and the rest of the run go one row per execution (nothing
@@ -529,7 +563,7 @@ void TArrayExecutor::RunBatch() {
   }
   for (const auto& err : errors_) {
     if (err.Row < 0 || err.Row >= n) continue;
-    states_[static_cast<size_t>(err.Row)] = TRowState::Failed;
+    states_[static_cast<size_t>(err.Row)] = err.Busy ? TRowState::Busy : TRowState::Failed;
     messages_[static_cast<size_t>(err.Row)] = err.Message;
   }
   for (int r = done; r < n; ++r) states_[static_cast<size_t>(r)] = TRowState::NotRun;
@@ -555,6 +589,7 @@ bool TArrayExecutor::TakeResult(TWriteResult& result, bool flush) {
   const size_t r = static_cast<size_t>(taken_++);
   result.Failed = false;
   result.Aborted = false;
+  result.Busy = false;
   result.Message.clear();
   RowIndex = static_cast<int>(takenSuccesses_);
   const TRowState state = states_[r];
@@ -562,6 +597,13 @@ bool TArrayExecutor::TakeResult(TWriteResult& result, bool flush) {
     ++takenSuccesses_;
   } else if (state == TRowState::NotRun) {
     result.Failed = result.Aborted = true;
+    result.Busy = brokenBusy_;
+    result.Message = brokenMessage_;
+  } else if (state == TRowState::Busy) {
+    broken_ = true;
+    brokenBusy_ = true;
+    brokenMessage_ = std::string(pipemsg::kTargetBusy) + "\r\n" + messages_[r];
+    result.Failed = result.Aborted = result.Busy = true;
     result.Message = brokenMessage_;
   } else {
     const std::string& dates = rowDates_[r];

@@ -28,6 +28,14 @@ class EWriterAborted : public Exception {
   using Exception::Exception;
 };
 
+// Raised by Write when the target stayed locked by another connection for
+// longer than the busy timeout: the item stops, and the row is not a
+// rejected row (nothing is wrong with its values).
+class EWriterBusy : public EWriterAborted {
+ public:
+  using EWriterAborted::EWriterAborted;
+};
+
 class TDBWriteExecutor : public TObject {
  public:
   QM_CLASS_NAME(TDBWriteExecutor)
@@ -47,9 +55,8 @@ class TDBWriteExecutor : public TObject {
   virtual void SetStopMargin(int64_t rows) {}
   virtual void TakeRecordLog(std::vector<std::string>& lines) {}
 
-  // Rows made durable so far: committed by the periodic commits, or each by
-  // itself without transactions. The commit at Close is not counted here.
-  int64_t CommittedRows() const { return committedRows_; }
+  // Rows written successfully since Open that the target has committed.
+  virtual int64_t CommittedRows() const { return 0; }
 
   void SetSqlCreator(TSqlCreator* creator) { SqlCreator = creator; }
   void SetFieldNames(const std::vector<std::string>* names) { FieldNames = names; }
@@ -80,6 +87,7 @@ class TOneByOneExecutor : public TDBWriteExecutor {
   // The statement as error messages show it: every line followed by CR LF.
   const std::string& GetStatementText() const { return statementText_; }
   const std::string& GetRowDateText() const { return RowDateText; }
+  int64_t CommittedRows() const override { return useTransactions_ ? committed_ : Successes(); }
 
  protected:
   enum class TBindGroup : uint8_t { Text, TextLob, BinaryLob, VarBytes, Integer, Float, Boolean, Date };
@@ -88,6 +96,10 @@ class TOneByOneExecutor : public TDBWriteExecutor {
   // Binds the value into array row slot_ of parameter i.
   void Bind(int row, int i, std::string_view text);
   [[noreturn]] void FailRow(const std::string& message, bool lost);
+  // The target stayed locked: every row from now on stops the item.
+  [[noreturn]] void FailBusy(const std::string& message);
+  // Raises the error of a writer that can take no more rows.
+  [[noreturn]] void ThrowBroken() const;
   bool ConnectionBroken(const std::string& message, bool lost) const;
   // A lost-connection error code in an error text (for providers that do
   // not raise EUniConnectionLost).
@@ -96,6 +108,9 @@ class TOneByOneExecutor : public TDBWriteExecutor {
   std::string BrokenMessage(const std::string& text) const;
   TUniConnection* Connection() const;
   bool UseTransactions() const { return useTransactions_; }
+  // Rows that ran successfully and are not undone.
+  virtual int64_t Successes() const { return written_; }
+  int64_t committed_ = 0;  // Successes() at the last commit
   const std::string& StatementText() const { return statementText_; }
 
   std::string RowDateText;
@@ -107,10 +122,12 @@ class TOneByOneExecutor : public TDBWriteExecutor {
   int slot_ = 0;                          // the array row being bound
   std::string* dateText_ = &RowDateText;  // where the row's date values go
   bool broken_ = false;
+  bool brokenBusy_ = false;  // broken_ by a lock that outlasted the busy timeout
   std::string brokenMessage_;
 
  private:
   bool useTransactions_ = true;
+  int64_t written_ = 0;  // rows written successfully one by one
   std::string statementText_;
   std::string scratch_;  // reused per value
 };
@@ -186,9 +203,10 @@ class TArrayExecutor : public TOneByOneExecutor {
 
  protected:
   int ArrayCapacity() const override { return MaxBatchRows < 1 ? 1 : MaxBatchRows; }
+  int64_t Successes() const override { return successes_; }
 
  private:
-  enum class TRowState : uint8_t { Ok, Failed, Aborted, NotRun };
+  enum class TRowState : uint8_t { Ok, Failed, Aborted, NotRun, Busy };
   void RunBatch();
   int RunRowByRow(int first, int count);
   void CommitIfDue();

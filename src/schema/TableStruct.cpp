@@ -267,9 +267,6 @@ void TDBTableStruct::FillStruct() {
 void TDBTableStruct::FillStructFromSql(const std::string& sql) { FetchFieldNamesAndTypes(sql); }
 
 void TDBTableStruct::FetchFieldNamesAndTypes(const std::string& sql) {
-  QueryFields.Clear();
-  SelectedFields.Clear();
-  ClearFieldKinds();
   std::vector<std::pair<std::string, TFieldType>> kinds;
   TUniQuery query(connection_);
   query.UniDirectional = true;
@@ -277,14 +274,20 @@ void TDBTableStruct::FetchFieldNamesAndTypes(const std::string& sql) {
   query.QueryRecCount = false;
   query.SetSQL(sql);
   query.Open();
-  for (int i = 0; i < query.FieldCount(); ++i) {
-    TUniField& f = query.Fields(i);
-    QueryFields.Add(f.FieldName());
-    SelectedFields.Add(f.FieldName());
-    kinds.emplace_back(f.FieldName(), f.DataType());
-  }
+  for (int i = 0; i < query.FieldCount(); ++i) kinds.emplace_back(query.Fields(i).FieldName(), query.Fields(i).DataType());
   query.Close();
-  for (const auto& k : kinds) SetFieldKind(k.first, k.second);
+  FillStructFromFields(kinds);
+}
+
+void TDBTableStruct::FillStructFromFields(const std::vector<std::pair<std::string, TFieldType>>& fields) {
+  QueryFields.Clear();
+  SelectedFields.Clear();
+  ClearFieldKinds();
+  for (const auto& [name, kind] : fields) {
+    QueryFields.Add(name);
+    SelectedFields.Add(name);
+  }
+  for (const auto& [name, kind] : fields) SetFieldKind(name, kind);
 }
 
 // ---------------------------------------------------------------------------

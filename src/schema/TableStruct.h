@@ -111,6 +111,9 @@ class TDBTableStruct : public TTableStruct {
   void FillStruct();
   void FillStructFromSql(const std::string& sql);
   void FetchFieldNamesAndTypes(const std::string& sql);
+  // The same from the field names and kinds of a result already open (a
+  // query source is not run again for them).
+  void FillStructFromFields(const std::vector<std::pair<std::string, TFieldType>>& fields);
 
  private:
   TDBDictionary* dictionary_ = nullptr;

@@ -168,6 +168,7 @@ void TConvertSession::ConfigOne(int index) {
   ConvertItem.LoadRows = RowsSelectOptions->LoadRows;
   ConvertItem.SkipRows = RowsSelectOptions->SkipRows;
   ConvertItem.ErrorsToAllow = MiscOptions->ErrorsToAllow;
+  ConvertItem.SessionFileName = FileName;
 }
 
 std::string TConvertSession::GetSourceName() {

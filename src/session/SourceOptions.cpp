@@ -507,7 +507,11 @@ void TQuerySourceOptions::ConfigReaderForConvert() {
 void TQuerySourceOptions::UpdateTableStruct() {
   TDBTableStruct* s = TableStruct();
   s->Clear();
-  s->FillStructFromSql(Query.ConvertSql());
+  // From the execution the sampling made: the query is not run for it.
+  if (auto* uni = dynamic_cast<TUniDBReader*>(Reader()); uni && !uni->GetFieldKinds().empty())
+    s->FillStructFromFields(uni->GetFieldKinds());
+  else
+    s->FillStructFromSql(Query.ConvertSql());
 }
 
 void TQuerySourceOptions::GetDescription(std::string& text) const {

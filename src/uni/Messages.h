@@ -17,6 +17,11 @@ inline constexpr const char* kNotFoundSuffix = "' not found";
 inline constexpr const char* kUnknownMetaDataKind = "Unknown metadata kind: ";
 inline constexpr const char* kArrayRowsOutOfRange = "Array rows out of range";
 inline constexpr const char* kRowErrorsNotSupported = "Row-level results of an array execution are not supported by this provider";
+// + the statement: a script that may only read (TUniScript::ReadOnly).
+inline constexpr const char* kStatementWrites =
+    "The source query may only read, but this statement would change the database (nothing was run): ";
+inline constexpr const char* kLastStatementNoRows =
+    "The last statement of the source query returns no rows (nothing was run): ";
 inline constexpr const char* kArrayWithResult = "Array execution is not possible for a statement that returns rows";
 
 }  // namespace qm::uni_msg

@@ -27,6 +27,11 @@ std::string_view TUniField::AsBytes() const {
   return owner_->cursor_->GetBytes(index_);
 }
 
+bool TUniField::IsRawBinary() const {
+  owner_->CheckRow();
+  return owner_->cursor_->IsRawBinary(index_);
+}
+
 // ---- TUniDataSet ----
 
 TUniDataSet::~TUniDataSet() = default;

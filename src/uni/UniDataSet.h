@@ -39,6 +39,9 @@ class TUniField {
   std::string AsString() const { return std::string(AsText()); }
   // The raw bytes of a binary value; other values: the same as AsText.
   std::string_view AsBytes() const;
+  // True when AsText gives the raw bytes of a binary value (a BLOB outside
+  // the ftBytes and ftVarBytes kinds).
+  bool IsRawBinary() const;
 
  private:
   friend class TUniDataSet;

@@ -33,12 +33,23 @@ namespace qm {
 struct TUniRowError {
   int Row = 0;
   std::string Message;
+  // The row could not run because another connection held the database
+  // locked for longer than the connection waits (EUniBusy).
+  bool Busy = false;
 };
 
 // Raised when the session with the engine is gone (not merely one statement
 // or row failed): nothing since the last commit survives. The message is the
 // engine's own text.
 class EUniConnectionLost : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// Raised when a statement could not run because another connection held the
+// database locked for longer than the connection's busy timeout. Nothing is
+// wrong with the statement or its values; the transaction stays open.
+class EUniBusy : public Exception {
  public:
   using Exception::Exception;
 };
@@ -79,6 +90,8 @@ class TUniProviderCursor {
   virtual std::string_view GetText(int i) = 0;
   // The value's bytes (for a non-binary value: the same as GetText).
   virtual std::string_view GetBytes(int i) = 0;
+  // True when GetText gives the raw bytes of a binary value (not its hex).
+  virtual bool IsRawBinary(int i) { return false; }
 };
 
 // One prepared statement. It is prepared once and may be executed any
@@ -101,7 +114,9 @@ class TUniProviderStatement : public TUniProviderCursor {
   // being the array row) instead of raising; the other rows are applied.
   // Returns the number of rows attempted: count, or fewer when a failed row
   // also ended the engine's transaction (that row is the last error; the
-  // rows after it were not run). Raises EUniConnectionLost when the session
+  // rows after it were not run). A row that met a lock outlasting the busy
+  // timeout is recorded with Busy set and ends the call like such a row.
+  // Raises EUniConnectionLost when the session
   // is gone and an Exception for an error that concerns the statement rather
   // than a row. Providers without row-level results run one row per call
   // (count 1) and raise otherwise.
@@ -110,6 +125,9 @@ class TUniProviderStatement : public TUniProviderCursor {
 
   // True when the statement returns rows (a field list).
   virtual bool ReturnsRows() const = 0;
+  // False when running the statement would change the database (a change
+  // of TEMP tables included); providers that cannot tell answer true.
+  virtual bool IsReadOnly() const { return true; }
   // Rows changed by the last Execute (summed over array rows).
   virtual int64_t RowsAffected() const = 0;
   // Ends the current result early (the remaining rows are dropped) so that

@@ -68,6 +68,11 @@ void TUniScript::Execute() {
       continue;
     }
     if (!piece.Statement) continue;
+    if (ReadOnly) {
+      if (!piece.Statement->IsReadOnly()) throw Exception(uni_msg::kStatementWrites + std::string(text));
+      if (DataSet && !piece.Statement->ReturnsRows() && IsBlankScript(conn, rest))
+        throw Exception(uni_msg::kLastStatementNoRows + std::string(text));
+    }
     try {
       if (piece.Statement->ReturnsRows() && DataSet && IsBlankScript(conn, rest)) {
         if (DataSet->Connection() != Connection()) DataSet->SetConnection(Connection());

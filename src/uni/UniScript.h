@@ -38,6 +38,11 @@ class TUniScript : public TUniConnectionClient {
   std::string SQL;
   // Not owned; may be null.
   TUniQuery* DataSet = nullptr;
+  // Each statement is checked before it runs: one that would change the
+  // database fails the run with uni_msg::kStatementWrites, and with DataSet
+  // set a last statement without rows fails with kLastStatementNoRows.
+  // These failures do not reach OnError and cannot be skipped.
+  bool ReadOnly = false;
 
   using ErrorHandler = std::function<void(const Exception& error, std::string_view statement, TErrorAction& action)>;
   ErrorHandler OnError;

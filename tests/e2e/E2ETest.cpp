@@ -2,12 +2,9 @@
 // the demo's sample source, the demo's sessions (written into a temporary
 // folder) and an SQLite target, checked through the target rows, the run
 // log, the bad-records files and the exit status.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sqlite3.h>
 #include "support/SqliteFile.h"
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <stdexcept>
@@ -15,9 +12,8 @@
 #include <vector>
 
 #include "app/main/CmdLineMessages.h"
+#include "e2e/RunExe.h"
 #include "support/TestSupport.h"
-
-extern char** environ;
 
 namespace qm {
 namespace {
@@ -26,36 +22,8 @@ using test::FileExists;
 using test::ReadFileBytes;
 using test::WriteFileBytes;
 
-struct ProcResult {
-  int status = -1;
-  std::string out, err;
-};
-
-// Starts the executable with exactly these arguments (no shell) and waits.
-ProcResult RunExe(const std::vector<std::string>& args, const std::string& scratch) {
-  std::vector<std::string> all{QM_EXE};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const std::string outFile = scratch + "/stdout.txt", errFile = scratch + "/stderr.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, QM_EXE, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) throw std::runtime_error("cannot start " QM_EXE);
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  ProcResult r;
-  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  r.out = ReadFileBytes(outFile);
-  r.err = ReadFileBytes(errFile);
-  return r;
-}
+using test::ProcResult;
+using test::RunExe;
 
 using Db = test::SqliteFile;
 
@@ -148,7 +116,8 @@ TEST_F(E2E, QueryToTableRejectsARowIntoTheBadRecordsFile) {
   const std::string text = Log();
   EXPECT_TRUE(Has(text, "1 rows can not convert.")) << text;
   EXPECT_TRUE(Has(text, "Please see the Bad File: ")) << text;
-  const std::string bad = ReadFileBytes(BadFile("_bad.csv"));
+  // A query source's file is named after the session file.
+  const std::string bad = ReadFileBytes(BadFile("order_details_bad.csv"));
   EXPECT_EQ(bad.rfind("\xEF\xBB\xBF", 0), 0u) << "UTF-8 with byte-order mark";
   EXPECT_TRUE(Has(bad, "\"two\"")) << bad;
   EXPECT_FALSE(Has(bad, "\"Flour sieve\"")) << bad;

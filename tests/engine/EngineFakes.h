@@ -79,7 +79,12 @@ class FakeWriter : public TDataWriter {
     committed.insert(committed.end(), pending.begin(), pending.end());
     pending.clear();
   }
-  int64_t GetCommittedRows() override { return static_cast<int64_t>(committed.size()); }
+  // What the target committed: committedRows once closed when a test sets
+  // it, else the rows moved to committed.
+  int64_t GetCommittedRows() override {
+    if (committedRows >= 0) return afterWork > 0 ? committedRows : 0;
+    return static_cast<int64_t>(committed.size());
+  }
   void NewRow() override { row.assign(fields.size(), "<unset>"); }
   void SetValue(int i, std::string_view text) override {
     if (failSetValueColumn == i && std::string(text).find("9") != std::string::npos) throw Exception("bad value");
@@ -109,6 +114,7 @@ class FakeWriter : public TDataWriter {
   int failSetValueColumn = -1;
   bool failAfterWork = false;
   int commitEvery = 0;  // commit after this many pending rows (0: only at AfterWork)
+  int64_t committedRows = -1;  // what the writer says the target committed (-1: cannot tell)
   bool needsSample = false;
   bool open = false;
   int beforeWork = 0, afterWork = 0, writeCalls = 0;

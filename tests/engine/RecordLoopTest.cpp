@@ -289,6 +289,18 @@ TEST_F(Loop, ManyToOneFailedFinalCommitCountsOnlyCommittedRows) {
   }
 }
 
+TEST_F(Loop, AFailedItemCountsTheRowsItLeftCommitted) {
+  // The last commit failed after 3 of 5 rows had been committed.
+  writer.failAfterWork = true;
+  writer.committedRows = 3;
+  session.Add("t", 5, &dest, Bad());
+  Run();
+  EXPECT_EQ(exec.TotalRecords, 3);
+  EXPECT_TRUE(out.Has("Rows committed before the failure: 3"));
+  EXPECT_TRUE(out.Has("Total Convert Records: 3"));
+  EXPECT_TRUE(session.succeeded.empty());
+}
+
 TEST_F(Loop, SessionSummaryWithFailedAndPartlyItems) {
   FakeWriter w2({"A", "B", "C"}), w3({"A", "B", "C"});
   FakeDest d2(&w2), d3(&w3);

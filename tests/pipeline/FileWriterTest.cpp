@@ -2,6 +2,9 @@
 // delimited text writer and the bad-records file.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 
 #include "app/Folders.h"
@@ -212,9 +215,119 @@ TEST(BadFileCreatorTest, FileErrorsAreLoggedAndTheRunGoesOn) {
   bad.StartCreate();
   test::LogCapture log;
   EXPECT_NO_THROW(bad.AddCurrentRecord());
+  EXPECT_NO_THROW(bad.AddCurrentRecord());
   EXPECT_FALSE(bad.GetHasBadRecords());
   EXPECT_TRUE(log.Has(pipemsg::kCreateBadFileError));
   EXPECT_NO_THROW(bad.Finish());
+  // Kept for the run to report: the rows are not in any file.
+  EXPECT_FALSE(bad.GetFailure().empty());
+  EXPECT_EQ(bad.GetRejectedRows(), 2);
+}
+
+// A bad-records file of one row from reader (Table "Orders") in the product's
+// documents folder; the creator is left open.
+struct TOpenBadFile {
+  explicit TOpenBadFile(const std::string& value) {
+    reader.Names = {"ID"};
+    reader.Data = {{value}};
+    reader.Open();
+    bad.SetReader(&reader);
+    bad.StartCreate();
+    bad.AddCurrentRecord();
+  }
+  TListReader reader;
+  TBadFileCreator bad;
+};
+
+TEST(BadFileCreatorTest, TheBakKeepsTheEarlierRows) {
+  test::ScopedHome home;
+  std::string earlier;
+  {
+    // An earlier run: its session ended.
+    TOpenBadFile first("earlier row");
+    first.bad.Finish();
+    earlier = first.bad.GetFileName();
+  }
+  TOpenBadFile second("new row");
+  second.bad.Finish();
+  EXPECT_EQ(second.bad.GetFileName(), earlier);
+  EXPECT_EQ(ReadFileBytes(second.bad.GetFileName()), "\xEF\xBB\xBF\"new row\"\r\n");
+  EXPECT_EQ(ReadFileBytes(second.bad.GetFileName() + ".bak"), "\xEF\xBB\xBF\"earlier row\"\r\n");
+}
+
+TEST(BadFileCreatorTest, RunsAtTheSameTimeKeepTheirRowsApart) {
+  test::ScopedHome home;
+  TOpenBadFile a("row of a");
+  TOpenBadFile b("row of b");
+  TOpenBadFile c("row of c");
+  // A run that ends without rejected rows meanwhile leaves the others alone.
+  TListReader reader;
+  reader.Names = {"ID"};
+  reader.Open();
+  TBadFileCreator clean;
+  clean.SetReader(&reader);
+  clean.StartCreate();
+  clean.Finish();
+  for (TOpenBadFile* run : {&a, &b, &c}) run->bad.Finish();
+  const std::string folder = GetProductDocumentsFolder();
+  EXPECT_EQ(a.bad.GetFileName(), folder + "/Orders_bad.csv");
+  EXPECT_EQ(b.bad.GetFileName(), folder + "/Orders_bad.2.csv");
+  EXPECT_EQ(c.bad.GetFileName(), folder + "/Orders_bad.3.csv");
+  for (TOpenBadFile* run : {&a, &b, &c})
+    EXPECT_EQ(ReadFileBytes(run->bad.GetFileName()), "\xEF\xBB\xBF\"" + run->reader.Data[0][0] + "\"\r\n");
+  EXPECT_FALSE(test::FileExists(folder + "/Orders_bad.csv.bak"));
+}
+
+TEST(BadFileCreatorTest, ASymbolicLinkAtThePathIsNotFollowed) {
+  test::ScopedHome home;
+  TempDir dir;
+  const std::string victim = dir.File("victim.txt");
+  test::WriteFileBytes(victim, "precious");
+  const std::string folder = GetProductDocumentsFolder();
+  std::filesystem::create_symlink(victim, folder + "/Orders_bad.csv");
+  TOpenBadFile run("rejected");
+  run.bad.Finish();
+  EXPECT_EQ(ReadFileBytes(victim), "precious");
+  EXPECT_EQ(run.bad.GetFileName(), folder + "/Orders_bad.csv");
+  EXPECT_FALSE(std::filesystem::is_symlink(run.bad.GetFileName()));
+  EXPECT_EQ(ReadFileBytes(run.bad.GetFileName()), "\xEF\xBB\xBF\"rejected\"\r\n");
+  // A clean run removes the link, never its target.
+  std::filesystem::remove(run.bad.GetFileName());
+  std::filesystem::create_symlink(victim, folder + "/Orders_bad.csv");
+  TListReader reader;
+  reader.Names = {"ID"};
+  reader.Open();
+  TBadFileCreator clean;
+  clean.SetReader(&reader);
+  clean.StartCreate();
+  clean.Finish();
+  EXPECT_EQ(ReadFileBytes(victim), "precious");
+}
+
+TEST(BadFileCreatorTest, AFullDiskIsKeptAsTheFileFailure) {
+  test::ScopedHome home;
+  // Files of this process may not grow past 64 KiB while the rows are written.
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  TListReader reader;
+  reader.Names = {"ID"};
+  reader.Data.assign(200, {std::string(1000, 'x')});
+  reader.Open();
+  TBadFileCreator bad;
+  bad.SetReader(&reader);
+  bad.StartCreate();
+  struct rlimit small = old;
+  small.rlim_cur = 64 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  for (size_t i = 0; i < reader.Data.size(); ++i, reader.Next()) bad.AddCurrentRecord();
+  bad.Finish();
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(bad.GetFailure().empty());
+  EXPECT_EQ(bad.GetRejectedRows(), 200);
+  EXPECT_TRUE(pipemsg::BadFileNotWritten(bad.GetFileName(), bad.GetFailure(), 200).find("200 rejected rows") !=
+              std::string::npos);
 }
 
 }  // namespace

@@ -68,9 +68,39 @@ TEST_F(ReaderTest, TableSourceReadsValuesCountAndDescriptions) {
 }
 
 TEST_F(ReaderTest, ScriptRowsComeFromItsLastStatement) {
-  Use("Query", "create temp table X (V text); insert into X values ('a'); insert into X values ('b'); select V from X");
-  EXPECT_EQ(Walk(reader), (std::vector<std::string>{"a", "b"}));
+  Use("Query", "select NAME from T; pragma table_info(T); select ID from T where ID in (2, 4)");
+  EXPECT_EQ(Walk(reader), (std::vector<std::string>{"2", "4"}));
   EXPECT_EQ(reader.GetSourceDescription(), "From Query: " + reader.Sql);
+}
+
+TEST_F(ReaderTest, AQuerySourceIsRunOnceAndReadAgainFromItsFirstRow) {
+  // Attaching the same name twice fails: a second execution would show.
+  Use("Query", "attach ':memory:' as scratch; with recursive n(v) as (select 1 union all select v + 1 from n "
+               "where v < 20) select v, 'n' || v from n");
+  reader.Open();
+  std::vector<std::string> sample;
+  for (int i = 0; i < 3 && reader.HasRecord(); ++i, reader.Next()) sample.emplace_back(reader.GetValue(1));
+  reader.Close();
+  EXPECT_EQ(sample, (std::vector<std::string>{"n1", "n2", "n3"}));
+  std::vector<std::string> all;
+  for (int i = 1; i <= 20; ++i) all.push_back("n" + std::to_string(i));
+  EXPECT_EQ(Walk(reader, 1), all);
+  // Read past its kept rows, it runs again when opened again (and fails here).
+  reader.Close();
+  EXPECT_THROW(reader.Open(), std::exception);
+}
+
+TEST_F(ReaderTest, AQuerySourceThatWouldWriteIsRefusedBeforeItRuns) {
+  for (const char* sql : {"delete from T", "select ID from T; delete from T", "create temp table X (V); select V from X",
+                          "select ID from T; attach ':memory:' as scratch"}) {
+    SCOPED_TRACE(sql);
+    Use("Query", sql);
+    test::LogCapture log;
+    EXPECT_THROW(reader.Open(), Exception);
+    reader.Close();
+  }
+  Use("Query", "select count(*) from T");
+  EXPECT_EQ(Walk(reader), (std::vector<std::string>{"10"}));
 }
 
 TEST_F(ReaderTest, QueryEndingInACommentIsStillCounted) {

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "app/main/CmdLineMessages.h"
 #include "engine/ConvertStatus.h"
 #include "engine/Outputer.h"
 #include "engine/SessionExecutor.h"
@@ -83,6 +84,11 @@ TRunOutcome TCmdLineConvertSession::Execute(const TCmdLineRunContext& context) {
   convertExecutor->SetSession(session_.get());
   convertExecutor->SetOutputerAndBind(&forwarding);
   const bool executed = convertExecutor->Execute();
+  // Rejected rows that the bad-records file lacks: on standard error too,
+  // whether or not a log file is written.
+  if (!context.LogFile.empty())
+    for (const std::string& text : convertExecutor->BadFileFailures)
+      std::cerr << cmdmsg::kErrorPrefix << text << std::endl;
   return OutcomeOf(executed, *convertExecutor);
 }
 

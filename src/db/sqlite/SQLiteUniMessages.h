@@ -22,4 +22,9 @@ inline constexpr const char* kTruncated = "database disk image is malformed (the
 inline constexpr const char* kPasswordIgnored =
     "TSQLiteUniProvider.Connect: the file is not encrypted, the password is ignored: ";
 
+// SQLite's "database is locked" + kPathSeparator + path + kBusyNote
+inline constexpr const char* kBusyNote =
+    " (another connection held the database locked for longer than the busy timeout, "
+    "setting BusyTimeout of section [Sqlite] in config.ini)";
+
 }  // namespace qm::sqlite_uni_msg

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <optional>
 
+#include "app/Config.h"
 #include "db/sqlite/SQLiteUniCipher.h"
 #include "db/sqlite/SQLiteUniMessages.h"
 #include "log/Exception.h"
@@ -154,7 +155,14 @@ std::string ErrorText(sqlite3* db, int rc, const std::string& path) {
   if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_IOERR ||
       primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY || primary == SQLITE_FULL)
     m += std::string(msg::kPathSeparator) + path;
+  if (primary == SQLITE_BUSY) m += std::string(msg::kPathSeparator) + path + msg::kBusyNote;
   return m;
+}
+
+// A lock that outlasted the busy timeout is no fault of the statement.
+[[noreturn]] void RaiseFor(int rc, std::string message) {
+  if ((rc & 0xff) == SQLITE_BUSY) throw EUniBusy(std::move(message));
+  throw Exception(std::move(message));
 }
 
 // ---- reading the file header (never writes) ----
@@ -322,6 +330,7 @@ class TSQLiteStatement : public TUniProviderStatement {
   const std::string& FieldName(int i) const override { return names_[static_cast<size_t>(i)]; }
   TFieldType FieldType(int i) const override { return types_[static_cast<size_t>(i)]; }
   bool ReturnsRows() const override { return !names_.empty(); }
+  bool IsReadOnly() const override { return sqlite3_stmt_readonly(stmt_) != 0; }
   int64_t RowsAffected() const override { return changes_; }
 
   void Execute(const std::vector<TUniParam*>& params, int rowCount) override {
@@ -366,6 +375,11 @@ class TSQLiteStatement : public TUniProviderStatement {
         if (rc != SQLITE_DONE && rc != SQLITE_ROW) Fail(rc);
         changes_ += sqlite3_changes64(db_);
         sqlite3_reset(stmt_);
+      } catch (const EUniBusy& e) {
+        // The rows after it would meet the same lock: the call ends here.
+        sqlite3_reset(stmt_);
+        errors.push_back({r, e.what(), true});
+        return r - first + 1;
       } catch (const std::exception& e) {
         sqlite3_reset(stmt_);
         errors.push_back({r, e.what()});
@@ -454,6 +468,10 @@ class TSQLiteStatement : public TUniProviderStatement {
     return GetText(i);
   }
 
+  bool IsRawBinary(int i) override {
+    return StorageOf(i) == SQLITE_BLOB && !IsBytesKind(types_[static_cast<size_t>(i)]);
+  }
+
  private:
 
   // The storage class of column i in the current row, taken before any
@@ -511,12 +529,13 @@ class TSQLiteStatement : public TUniProviderStatement {
   }
 
   [[noreturn]] void Fail(int rc) {
-    std::string m = ErrorText(db_, sqlite3_extended_errcode(db_) ? sqlite3_extended_errcode(db_) : rc, *path_);
+    const int code = sqlite3_extended_errcode(db_) ? sqlite3_extended_errcode(db_) : rc;
+    std::string m = ErrorText(db_, code, *path_);
     sqlite3_reset(stmt_);
     pending_ = false;
     onRow_ = false;
     done_ = false;
-    throw Exception(m);
+    RaiseFor(code, std::move(m));
   }
 
   sqlite3* db_;
@@ -550,6 +569,14 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
                            : true;
     opts_.unicode = OptionIsTrue(params.SpecificOptions, "UseUnicode");
     force_ = OptionIsTrue(params.SpecificOptions, "ForceCreateDatabase");
+    busyMs_ = SqliteBusyTimeoutMs(AppConfig());
+    if (params.SpecificOptions.Contains("BusyTimeout")) {
+      // Milliseconds, for callers that choose their own wait.
+      const std::string& text = params.SpecificOptions.Value("BusyTimeout");
+      int ms = 0;
+      const auto r = std::from_chars(text.data(), text.data() + text.size(), ms);
+      if (r.ec == std::errc() && r.ptr == text.data() + text.size() && ms >= 0) busyMs_ = ms;
+    }
     if (path_.empty()) throw Exception(msg::kNoFileName);
 
     struct stat st {};
@@ -617,7 +644,7 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
     const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
-    if (rc != SQLITE_OK) throw Exception(ErrorText(db_, sqlite3_extended_errcode(db_), path_));
+    if (rc != SQLITE_OK) RaiseFor(sqlite3_extended_errcode(db_), ErrorText(db_, sqlite3_extended_errcode(db_), path_));
     if (!stmt) throw Exception(uni_msg::kSqlEmpty);
     return std::make_unique<TSQLiteStatement>(db_, stmt, &path_, opts_, paramNames);
   }
@@ -668,6 +695,8 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
       throw Exception(m);
     }
     sqlite3_extended_result_codes(db, 1);
+    // A lock held by another connection is waited for, up to the timeout.
+    sqlite3_busy_timeout(db, busyMs_);
     return db;
   }
 
@@ -701,7 +730,8 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
       const int code = sqlite3_extended_errcode(db_) & 0xff;
       if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB || code == SQLITE_IOERR || code == SQLITE_FULL)
         m += msg::kPathSeparator + path_;
-      throw Exception(m);
+      if (code == SQLITE_BUSY) m += msg::kPathSeparator + path_ + msg::kBusyNote;
+      RaiseFor(code, std::move(m));
     }
   }
 
@@ -852,6 +882,7 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
   TKindOptions opts_;
   bool force_ = false;
   bool created_ = false;
+  int busyMs_ = kDefaultBusyTimeoutMs;
 };
 
 }  // namespace

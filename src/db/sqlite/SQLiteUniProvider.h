@@ -16,6 +16,10 @@
 //   "EncryptionAlgorithm", "EncryptionKey"
 //                          see "Encrypted files" below.
 //   "Direct"               accepted; access is always in-process.
+//   "BusyTimeout"          milliseconds a statement waits for a lock held by
+//                          another connection; without it the config.ini
+//                          setting [Sqlite] BusyTimeout (seconds, default
+//                          10). A lock that lasts longer raises EUniBusy.
 //
 // Opening a file. Errors name the file:
 //   - missing file (without ForceCreateDatabase), a directory, no file name;
