@@ -34,9 +34,6 @@ class TDataWriter : public TObject {
   // text keep the default, which writes the empty text.
   virtual void SetNullValue(int i) { SetValue(i, std::string_view()); }
   virtual void Write() {}
-  // The rows this writer made durable since BeforeWork (after AfterWork,
-  // also when its final commit failed); -1 when the writer cannot tell.
-  virtual int64_t GetCommittedRows() { return -1; }
   virtual std::string GetDescription() { return std::string(); }
   virtual bool NeedsSourceStruct() { return true; }
   virtual void InitBySourceTableStruct(TTableStructView& structure) {}
