@@ -334,6 +334,47 @@ TEST_F(E2E, AnExistingLogIsAppendedTo) {
   EXPECT_TRUE(Has(text, "End Convert")) << text;
 }
 
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+// Error lines written anywhere in the program (not only by the command
+// line itself) reach the run log, or standard error without one.
+TEST_F(E2E, EveryErrorLineReachesTheRunLogOrStandardError) {
+  const std::string session = Variant("catalog.ula", "vanished.ula",
+                                      {{"SelectedItems=products,", "SelectedItems=products,vanished,"},
+                                       {"TableMaps=-1;products;PRODUCTS|", "TableMaps=-1;products;PRODUCTS|-1;vanished;To Be Created|"}});
+  const ProcResult logged = Run({"session=" + session, "logfile=" + log});
+  EXPECT_EQ(logged.status, 1) << Log();
+  const std::string text = Log();
+  // The item failure and the rejected row's own error line, as error lines.
+  EXPECT_TRUE(Has(text, "] [error]\tIn GridDataConverter.Execute, ")) << text;
+  EXPECT_TRUE(Has(text, "] [error]\t")) << text;
+  EXPECT_EQ(logged.err, "") << "with a log file, nothing on standard error";
+
+  const ProcResult console = Run({"session=" + session});
+  EXPECT_EQ(console.status, 1);
+  EXPECT_TRUE(Has(console.err, std::string(cmdmsg::kErrorPrefix) + "In GridDataConverter.Execute, ")) << console.err;
+}
+
+// A log file that cannot be written (a full disk) does not stop the load:
+// every row is loaded, the first failed write is reported once on standard
+// error, error lines go there instead, and the run exits 1.
+TEST_F(E2E, AFullDiskUnderTheLogDoesNotStopTheLoad) {
+  const ProcResult r = Run({"session=" + Session("customers.uld"), "logfile=/dev/full"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(Target("select count(*) from CUSTOMERS"), (std::vector<std::string>{"6"})) << r.err;
+  EXPECT_EQ(Count(r.err, cmdmsg::CannotWriteLog("")), 1u) << r.err;
+
+  // Rows rejected on the way: the load still goes to its end.
+  const ProcResult partly = Run({"session=" + Session("catalog.ula"), "logfile=/dev/full"});
+  EXPECT_EQ(partly.status, 1) << partly.err;
+  EXPECT_EQ(Target("select count(*) from orders_2022"), (std::vector<std::string>{"3"})) << partly.err;
+  EXPECT_EQ(Count(partly.err, cmdmsg::CannotWriteLog("")), 1u) << partly.err;
+}
+
 #ifdef QM_FAKE_CLIENT
 // SQL files run on one side. The target logs on to "Oracle" through the
 // stand-in client library named in config.ini.

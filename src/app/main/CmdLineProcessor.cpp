@@ -52,23 +52,32 @@ std::vector<std::string> TextLines(const std::string& text) {
   return lines;
 }
 
-// Errors for a person when there is no log file: "quernmill: <text>".
-class TConsoleErrorAppender : public TLogAppender {
- public:
-  explicit TConsoleErrorAppender(std::ostream& os) : os_(os) { Level = llError; }
-  void Append(const std::string& text) override {
-    const size_t tab = text.find('\t');
-    os_ << cmdmsg::kErrorPrefix << (tab == std::string::npos ? text : text.substr(tab + 1)) << std::endl;
-  }
-
- private:
-  std::ostream& os_;
-};
+// The text of a tagged line without its level tag.
+std::string Untagged(const std::string& text) {
+  const size_t tab = text.find('\t');
+  return tab == std::string::npos ? text : text.substr(tab + 1);
+}
 
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // TCmdLineProcessor
+
+// The run log seen from a logger: hands each line to the processor, which
+// writes it to the log file (or, without one, error lines to standard
+// error) and never lets a failed write stop the run.
+class TCmdLineProcessor::TRunLogAppender : public TFileLogAppender {
+ public:
+  TRunLogAppender(TCmdLineProcessor& owner, int level) : TFileLogAppender(owner.LogFile), owner_(owner) {
+    Level = level;
+  }
+  void Append(const std::string& text) override {
+    owner_.WriteRunLog(text, text.rfind(LogLevelTag(llError), 0) == 0 || text.rfind(LogLevelTag(llFatal), 0) == 0);
+  }
+
+ private:
+  TCmdLineProcessor& owner_;
+};
 
 TCmdLineProcessor::TCmdLineProcessor()
     : Arguments(ProgramArguments()), Logger(&TLog::GetLogger(cmdmsg::kLoggerName)),
@@ -78,7 +87,7 @@ TCmdLineProcessor::TCmdLineProcessor()
 
 TCmdLineProcessor::~TCmdLineProcessor() {
   if (FileAppender) Logger->RemoveAppender(FileAppender.get());
-  if (ConsoleAppender) Logger->RemoveAppender(ConsoleAppender.get());
+  if (GlobalAppender) GlobalLogger().RemoveAppender(GlobalAppender.get());
 }
 
 int TCmdLineProcessor::ExitStatus() const {
@@ -93,14 +102,34 @@ void TCmdLineProcessor::NoteOutcome(TRunOutcome outcome) {
 }
 
 void TCmdLineProcessor::Log(int level, const std::string& text) {
-  try {
+  if (FileAppender) {
     Logger->Log(level, text);
-  } catch (const std::exception& e) {
-    // The log file stopped being writable: the line must not be lost.
-    failed_ = true;
-    *Err << cmdmsg::kErrorPrefix << cmdmsg::CannotWriteLog(e.what()) << "\n"
-         << cmdmsg::kErrorPrefix << text << std::endl;
+  } else if (level >= llError) {
+    // Before the log is set up: standard error.
+    *Err << cmdmsg::kErrorPrefix << text << std::endl;
   }
+}
+
+void TCmdLineProcessor::WriteRunLog(const std::string& text, bool error) {
+  std::lock_guard<std::recursive_mutex> guard(LogLock());
+  if (!LogFile.empty()) {
+    try {
+      AppendLogLine(LogFile, text);
+      return;
+    } catch (const std::exception& e) {
+      LogWriteFailed(e.what());
+    }
+  }
+  // No log file, or it cannot be written: an error line must not be lost.
+  if (error) *Err << cmdmsg::kErrorPrefix << Untagged(text) << std::endl;
+}
+
+void TCmdLineProcessor::LogWriteFailed(const std::string& reason) {
+  std::lock_guard<std::recursive_mutex> guard(LogLock());
+  failed_ = true;
+  if (logWriteFailed_) return;
+  logWriteFailed_ = true;
+  *Err << cmdmsg::kErrorPrefix << cmdmsg::CannotWriteLog(reason) << std::endl;
 }
 
 void TCmdLineProcessor::LogInfo(const std::string& text) { Log(llInfo, text); }
@@ -153,13 +182,12 @@ bool TCmdLineProcessor::Prepare() {
       return false;
     }
   }
-  FileAppender = std::make_unique<TFileLogAppender>(LogFile);
-  FileAppender->SetInfoLevel();
+  // The run's own lines at info level; every error line of the program
+  // (the global logger) as well.
+  FileAppender = std::make_unique<TRunLogAppender>(*this, llInfo);
   Logger->AddAppender(FileAppender.get());
-  if (LogFile.empty()) {
-    ConsoleAppender = std::make_unique<TConsoleErrorAppender>(*Err);
-    Logger->AddAppender(ConsoleAppender.get());
-  }
+  GlobalAppender = std::make_unique<TRunLogAppender>(*this, llError);
+  GlobalLogger().AddAppender(GlobalAppender.get());
   return true;
 }
 
@@ -330,7 +358,7 @@ void TDBConvertCmdLineProcessor::RunWorkspace() {
   }
 }
 
-TCmdLineRunContext TDBConvertCmdLineProcessor::MakeContext() const {
+TCmdLineRunContext TDBConvertCmdLineProcessor::MakeContext() {
   TCmdLineRunContext c;
   c.LogFile = LogFile;
   c.SourceDBFactory = SourceDBFactory;
@@ -338,6 +366,7 @@ TCmdLineRunContext TDBConvertCmdLineProcessor::MakeContext() const {
   c.SourceConvertFactory = SourceConvertFactory;
   c.DestConvertFactory = DestConvertFactory;
   c.ShowProgress = ShowProgress;
+  c.LogWriteFailed = [this](const std::string& reason) { LogWriteFailed(reason); };
   return c;
 }
 

@@ -9,10 +9,14 @@
 // invalid session file, a session or item, an SQL file); 3 when everything
 // ran but some rows were rejected (an item ended "Partly").
 //
-// The log file receives the lines of the "cmdline" logger (info and above);
-// without a log file, errors go to standard error so that a failing run
-// never ends silently.
+// The log file receives the lines of the "cmdline" logger (info and above)
+// and every error line of the global logger; without a log file, those
+// error lines go to standard error so that a failing run never ends
+// silently. A log write that fails (a full disk) never stops the run: the
+// first failure is reported on standard error, error lines go there from
+// then on, and the run exits 1 at its end.
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -45,6 +49,9 @@ struct TCmdLineRunContext {
   // Standard error is a terminal: a progress line per item may be shown
   // there (never in the log file).
   bool ShowProgress = false;
+  // Called when a line could not be written to the log file (the run goes
+  // on; the processor reports the first failure and fails the run).
+  std::function<void(const std::string& reason)> LogWriteFailed;
 };
 
 // An opened session, ready to run once.
@@ -104,6 +111,11 @@ class TCmdLineProcessor {
   bool ShowProgress;
   // "sessions: 3 succeeded, 1 with rejected rows, 1 failed"
   std::string SummaryText() const;
+  // Writes one line of the run log (see above); error marks an error line.
+  void WriteRunLog(const std::string& text, bool error);
+  // A line could not be written to the log file: the run fails at its
+  // end; the first failure is reported on standard error.
+  void LogWriteFailed(const std::string& reason);
 
  protected:
   bool Prepare();
@@ -117,9 +129,12 @@ class TCmdLineProcessor {
   void ConsoleNote(const std::string& text);
 
  private:
+  class TRunLogAppender;
   void Log(int level, const std::string& text);
-  std::unique_ptr<TLogAppender> ConsoleAppender;
+  // The error lines of the global logger, for the run log.
+  std::unique_ptr<TFileLogAppender> GlobalAppender;
   bool failed_ = false;
+  bool logWriteFailed_ = false;
   bool partly_ = false;
 
  protected:
@@ -175,7 +190,7 @@ class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
  private:
   bool SessionHasSection(const std::string& section) const;
   void SelectTargetKind();
-  TCmdLineRunContext MakeContext() const;
+  TCmdLineRunContext MakeContext();
   class TUniConnection* savedDestConnection_ = nullptr;
   bool destConnectionReplaced_ = false;
 };

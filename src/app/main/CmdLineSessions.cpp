@@ -76,6 +76,7 @@ TRunOutcome TCmdLineConvertSession::Execute(const TCmdLineRunContext& context) {
   std::unique_ptr<TSessionExecutor> executor = factory_.NewExecutor(TRunMode::CommandLine);
   auto* convertExecutor = dynamic_cast<TConvertSessionExecutor*>(executor.get());
   if (!outputer || !convertExecutor) throw Exception("The session of " + fileName_ + " cannot be run.");
+  outputer->OnWriteFailed = context.LogWriteFailed;
 
   std::unique_ptr<TTerminalProgress> progress;
   if (context.ShowProgress) progress = std::make_unique<TTerminalProgress>(std::cerr);
