@@ -26,7 +26,8 @@ bool TIterativeConverter::Execute() {
     try {
       CleanUp();
     } catch (const std::exception& e) {
-      GlobalLogger().Debug(std::string("CleanUp: ") + e.what());
+      // The error being raised ends the item; this one is logged.
+      GlobalLogger().Error(std::string("CleanUp: ") + e.what());
     }
     throw;
   }
@@ -397,15 +398,17 @@ void TGridDataConverter::ReadRecord(TPendingRecord& rec) {
   rec.DebugLine.clear();
   rec.Text.clear();
   rec.Message.clear();
+  TMoveFailure failure;
   for (int i = 0; i < ColumnCount; ++i) {
     try {
       rec.Values.append(DataReader->GetValue(i));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      // A value that cannot be read fails the record as a read error.
+      if (failure.Column < 0) failure = {true, i, {}, e.what()};
     }
     rec.ValueEnds.push_back(rec.Values.size());
   }
-  TMoveFailure failure;
-  const bool failed = !MoveValues(failure);
+  const bool failed = failure.Column >= 0 || !MoveValues(failure);
   if (failed) {
     rec.Kind = failure.Read ? TPendingRecord::ReadFailed : TPendingRecord::SetValueFailed;
     rec.DebugLine = failure.DebugLine();

@@ -34,12 +34,12 @@ void TConvertSessionExecutor::DumpSession() {
   try {
     path = GetAppDataDir(kProductName) + "recent." + Session->GetDefaultExt();
   } catch (const std::exception& e) {
-    GlobalLogger().Debug(std::string("Cannot dump session file: ") + e.what());
+    GlobalLogger().Error(std::string("Cannot dump session file: ") + e.what());
     return;
   }
   const std::string error = CheckWritableFile(path);
   if (!error.empty()) {
-    GlobalLogger().Debug("Cannot create template session file \"" + path + "\": " + error);
+    GlobalLogger().Error("Cannot create template session file \"" + path + "\": " + error);
     return;
   }
   try {
@@ -47,7 +47,7 @@ void TConvertSessionExecutor::DumpSession() {
     Session->SaveContents(path);
     GlobalLogger().Debug(LoadTextFile(path));
   } catch (const std::exception& e) {
-    GlobalLogger().Debug(std::string("Cannot dump session file: ") + e.what());
+    GlobalLogger().Error(std::string("Cannot dump session file: ") + e.what());
   }
 }
 
@@ -90,7 +90,8 @@ void TConvertSessionExecutor::UpdateBatchRow(const std::string& outcome) {
   auto safe = [](const std::function<std::string()>& f) {
     try {
       return f();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      GlobalLogger().Error(e.what());
       return std::string();
     }
   };
@@ -170,7 +171,12 @@ void TConvertSessionExecutor::ConvertAll() {
     try {
       Session->AfterConvertOne(index);
     } catch (const std::exception& e) {
-      GlobalLogger().Debug("ConvertSession.AfterConvertOne(" + std::to_string(index) + "): " + e.what());
+      // What follows the load (the target's indexes) failed: the rows the
+      // writer committed stay and are counted, the item failed.
+      if (!Converter.Status.WorkFailed) TotalRecords += Converter.Status.Converted;
+      ReportItemFailure(e.what(), "ConvertSession.AfterConvertOne(" + std::to_string(index) + ")");
+      FailedItems.push_back(itemName);
+      continue;
     }
     if (Converter.Status.WorkFailed) {
       // The rows were not committed: the item failed and adds nothing.

@@ -20,7 +20,7 @@ void TTaskSession::AddToRecentList(const std::string& fileName) const {
   try {
     TRecentFileList(RecentListKey).Add(fileName);
   } catch (const std::exception& e) {
-    GlobalLogger().Debug(std::string("Recent session list: ") + e.what());
+    GlobalLogger().Error(std::string("Recent session list: ") + e.what());
   }
 }
 
@@ -99,7 +99,7 @@ bool TConvertSession::IsChanged() const {
     fresh->LoadContents(FileName);
     return !IsSame(*fresh);
   } catch (const std::exception& e) {
-    GlobalLogger().Debug(std::string("TConvertSession.IsChanged: ") + e.what());
+    GlobalLogger().Error(std::string("TConvertSession.IsChanged: ") + e.what());
     return true;
   }
 }

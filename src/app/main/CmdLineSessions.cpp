@@ -35,8 +35,8 @@ class TProgressForwardingOutputer : public TConvertOutputer {
       std::string name;
       try {
         name = session_.GetSourceName();
-      } catch (const std::exception&) {
-        // the line shows no name
+      } catch (const std::exception& e) {
+        GlobalLogger().Error(e.what());  // the line shows no name
       }
       progress_->SetItem(name);
       if (before) before(s);
