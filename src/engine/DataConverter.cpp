@@ -14,6 +14,15 @@
 
 namespace qm {
 
+std::string CutForLog(std::string_view text, size_t max) {
+  if (text.size() <= max) return std::string(text);
+  size_t end = max;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  std::string out(text.substr(0, end));
+  out += msg::CutNote(text.size());
+  return out;
+}
+
 // ---------------------------------------------------------------- TIterativeConverter
 
 bool TIterativeConverter::Execute() {
@@ -58,6 +67,7 @@ void TIterativeConverter::AfterRecord() {
 
 void TIterativeConverter::StartConvert() {
   Stopped = false;
+  ErrorLimitReached = false;
   LoggedErrorCount = 0;
   CalcTotalRows();
   Status.Start();
@@ -71,6 +81,7 @@ void TIterativeConverter::EndConvert() {
 bool TIterativeConverter::ShouldStop() {
   if (Stopped) return true;
   if (ErrorsToAllow > 0 && Status.ErrorCount > ErrorsToAllow) {
+    ErrorLimitReached = true;
     Status.Message = msg::MaxErrorCountExceeded(ErrorsToAllow);
     GlobalLogger().Info(Status.Message);
     Status.DoMessage();
@@ -79,11 +90,23 @@ bool TIterativeConverter::ShouldStop() {
   return !IsTotalUnknown() && GetRecordIndex() > Status.Total;
 }
 
+bool TIterativeConverter::RecordErrorLogged() const { return Status.ErrorCount <= msg::kLoggedRecordErrors; }
+
 void TIterativeConverter::ReportRecordError(const std::string& text, const std::string& message) {
-  Status.ErrorText = text + "\r\n" + message;
+  // A run with many failed rows keeps a readable log: the first ones are
+  // shown in full (long values and messages cut), then one note; the rows
+  // themselves are in the bad-records file.
+  if (Status.ErrorCount > msg::kLoggedRecordErrors + 1) return;
+  if (Status.ErrorCount == msg::kLoggedRecordErrors + 1) {
+    Status.ErrorText = msg::MoreRecordErrorsNotLogged(msg::kLoggedRecordErrors);
+    Status.DoError();
+    return;
+  }
+  const std::string shown = CutForLog(message, msg::kLoggedMessageMax);
+  Status.ErrorText = text + "\r\n" + shown;
   Status.DoError();
   if (LoggedErrorCount < 5) {
-    GlobalLogger().Error(message);
+    GlobalLogger().Error(shown);
     ++LoggedErrorCount;
   }
 }
@@ -266,17 +289,25 @@ void TGridDataConverter::ReadError(const std::string& message) {
 
 void TGridDataConverter::SetValueError(const std::string& message, int column, std::string_view value) {
   ++Status.ErrorCount;
-  const std::string text =
-      msg::SetValueError(DataReader->GetRowDescription(), column, DataReader->GetFieldName(column), std::string(value));
   BadFileCreator->AddCurrentRecord();
+  std::string text;
+  if (RecordErrorLogged())
+    text = msg::SetValueError(DataReader->GetRowDescription(), column, DataReader->GetFieldName(column),
+                              CutForLog(value, msg::kLoggedValueMax));
   ReportRecordError(text, message);
 }
 
 void TGridDataConverter::WriteError(const std::string& message) {
   ++Status.ErrorCount;
-  std::string text = msg::WriteDataErrorHead(std::string(RowDescription()));
-  for (int i = 0; i < ColumnCount; ++i) text += msg::WriteDataErrorColumn(i, Trim(RowValue(i)));
   AddBadRecord();
+  std::string text;
+  if (RecordErrorLogged()) {
+    text = msg::WriteDataErrorHead(std::string(RowDescription()));
+    for (int i = 0; i < ColumnCount; ++i) {
+      const std::string value = Trim(RowValue(i));
+      text += msg::WriteDataErrorColumn(i, CutForLog(value, msg::kLoggedValueMax), value.size());
+    }
+  }
   ReportRecordError(text, message);
 }
 
@@ -414,7 +445,7 @@ void TGridDataConverter::ReadRecord(TPendingRecord& rec) {
     rec.DebugLine = failure.DebugLine();
     if (!failure.Read)
       rec.Text = msg::SetValueError(rec.RowDescription, failure.Column, DataReader->GetFieldName(failure.Column),
-                                    std::string(failure.Value));
+                                    CutForLog(failure.Value, msg::kLoggedValueMax));
     rec.Message = std::move(failure.Message);
   } else {
     try {

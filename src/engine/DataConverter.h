@@ -23,6 +23,10 @@ class TDataReader;
 class TDataWriter;
 class TBadFileCreator;
 
+// A value or message as the log shows it: at most max bytes (never cutting
+// a UTF-8 character in two), followed by a note with the full size.
+std::string CutForLog(std::string_view text, size_t max);
+
 class TIterativeConverter {
  public:
   virtual ~TIterativeConverter() = default;
@@ -36,6 +40,8 @@ class TIterativeConverter {
   int64_t ErrorsToAllow = 0;  // 0 or less: no limit
   TConvertStatus Status;
   int LoggedErrorCount = 0;
+  // The error limit stopped the item's loop: rows were left untried.
+  bool ErrorLimitReached = false;
   int64_t DataIndex = 0;
   std::string CurrentStep;
   // Called after every record.
@@ -54,6 +60,8 @@ class TIterativeConverter {
   virtual int64_t GetRecordIndex() = 0;
 
   bool ShouldStop();
+  // The failed record just counted is one whose text reaches the log.
+  bool RecordErrorLogged() const;
   void ReportRecordError(const std::string& text, const std::string& message);
   void HandleRecordException(const std::string& message);
   virtual void RunRecords();

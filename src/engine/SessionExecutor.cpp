@@ -1,5 +1,6 @@
 #include "engine/SessionExecutor.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/Folders.h"
@@ -10,6 +11,7 @@
 #include "engine/Outputer.h"
 #include "log/Log.h"
 #include "parse/TextUtil.h"
+#include "pipeline/BadFileCreator.h"
 #include "pipeline/DataWriter.h"
 
 namespace qm {
@@ -141,6 +143,8 @@ void TConvertSessionExecutor::ConvertAll() {
   FailedItems.clear();
   PartlyItems.clear();
   SucceededItems.clear();
+  RejectedRows = 0;
+  BadFiles.clear();
   int attempted = 0;
   ReportLine(msg::kStartConvert);
   for (int index = 0; index < ItemCount && !Stopped; ++index) {
@@ -185,11 +189,18 @@ void TConvertSessionExecutor::ConvertAll() {
       continue;
     }
     TotalRecords += Converter.Status.Converted;
+    if (Converter.Status.ErrorCount > 0) {
+      RejectedRows += Converter.Status.ErrorCount;
+      if (Converter.BadFileCreator && Converter.BadFileCreator->GetHasBadRecords()) {
+        const std::string& bad = Converter.BadFileCreator->GetFileName();
+        if (std::find(BadFiles.begin(), BadFiles.end(), bad) == BadFiles.end()) BadFiles.push_back(bad);
+      }
+    }
     std::string outcome = msg::kOutcomeSuccess;
     if (Converter.IsStopped() || Converter.Status.ErrorCount > 0) {
       outcome = msg::kOutcomePartly;
       FailedItems.push_back(itemName);
-      PartlyItems.push_back(itemName);
+      if (!Converter.ErrorLimitReached) PartlyItems.push_back(itemName);
     } else {
       SucceededItems.push_back(itemName);
     }

@@ -77,10 +77,16 @@ class TConvertSessionExecutor : public TSessionExecutor {
   TConvertOutputer* ConvertOutputer = nullptr;  // not owned
   TBatchOutputer* BatchOutputer = nullptr;      // not owned
   // Items that failed or ended "Partly" (the summary lists both), and of
-  // those the ones that ended "Partly" (rows rejected or Stop pressed).
+  // those the ones that ended "Partly" with every row tried (rows rejected
+  // or Stop pressed). An item whose error limit stopped it ends "Partly"
+  // too but is not in PartlyItems: rows were left untried, it failed.
   std::vector<std::string> FailedItems;
   std::vector<std::string> PartlyItems;
   std::vector<std::string> SucceededItems;
+  // Rows rejected by the items that ran to their end or to their error
+  // limit, and the bad-records files that hold them.
+  int64_t RejectedRows = 0;
+  std::vector<std::string> BadFiles;
 
  protected:
   void ReportLine(const std::string& text);

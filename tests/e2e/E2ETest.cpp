@@ -312,7 +312,9 @@ TEST_F(E2E, ArgumentsAPersonTypes) {
 TEST_F(E2E, WithoutALogFileOutcomesReachStandardError) {
   const ProcResult partly = Run({"session=" + Session("catalog.ula")});
   EXPECT_EQ(partly.status, 3);
-  EXPECT_TRUE(Has(partly.err, cmdmsg::SessionPartly(Session("catalog.ula")))) << partly.err;
+  // The line gives the number of rejected rows and the file that holds them.
+  EXPECT_TRUE(Has(partly.err, cmdmsg::SessionPartly(Session("catalog.ula"), 1, {BadFile("products_bad.csv")})))
+      << partly.err;
 
   const ProcResult noLogon = Run({"session=" + out + "/gone.uld"});
   EXPECT_EQ(noLogon.status, 1);
@@ -373,6 +375,50 @@ TEST_F(E2E, AFullDiskUnderTheLogDoesNotStopTheLoad) {
   EXPECT_EQ(partly.status, 1) << partly.err;
   EXPECT_EQ(Target("select count(*) from orders_2022"), (std::vector<std::string>{"3"})) << partly.err;
   EXPECT_EQ(Count(partly.err, cmdmsg::CannotWriteLog("")), 1u) << partly.err;
+}
+
+// Many rejected rows: 60 products without a title, one with a 5,000
+// character title, in front of the demo's own.
+void AddBadProducts(const std::string& source) {
+  Db db(source);
+  db.Exec("insert into products values ('X0', '" + std::string(5000, 'T') + "', '1', 0, 1, null)");
+  for (int i = 1; i <= 60; ++i) db.Exec("insert into products values ('X" + std::to_string(i) + "', null, '1', 0, 1, null)");
+}
+
+// A log stays readable when many rows fail: the first twenty failed rows
+// of an item are shown, then one note; a long value is cut, saying so; the
+// rows themselves are all in the bad-records file.
+TEST_F(E2E, ManyFailedRowsKeepTheLogReadable) {
+  AddBadProducts(source);
+  const std::string session = Variant("catalog.ula", "many.ula", {{"ErrorsToAllow=50", "ErrorsToAllow=0"}});
+  const ProcResult r = Run({"session=" + session, "logfile=" + log});
+  EXPECT_EQ(r.status, 3) << Log();
+  const std::string text = Log();
+  EXPECT_EQ(Count(text, "Write Data Error, at: "), 20u) << text;
+  EXPECT_EQ(Count(text, "More failed rows of this item are not logged"), 1u) << text;
+  EXPECT_TRUE(Has(text, "62 rows can not convert.")) << text;
+  EXPECT_FALSE(Has(text, std::string(1000, 'T'))) << "the long value is cut";
+  EXPECT_TRUE(Has(text, "... (cut; 5000 bytes in all)  Length: 5000")) << text;
+  EXPECT_LT(text.size(), 60000u);
+  const std::string bad = ReadFileBytes(BadFile("products_bad.csv"));
+  EXPECT_TRUE(Has(bad, std::string(5000, 'T'))) << "the bad-records file keeps the whole row";
+  EXPECT_TRUE(Has(bad, "\"X60\"")) << bad;
+  EXPECT_EQ(Target("select count(*) from PRODUCTS"), (std::vector<std::string>{"4"}));
+}
+
+// An item stopped by its error limit left rows untried: the run failed (1),
+// it did not merely reject rows (3).
+TEST_F(E2E, AnItemStoppedByItsErrorLimitFailsTheRun) {
+  AddBadProducts(source);
+  const std::string session = Variant("catalog.ula", "limit.ula", {{"ErrorsToAllow=50", "ErrorsToAllow=10"}});
+  const ProcResult r = Run({"session=" + session, "logfile=" + log});
+  EXPECT_EQ(r.status, 1) << Log();
+  EXPECT_TRUE(Has(Log(), "Maxinum error count (10) exceeded.")) << Log();
+  EXPECT_EQ(Target("select count(*) from orders_2022"), (std::vector<std::string>{"3"})) << "later items ran";
+
+  const ProcResult console = Run({"session=" + session});
+  EXPECT_EQ(console.status, 1);
+  EXPECT_TRUE(Has(console.err, cmdmsg::SessionFailed(session))) << console.err;
 }
 
 #ifdef QM_FAKE_CLIENT

@@ -1,6 +1,8 @@
 #pragma once
 // Message texts of the command-line run, shared by code and tests.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qm::cmdmsg {
 
@@ -28,7 +30,12 @@ inline std::string UnknownArgument(const std::string& a) {
 }
 inline std::string LogonFailed(const std::string& side) { return "Can not logon " + side + " DB."; }
 inline std::string SessionFailed(const std::string& f) { return "session failed: " + f; }
-inline std::string SessionPartly(const std::string& f) { return "session finished with rejected rows: " + f; }
+// "session finished with rejected rows: F (3 rows rejected, kept in A, B)"
+inline std::string SessionPartly(const std::string& f, int64_t rejected, const std::vector<std::string>& badFiles) {
+  std::string text = "session finished with rejected rows: " + f + " (" + std::to_string(rejected) + " rows rejected";
+  for (size_t i = 0; i < badFiles.size(); ++i) text += (i == 0 ? ", kept in " : ", ") + badFiles[i];
+  return text + ")";
+}
 inline std::string SqlFileFailed(const std::string& f) { return "sql file failed: " + f; }
 inline std::string CannotWriteLog(const std::string& reason) { return "can not write the log file: " + reason; }
 // The log would be appended to an input file of the run.

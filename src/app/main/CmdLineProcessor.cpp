@@ -218,7 +218,10 @@ TRunOutcome TConvertSessionCmdHandler::Execute(const std::string& sessionFile, c
   if (!session) return TRunOutcome::Failed;
   TCmdLineRunContext context = Context;
   context.LogFile = logFile;
-  return session->Execute(context);
+  const TRunOutcome outcome = session->Execute(context);
+  RejectedRows = session->RejectedRows;
+  BadFiles = session->BadFiles;
+  return outcome;
 }
 
 // ---------------------------------------------------------------------------
@@ -383,8 +386,8 @@ void TDBConvertCmdLineProcessor::RunSession() {
     return;
   }
   TRunOutcome outcome;
+  TConvertSessionCmdHandler handler;
   try {
-    TConvertSessionCmdHandler handler;
     handler.SessionObjectFactory = SessionObjectFactory;
     handler.Context = MakeContext();
     outcome = handler.Execute(SessionFile, LogFile);
@@ -396,7 +399,8 @@ void TDBConvertCmdLineProcessor::RunSession() {
   NoteOutcome(outcome);
   ++(outcome == TRunOutcome::Succeeded ? succeededCount_ : outcome == TRunOutcome::Partly ? partlyCount_ : failedCount_);
   if (outcome == TRunOutcome::Failed) ConsoleNote(cmdmsg::SessionFailed(SessionFile));
-  if (outcome == TRunOutcome::Partly) ConsoleNote(cmdmsg::SessionPartly(SessionFile));
+  if (outcome == TRunOutcome::Partly)
+    ConsoleNote(cmdmsg::SessionPartly(SessionFile, handler.RejectedRows, handler.BadFiles));
 }
 
 void TDBConvertCmdLineProcessor::RunSqlFile() {
@@ -540,7 +544,8 @@ Other:
 Exit status:
   0  everything ran and every item succeeded
   1  something failed: bad arguments, a logon, a missing or invalid
-     session file, a session or item, an SQL file
+     session file, a session or item, an item stopped by its error limit
+     (rows left untried), an SQL file, a write to the log file
   2  started without arguments (this build has no desktop)
   3  everything ran, but some rows were rejected (an item ended "Partly");
      they are in the bad-records file

@@ -6,8 +6,9 @@
 //
 // Exit statuses (ExitStatus): 0 when everything ran and every item
 // succeeded; 1 when anything failed (bad arguments, a logon, a missing or
-// invalid session file, a session or item, an SQL file); 3 when everything
-// ran but some rows were rejected (an item ended "Partly").
+// invalid session file, a session or item, an item stopped by its error
+// limit, an SQL file, a log write); 3 when everything ran but some rows
+// were rejected (an item ended "Partly" with every row tried).
 //
 // The log file receives the lines of the "cmdline" logger (info and above)
 // and every error line of the global logger; without a log file, those
@@ -63,6 +64,9 @@ class TCmdLineSession {
   // report) and answers how it ended: Succeeded when every item
   // succeeded, Partly when all ran but rows were rejected, else Failed.
   virtual TRunOutcome Execute(const TCmdLineRunContext& context) = 0;
+  // After Execute: the rows rejected and the bad-records files holding them.
+  int64_t RejectedRows = 0;
+  std::vector<std::string> BadFiles;
 };
 
 // What the command line needs of the session object factory.
@@ -148,6 +152,9 @@ class TConvertSessionCmdHandler {
  public:
   TCmdLineSessionFactory* SessionObjectFactory = nullptr;  // not owned
   TCmdLineRunContext Context;
+  // After Execute: as the session's (see TCmdLineSession).
+  int64_t RejectedRows = 0;
+  std::vector<std::string> BadFiles;
 
   TRunOutcome Execute(const std::string& sessionFile, const std::string& logFile);
 };

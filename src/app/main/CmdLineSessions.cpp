@@ -84,6 +84,8 @@ TRunOutcome TCmdLineConvertSession::Execute(const TCmdLineRunContext& context) {
   convertExecutor->SetSession(session_.get());
   convertExecutor->SetOutputerAndBind(&forwarding);
   const bool executed = convertExecutor->Execute();
+  RejectedRows = convertExecutor->RejectedRows;
+  BadFiles = convertExecutor->BadFiles;
   return OutcomeOf(executed, *convertExecutor);
 }
 
