@@ -104,7 +104,7 @@ TEST_F(AppTest, ProgramStatuses) {
     int status;
     std::string err;
   } cases[] = {
-      {{"session=" + home_.Home() + "/a.uld"}, 1, "Can not logon Source DB, no cmd params, no ini values."},
+      {{"session=" + home_.Home() + "/a.uld"}, 1, "session file: " + home_.Home() + "/a.uld not exists."},
       {{"--nonsense"}, 1, "unknown argument: --nonsense"},
       {{"logfile=x.log", "--version"}, 0, ""},
   };

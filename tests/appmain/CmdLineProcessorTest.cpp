@@ -229,7 +229,9 @@ TEST_F(CmdLineTest, LogonFailuresStopBeforeAnythingRuns) {
   } cases[] = {
       {"workspace without logons", {"workspace=" + workspace}, cmdmsg::kNoSourceLogon},
       {"no target section", {"session=" + bare}, cmdmsg::kNoTargetLogon},
-      {"missing session file", {"session=" + dir.File("nope.uld")}, cmdmsg::kNoSourceLogon},
+      // The logons would come from the session file: its own fault is named.
+      {"missing session file", {"session=" + dir.File("nope.uld")}, cmdmsg::SessionNotExists(dir.File("nope.uld"))},
+      {"not a session file", {"session=" + dir.File("list.txt")}, cmdmsg::InvalidSessionFile(dir.File("list.txt"))},
   };
   for (const auto& c : cases) {
     std::remove(log.c_str());

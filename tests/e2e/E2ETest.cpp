@@ -316,9 +316,11 @@ TEST_F(E2E, WithoutALogFileOutcomesReachStandardError) {
   EXPECT_TRUE(Has(partly.err, cmdmsg::SessionPartly(Session("catalog.ula"), 1, {BadFile("products_bad.csv")})))
       << partly.err;
 
+  // A missing session file is named as such, not as a missing logon.
   const ProcResult noLogon = Run({"session=" + out + "/gone.uld"});
   EXPECT_EQ(noLogon.status, 1);
-  EXPECT_TRUE(Has(noLogon.err, cmdmsg::kNoSourceLogon)) << noLogon.err;
+  EXPECT_TRUE(Has(noLogon.err, cmdmsg::SessionNotExists(out + "/gone.uld"))) << noLogon.err;
+  EXPECT_FALSE(Has(noLogon.err, cmdmsg::kNoSourceLogon)) << noLogon.err;
 
   const std::string workspace = out + "/list.txt";
   WriteFileBytes(workspace, out + "/gone.uld\n");
@@ -419,6 +421,49 @@ TEST_F(E2E, AnItemStoppedByItsErrorLimitFailsTheRun) {
   const ProcResult console = Run({"session=" + session});
   EXPECT_EQ(console.status, 1);
   EXPECT_TRUE(Has(console.err, cmdmsg::SessionFailed(session))) << console.err;
+}
+
+// Session values are checked before anything runs: a refused value names
+// the file, the key, the value and the accepted values; nothing is written.
+TEST_F(E2E, SessionValuesAreCheckedBeforeAnythingRuns) {
+  struct Case {
+    const char* from;
+    std::vector<std::pair<std::string, std::string>> changes;
+    std::string logged;
+  } cases[] = {
+      {"customers.uld", {{"LoadType=1", "LoadType=Merge"}}, "LoadType=Merge is not accepted (accepted: 0, 1, 2, 3, "},
+      {"catalog.ula", {{"LoadType=Replace", "LoadType=2"}}, "LoadType=2 is not accepted (accepted: 0, 1, Append"},
+      {"customers.uld", {{"ErrorsToAllow=50", "ErrorsToAllow=-5"}}, "ErrorsToAllow=-5 is not accepted"},
+      {"customers.uld", {{"SkipRows=0", "SkipRows=ten"}}, "SkipRows=ten is not accepted"},
+      {"customers.uld", {{"LoadRows=0", "LoadRows=1.5"}}, "LoadRows=1.5 is not accepted"},
+      {"customers.uld", {{"ConvertType=TableToTable", "ConvertType=TableToSheet"}}, "ConvertType=TableToSheet is not accepted"},
+      {"customers.uld", {{"DBType=Sqlite", "DBType=Postgres"}}, "[TargetDB] DBType=Postgres is not accepted (accepted: Oracle, Sqlite)"},
+      {"orders.uls", {{"SelectedItems=orders_2022,orders_2023", "SelectedItems="}}, "selects nothing to run."},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.logged);
+    std::filesystem::remove(log);
+    const std::string name = "checked" + std::to_string(n++) + std::filesystem::path(c.from).extension().string();
+    const std::string session = Variant(c.from, name, c.changes);
+    const ProcResult r = Run({"session=" + session, "logfile=" + log});
+    EXPECT_EQ(r.status, 1) << Log();
+    EXPECT_TRUE(Has(Log(), "[error]\t")) << Log();
+    EXPECT_TRUE(Has(Log(), c.logged)) << Log();
+    if (c.logged.find("selects nothing") == std::string::npos) EXPECT_TRUE(Has(Log(), session)) << Log();
+    EXPECT_FALSE(Has(Log(), "Start Convert")) << Log();
+  }
+  EXPECT_EQ(Target("select count(*) from CUSTOMERS"), (std::vector<std::string>{"0"}));
+  EXPECT_EQ(Target("select count(*) from PRODUCTS"), (std::vector<std::string>{"0"}));
+
+  // A word in any case is a load type in a table file too.
+  Db(target).Exec("insert into CUSTOMERS (ID, NAME) values (1, 'old name'), (99, 'kept')");
+  const std::string upsert =
+      Variant("customers.uld", "upsert.uld", {{"LoadType=1", "LoadType=upsert\r\nUpdateKey=ID"}});
+  const ProcResult r = Run({"session=" + upsert, "logfile=" + log});
+  EXPECT_EQ(r.status, 0) << Log();
+  EXPECT_EQ(Target("select ID, NAME from CUSTOMERS where ID in (1, 99) order by ID"),
+            (std::vector<std::string>{"1|Anna de Vries", "99|kept"}));
 }
 
 #ifdef QM_FAKE_CLIENT

@@ -13,6 +13,12 @@ inline constexpr const char* kNoTargetLogon = "Can not logon Target DB, no cmd p
 inline std::string WorkspaceNotExists(const std::string& f) { return "workspace file: " + f + " not exists."; }
 inline std::string SessionNotExists(const std::string& f) { return "session file: " + f + " not exists."; }
 inline std::string InvalidSessionFile(const std::string& f) { return "invalid session file: " + f; }
+inline std::string SessionUnreadable(const std::string& f, const std::string& reason) {
+  return "session file: " + f + " can not be read: " + reason;
+}
+inline std::string NothingToRun(const std::string& f) {
+  return "session file: " + f + " selects nothing to run.";
+}
 inline constexpr const char* kNoSqlFactory =
     "can not execute sql file, check your parameter sql/source_sql/dest_sql.";
 inline constexpr const char* kStartSql = "start execute sql.";

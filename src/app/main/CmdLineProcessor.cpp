@@ -24,6 +24,8 @@
 #include "registry/DBKind.h"
 #include "registry/RttiUtil.h"
 #include "registry/factory/DBObjectFactory.h"
+#include "log/Exception.h"
+#include "session/Messages.h"
 #include "session/SessionSides.h"
 
 namespace qm {
@@ -32,6 +34,14 @@ namespace {
 bool IsRegularFile(const std::string& path) {
   struct stat st {};
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// What keeps a file from being run as a session, "" when nothing does.
+std::string SessionFileProblem(const std::string& path, const TCmdLineSessionFactory* factory) {
+  if (!IsRegularFile(path)) return cmdmsg::SessionNotExists(path);
+  if (::access(path.c_str(), R_OK) != 0) return cmdmsg::SessionUnreadable(path, std::strerror(errno));
+  if (!factory || !factory->IsSessionFile(path)) return cmdmsg::InvalidSessionFile(path);
+  return {};
 }
 
 // The lines of a text file as a string list loads them: CR LF, LF or CR
@@ -280,7 +290,15 @@ void TDBConvertCmdLineProcessor::SelectTargetKind() {
   if (named.empty()) return;
   const std::string kind = KindFromProviderName(NormalizeKindAbbreviation(named));
   if (LowerAscii(kind) == LowerAscii(DestDBFactory->GetDBType())) return;
-  if (!TRttiUtil::IsRegistered(QualifiedClassName(kind, "DBLogonOption"))) return;
+  if (!TRttiUtil::IsRegistered(QualifiedClassName(kind, "DBLogonOption"))) {
+    // An unknown kind would silently send the rows to the default target.
+    std::string accepted;
+    for (const char* known : {"Oracle", "Sqlite"})
+      if (TRttiUtil::IsRegistered(QualifiedClassName(known, "DBLogonOption")))
+        accepted += (accepted.empty() ? "" : ", ") + std::string(known);
+    throw Exception(msg::InvalidSessionValue(SessionFile, std::string("[") + cmdmsg::kTargetDBSection + "] " +
+                                                               cmdmsg::kDBTypeKey, named, accepted));
+  }
   OwnedDestDBFactory = std::make_unique<TDBObjectFactory>(kind);
   DestDBFactory = OwnedDestDBFactory.get();
   if (DestConvertFactory) {
@@ -297,6 +315,15 @@ bool TDBConvertCmdLineProcessor::Logon() {
   for (const auto& e : Params.Entries()) {
     const std::string name = LowerAscii(e.first);
     if (name.find("database") != std::string::npos || name.find("server") != std::string::npos) useParams = true;
+  }
+  if (!useParams && !SessionFile.empty()) {
+    // The logons come from the session file: a file that cannot be one is
+    // named as such, not as a missing logon.
+    const std::string problem = SessionFileProblem(SessionFile, SessionObjectFactory);
+    if (!problem.empty()) {
+      LogError(problem);
+      return false;
+    }
   }
   try {
     if (SourceDBFactory) {
@@ -380,8 +407,9 @@ void TDBConvertCmdLineProcessor::RunSession() {
     return;
   }
   LogInfo(SessionFile);
-  if (!SessionObjectFactory || !SessionObjectFactory->IsSessionFile(SessionFile)) {
-    LogError(cmdmsg::InvalidSessionFile(SessionFile));
+  const std::string problem = SessionFileProblem(SessionFile, SessionObjectFactory);
+  if (!problem.empty()) {
+    LogError(problem);
     NoteOutcome(TRunOutcome::Failed);
     return;
   }

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "app/main/CmdLineMessages.h"
 #include "engine/ConvertStatus.h"
 #include "engine/Outputer.h"
 #include "engine/SessionExecutor.h"
@@ -76,6 +77,7 @@ TRunOutcome TCmdLineConvertSession::Execute(const TCmdLineRunContext& context) {
   std::unique_ptr<TSessionExecutor> executor = factory_.NewExecutor(TRunMode::CommandLine);
   auto* convertExecutor = dynamic_cast<TConvertSessionExecutor*>(executor.get());
   if (!outputer || !convertExecutor) throw Exception("The session of " + fileName_ + " cannot be run.");
+  if (session_->ItemCount() == 0) throw Exception(cmdmsg::NothingToRun(fileName_));
   outputer->OnWriteFailed = context.LogWriteFailed;
 
   std::unique_ptr<TTerminalProgress> progress;
