@@ -272,8 +272,6 @@ TEST_F(E2E, LogonFailuresStopBeforeAnythingRuns) {
       {{"session=" + noSource}, cmdmsg::kNoSourceLogon},
       {{"session=" + badSource}, "Can not via ini login database "},
       {{"workspace=" + out + "/list.txt"}, cmdmsg::kNoSourceLogon},
-      // Logon arguments replace the sections: the Oracle target gets nothing.
-      {{"session=" + Session("customers.uld"), "sqlite_database=" + source}, "Can not"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -464,6 +462,37 @@ TEST_F(E2E, SessionValuesAreCheckedBeforeAnythingRuns) {
   EXPECT_EQ(r.status, 0) << Log();
   EXPECT_EQ(Target("select ID, NAME from CUSTOMERS where ID in (1, 99) order by ID"),
             (std::vector<std::string>{"1|Anna de Vries", "99|kept"}));
+}
+
+// Logons: each session of a workspace logs on with its own sections; a
+// logon argument replaces only the side it names; a relative database path
+// is the session file's neighbour; the log names what each session used.
+TEST_F(E2E, EverySessionLogsOnWhereItSays) {
+  const std::string target2 = out + "/target2.db";
+  Db(target2).Exec(ReadFileBytes(QM_DEMO_DIR "/target.sql"));
+  const std::string second =
+      Variant("customers.uld", "second.uld", {{"Database=" + out + "/target.db", "Database=target2.db"},
+                                              {"Database=" + out + "/shop.db", "Database=./shop.db"}});
+  const std::string workspace = out + "/list.txt";
+  WriteFileBytes(workspace, Session("orders.uls") + "\n" + second + "\n");
+  const ProcResult r = Run({"workspace=" + workspace, "session=" + Session("orders.uls"), "logfile=" + log});
+  EXPECT_EQ(r.status, 0) << Log();
+  EXPECT_EQ(Target("select count(*) from CUSTOMERS"), (std::vector<std::string>{"0"})) << "not into the first target";
+  EXPECT_EQ(Db(target2).Rows("select count(*) from CUSTOMERS"), (std::vector<std::string>{"6"})) << Log();
+  EXPECT_EQ(Target("select count(*) from ORDERS"), (std::vector<std::string>{"7"})) << Log();
+  const std::string text = Log();
+  EXPECT_TRUE(Has(text, "[info]\t" + cmdmsg::SideUsed("target", "Sqlite", target2))) << text;
+  EXPECT_TRUE(Has(text, "[info]\t" + cmdmsg::SideUsed("source", "Sqlite", source))) << text;
+
+  // sqlite_database= names the source; the session's SQLite target stays.
+  const std::string copy = out + "/copy.db";
+  Db(copy).Exec(ReadFileBytes(QM_DEMO_DIR "/sample.sql") + "; delete from customers where id > 2;");
+  std::filesystem::remove(log);
+  const ProcResult side = Run({"session=" + Session("customers.uld"), "sqlite_database=" + copy, "logfile=" + log});
+  EXPECT_EQ(side.status, 0) << Log();
+  EXPECT_EQ(Target("select count(*) from CUSTOMERS"), (std::vector<std::string>{"2"})) << Log();
+  EXPECT_TRUE(Has(Log(), "[info]\t" + cmdmsg::SideUsed("source", "Sqlite", copy))) << Log();
+  EXPECT_FALSE(Has(Log(), "Password")) << Log();
 }
 
 #ifdef QM_FAKE_CLIENT

@@ -48,6 +48,10 @@ inline std::string CannotWriteLog(const std::string& reason) { return "can not w
 inline std::string LogIsInputFile(const std::string& name, const std::string& path) {
   return "the log file is the " + name + " file: " + path;
 }
+// "source: Sqlite, database: /data/shop.db"
+inline std::string SideUsed(const std::string& side, const std::string& kind, const std::string& database) {
+  return side + ": " + kind + ", database: " + database;
+}
 inline std::string TargetKindFromSession(const std::string& kind) {
   return "target database kind from the session file: " + kind;
 }

@@ -285,11 +285,19 @@ bool TDBConvertCmdLineProcessor::SessionHasSection(const std::string& section) c
 
 void TDBConvertCmdLineProcessor::SelectTargetKind() {
   if (!DestDBFactory || DestDBFactory == SourceDBFactory) return;
+  if (!originalDestDBFactory_) originalDestDBFactory_ = DestDBFactory;
   TMyIniFile ini(SessionFile);
   const std::string named = ini.ReadString(cmdmsg::kTargetDBSection, cmdmsg::kDBTypeKey, "");
-  if (named.empty()) return;
-  const std::string kind = KindFromProviderName(NormalizeKindAbbreviation(named));
+  const std::string kind =
+      named.empty() ? originalDestDBFactory_->GetDBType() : KindFromProviderName(NormalizeKindAbbreviation(named));
   if (LowerAscii(kind) == LowerAscii(DestDBFactory->GetDBType())) return;
+  if (LowerAscii(kind) == LowerAscii(originalDestDBFactory_->GetDBType())) {
+    // A later session of a workspace goes back to the default target kind.
+    DestDBFactory = originalDestDBFactory_;
+    if (DestConvertFactory && destConnectionReplaced_) DestConvertFactory->SetConnection(savedDestConnection_);
+    destConnectionReplaced_ = false;
+    return;
+  }
   if (!TRttiUtil::IsRegistered(QualifiedClassName(kind, "DBLogonOption"))) {
     // An unknown kind would silently send the rows to the default target.
     std::string accepted;
@@ -309,14 +317,66 @@ void TDBConvertCmdLineProcessor::SelectTargetKind() {
   GlobalLogger().Debug(cmdmsg::TargetKindFromSession(kind));
 }
 
-bool TDBConvertCmdLineProcessor::Logon() {
-  if (!SourceDBFactory && !DestDBFactory) return true;
-  bool useParams = false;
+bool TDBConvertCmdLineProcessor::ParamsNameSide(const TDBObjectFactory* side) const {
+  // A logon argument names a side when it holds "database" or "server" and
+  // is either generic ("database=") or carries the side's kind
+  // ("sqlite_database=" for the source, "oracle_database=" for the target).
+  const TDBObjectFactory* other = side == SourceDBFactory ? (originalDestDBFactory_ ? originalDestDBFactory_ : DestDBFactory)
+                                                          : SourceDBFactory;
+  const TDBObjectFactory* own = side == SourceDBFactory ? SourceDBFactory : (originalDestDBFactory_ ? originalDestDBFactory_ : DestDBFactory);
+  const std::string ownPrefix = own ? LowerAscii(own->GetDBType()) + "_" : std::string();
+  const std::string otherPrefix = other && other != own ? LowerAscii(other->GetDBType()) + "_" : std::string();
   for (const auto& e : Params.Entries()) {
     const std::string name = LowerAscii(e.first);
-    if (name.find("database") != std::string::npos || name.find("server") != std::string::npos) useParams = true;
+    if (name.find("database") == std::string::npos && name.find("server") == std::string::npos) continue;
+    if (!ownPrefix.empty() && name.rfind(ownPrefix, 0) == 0) return true;
+    if (!otherPrefix.empty() && name.rfind(otherPrefix, 0) == 0) continue;
+    if (name.find('_') == std::string::npos) return true;  // generic
   }
-  if (!useParams && !SessionFile.empty()) {
+  return false;
+}
+
+bool TDBConvertCmdLineProcessor::LogonSide(bool source, bool fromSessionOnly) {
+  TDBObjectFactory* factory = source ? SourceDBFactory : DestDBFactory;
+  const bool fromParams = ParamsNameSide(factory);
+  if (fromSessionOnly && fromParams) return true;  // a workspace line keeps the argument logon
+  if (fromParams) {
+    if (!factory->GetLogon()->LogonFromParams(Params)) {
+      LogError(cmdmsg::LogonFailed(source ? "Source" : "Target"));
+      return false;
+    }
+    return true;
+  }
+  const std::string section = source ? cmdmsg::kSourceDBSection : cmdmsg::kTargetDBSection;
+  std::string useSection;
+  if (SessionHasSection(section))
+    useSection = section;
+  else if (source && DestDBFactory == SourceDBFactory && SessionHasSection(cmdmsg::kTargetDBSection))
+    useSection = cmdmsg::kTargetDBSection;
+  if (useSection.empty()) {
+    if (fromSessionOnly) return true;  // the session runs on the logon it has
+    LogError(source ? cmdmsg::kNoSourceLogon : cmdmsg::kNoTargetLogon);
+    return false;
+  }
+  std::string& loggedOnWith = source ? sourceLogonFile_ : targetLogonFile_;
+  if (fromSessionOnly && IsSameFile(loggedOnWith, SessionFile)) return true;
+  if (!source) {
+    SelectTargetKind();
+    factory = DestDBFactory;
+  }
+  if (factory->GetConnection() && factory->GetConnection()->Connected()) factory->GetConnection()->Close();
+  if (!factory->GetLogon()->LogonFromIni(SessionFile, useSection)) {
+    LogError(cmdmsg::LogonFailed(source ? "Source" : "Target"));
+    return false;
+  }
+  loggedOnWith = SessionFile;
+  return true;
+}
+
+bool TDBConvertCmdLineProcessor::LogonSides(bool fromSessionOnly) {
+  const bool anyFromSession = (SourceDBFactory && !ParamsNameSide(SourceDBFactory)) ||
+                              (DestDBFactory && DestDBFactory != SourceDBFactory && !ParamsNameSide(DestDBFactory));
+  if (anyFromSession && !SessionFile.empty()) {
     // The logons come from the session file: a file that cannot be one is
     // named as such, not as a missing logon.
     const std::string problem = SessionFileProblem(SessionFile, SessionObjectFactory);
@@ -326,45 +386,18 @@ bool TDBConvertCmdLineProcessor::Logon() {
     }
   }
   try {
-    if (SourceDBFactory) {
-      TDBLogon* logon = SourceDBFactory->GetLogon();
-      bool ok;
-      if (useParams)
-        ok = logon->LogonFromParams(Params);
-      else if (SessionHasSection(cmdmsg::kSourceDBSection))
-        ok = logon->LogonFromIni(SessionFile, cmdmsg::kSourceDBSection);
-      else if (DestDBFactory == SourceDBFactory && SessionHasSection(cmdmsg::kTargetDBSection))
-        ok = logon->LogonFromIni(SessionFile, cmdmsg::kTargetDBSection);
-      else {
-        LogError(cmdmsg::kNoSourceLogon);
-        return false;
-      }
-      if (!ok) {
-        LogError(cmdmsg::LogonFailed("Source"));
-        return false;
-      }
-    }
-    if (DestDBFactory && DestDBFactory != SourceDBFactory) {
-      bool ok;
-      if (useParams) {
-        ok = DestDBFactory->GetLogon()->LogonFromParams(Params);
-      } else if (SessionHasSection(cmdmsg::kTargetDBSection)) {
-        SelectTargetKind();
-        ok = DestDBFactory->GetLogon()->LogonFromIni(SessionFile, cmdmsg::kTargetDBSection);
-      } else {
-        LogError(cmdmsg::kNoTargetLogon);
-        return false;
-      }
-      if (!ok) {
-        LogError(cmdmsg::LogonFailed("Target"));
-        return false;
-      }
-    }
+    if (SourceDBFactory && !LogonSide(true, fromSessionOnly)) return false;
+    if (DestDBFactory && DestDBFactory != SourceDBFactory && !LogonSide(false, fromSessionOnly)) return false;
   } catch (const std::exception& e) {
     LogError(e.what());
     return false;
   }
   return true;
+}
+
+bool TDBConvertCmdLineProcessor::Logon() {
+  if (!SourceDBFactory && !DestDBFactory) return true;
+  return LogonSides(false);
 }
 
 void TDBConvertCmdLineProcessor::RunWorkspace() {
@@ -384,6 +417,17 @@ void TDBConvertCmdLineProcessor::RunWorkspace() {
   }
   for (const auto& line : lines) {
     SessionFile = line;
+    // Without logon arguments for a side, a session with its own logon
+    // section logs on with it; one without runs on the logon it has.
+    if (IsRegularFile(line) && (SourceDBFactory || DestDBFactory)) {
+      if (!LogonSides(true)) {
+        NoteOutcome(TRunOutcome::Failed);
+        ++failedCount_;
+        ConsoleNote(cmdmsg::SessionFailed(line));
+        continue;
+      }
+      SetSessionSides({SourceDBFactory, SourceConvertFactory, DestDBFactory, DestConvertFactory});
+    }
     RunSession();
   }
 }
@@ -413,6 +457,11 @@ void TDBConvertCmdLineProcessor::RunSession() {
     NoteOutcome(TRunOutcome::Failed);
     return;
   }
+  // Which databases this session reads and writes (never a password).
+  if (SourceDBFactory && SourceDBFactory->GetConnection())
+    LogInfo(cmdmsg::SideUsed("source", SourceDBFactory->GetDBType(), SourceDBFactory->GetConnection()->Database));
+  if (DestDBFactory && DestDBFactory->GetConnection())
+    LogInfo(cmdmsg::SideUsed("target", DestDBFactory->GetDBType(), DestDBFactory->GetConnection()->Database));
   TRunOutcome outcome;
   TConvertSessionCmdHandler handler;
   try {

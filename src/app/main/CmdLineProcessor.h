@@ -182,6 +182,11 @@ class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
   // and withdraws the sides again before the factories may go away.
   bool Process() override;
 
+  // Logs both sides on. Each side logs on from the logon arguments when
+  // one of them names it (a generic "database=" names both sides,
+  // "sqlite_database=" only the source, "oracle_database=" only the
+  // target), else from the session file's "SourceDB"/"TargetDB" section.
+  // A workspace's sessions with their own sections log on with them.
   bool Logon();
   void RunWorkspace();
   void RunSession();
@@ -197,6 +202,15 @@ class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
  private:
   bool SessionHasSection(const std::string& section) const;
   void SelectTargetKind();
+  // True when a logon argument names this side (see Logon).
+  bool ParamsNameSide(const TDBObjectFactory* side) const;
+  // Logs one side on, from the arguments naming it or from SessionFile's
+  // section. fromSessionOnly (a workspace line): a side named by arguments,
+  // or without a section in SessionFile, keeps its logon.
+  bool LogonSide(bool source, bool fromSessionOnly);
+  bool LogonSides(bool fromSessionOnly);
+  TDBObjectFactory* originalDestDBFactory_ = nullptr;
+  std::string sourceLogonFile_, targetLogonFile_;
   TCmdLineRunContext MakeContext();
   class TUniConnection* savedDestConnection_ = nullptr;
   bool destConnectionReplaced_ = false;
