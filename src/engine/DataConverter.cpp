@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 
+#include "app/SysUtils.h"
 #include "engine/ConvertItem.h"
 #include "engine/Messages.h"
 #include "log/Log.h"
@@ -10,6 +11,7 @@
 #include "pipeline/BadFileCreator.h"
 #include "pipeline/DataReader.h"
 #include "pipeline/DataWriter.h"
+#include "pipeline/FileWriter.h"
 #include "pipeline/WriteExecutor.h"
 
 namespace qm {
@@ -143,9 +145,24 @@ void TGridDataConverter::Init() {
   DataReader->Open();
   log.Debug("TGridDataConverter.Init ConvertItem.DoAfterDataReaderOpen");
   ConvertItem->DoAfterDataReaderOpen();
+  CheckOutputFiles();  // the bad-records file is named now; nothing is written yet
   log.Debug("TGridDataConverter.Init BadFileCreator.StartCreate");
   BadFileCreator->StartCreate();
   ColumnCount = DataReader->GetFieldCount();
+}
+
+void TGridDataConverter::CheckOutputFiles() {
+  if (ProtectedFiles.empty()) return;
+  std::vector<std::pair<const char*, std::string>> outputs;
+  if (BadFileCreator && !BadFileCreator->GetFileName().empty())
+    outputs.emplace_back("bad-records", BadFileCreator->GetFileName());
+  if (auto* file = dynamic_cast<TFlatFileWriter*>(DataWriter)) {
+    const std::string& name = file->GetResolvedFileName().empty() ? file->GetFileName() : file->GetResolvedFileName();
+    if (!name.empty()) outputs.emplace_back("SQL script", name);
+  }
+  for (const auto& [output, path] : outputs)
+    for (const auto& [what, input] : ProtectedFiles)
+      if (!input.empty() && IsSameFile(path, input)) throw Exception(msg::OutputIsInputFile(output, what, path));
 }
 
 void TGridDataConverter::CalcTotalRows() {

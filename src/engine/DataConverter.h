@@ -76,6 +76,10 @@ class TGridDataConverter : public TIterativeConverter {
   TDataReader* DataReader = nullptr;
   TDataWriter* DataWriter = nullptr;
   TBadFileCreator* BadFileCreator = nullptr;
+  // (what, path) of the files the run reads or logs to (session, databases,
+  // log): an item whose bad-records file or SQL script is one of them fails
+  // before anything is written.
+  std::vector<std::pair<std::string, std::string>> ProtectedFiles;
 
  protected:
   void Init() override;
@@ -109,6 +113,7 @@ class TGridDataConverter : public TIterativeConverter {
   void SetValueError(const std::string& message, int column, std::string_view value);
   void WriteError(const std::string& message);
   void CloseWriter();
+  void CheckOutputFiles();
   bool failed_ = false;  // the item ended with an error
 
   // Writers that report rows later (TDataWriter::DefersWrites): every

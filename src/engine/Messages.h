@@ -50,6 +50,12 @@ inline std::string MissingSourceColumn(const std::string& name) {
   return "Source column \"" + name + "\" no longer exists in the source.";
 }
 
+// An output file of the run that is one of its inputs (same file, hard
+// links included): "the bad-records file is the source database file: P".
+inline std::string OutputIsInputFile(const std::string& output, const std::string& input, const std::string& path) {
+  return "the " + output + " file is the " + input + " file: " + path;
+}
+
 // Row selection.
 inline std::string SkipRowsError(int64_t skipRows, int64_t total) {
   return "Error: Skip rows (" + std::to_string(skipRows) + ") >= Total rows (" + std::to_string(total) + ")";

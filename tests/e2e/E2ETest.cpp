@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/main/CmdLineMessages.h"
+#include "engine/Messages.h"
 #include "support/TestSupport.h"
 
 extern char** environ;
@@ -493,6 +494,54 @@ TEST_F(E2E, EverySessionLogsOnWhereItSays) {
   EXPECT_EQ(Target("select count(*) from CUSTOMERS"), (std::vector<std::string>{"2"})) << Log();
   EXPECT_TRUE(Has(Log(), "[info]\t" + cmdmsg::SideUsed("source", "Sqlite", copy))) << Log();
   EXPECT_FALSE(Has(Log(), "Password")) << Log();
+}
+
+// Output files (log, SQL script, bad-records file) that are one of the
+// run's own inputs (same file or a hard link to it) are refused before
+// anything is written to them.
+TEST_F(E2E, OutputsThatAreTheRunsOwnInputsAreRefused) {
+  const std::string sourceBytes = ReadFileBytes(source);
+  const std::string targetLink = out + "/target-link.log";
+  std::filesystem::create_hard_link(target, targetLink);
+  const std::string targetBytes = ReadFileBytes(target);
+
+  // The log file.
+  for (const std::string& logFile : {source, targetLink}) {
+    SCOPED_TRACE(logFile);
+    const ProcResult r = Run({"session=" + Session("customers.uld"), "logfile=" + logFile});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Has(r.err, "the log file is the ")) << r.err;
+  }
+  EXPECT_TRUE(ReadFileBytes(source) == sourceBytes);
+  EXPECT_TRUE(ReadFileBytes(target) == targetBytes);
+
+  // The SQL script: the session file itself, or a hard link to the source.
+  const std::string script = Session("orders_script.uld");
+  const std::string own = Variant("orders_script.uld", "own.uld", {{"SaveToSqlFile=" + out + "/orders_2023.sql", "SaveToSqlFile=" + out + "/own.uld"}});
+  const std::string ownBytes = ReadFileBytes(own);
+  const std::string sourceLink = out + "/source-link.sql";
+  std::filesystem::create_hard_link(source, sourceLink);
+  const std::string linked = Variant("orders_script.uld", "linked.uld", {{"SaveToSqlFile=" + out + "/orders_2023.sql", "SaveToSqlFile=" + sourceLink}});
+  for (const auto& [session, expected] : {std::pair{own, msg::OutputIsInputFile("SQL script", "session", own)},
+                                          std::pair{linked, msg::OutputIsInputFile("SQL script", "source database", sourceLink)}}) {
+    SCOPED_TRACE(session);
+    std::filesystem::remove(log);
+    const ProcResult r = Run({"session=" + session, "logfile=" + log});
+    EXPECT_EQ(r.status, 1) << Log();
+    EXPECT_TRUE(Has(Log(), expected)) << Log();
+  }
+  EXPECT_EQ(ReadFileBytes(own), ownBytes) << "the session file is untouched";
+  EXPECT_TRUE(FileExists(own));
+  EXPECT_TRUE(ReadFileBytes(source) == sourceBytes);
+
+  // The bad-records file: a hard link to the source database in its place.
+  std::filesystem::create_directories(std::filesystem::path(BadFile("products_bad.csv")).parent_path());
+  std::filesystem::create_hard_link(source, BadFile("products_bad.csv"));
+  std::filesystem::remove(log);
+  const ProcResult bad = Run({"session=" + Session("catalog.ula"), "logfile=" + log});
+  EXPECT_EQ(bad.status, 1) << Log();
+  EXPECT_TRUE(Has(Log(), msg::OutputIsInputFile("bad-records", "source database", BadFile("products_bad.csv")))) << Log();
+  EXPECT_TRUE(ReadFileBytes(source) == sourceBytes);
 }
 
 #ifdef QM_FAKE_CLIENT

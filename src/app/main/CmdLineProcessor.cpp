@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 
 #include "Version.h"
@@ -22,6 +23,7 @@
 #include "engine/ConvertStatus.h"
 #include "db/SqlExecutor.h"
 #include "registry/DBKind.h"
+#include "parse/TextUtil.h"
 #include "registry/RttiUtil.h"
 #include "registry/factory/DBObjectFactory.h"
 #include "log/Exception.h"
@@ -175,8 +177,22 @@ bool TCmdLineProcessor::Prepare() {
   Params = ParamsFromArgs(Arguments);
   LogFile = Param("logfile");
   if (!LogFile.empty()) {
-    for (const char* name : {"session", "workspace", "source_sql", "dest_sql", "sql"}) {
-      const std::string input = Param(name);
+    std::vector<std::pair<std::string, std::string>> inputs;
+    for (const char* name : {"session", "workspace", "source_sql", "dest_sql", "sql"}) inputs.emplace_back(name, Param(name));
+    // The databases named by logon arguments and by the session's sections.
+    for (const auto& e : Params.Entries())
+      if (LowerAscii(e.first).find("database") != std::string::npos) inputs.emplace_back("database", Trim(e.second));
+    const std::string session = Param("session");
+    if (IsRegularFile(session)) {
+      const TMyIniFile ini(session);
+      for (const char* section : {cmdmsg::kSourceDBSection, cmdmsg::kTargetDBSection}) {
+        std::string db = ini.ReadString(section, "Database", "");
+        if (!db.empty() && std::filesystem::path(db).is_relative())
+          db = (std::filesystem::absolute(session).parent_path() / db).lexically_normal().string();
+        inputs.emplace_back(section == cmdmsg::kSourceDBSection ? "source database" : "target database", db);
+      }
+    }
+    for (const auto& [name, input] : inputs) {
       if (!input.empty() && IsSameFile(LogFile, input)) {
         *Err << cmdmsg::kErrorPrefix << cmdmsg::LogIsInputFile(name, LogFile) << std::endl;
         failed_ = true;
@@ -435,6 +451,7 @@ void TDBConvertCmdLineProcessor::RunWorkspace() {
 TCmdLineRunContext TDBConvertCmdLineProcessor::MakeContext() {
   TCmdLineRunContext c;
   c.LogFile = LogFile;
+  c.WorkspaceFile = WorkspaceFile;
   c.SourceDBFactory = SourceDBFactory;
   c.DestDBFactory = DestDBFactory;
   c.SourceConvertFactory = SourceConvertFactory;
@@ -449,6 +466,17 @@ void TDBConvertCmdLineProcessor::RunSession() {
     LogError(cmdmsg::SessionNotExists(SessionFile));
     NoteOutcome(TRunOutcome::Failed);
     return;
+  }
+  // A workspace session may log on to the log file itself: nothing of it is
+  // written there.
+  for (auto [name, side] : {std::pair{"source database", SourceDBFactory}, std::pair{"target database", DestDBFactory}}) {
+    if (!LogFile.empty() && side && side->GetConnection() && !side->GetConnection()->Database.empty() &&
+        IsSameFile(LogFile, side->GetConnection()->Database)) {
+      *Err << cmdmsg::kErrorPrefix << cmdmsg::LogIsInputFile(name, LogFile) << std::endl;
+      NoteOutcome(TRunOutcome::Failed);
+      ++failedCount_;
+      return;
+    }
   }
   LogInfo(SessionFile);
   const std::string problem = SessionFileProblem(SessionFile, SessionObjectFactory);

@@ -43,6 +43,7 @@ enum class TRunOutcome { Succeeded, Partly, Failed };
 // What a session run gets from the command line.
 struct TCmdLineRunContext {
   std::string LogFile;  // empty: no log file
+  std::string WorkspaceFile;  // empty: not run from a workspace
   TDBObjectFactory* SourceDBFactory = nullptr;
   TDBObjectFactory* DestDBFactory = nullptr;
   TDBConvertObjectFactory* SourceConvertFactory = nullptr;

@@ -7,6 +7,8 @@
 #include "engine/Outputer.h"
 #include "engine/SessionExecutor.h"
 #include "log/Exception.h"
+#include "registry/factory/DBObjectFactory.h"
+#include "uni/UniConnection.h"
 #include "session/ConvertSession.h"
 #include "session/SessionObjectFactory.h"
 
@@ -83,6 +85,13 @@ TRunOutcome TCmdLineConvertSession::Execute(const TCmdLineRunContext& context) {
   std::unique_ptr<TTerminalProgress> progress;
   if (context.ShowProgress) progress = std::make_unique<TTerminalProgress>(std::cerr);
   TProgressForwardingOutputer forwarding(*outputer, progress.get(), *session_);
+  // The run's own files, which no output of an item may be.
+  auto& protectedFiles = convertExecutor->Converter.ProtectedFiles;
+  protectedFiles = {{"session", fileName_}, {"log", context.LogFile}, {"workspace", context.WorkspaceFile}};
+  if (context.SourceDBFactory && context.SourceDBFactory->GetConnection())
+    protectedFiles.emplace_back("source database", context.SourceDBFactory->GetConnection()->Database);
+  if (context.DestDBFactory && context.DestDBFactory->GetConnection())
+    protectedFiles.emplace_back("target database", context.DestDBFactory->GetConnection()->Database);
   convertExecutor->SetSession(session_.get());
   convertExecutor->SetOutputerAndBind(&forwarding);
   const bool executed = convertExecutor->Execute();
