@@ -621,9 +621,10 @@ else dest_sql, else sql):
   sql=FILE               SQL file to run on the source (or target, when there is no source)
   logfile=FILE           log file the run appends to (errors go to standard error without it)
 
-Logons (when none of these names a database or server, both logons come
-from the session file's "SourceDB" and "TargetDB" sections, as written by
-"Create Batch File"):
+Logons (a side that none of these names logs on from the session file's
+"SourceDB" or "TargetDB" section, as written by "Create Batch File";
+sqlite_database names the source, oracle_database the target, database
+both; in a workspace, a session with its own sections logs on with them):
   sqlite_database=FILE   source SQLite database file
   sqlite_password=TEXT   password of the SQLite database
   sqlite_unicode=BOOL    SQLite text as Unicode (True/False)
