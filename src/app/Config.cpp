@@ -42,7 +42,7 @@ const TAppConfig& LoadAppConfig(const std::string& fileName) {
     try {
       path = GetAppDataDir(kProductName) + "config.ini";
     } catch (const std::exception& e) {
-      GlobalLogger().Debug(e.what());
+      GlobalLogger().Error(e.what());
       Global() = config;
       return Global();
     }

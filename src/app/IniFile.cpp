@@ -1,5 +1,7 @@
 #include "app/IniFile.h"
 
+#include "log/Log.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -155,7 +157,9 @@ TMyIniFile::~TMyIniFile() {
   if (impl_->dirty) {
     try {
       impl_->Flush();
-    } catch (...) {
+    } catch (const std::exception& e) {
+      // A destructor cannot raise: the lost write is an error line.
+      GlobalLogger().Error(impl_->fileName + ": " + e.what());
     }
   }
 }

@@ -187,8 +187,9 @@ std::vector<std::string> TDBDictionary::GetFieldNames(const std::string& schema,
     q.SetSQL(sql);
     q.Open();
     names = q.FieldNames();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // An unreadable table has no field names.
+    GlobalLogger().Error("TDBDictionary.GetFieldNames: " + sql + "\r\n" + e.what());
   }
   GlobalLogger().Info("TDBDictionary.GetFieldNames: " + sql);
   return names;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 
+#include "app/SysUtils.h"
 #include "engine/ConvertItem.h"
 #include "engine/Messages.h"
 #include "log/Log.h"
@@ -11,9 +12,19 @@
 #include "pipeline/DataReader.h"
 #include "pipeline/DataWriter.h"
 #include "pipeline/Messages.h"
+#include "pipeline/FileWriter.h"
 #include "pipeline/WriteExecutor.h"
 
 namespace qm {
+
+std::string CutForLog(std::string_view text, size_t max) {
+  if (text.size() <= max) return std::string(text);
+  size_t end = max;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  std::string out(text.substr(0, end));
+  out += msg::CutNote(text.size());
+  return out;
+}
 
 // ---------------------------------------------------------------- TIterativeConverter
 
@@ -27,7 +38,8 @@ bool TIterativeConverter::Execute() {
     try {
       CleanUp();
     } catch (const std::exception& e) {
-      GlobalLogger().Debug(std::string("CleanUp: ") + e.what());
+      // The error being raised ends the item; this one is logged.
+      GlobalLogger().Error(std::string("CleanUp: ") + e.what());
     }
     throw;
   }
@@ -58,6 +70,7 @@ void TIterativeConverter::AfterRecord() {
 
 void TIterativeConverter::StartConvert() {
   Stopped = false;
+  ErrorLimitReached = false;
   LoggedErrorCount = 0;
   CalcTotalRows();
   Status.Start();
@@ -71,6 +84,7 @@ void TIterativeConverter::EndConvert() {
 bool TIterativeConverter::ShouldStop() {
   if (Stopped) return true;
   if (ErrorsToAllow > 0 && Status.ErrorCount > ErrorsToAllow) {
+    ErrorLimitReached = true;
     Status.Message = msg::MaxErrorCountExceeded(ErrorsToAllow);
     GlobalLogger().Info(Status.Message);
     Status.DoMessage();
@@ -79,11 +93,23 @@ bool TIterativeConverter::ShouldStop() {
   return !IsTotalUnknown() && GetRecordIndex() > Status.Total;
 }
 
+bool TIterativeConverter::RecordErrorLogged() const { return Status.ErrorCount <= msg::kLoggedRecordErrors; }
+
 void TIterativeConverter::ReportRecordError(const std::string& text, const std::string& message) {
-  Status.ErrorText = text + "\r\n" + message;
+  // A run with many failed rows keeps a readable log: the first ones are
+  // shown in full (long values and messages cut), then one note; the rows
+  // themselves are in the bad-records file.
+  if (Status.ErrorCount > msg::kLoggedRecordErrors + 1) return;
+  if (Status.ErrorCount == msg::kLoggedRecordErrors + 1) {
+    Status.ErrorText = msg::MoreRecordErrorsNotLogged(msg::kLoggedRecordErrors);
+    Status.DoError();
+    return;
+  }
+  const std::string shown = CutForLog(message, msg::kLoggedMessageMax);
+  Status.ErrorText = text + "\r\n" + shown;
   Status.DoError();
   if (LoggedErrorCount < 5) {
-    GlobalLogger().Error(message);
+    GlobalLogger().Error(shown);
     ++LoggedErrorCount;
   }
 }
@@ -123,9 +149,24 @@ void TGridDataConverter::Init() {
   DataReader->Open();
   log.Debug("TGridDataConverter.Init ConvertItem.DoAfterDataReaderOpen");
   ConvertItem->DoAfterDataReaderOpen();
+  CheckOutputFiles();  // the bad-records file is named now; nothing is written yet
   log.Debug("TGridDataConverter.Init BadFileCreator.StartCreate");
   BadFileCreator->StartCreate();
   ColumnCount = DataReader->GetFieldCount();
+}
+
+void TGridDataConverter::CheckOutputFiles() {
+  if (ProtectedFiles.empty()) return;
+  std::vector<std::pair<const char*, std::string>> outputs;
+  if (BadFileCreator && !BadFileCreator->GetFileName().empty())
+    outputs.emplace_back("bad-records", BadFileCreator->GetFileName());
+  if (auto* file = dynamic_cast<TFlatFileWriter*>(DataWriter)) {
+    const std::string& name = file->GetResolvedFileName().empty() ? file->GetFileName() : file->GetResolvedFileName();
+    if (!name.empty()) outputs.emplace_back("SQL script", name);
+  }
+  for (const auto& [output, path] : outputs)
+    for (const auto& [what, input] : ProtectedFiles)
+      if (!input.empty() && IsSameFile(path, input)) throw Exception(msg::OutputIsInputFile(output, what, path));
 }
 
 void TGridDataConverter::CalcTotalRows() {
@@ -294,17 +335,25 @@ void TGridDataConverter::ReadError(const std::string& message) {
 
 void TGridDataConverter::SetValueError(const std::string& message, int column, std::string_view value) {
   ++Status.ErrorCount;
-  const std::string text =
-      msg::SetValueError(DataReader->GetRowDescription(), column, DataReader->GetFieldName(column), std::string(value));
   BadFileCreator->AddCurrentRecord();
+  std::string text;
+  if (RecordErrorLogged())
+    text = msg::SetValueError(DataReader->GetRowDescription(), column, DataReader->GetFieldName(column),
+                              CutForLog(value, msg::kLoggedValueMax));
   ReportRecordError(text, message);
 }
 
 void TGridDataConverter::WriteError(const std::string& message) {
   ++Status.ErrorCount;
-  std::string text = msg::WriteDataErrorHead(std::string(RowDescription()));
-  for (int i = 0; i < ColumnCount; ++i) text += msg::WriteDataErrorColumn(i, Trim(RowValue(i)));
   AddBadRecord();
+  std::string text;
+  if (RecordErrorLogged()) {
+    text = msg::WriteDataErrorHead(std::string(RowDescription()));
+    for (int i = 0; i < ColumnCount; ++i) {
+      const std::string value = Trim(RowValue(i));
+      text += msg::WriteDataErrorColumn(i, CutForLog(value, msg::kLoggedValueMax), value.size());
+    }
+  }
   ReportRecordError(text, message);
 }
 
@@ -428,25 +477,26 @@ void TGridDataConverter::ReadRecord(TPendingRecord& rec) {
   rec.DebugLine.clear();
   rec.Text.clear();
   rec.Message.clear();
+  TMoveFailure failure;
   for (int i = 0; i < ColumnCount; ++i) {
     char binary = 0;
     try {
       rec.Values.append(DataReader->GetValue(i));
       binary = DataReader->IsBinaryValue(i) ? 1 : 0;
-    } catch (const std::exception&) {
-      // the value cannot be read: MoveValues below reports the record
+    } catch (const std::exception& e) {
+      // A value that cannot be read fails the record as a read error.
+      if (failure.Column < 0) failure = {true, i, {}, e.what()};
     }
     rec.ValueEnds.push_back(rec.Values.size());
     rec.Binary.push_back(binary);
   }
-  TMoveFailure failure;
-  const bool failed = !MoveValues(failure);
+  const bool failed = failure.Column >= 0 || !MoveValues(failure);
   if (failed) {
     rec.Kind = failure.Read ? TPendingRecord::ReadFailed : TPendingRecord::SetValueFailed;
     rec.DebugLine = failure.DebugLine();
     if (!failure.Read)
       rec.Text = msg::SetValueError(rec.RowDescription, failure.Column, DataReader->GetFieldName(failure.Column),
-                                    std::string(failure.Value));
+                                    CutForLog(failure.Value, msg::kLoggedValueMax));
     rec.Message = std::move(failure.Message);
   } else {
     try {

@@ -23,6 +23,10 @@ class TDataReader;
 class TDataWriter;
 class TBadFileCreator;
 
+// A value or message as the log shows it: at most max bytes (never cutting
+// a UTF-8 character in two), followed by a note with the full size.
+std::string CutForLog(std::string_view text, size_t max);
+
 class TIterativeConverter {
  public:
   virtual ~TIterativeConverter() = default;
@@ -36,6 +40,8 @@ class TIterativeConverter {
   int64_t ErrorsToAllow = 0;  // 0 or less: no limit
   TConvertStatus Status;
   int LoggedErrorCount = 0;
+  // The error limit stopped the item's loop: rows were left untried.
+  bool ErrorLimitReached = false;
   int64_t DataIndex = 0;
   std::string CurrentStep;
   // Called after every record.
@@ -54,6 +60,8 @@ class TIterativeConverter {
   virtual int64_t GetRecordIndex() = 0;
 
   bool ShouldStop();
+  // The failed record just counted is one whose text reaches the log.
+  bool RecordErrorLogged() const;
   void ReportRecordError(const std::string& text, const std::string& message);
   void HandleRecordException(const std::string& message);
   virtual void RunRecords();
@@ -68,6 +76,10 @@ class TGridDataConverter : public TIterativeConverter {
   TDataReader* DataReader = nullptr;
   TDataWriter* DataWriter = nullptr;
   TBadFileCreator* BadFileCreator = nullptr;
+  // (what, path) of the files the run reads or logs to (session, databases,
+  // log): an item whose bad-records file or SQL script is one of them fails
+  // before anything is written.
+  std::vector<std::pair<std::string, std::string>> ProtectedFiles;
 
   // After Execute: the report of a bad-records file that could not be
   // created or written (the item's rejected rows are not all in it); empty
@@ -112,6 +124,7 @@ class TGridDataConverter : public TIterativeConverter {
   void SetValueError(const std::string& message, int column, std::string_view value);
   void WriteError(const std::string& message);
   void CloseWriter();
+  void CheckOutputFiles();
   bool failed_ = false;  // the item ended with an error
   bool writerStarted_ = false;   // the item wrote through an open writer
   int64_t committedBase_ = 0;    // the writer's committed rows when the item began

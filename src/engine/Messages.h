@@ -19,12 +19,25 @@ inline std::string SetValueError(const std::string& rowDescription, int column, 
 inline std::string WriteDataErrorHead(const std::string& rowDescription) {
   return "Write Data Error, at: " + rowDescription + "\r\n";
 }
-inline std::string WriteDataErrorColumn(int column, const std::string& trimmedValue) {
-  return "Col: " + std::to_string(column) + "  Value: " + trimmedValue + "  Length: " + std::to_string(trimmedValue.size()) +
-         "\r\n";
+// shownValue: the trimmed value as the log shows it (cut when long);
+// length: the length of the whole trimmed value.
+inline std::string WriteDataErrorColumn(int column, const std::string& shownValue, size_t length) {
+  return "Col: " + std::to_string(column) + "  Value: " + shownValue + "  Length: " + std::to_string(length) + "\r\n";
 }
 inline std::string OnRecordIndex(int64_t recordIndex, const std::string& message) {
   return "On record index " + std::to_string(recordIndex) + ", " + message;
+}
+// The run log holds the texts of the first kLoggedRecordErrors failed
+// records of an item, then one note; longer values and messages are cut.
+inline constexpr int64_t kLoggedRecordErrors = 20;
+inline constexpr size_t kLoggedValueMax = 200;
+inline constexpr size_t kLoggedMessageMax = 2000;
+inline std::string CutNote(size_t fullSize) {
+  return "... (cut; " + std::to_string(fullSize) + " bytes in all)";
+}
+inline std::string MoreRecordErrorsNotLogged(int64_t logged) {
+  return "More failed rows of this item are not logged (the first " + std::to_string(logged) +
+         " are); they are counted at the end of the item, and rejected rows are kept in the bad-records file.";
 }
 inline std::string SeeBadFile(const std::string& fileName) { return "Please see the Bad File: " + fileName + "."; }
 inline constexpr const char* kWriteErrorCountOver20 = "TGridDataConverter.ConvertOneRecord DataWriter.Write Error Count>20";
@@ -39,6 +52,12 @@ inline std::string MissingSourceColumn(const std::string& name) {
 inline std::string MissingSourceColumnPosition(int position, int columnCount) {
   return "Source column position " + std::to_string(position) + " no longer exists in the source, which has " +
          std::to_string(columnCount) + " columns; the session stores positions only, so choose its columns again.";
+}
+
+// An output file of the run that is one of its inputs (same file, hard
+// links included): "the bad-records file is the source database file: P".
+inline std::string OutputIsInputFile(const std::string& output, const std::string& input, const std::string& path) {
+  return "the " + output + " file is the " + input + " file: " + path;
 }
 
 // Row selection.

@@ -8,7 +8,16 @@
 namespace qm {
 
 void TOutputer::Output(const std::string& text) {
-  if (!LogFile.empty()) AppendLogLine(LogFile, text);
+  if (LogFile.empty()) return;
+  if (!OnWriteFailed) {
+    AppendLogLine(LogFile, text);
+    return;
+  }
+  try {
+    AppendLogLine(LogFile, text);
+  } catch (const std::exception& e) {
+    OnWriteFailed(e.what());
+  }
 }
 
 void TConvertOutputer::Bind() {

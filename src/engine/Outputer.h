@@ -1,6 +1,7 @@
 #pragma once
 // Outputers: receive the text lines of a run and, bound to a record loop's
 // status, turn its events into lines and progress displays.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,9 @@ class TOutputer {
  public:
   virtual ~TOutputer() = default;
   std::string LogFile;  // empty: no log file
+  // When set, a line that cannot be written to the log file is handed here
+  // with the reason instead of raising (the run goes on).
+  std::function<void(const std::string& reason)> OnWriteFailed;
 
   void SetLogFile(const std::string& fileName) { LogFile = fileName; }
   virtual void Bind() = 0;

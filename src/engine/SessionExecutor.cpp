@@ -11,6 +11,7 @@
 #include "engine/Outputer.h"
 #include "log/Log.h"
 #include "parse/TextUtil.h"
+#include "pipeline/BadFileCreator.h"
 #include "pipeline/DataWriter.h"
 
 namespace qm {
@@ -35,12 +36,12 @@ void TConvertSessionExecutor::DumpSession() {
   try {
     path = GetAppDataDir(kProductName) + "recent." + Session->GetDefaultExt();
   } catch (const std::exception& e) {
-    GlobalLogger().Debug(std::string("Cannot dump session file: ") + e.what());
+    GlobalLogger().Error(std::string("Cannot dump session file: ") + e.what());
     return;
   }
   const std::string error = CheckWritableFile(path);
   if (!error.empty()) {
-    GlobalLogger().Debug("Cannot create template session file \"" + path + "\": " + error);
+    GlobalLogger().Error("Cannot create template session file \"" + path + "\": " + error);
     return;
   }
   try {
@@ -48,7 +49,7 @@ void TConvertSessionExecutor::DumpSession() {
     Session->SaveContents(path);
     GlobalLogger().Debug(LoadTextFile(path));
   } catch (const std::exception& e) {
-    GlobalLogger().Debug(std::string("Cannot dump session file: ") + e.what());
+    GlobalLogger().Error(std::string("Cannot dump session file: ") + e.what());
   }
 }
 
@@ -93,7 +94,8 @@ void TConvertSessionExecutor::UpdateBatchRow(const std::string& outcome) {
   auto safe = [](const std::function<std::string()>& f) {
     try {
       return f();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      GlobalLogger().Error(e.what());
       return std::string();
     }
   };
@@ -193,6 +195,8 @@ void TConvertSessionExecutor::ConvertAll() {
   FailedItems.clear();
   PartlyItems.clear();
   SucceededItems.clear();
+  RejectedRows = 0;
+  BadFiles.clear();
   int attempted = 0;
   ReportLine(msg::kStartConvert);
   for (int index = 0; index < ItemCount && !Stopped; ++index) {
@@ -273,11 +277,18 @@ void TConvertSessionExecutor::ConvertAll() {
       UpdateBatchRow(msg::kOutcomeFailed);
       continue;
     }
+    if (Converter.Status.ErrorCount > 0) {
+      RejectedRows += Converter.Status.ErrorCount;
+      if (Converter.BadFileCreator && Converter.BadFileCreator->GetHasBadRecords()) {
+        const std::string& bad = Converter.BadFileCreator->GetFileName();
+        if (std::find(BadFiles.begin(), BadFiles.end(), bad) == BadFiles.end()) BadFiles.push_back(bad);
+      }
+    }
     std::string outcome = msg::kOutcomeSuccess;
     if (Converter.IsStopped() || Converter.Status.ErrorCount > 0) {
       outcome = msg::kOutcomePartly;
       FailedItems.push_back(itemName);
-      PartlyItems.push_back(itemName);
+      if (!Converter.ErrorLimitReached) PartlyItems.push_back(itemName);
     } else {
       SucceededItems.push_back(itemName);
     }

@@ -79,13 +79,19 @@ class TConvertSessionExecutor : public TSessionExecutor {
   TConvertOutputer* ConvertOutputer = nullptr;  // not owned
   TBatchOutputer* BatchOutputer = nullptr;      // not owned
   // Items that failed or ended "Partly" (the summary lists both), and of
-  // those the ones that ended "Partly" (rows rejected or Stop pressed).
+  // those the ones that ended "Partly" with every row tried (rows rejected
+  // or Stop pressed). An item whose error limit stopped it ends "Partly"
+  // too but is not in PartlyItems: rows were left untried, it failed.
   std::vector<std::string> FailedItems;
   std::vector<std::string> PartlyItems;
   std::vector<std::string> SucceededItems;
   // Reports of bad-records files that could not be created or written (the
   // items concerned failed): for the caller to repeat on standard error.
   std::vector<std::string> BadFileFailures;
+  // Rows rejected by the items that ran to their end or to their error
+  // limit, and the bad-records files that hold them.
+  int64_t RejectedRows = 0;
+  std::vector<std::string> BadFiles;
 
  protected:
   // The item's bad-records file failed: reported in the log and kept in

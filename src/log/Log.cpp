@@ -28,6 +28,11 @@ std::mutex& LogFileLock() {
 
 }  // namespace
 
+std::recursive_mutex& LogLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
 const char* LogLevelTag(int level) {
   switch (level) {
     case llInfo: return "[info]\t";
@@ -72,6 +77,7 @@ void AppendLogLine(const std::string& fileName, const std::string& text) {
 void TFileLogAppender::Append(const std::string& text) { AppendLogLine(FileName, text); }
 
 void TMemoryLogAppender::Append(const std::string& text) {
+  std::lock_guard<std::recursive_mutex> guard(LogLock());
   std::string line = LogTimestamp();
   line += '\t';
   line += text;
@@ -101,6 +107,7 @@ void TMemoryLogAppender::Append(const std::string& text) {
 }
 
 std::string TMemoryLogAppender::GetText() const {
+  std::lock_guard<std::recursive_mutex> guard(LogLock());
   std::string out;
   size_t n = 0;
   for (const auto& l : Lines) n += l.size() + 2;
@@ -112,19 +119,35 @@ std::string TMemoryLogAppender::GetText() const {
   return out;
 }
 
-void TLogger::AddAppender(TLogAppender* appender) { appenders_.push_back(appender); }
+void TMemoryLogAppender::Clear() {
+  std::lock_guard<std::recursive_mutex> guard(LogLock());
+  Lines.clear();
+}
+
+void TLogger::AddAppender(TLogAppender* appender) {
+  std::lock_guard<std::recursive_mutex> guard(LogLock());
+  appenders_.push_back(appender);
+}
+
+std::vector<TLogAppender*> TLogger::Appenders() const {
+  std::lock_guard<std::recursive_mutex> guard(LogLock());
+  return appenders_;
+}
 
 void TLogger::RemoveAppender(TLogAppender* appender) {
+  std::lock_guard<std::recursive_mutex> guard(LogLock());
   appenders_.erase(std::remove(appenders_.begin(), appenders_.end(), appender), appenders_.end());
 }
 
 bool TLogger::Accepts(int level) const {
+  std::lock_guard<std::recursive_mutex> guard(LogLock());
   for (auto* a : appenders_)
     if (level >= a->Level) return true;
   return false;
 }
 
 void TLogger::Log(int level, const std::string& text) {
+  std::lock_guard<std::recursive_mutex> guard(LogLock());
   // Copy: an appender may detach itself while we walk the list.
   for (TLogAppender* a : std::vector<TLogAppender*>(appenders_)) {
     if (level >= a->Level) {
@@ -136,6 +159,7 @@ void TLogger::Log(int level, const std::string& text) {
 }
 
 TLogger& TLog::GetLogger(std::string_view name) {
+  std::lock_guard<std::recursive_mutex> guard(LogLock());
   static std::map<std::string, std::unique_ptr<TLogger>, CaseLess> loggers;
   std::string key(name.empty() ? std::string_view("Global") : name);
   auto it = loggers.find(key);

@@ -4,6 +4,12 @@
 // Two loggers are used by the program: "Global" (every part writes to it)
 // and "cmdline" (the lines of a command-line run's log file). Appenders are
 // not owned by the logger: whoever attaches one detaches and frees it.
+//
+// Loggers and the appenders here may be called from any thread: one
+// process-wide lock (LogLock) guards every logger's appender list, every
+// call of an appender's Append and the memory appenders' lines, so an
+// appender's Append never runs twice at once. Appends to log files are
+// serialised by their own lock as well (AppendLogLine).
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -17,6 +23,10 @@ enum LogLevel : int { llDebug = 0, llInfo = 1, llWarn = 2, llError = 3, llFatal 
 
 // "[debug]\t", "[info]\t", ... ; a value other than 1..4 gets the debug tag.
 const char* LogLevelTag(int level);
+
+// The lock held while a logger walks its appenders and an appender appends.
+// Recursive: an appender may log or detach itself from within Append.
+std::recursive_mutex& LogLock();
 
 class TLogAppender {
  public:
@@ -39,13 +49,15 @@ class TFileLogAppender : public TLogAppender {
 };
 
 // Keeps a bounded text in memory; the bound is checked on every 1,001st append.
+// Lines may be read directly only while no other thread logs (tests);
+// GetText and Clear take the log lock.
 class TMemoryLogAppender : public TLogAppender {
  public:
   TMemoryLogAppender(int level, int64_t maxChars) : MaxChars(maxChars) { Level = level; }
   void Append(const std::string& text) override;
   // All kept lines, each followed by CR LF.
   std::string GetText() const;
-  void Clear() { Lines.clear(); }
+  void Clear();
 
   int AppendCount = 0;
   std::vector<std::string> Lines;
@@ -63,7 +75,8 @@ class TLogger {
   // True when some appender would accept a message of this level; lets a
   // caller skip building a costly text that nobody would keep.
   bool Accepts(int level) const;
-  const std::vector<TLogAppender*>& Appenders() const { return appenders_; }
+  // A copy of the appender list, taken under the log lock.
+  std::vector<TLogAppender*> Appenders() const;
 
  private:
   std::vector<TLogAppender*> appenders_;

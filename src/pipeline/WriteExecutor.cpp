@@ -395,7 +395,7 @@ void TArrayExecutor::Close() {
     try {
       DiscardUntaken();
     } catch (const std::exception& e) {
-      GlobalLogger().Debug(e.what());
+      GlobalLogger().Error(e.what());
     }
   }
   if (SqlCreator) SqlCreator->DeferredLog = nullptr;
@@ -502,6 +502,9 @@ void TArrayExecutor::RunBatch() {
         try {
           ExecuteControl(releaseQuery_.get());
         } catch (const std::exception&) {
+          // Expected when the savepoint ended with its transaction (rows
+          // undone or discarded since): there is nothing left to release,
+          // and no row depends on it.
         }
       }
       ExecuteControl(savepointQuery_.get());

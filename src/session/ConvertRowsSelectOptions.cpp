@@ -19,8 +19,8 @@ void TConvertRowsSelectOptions::SaveToFile(const std::string& fileName, const st
 void TConvertRowsSelectOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
   TMyIniFile ini(ExpandFileName(fileName));
   LoadRowsType = ini.ReadString(section, "LoadRowsType", "");
-  LoadRows = ini.ReadInteger(section, "LoadRows", 0);
-  SkipRows = ini.ReadInteger(section, "SkipRows", 0);
+  LoadRows = ReadCountValue(ini, section, "LoadRows", 0);
+  SkipRows = ReadCountValue(ini, section, "SkipRows", 0);
 }
 
 bool TConvertRowsSelectOptions::IsSame(const TDataConvertModel& other) const {
@@ -38,7 +38,7 @@ void TConvertMiscOptions::SaveToFile(const std::string& fileName, const std::str
 
 void TConvertMiscOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
   TMyIniFile ini(ExpandFileName(fileName));
-  ErrorsToAllow = ini.ReadInteger(section, "ErrorsToAllow", 50);
+  ErrorsToAllow = ReadCountValue(ini, section, "ErrorsToAllow", 50);
   LogFile = ini.ReadString(section, "LogFile", "");
 }
 

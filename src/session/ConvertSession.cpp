@@ -107,7 +107,7 @@ bool TConvertSession::IsChanged() const {
     fresh->LoadContents(FileName);
     return !IsSame(*fresh);
   } catch (const std::exception& e) {
-    GlobalLogger().Debug(std::string("TConvertSession.IsChanged: ") + e.what());
+    GlobalLogger().Error(std::string("TConvertSession.IsChanged: ") + e.what());
     return true;
   }
 }

@@ -7,7 +7,9 @@
 
 #include "app/IniFile.h"
 #include "app/TextCodec.h"
+#include "log/Exception.h"
 #include "parse/TextUtil.h"
+#include "session/Messages.h"
 
 namespace qm {
 
@@ -147,6 +149,17 @@ bool ParseBoolText(std::string_view text, bool* ok) {
   if (!t.empty() && r.ec == std::errc() && r.ptr == t.data() + t.size()) return v != 0;
   *ok = false;
   return false;
+}
+
+int64_t ReadCountValue(const TMyIniFile& ini, const std::string& section, const std::string& key, int64_t def) {
+  const std::string raw = ini.ReadString(section, key, "");
+  const std::string text = Trim(raw);
+  if (text.empty()) return def;
+  int64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < 0)
+    throw Exception(msg::InvalidSessionValue(ini.FileName(), key, raw, msg::kNonNegativeInteger));
+  return value;
 }
 
 std::string ReadStringWithFallback(const TMyIniFile& ini, const std::string& section,

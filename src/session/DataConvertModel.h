@@ -64,6 +64,11 @@ inline const char* BoolText(bool value) { return value ? "-1" : "0"; }
 // false; anything else gives false and sets *ok to false.
 bool ParseBoolText(std::string_view text, bool* ok);
 
+// A count read from a session file (LoadRows, SkipRows, ErrorsToAllow):
+// def when the key is missing or empty; a value that is not a whole number
+// of 0 or more is refused with the file, the key and the value.
+int64_t ReadCountValue(const TMyIniFile& ini, const std::string& section, const std::string& key, int64_t def);
+
 // A key read with fallbacks: the first of keys whose value is not empty.
 std::string ReadStringWithFallback(const TMyIniFile& ini, const std::string& section,
                                    const std::vector<std::string>& keys);

@@ -1,6 +1,7 @@
 #include "session/DestOptions.h"
 
 #include "app/IniFile.h"
+#include "log/Exception.h"
 #include "log/Log.h"
 #include "parse/TextUtil.h"
 #include "pipeline/SqlWriter.h"
@@ -90,20 +91,34 @@ void TDestTableOptions::Save(TMyIniFile& ini, const std::string& section) {
   } else if (LoadType == kLoadUpsert) {
     ini.WriteInteger(section, "LoadType", 3);
     ini.WriteString(section, "UpdateKey", UpdateKey);
+  } else if (LoadType == kLoadStructOnly) {
+    ini.WriteString(section, "LoadType", kLoadStructOnly);  // no number of its own
   }
   ini.WriteString(section, "SaveToSqlFile", SaveToSqlFile);
   ini.WriteString(section, "SqlToSqlEncoding", SqlToSqlEncoding);
 }
 
+std::string ReadLoadType(const TMyIniFile& ini, const std::string& section, bool batchKind) {
+  const std::string raw = ini.ReadString(section, "LoadType", "");
+  const std::string text = Trim(raw);
+  if (text.empty()) return {};
+  if (batchKind) {
+    if (text == "0") return kLoadReplace;
+    if (text == "1") return kLoadAppend;
+  } else {
+    static const char* const kByNumber[] = {kLoadAppend, kLoadReplace, kLoadUpdate, kLoadUpsert};
+    if (text.size() == 1 && text[0] >= '0' && text[0] <= '3') return kByNumber[text[0] - '0'];
+  }
+  for (const char* word : {kLoadAppend, kLoadReplace, kLoadUpdate, kLoadUpsert, kLoadStructOnly})
+    if (SameText(text, word)) return word;
+  throw Exception(
+      msg::InvalidSessionValue(ini.FileName(), "LoadType", raw, batchKind ? msg::kBatchLoadTypes : msg::kTableLoadTypes));
+}
+
 void TDestTableOptions::Load(const TMyIniFile& ini, const std::string& section) {
   DestTable = ReadStringWithFallback(ini, section, {"DestTable", "Table"});
-  switch (ini.ReadInteger(section, "LoadType", 0)) {
-    case 0: LoadType = kLoadAppend; break;
-    case 1: LoadType = kLoadReplace; break;
-    case 2: LoadType = kLoadUpdate; break;
-    case 3: LoadType = kLoadUpsert; break;
-    default: break;
-  }
+  LoadType = ReadLoadType(ini, section, false);
+  if (LoadType.empty()) LoadType = kLoadAppend;
   UpdateKey = ini.ReadString(section, "UpdateKey", "");
   SaveToSqlFile = ini.ReadString(section, "SaveToSqlFile", "");
   SqlToSqlEncoding = ini.ReadString(section, "SqlToSqlEncoding", "");
@@ -132,9 +147,7 @@ void TDestBatchDBOptions::Save(TMyIniFile& ini, const std::string& section) cons
 }
 
 void TDestBatchDBOptions::Load(const TMyIniFile& ini, const std::string& section) {
-  LoadType = ini.ReadString(section, "LoadType", "");
-  if (LoadType == "0") LoadType = kLoadReplace;
-  else if (LoadType == "1") LoadType = kLoadAppend;
+  LoadType = ReadLoadType(ini, section, true);
 }
 
 void TDestBatchDBOptions::SaveToFile(const std::string& fileName, const std::string& section) {

@@ -23,6 +23,15 @@ inline constexpr const char* kLoadReplace = "Replace";
 inline constexpr const char* kLoadUpdate = "Update";
 inline constexpr const char* kLoadUpsert = "Upsert";
 inline constexpr const char* kLoadStructOnly = "Struct Only";
+
+// "LoadType" of a session file: a number of the file kind (a table file:
+// 0 Append, 1 Replace, 2 Update, 3 Upsert; a many-tables file: 0 Replace,
+// 1 Append) or a word (Append, Replace, Update, Upsert, Struct Only) in any
+// case, answered as its canonical word; "" for a missing or empty key.
+// Anything else is refused with the file, the key, the value and the
+// accepted values.
+std::string ReadLoadType(const TMyIniFile& ini, const std::string& section, bool batchKind);
+
 inline constexpr const char* kAutoDetectFormat = "auto detect";
 
 // Per-item destination options.

@@ -30,6 +30,15 @@ inline std::string SameSourceAndTargetTable(const std::string& table, const std:
 }
 inline std::string GetOriginIndexError(int64_t n) { return "TNToNItemMapOptions.GetOriginIndex(" + std::to_string(n) + ")"; }
 
+// A session value that is refused when the file is loaded.
+inline std::string InvalidSessionValue(const std::string& file, const std::string& key, const std::string& value,
+                                       const std::string& accepted) {
+  return "session file " + file + ": " + key + "=" + value + " is not accepted (accepted: " + accepted + ")";
+}
+inline constexpr const char* kNonNegativeInteger = "a whole number, 0 or more";
+inline constexpr const char* kTableLoadTypes = "0, 1, 2, 3, Append, Replace, Update, Upsert, Struct Only";
+inline constexpr const char* kBatchLoadTypes = "0, 1, Append, Replace, Update, Upsert, Struct Only";
+
 // Type options description used in error messages.
 inline std::string ConvertTypeDescription(const std::string& convertType, const std::string& sourceType,
                                           const std::string& destType, const std::string& storeType) {

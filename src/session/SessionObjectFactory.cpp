@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "log/Exception.h"
 #include "parse/TextUtil.h"
 #include "registry/RttiUtil.h"
 #include "session/ConvertSession.h"
@@ -44,6 +45,11 @@ std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::NewSession(std::u
 std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::OpenSession(const std::string& fileName) const {
   auto type = TConvertTypeOptions::FromSessionFile(fileName);
   if (!type) type = TConvertTypeOptions::FromConvertType(ConvertTypeOfExtension(ExtensionOf(fileName)));
+  if (!settings_.count(type->ConvertType)) {
+    std::string accepted;
+    for (const auto& [name, setting] : settings_) accepted += (accepted.empty() ? "" : ", ") + name;
+    throw Exception(msg::InvalidSessionValue(fileName, "ConvertType", type->ConvertType, accepted));
+  }
   auto session = NewSession(std::move(type));
   session->Load(fileName);
   return session;

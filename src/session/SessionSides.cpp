@@ -33,7 +33,7 @@ std::string SideCurrentSchema(const TDBObjectFactory* side) {
   try {
     return side->GetDictionary()->GetCurrentSchema();
   } catch (const std::exception& e) {
-    GlobalLogger().Debug(std::string("GetCurrentSchema: ") + e.what());
+    GlobalLogger().Error(std::string("GetCurrentSchema: ") + e.what());
     return {};
   }
 }

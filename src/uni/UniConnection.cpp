@@ -84,7 +84,7 @@ void TUniConnection::Close() {
     try {
       c->ConnectionClosing();
     } catch (const std::exception& e) {
-      GlobalLogger().Debug(std::string("TUniConnection.Close: ") + e.what());
+      GlobalLogger().Error(std::string("TUniConnection.Close: ") + e.what());
     }
   }
   conn_->Close();

@@ -104,7 +104,7 @@ TEST_F(AppTest, ProgramStatuses) {
     int status;
     std::string err;
   } cases[] = {
-      {{"session=" + home_.Home() + "/a.uld"}, 1, "Can not logon Source DB, no cmd params, no ini values."},
+      {{"session=" + home_.Home() + "/a.uld"}, 1, "session file: " + home_.Home() + "/a.uld not exists."},
       {{"--nonsense"}, 1, "unknown argument: --nonsense"},
       {{"logfile=x.log", "--version"}, 0, ""},
   };
@@ -324,7 +324,7 @@ class TThrowingCommandLine : public TQuernmill {
   bool RunCommandLine() override { throw Exception("processor failed"); }
 };
 
-TEST_F(AppTest, ErrorEscapingTheCommandLineRunIsLoggedAtDebugLevel) {
+TEST_F(AppTest, ErrorEscapingTheCommandLineRunIsLoggedAtErrorLevel) {
   SetProgramArguments(std::vector<std::string>{"session=x.uld"});
   LogCapture log;
   auto* app = TConvertApp::CreateApp<TThrowingCommandLine>();
@@ -333,7 +333,7 @@ TEST_F(AppTest, ErrorEscapingTheCommandLineRunIsLoggedAtDebugLevel) {
   EXPECT_EQ(app->Run(), 1) << "logged, and the run's status says it failed";
   EXPECT_EQ(App, nullptr);
   EXPECT_TRUE(log.Has("[debug]\tStart "));
-  EXPECT_TRUE(log.Has("[debug]\tprocessor failed"));
+  EXPECT_TRUE(log.Has("[error]\tprocessor failed"));
 }
 
 TEST_F(AppTest, SystemInfo) {

@@ -229,7 +229,9 @@ TEST_F(CmdLineTest, LogonFailuresStopBeforeAnythingRuns) {
   } cases[] = {
       {"workspace without logons", {"workspace=" + workspace}, cmdmsg::kNoSourceLogon},
       {"no target section", {"session=" + bare}, cmdmsg::kNoTargetLogon},
-      {"missing session file", {"session=" + dir.File("nope.uld")}, cmdmsg::kNoSourceLogon},
+      // The logons would come from the session file: its own fault is named.
+      {"missing session file", {"session=" + dir.File("nope.uld")}, cmdmsg::SessionNotExists(dir.File("nope.uld"))},
+      {"not a session file", {"session=" + dir.File("list.txt")}, cmdmsg::InvalidSessionFile(dir.File("list.txt"))},
   };
   for (const auto& c : cases) {
     std::remove(log.c_str());
@@ -278,18 +280,32 @@ TEST_F(CmdLineTest, MissingSqliteFiles) {
   EXPECT_FALSE(FileExists(dir.File("gone.db")));
 }
 
-TEST_F(CmdLineTest, LogonArgumentsReplaceTheSessionSections) {
-  // Any argument naming a database makes both sides log on from the
-  // arguments: with an Oracle target and only SQLite arguments, the
-  // Oracle logon fails and the session does not run.
+TEST_F(CmdLineTest, LogonArgumentsReplaceOnlyTheSideTheyName) {
+  // "sqlite_database=" names the source: the target still logs on from the
+  // session's "TargetDB" section (here an SQLite target it names).
   RegisterOracleKind();
   destFactory = std::make_unique<TDBObjectFactory>("Oracle");
-  const std::string session = SessionWithLogons("job.uld");
-  const auto r = Run({"session=" + session, "logfile=" + log, "sqlite_database=" + target});
-  EXPECT_EQ(r.status, kExitFailed);
-  EXPECT_EQ(sourceFactory->GetConnection()->Database, target) << "the source came from the arguments";
-  EXPECT_TRUE(Has(r.log, "[error]\tCan not via cmd login database ")) << r.log;
-  EXPECT_TRUE(sessions.runs.empty());
+  const std::string other = dir.File("other.db");
+  MakeDatabase(other);
+  const std::string session = SessionWithLogons("job.uld", "DBType=Sqlite\r\n");
+  const auto r = Run({"session=" + session, "logfile=" + log, "sqlite_database=" + other});
+  EXPECT_EQ(r.status, kExitSucceeded) << r.log;
+  EXPECT_EQ(sourceFactory->GetConnection()->Database, other) << "the source came from the arguments";
+  EXPECT_TRUE(Has(r.log, "[info]\t" + cmdmsg::SideUsed("source", "Sqlite", other))) << r.log;
+  EXPECT_TRUE(Has(r.log, "[info]\t" + cmdmsg::SideUsed("target", "Sqlite", target))) << r.log;
+  EXPECT_EQ(sessions.runs.size(), 1u);
+
+  // "oracle_database=" names the target only: the source keeps its section,
+  // and the Oracle logon (no client here) fails the run.
+  const auto oracle = Run({"session=" + SessionWithLogons("job2.uld"), "logfile=" + log, "oracle_database=db:1521:X"});
+  EXPECT_EQ(oracle.status, kExitFailed);
+  EXPECT_EQ(sourceFactory->GetConnection()->Database, source) << "the source came from the section";
+  EXPECT_TRUE(Has(oracle.log, "[error]\tCan not via cmd login database ")) << oracle.log;
+
+  // A generic "database=" names both sides, as before.
+  const auto both = Run({"session=" + SessionWithLogons("job3.uld"), "logfile=" + log, "database=" + other});
+  EXPECT_EQ(both.status, kExitFailed);
+  EXPECT_EQ(sourceFactory->GetConnection()->Database, other);
 }
 
 TEST_F(CmdLineTest, TargetSectionCanNameAnotherKind) {

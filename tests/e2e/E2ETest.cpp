@@ -13,6 +13,7 @@
 
 #include "app/main/CmdLineMessages.h"
 #include "e2e/RunExe.h"
+#include "engine/Messages.h"
 #include "support/TestSupport.h"
 
 namespace qm {
@@ -241,8 +242,6 @@ TEST_F(E2E, LogonFailuresStopBeforeAnythingRuns) {
       {{"session=" + noSource}, cmdmsg::kNoSourceLogon},
       {{"session=" + badSource}, "Can not via ini login database "},
       {{"workspace=" + out + "/list.txt"}, cmdmsg::kNoSourceLogon},
-      // Logon arguments replace the sections: the Oracle target gets nothing.
-      {{"session=" + Session("customers.uld"), "sqlite_database=" + source}, "Can not"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -281,11 +280,15 @@ TEST_F(E2E, ArgumentsAPersonTypes) {
 TEST_F(E2E, WithoutALogFileOutcomesReachStandardError) {
   const ProcResult partly = Run({"session=" + Session("catalog.ula")});
   EXPECT_EQ(partly.status, 3);
-  EXPECT_TRUE(Has(partly.err, cmdmsg::SessionPartly(Session("catalog.ula")))) << partly.err;
+  // The line gives the number of rejected rows and the file that holds them.
+  EXPECT_TRUE(Has(partly.err, cmdmsg::SessionPartly(Session("catalog.ula"), 1, {BadFile("products_bad.csv")})))
+      << partly.err;
 
+  // A missing session file is named as such, not as a missing logon.
   const ProcResult noLogon = Run({"session=" + out + "/gone.uld"});
   EXPECT_EQ(noLogon.status, 1);
-  EXPECT_TRUE(Has(noLogon.err, cmdmsg::kNoSourceLogon)) << noLogon.err;
+  EXPECT_TRUE(Has(noLogon.err, cmdmsg::SessionNotExists(out + "/gone.uld"))) << noLogon.err;
+  EXPECT_FALSE(Has(noLogon.err, cmdmsg::kNoSourceLogon)) << noLogon.err;
 
   const std::string workspace = out + "/list.txt";
   WriteFileBytes(workspace, out + "/gone.uld\n");
@@ -301,6 +304,213 @@ TEST_F(E2E, AnExistingLogIsAppendedTo) {
   const std::string text = Log();
   EXPECT_EQ(text.rfind("earlier run\r\n", 0), 0u) << text;
   EXPECT_TRUE(Has(text, "End Convert")) << text;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+// Error lines written anywhere in the program (not only by the command
+// line itself) reach the run log, or standard error without one.
+TEST_F(E2E, EveryErrorLineReachesTheRunLogOrStandardError) {
+  const std::string session = Variant("catalog.ula", "vanished.ula",
+                                      {{"SelectedItems=products,", "SelectedItems=products,vanished,"},
+                                       {"TableMaps=-1;products;PRODUCTS|", "TableMaps=-1;products;PRODUCTS|-1;vanished;To Be Created|"}});
+  const ProcResult logged = Run({"session=" + session, "logfile=" + log});
+  EXPECT_EQ(logged.status, 1) << Log();
+  const std::string text = Log();
+  // The item failure and the rejected row's own error line, as error lines.
+  EXPECT_TRUE(Has(text, "] [error]\tIn GridDataConverter.Execute, ")) << text;
+  EXPECT_TRUE(Has(text, "] [error]\t")) << text;
+  EXPECT_EQ(logged.err, "") << "with a log file, nothing on standard error";
+
+  const ProcResult console = Run({"session=" + session});
+  EXPECT_EQ(console.status, 1);
+  EXPECT_TRUE(Has(console.err, std::string(cmdmsg::kErrorPrefix) + "In GridDataConverter.Execute, ")) << console.err;
+}
+
+// A log file that cannot be written (a full disk) does not stop the load:
+// every row is loaded, the first failed write is reported once on standard
+// error, error lines go there instead, and the run exits 1.
+TEST_F(E2E, AFullDiskUnderTheLogDoesNotStopTheLoad) {
+  const ProcResult r = Run({"session=" + Session("customers.uld"), "logfile=/dev/full"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(Target("select count(*) from CUSTOMERS"), (std::vector<std::string>{"6"})) << r.err;
+  EXPECT_EQ(Count(r.err, cmdmsg::CannotWriteLog("")), 1u) << r.err;
+
+  // Rows rejected on the way: the load still goes to its end.
+  const ProcResult partly = Run({"session=" + Session("catalog.ula"), "logfile=/dev/full"});
+  EXPECT_EQ(partly.status, 1) << partly.err;
+  EXPECT_EQ(Target("select count(*) from orders_2022"), (std::vector<std::string>{"3"})) << partly.err;
+  EXPECT_EQ(Count(partly.err, cmdmsg::CannotWriteLog("")), 1u) << partly.err;
+}
+
+// Many rejected rows: 60 products without a title, one with a 5,000
+// character title, in front of the demo's own.
+void AddBadProducts(const std::string& source) {
+  Db db(source);
+  db.Exec("insert into products values ('X0', '" + std::string(5000, 'T') + "', '1', 0, 1, null)");
+  for (int i = 1; i <= 60; ++i) db.Exec("insert into products values ('X" + std::to_string(i) + "', null, '1', 0, 1, null)");
+}
+
+// A log stays readable when many rows fail: the first twenty failed rows
+// of an item are shown, then one note; a long value is cut, saying so; the
+// rows themselves are all in the bad-records file.
+TEST_F(E2E, ManyFailedRowsKeepTheLogReadable) {
+  AddBadProducts(source);
+  const std::string session = Variant("catalog.ula", "many.ula", {{"ErrorsToAllow=50", "ErrorsToAllow=0"}});
+  const ProcResult r = Run({"session=" + session, "logfile=" + log});
+  EXPECT_EQ(r.status, 3) << Log();
+  const std::string text = Log();
+  EXPECT_EQ(Count(text, "Write Data Error, at: "), 20u) << text;
+  EXPECT_EQ(Count(text, "More failed rows of this item are not logged"), 1u) << text;
+  EXPECT_TRUE(Has(text, "62 rows can not convert.")) << text;
+  EXPECT_FALSE(Has(text, std::string(1000, 'T'))) << "the long value is cut";
+  EXPECT_TRUE(Has(text, "... (cut; 5000 bytes in all)  Length: 5000")) << text;
+  EXPECT_LT(text.size(), 60000u);
+  const std::string bad = ReadFileBytes(BadFile("products_bad.csv"));
+  EXPECT_TRUE(Has(bad, std::string(5000, 'T'))) << "the bad-records file keeps the whole row";
+  EXPECT_TRUE(Has(bad, "\"X60\"")) << bad;
+  EXPECT_EQ(Target("select count(*) from PRODUCTS"), (std::vector<std::string>{"4"}));
+}
+
+// An item stopped by its error limit left rows untried: the run failed (1),
+// it did not merely reject rows (3).
+TEST_F(E2E, AnItemStoppedByItsErrorLimitFailsTheRun) {
+  AddBadProducts(source);
+  const std::string session = Variant("catalog.ula", "limit.ula", {{"ErrorsToAllow=50", "ErrorsToAllow=10"}});
+  const ProcResult r = Run({"session=" + session, "logfile=" + log});
+  EXPECT_EQ(r.status, 1) << Log();
+  EXPECT_TRUE(Has(Log(), "Maxinum error count (10) exceeded.")) << Log();
+  EXPECT_EQ(Target("select count(*) from orders_2022"), (std::vector<std::string>{"3"})) << "later items ran";
+
+  const ProcResult console = Run({"session=" + session});
+  EXPECT_EQ(console.status, 1);
+  EXPECT_TRUE(Has(console.err, cmdmsg::SessionFailed(session))) << console.err;
+}
+
+// Session values are checked before anything runs: a refused value names
+// the file, the key, the value and the accepted values; nothing is written.
+TEST_F(E2E, SessionValuesAreCheckedBeforeAnythingRuns) {
+  struct Case {
+    const char* from;
+    std::vector<std::pair<std::string, std::string>> changes;
+    std::string logged;
+  } cases[] = {
+      {"customers.uld", {{"LoadType=1", "LoadType=Merge"}}, "LoadType=Merge is not accepted (accepted: 0, 1, 2, 3, "},
+      {"catalog.ula", {{"LoadType=Replace", "LoadType=2"}}, "LoadType=2 is not accepted (accepted: 0, 1, Append"},
+      {"customers.uld", {{"ErrorsToAllow=50", "ErrorsToAllow=-5"}}, "ErrorsToAllow=-5 is not accepted"},
+      {"customers.uld", {{"SkipRows=0", "SkipRows=ten"}}, "SkipRows=ten is not accepted"},
+      {"customers.uld", {{"LoadRows=0", "LoadRows=1.5"}}, "LoadRows=1.5 is not accepted"},
+      {"customers.uld", {{"ConvertType=TableToTable", "ConvertType=TableToSheet"}}, "ConvertType=TableToSheet is not accepted"},
+      {"customers.uld", {{"DBType=Sqlite", "DBType=Postgres"}}, "[TargetDB] DBType=Postgres is not accepted (accepted: Oracle, Sqlite)"},
+      {"orders.uls", {{"SelectedItems=orders_2022,orders_2023", "SelectedItems="}}, "selects nothing to run."},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.logged);
+    std::filesystem::remove(log);
+    const std::string name = "checked" + std::to_string(n++) + std::filesystem::path(c.from).extension().string();
+    const std::string session = Variant(c.from, name, c.changes);
+    const ProcResult r = Run({"session=" + session, "logfile=" + log});
+    EXPECT_EQ(r.status, 1) << Log();
+    EXPECT_TRUE(Has(Log(), "[error]\t")) << Log();
+    EXPECT_TRUE(Has(Log(), c.logged)) << Log();
+    if (c.logged.find("selects nothing") == std::string::npos) EXPECT_TRUE(Has(Log(), session)) << Log();
+    EXPECT_FALSE(Has(Log(), "Start Convert")) << Log();
+  }
+  EXPECT_EQ(Target("select count(*) from CUSTOMERS"), (std::vector<std::string>{"0"}));
+  EXPECT_EQ(Target("select count(*) from PRODUCTS"), (std::vector<std::string>{"0"}));
+
+  // A word in any case is a load type in a table file too.
+  Db(target).Exec("insert into CUSTOMERS (ID, NAME) values (1, 'old name'), (99, 'kept')");
+  const std::string upsert =
+      Variant("customers.uld", "upsert.uld", {{"LoadType=1", "LoadType=upsert\r\nUpdateKey=ID"}});
+  const ProcResult r = Run({"session=" + upsert, "logfile=" + log});
+  EXPECT_EQ(r.status, 0) << Log();
+  EXPECT_EQ(Target("select ID, NAME from CUSTOMERS where ID in (1, 99) order by ID"),
+            (std::vector<std::string>{"1|Anna de Vries", "99|kept"}));
+}
+
+// Logons: each session of a workspace logs on with its own sections; a
+// logon argument replaces only the side it names; a relative database path
+// is the session file's neighbour; the log names what each session used.
+TEST_F(E2E, EverySessionLogsOnWhereItSays) {
+  const std::string target2 = out + "/target2.db";
+  Db(target2).Exec(ReadFileBytes(QM_DEMO_DIR "/target.sql"));
+  const std::string second =
+      Variant("customers.uld", "second.uld", {{"Database=" + out + "/target.db", "Database=target2.db"},
+                                              {"Database=" + out + "/shop.db", "Database=./shop.db"}});
+  const std::string workspace = out + "/list.txt";
+  WriteFileBytes(workspace, Session("orders.uls") + "\n" + second + "\n");
+  const ProcResult r = Run({"workspace=" + workspace, "session=" + Session("orders.uls"), "logfile=" + log});
+  EXPECT_EQ(r.status, 0) << Log();
+  EXPECT_EQ(Target("select count(*) from CUSTOMERS"), (std::vector<std::string>{"0"})) << "not into the first target";
+  EXPECT_EQ(Db(target2).Rows("select count(*) from CUSTOMERS"), (std::vector<std::string>{"6"})) << Log();
+  EXPECT_EQ(Target("select count(*) from ORDERS"), (std::vector<std::string>{"7"})) << Log();
+  const std::string text = Log();
+  EXPECT_TRUE(Has(text, "[info]\t" + cmdmsg::SideUsed("target", "Sqlite", target2))) << text;
+  EXPECT_TRUE(Has(text, "[info]\t" + cmdmsg::SideUsed("source", "Sqlite", source))) << text;
+
+  // sqlite_database= names the source; the session's SQLite target stays.
+  const std::string copy = out + "/copy.db";
+  Db(copy).Exec(ReadFileBytes(QM_DEMO_DIR "/sample.sql") + "; delete from customers where id > 2;");
+  std::filesystem::remove(log);
+  const ProcResult side = Run({"session=" + Session("customers.uld"), "sqlite_database=" + copy, "logfile=" + log});
+  EXPECT_EQ(side.status, 0) << Log();
+  EXPECT_EQ(Target("select count(*) from CUSTOMERS"), (std::vector<std::string>{"2"})) << Log();
+  EXPECT_TRUE(Has(Log(), "[info]\t" + cmdmsg::SideUsed("source", "Sqlite", copy))) << Log();
+  EXPECT_FALSE(Has(Log(), "Password")) << Log();
+}
+
+// Output files (log, SQL script, bad-records file) that are one of the
+// run's own inputs (same file or a hard link to it) are refused before
+// anything is written to them.
+TEST_F(E2E, OutputsThatAreTheRunsOwnInputsAreRefused) {
+  const std::string sourceBytes = ReadFileBytes(source);
+  const std::string targetLink = out + "/target-link.log";
+  std::filesystem::create_hard_link(target, targetLink);
+  const std::string targetBytes = ReadFileBytes(target);
+
+  // The log file.
+  for (const std::string& logFile : {source, targetLink}) {
+    SCOPED_TRACE(logFile);
+    const ProcResult r = Run({"session=" + Session("customers.uld"), "logfile=" + logFile});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Has(r.err, "the log file is the ")) << r.err;
+  }
+  EXPECT_TRUE(ReadFileBytes(source) == sourceBytes);
+  EXPECT_TRUE(ReadFileBytes(target) == targetBytes);
+
+  // The SQL script: the session file itself, or a hard link to the source.
+  const std::string script = Session("orders_script.uld");
+  const std::string own = Variant("orders_script.uld", "own.uld", {{"SaveToSqlFile=" + out + "/orders_2023.sql", "SaveToSqlFile=" + out + "/own.uld"}});
+  const std::string ownBytes = ReadFileBytes(own);
+  const std::string sourceLink = out + "/source-link.sql";
+  std::filesystem::create_hard_link(source, sourceLink);
+  const std::string linked = Variant("orders_script.uld", "linked.uld", {{"SaveToSqlFile=" + out + "/orders_2023.sql", "SaveToSqlFile=" + sourceLink}});
+  for (const auto& [session, expected] : {std::pair{own, msg::OutputIsInputFile("SQL script", "session", own)},
+                                          std::pair{linked, msg::OutputIsInputFile("SQL script", "source database", sourceLink)}}) {
+    SCOPED_TRACE(session);
+    std::filesystem::remove(log);
+    const ProcResult r = Run({"session=" + session, "logfile=" + log});
+    EXPECT_EQ(r.status, 1) << Log();
+    EXPECT_TRUE(Has(Log(), expected)) << Log();
+  }
+  EXPECT_EQ(ReadFileBytes(own), ownBytes) << "the session file is untouched";
+  EXPECT_TRUE(FileExists(own));
+  EXPECT_TRUE(ReadFileBytes(source) == sourceBytes);
+
+  // The bad-records file: a hard link to the source database in its place.
+  std::filesystem::create_directories(std::filesystem::path(BadFile("products_bad.csv")).parent_path());
+  std::filesystem::create_hard_link(source, BadFile("products_bad.csv"));
+  std::filesystem::remove(log);
+  const ProcResult bad = Run({"session=" + Session("catalog.ula"), "logfile=" + log});
+  EXPECT_EQ(bad.status, 1) << Log();
+  EXPECT_TRUE(Has(Log(), msg::OutputIsInputFile("bad-records", "source database", BadFile("products_bad.csv")))) << Log();
+  EXPECT_TRUE(ReadFileBytes(source) == sourceBytes);
 }
 
 #ifdef QM_FAKE_CLIENT

@@ -165,6 +165,7 @@ struct FakeItem {
   std::unique_ptr<FakeSource> source;
   FakeDest* dest = nullptr;
   const char* failConfig = nullptr;
+  const char* failAfter = nullptr;  // AfterConvertOne raises this (indexes)
 };
 
 class FakeSession : public TExecutableSession {
@@ -188,7 +189,9 @@ class FakeSession : public TExecutableSession {
     item.ErrorsToAllow = errorsToAllow;
   }
   bool CanConvert() override { return item.CanConvert(); }
-  void AfterConvertOne(int) override {}
+  void AfterConvertOne(int index) override {
+    if (items[index].failAfter) throw Exception(items[index].failAfter);
+  }
   std::string GetSourceName() override { return items[current].name; }
   std::string GetDestName() override { return "DST"; }
   std::string GetItemDescription() override { return "DB: test, Table: " + items[current].name; }

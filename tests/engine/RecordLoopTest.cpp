@@ -318,6 +318,23 @@ TEST_F(Loop, SessionSummaryWithFailedAndPartlyItems) {
                                                  "Item on index: 1", "DB: test, Table: t3"}));
 }
 
+// What follows an item's load (its indexes) fails: the rows stay committed
+// and counted, the item is a failed one, reported at error level.
+TEST_F(Loop, FailureAfterTheLoadFailsTheItem) {
+  FakeWriter w2({"A", "B", "C"});
+  FakeDest d2(&w2);
+  session.sourceType = "TableSet";
+  session.Add("t1", 3, &dest, Bad("t1")).failAfter = "index IX_T1 cannot be created";
+  session.Add("t2", 2, &d2, Bad("t2"));
+  test::LogCapture log;
+  EXPECT_TRUE(Run());
+  EXPECT_EQ(exec.TotalRecords, 5);
+  EXPECT_EQ(exec.FailedItems, (std::vector<std::string>{"DB: test, Table: t1"}));
+  EXPECT_TRUE(exec.PartlyItems.empty());
+  EXPECT_TRUE(out.Has("index IX_T1 cannot be created"));
+  EXPECT_EQ(log.Count("[error]\tIn ConvertSession.AfterConvertOne(0), index IX_T1 cannot be created"), 1);
+}
+
 TEST_F(Loop, StopFromThePumpEndsTheRunAfterTheCurrentRecord) {
   session.sourceType = "TableSet";
   std::vector<std::unique_ptr<FakeWriter>> writers;

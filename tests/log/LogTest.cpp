@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <regex>
+#include <thread>
 
 #include "log/Exception.h"
 #include "log/Log.h"
@@ -115,6 +117,50 @@ TEST(ExceptionStatTest, ReportsOnceThenClears) {
   EXPECT_FALSE(TExceptionStat::HasErrors());
   TExceptionStat::Uninstall();
   TExceptionStat::SetReportHandler(nullptr);
+}
+
+// A second thread (as the SSH forwarding thread does) logs to the global
+// logger while the main thread logs, attaches and detaches appenders: no
+// line is lost or torn, no appender is reached after its removal.
+TEST(LoggerThreadsTest, TwoThreadsLogAtOnce) {
+  TLogger& logger = GlobalLogger();
+  TMemoryLogAppender memory(llInfo, 0);
+  struct Unsafe : TLogAppender {  // an appender with no lock of its own
+    void Append(const std::string& text) override { lines.push_back(text); }
+    std::vector<std::string> lines;
+  } unsafe;
+  unsafe.SetInfoLevel();
+  logger.AddAppender(&memory);
+  logger.AddAppender(&unsafe);
+  constexpr int kLines = 20000;
+  std::atomic<bool> go{false};
+  std::thread second([&] {
+    while (!go) std::this_thread::yield();
+    for (int i = 0; i < kLines; ++i) logger.Info("second thread line " + std::to_string(i));
+  });
+  go = true;
+  for (int i = 0; i < kLines; ++i) {
+    logger.Info("main thread line " + std::to_string(i));
+    if (i % 100 == 0) {
+      TMemoryLogAppender passing(llInfo, 0);
+      logger.AddAppender(&passing);
+      logger.Debug("dropped");
+      logger.RemoveAppender(&passing);
+      EXPECT_FALSE(memory.GetText().empty());
+    }
+  }
+  second.join();
+  logger.RemoveAppender(&unsafe);
+  logger.RemoveAppender(&memory);
+  ASSERT_EQ(memory.Lines.size(), 2u * kLines);
+  ASSERT_EQ(unsafe.lines.size(), 2u * kLines);
+  int main = 0, other = 0;
+  for (const auto& l : unsafe.lines) {
+    if (l.rfind("[info]\tmain thread line ", 0) == 0) ++main;
+    else if (l.rfind("[info]\tsecond thread line ", 0) == 0) ++other;
+  }
+  EXPECT_EQ(main, kLines);
+  EXPECT_EQ(other, kLines);
 }
 
 }  // namespace

@@ -210,8 +210,57 @@ TEST_F(OptionsFile, DestLoadTypeNumbersAndUpdateKey) {
   EXPECT_EQ(o.Table.LoadType, kLoadAppend);  // no key: Append
   EXPECT_EQ(o.Table.DestTable, "ORDERS");
   EXPECT_EQ(o.Schema.DestSchema, "SALES");
-  o.LoadFromFile(Write("[Load]\r\nLoadType=9\r\n"), "Load");
-  EXPECT_EQ(o.Table.LoadType, kLoadAppend);  // an unknown number leaves it
+}
+
+// "LoadType" takes the numbers of the file kind and the words in any case
+// in every kind; anything else is refused naming the file, key and value.
+TEST_F(OptionsFile, LoadTypeNumbersAndWordsAreCheckedInEveryFileKind) {
+  struct Case {
+    bool batch;
+    const char* value;
+    const char* loaded;  // nullptr: refused
+  } cases[] = {
+      {false, "0", kLoadAppend},          {false, "3", kLoadUpsert},        {false, "Upsert", kLoadUpsert},
+      {false, "upsert", kLoadUpsert},     {false, " REPLACE ", kLoadReplace}, {false, "struct only", kLoadStructOnly},
+      {false, "9", nullptr},              {false, "Merge", nullptr},        {false, "-1", nullptr},
+      {true, "0", kLoadReplace},          {true, "1", kLoadAppend},         {true, "UPDATE", kLoadUpdate},
+      {true, "Struct Only", kLoadStructOnly}, {true, "2", nullptr},      {true, "Appendix", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.batch ? "batch " : "table ") + c.value);
+    const std::string f = Write(std::string("[Load]\r\nLoadType=") + c.value + "\r\n");
+    std::string loaded;
+    try {
+      if (c.batch) {
+        TDestBatchDBOptions o;
+        o.LoadFromFile(f, "Load");
+        loaded = o.LoadType;
+      } else {
+        TTableDestOptions o;
+        o.LoadFromFile(f, "Load");
+        loaded = o.Table.LoadType;
+      }
+      if (!c.loaded) ADD_FAILURE() << "accepted as " << loaded;
+    } catch (const Exception& e) {
+      if (c.loaded) {
+        ADD_FAILURE() << e.Message();
+        continue;
+      }
+      EXPECT_EQ(e.Message(), msg::InvalidSessionValue(f, "LoadType", c.value,
+                                                      c.batch ? msg::kBatchLoadTypes : msg::kTableLoadTypes));
+      continue;
+    }
+    EXPECT_EQ(loaded, c.loaded);
+  }
+  // Struct Only survives a save and a load of a table file.
+  TTableDestOptions o;
+  o.Table.DestTable = "T";
+  o.Table.LoadType = kLoadStructOnly;
+  const std::string f = dir_.File("struct.uld");
+  o.SaveToFile(f, "Load");
+  TTableDestOptions back;
+  back.LoadFromFile(f, "Load");
+  EXPECT_EQ(back.Table.LoadType, kLoadStructOnly);
 }
 
 TEST_F(OptionsFile, DestFieldsForms) {
@@ -433,14 +482,28 @@ TEST(ItemMap, ManyToOneMarksFirstAndLastPart) {
 TEST_F(OptionsFile, RowsAndRunSettingsDefaults) {
   TConvertRowsSelectOptions rows;
   TConvertMiscOptions misc;
-  const std::string f = Write("[Load]\r\nLoadRowsType=PART\r\nSkipRows=x\r\n");
+  const std::string f = Write("[Load]\r\nLoadRowsType=PART\r\nSkipRows=\r\nLoadRows=7\r\n");
   rows.LoadFromFile(f, "Load");
   misc.LoadFromFile(f, "Load");
   EXPECT_TRUE(rows.IsPart());
   EXPECT_EQ(rows.SkipRows, 0);
-  EXPECT_EQ(rows.LoadRows, 0);
+  EXPECT_EQ(rows.LoadRows, 7);
   EXPECT_EQ(misc.ErrorsToAllow, 50);
   EXPECT_EQ(misc.LogFile, "");
+  // A count that is not a whole number of 0 or more is refused.
+  for (const char* key : {"LoadRows", "SkipRows", "ErrorsToAllow"}) {
+    for (const char* value : {"x", "-1", "12abc", "1.5", "99999999999999999999"}) {
+      SCOPED_TRACE(std::string(key) + "=" + value);
+      const std::string bad = Write(std::string("[Load]\r\n") + key + "=" + value + "\r\n");
+      try {
+        rows.LoadFromFile(bad, "Load");
+        misc.LoadFromFile(bad, "Load");
+        ADD_FAILURE() << "accepted";
+      } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), msg::InvalidSessionValue(bad, key, value, msg::kNonNegativeInteger));
+      }
+    }
+  }
 }
 
 }  // namespace

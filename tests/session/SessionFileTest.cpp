@@ -362,14 +362,20 @@ TEST(SessionFile, OpenSessionFallsBackToTheExtension) {
   EXPECT_NE(dynamic_cast<T1ItemSourceSetOptions*>(s->SourceSetOptions), nullptr);
   EXPECT_EQ(dynamic_cast<TTableSourceOptions&>(s->SourceSetOptions->ItemOptions()).Table.SourceTable, "orders");
 
-  // An unregistered extension gives empty types, which the factory refuses.
+  // An unregistered extension gives no convert type, which is refused;
+  // so is a convert type the program does not know.
+  const std::string accepted = "QueryToTable, TableSetToTable, TableSetToTableSet, TableToTable";
   const std::string other = dir.File("old.txt");
   test::WriteFileBytes(other, "[Settings]\r\nx=1\r\n");
-  try {
-    test::Factory().OpenSession(other);
-    FAIL() << "expected an error";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), msg::SourceClassEmpty("", "SourceOptions"));
+  const std::string unknown = dir.File("new.uld");
+  test::WriteFileBytes(unknown, "[Load]\r\nConvertType=TableToSheet\r\nSourceType=Table\r\nDestType=Sheet\r\n");
+  for (const auto& [path, value] : {std::pair{other, ""}, std::pair{unknown, "TableToSheet"}}) {
+    try {
+      test::Factory().OpenSession(path);
+      ADD_FAILURE() << "expected an error";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), msg::InvalidSessionValue(path, "ConvertType", value, accepted));
+    }
   }
 }
 

@@ -1,5 +1,7 @@
 #include "app/main/App.h"
 
+#include <cstdio>
+
 #include "app/ExceptionReport.h"
 #include "app/Folders.h"
 #include "app/Locale.h"
@@ -36,7 +38,9 @@ int TApp::Run() {
     try {
       RunCommandLine();
     } catch (const std::exception& e) {
-      GlobalLogger().Debug(e.what());
+      // The run's own log is gone by now: standard error.
+      GlobalLogger().Error(e.what());
+      std::fprintf(stderr, "quernmill: %s\n", e.what());
       ExitCode = 1;  // a run that broke off never reports success
     }
     return ExitCode;
@@ -49,7 +53,7 @@ int TApp::Run() {
     logPath = GetExceptionLogPath(AppName);
   } catch (const std::exception& e) {
     // Without its folder the window run goes on without exception.log.
-    GlobalLogger().Debug(e.what());
+    GlobalLogger().Error(e.what());
   }
   FileAppender = std::make_unique<TFileLogAppender>(logPath);
   FileAppender->SetErrorLevel();

@@ -1,6 +1,8 @@
 #pragma once
 // Message texts of the command-line run, shared by code and tests.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qm::cmdmsg {
 
@@ -11,6 +13,12 @@ inline constexpr const char* kNoTargetLogon = "Can not logon Target DB, no cmd p
 inline std::string WorkspaceNotExists(const std::string& f) { return "workspace file: " + f + " not exists."; }
 inline std::string SessionNotExists(const std::string& f) { return "session file: " + f + " not exists."; }
 inline std::string InvalidSessionFile(const std::string& f) { return "invalid session file: " + f; }
+inline std::string SessionUnreadable(const std::string& f, const std::string& reason) {
+  return "session file: " + f + " can not be read: " + reason;
+}
+inline std::string NothingToRun(const std::string& f) {
+  return "session file: " + f + " selects nothing to run.";
+}
 inline constexpr const char* kNoSqlFactory =
     "can not execute sql file, check your parameter sql/source_sql/dest_sql.";
 inline constexpr const char* kStartSql = "start execute sql.";
@@ -31,12 +39,21 @@ inline std::string TargetDatabaseCreated(const std::string& database) {
   return "Target database file did not exist and was created: " + database;
 }
 inline std::string SessionFailed(const std::string& f) { return "session failed: " + f; }
-inline std::string SessionPartly(const std::string& f) { return "session finished with rejected rows: " + f; }
+// "session finished with rejected rows: F (3 rows rejected, kept in A, B)"
+inline std::string SessionPartly(const std::string& f, int64_t rejected, const std::vector<std::string>& badFiles) {
+  std::string text = "session finished with rejected rows: " + f + " (" + std::to_string(rejected) + " rows rejected";
+  for (size_t i = 0; i < badFiles.size(); ++i) text += (i == 0 ? ", kept in " : ", ") + badFiles[i];
+  return text + ")";
+}
 inline std::string SqlFileFailed(const std::string& f) { return "sql file failed: " + f; }
 inline std::string CannotWriteLog(const std::string& reason) { return "can not write the log file: " + reason; }
 // The log would be appended to an input file of the run.
 inline std::string LogIsInputFile(const std::string& name, const std::string& path) {
   return "the log file is the " + name + " file: " + path;
+}
+// "source: Sqlite, database: /data/shop.db"
+inline std::string SideUsed(const std::string& side, const std::string& kind, const std::string& database) {
+  return side + ": " + kind + ", database: " + database;
 }
 inline std::string TargetKindFromSession(const std::string& kind) {
   return "target database kind from the session file: " + kind;

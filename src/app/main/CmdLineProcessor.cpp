@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 
 #include "Version.h"
@@ -22,8 +23,11 @@
 #include "engine/ConvertStatus.h"
 #include "db/SqlExecutor.h"
 #include "registry/DBKind.h"
+#include "parse/TextUtil.h"
 #include "registry/RttiUtil.h"
 #include "registry/factory/DBObjectFactory.h"
+#include "log/Exception.h"
+#include "session/Messages.h"
 #include "session/SessionSides.h"
 
 namespace qm {
@@ -32,6 +36,14 @@ namespace {
 bool IsRegularFile(const std::string& path) {
   struct stat st {};
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// What keeps a file from being run as a session, "" when nothing does.
+std::string SessionFileProblem(const std::string& path, const TCmdLineSessionFactory* factory) {
+  if (!IsRegularFile(path)) return cmdmsg::SessionNotExists(path);
+  if (::access(path.c_str(), R_OK) != 0) return cmdmsg::SessionUnreadable(path, std::strerror(errno));
+  if (!factory || !factory->IsSessionFile(path)) return cmdmsg::InvalidSessionFile(path);
+  return {};
 }
 
 // The lines of a text file as a string list loads them: CR LF, LF or CR
@@ -52,23 +64,32 @@ std::vector<std::string> TextLines(const std::string& text) {
   return lines;
 }
 
-// Errors for a person when there is no log file: "quernmill: <text>".
-class TConsoleErrorAppender : public TLogAppender {
- public:
-  explicit TConsoleErrorAppender(std::ostream& os) : os_(os) { Level = llError; }
-  void Append(const std::string& text) override {
-    const size_t tab = text.find('\t');
-    os_ << cmdmsg::kErrorPrefix << (tab == std::string::npos ? text : text.substr(tab + 1)) << std::endl;
-  }
-
- private:
-  std::ostream& os_;
-};
+// The text of a tagged line without its level tag.
+std::string Untagged(const std::string& text) {
+  const size_t tab = text.find('\t');
+  return tab == std::string::npos ? text : text.substr(tab + 1);
+}
 
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // TCmdLineProcessor
+
+// The run log seen from a logger: hands each line to the processor, which
+// writes it to the log file (or, without one, error lines to standard
+// error) and never lets a failed write stop the run.
+class TCmdLineProcessor::TRunLogAppender : public TFileLogAppender {
+ public:
+  TRunLogAppender(TCmdLineProcessor& owner, int level) : TFileLogAppender(owner.LogFile), owner_(owner) {
+    Level = level;
+  }
+  void Append(const std::string& text) override {
+    owner_.WriteRunLog(text, text.rfind(LogLevelTag(llError), 0) == 0 || text.rfind(LogLevelTag(llFatal), 0) == 0);
+  }
+
+ private:
+  TCmdLineProcessor& owner_;
+};
 
 TCmdLineProcessor::TCmdLineProcessor()
     : Arguments(ProgramArguments()), Logger(&TLog::GetLogger(cmdmsg::kLoggerName)),
@@ -78,7 +99,7 @@ TCmdLineProcessor::TCmdLineProcessor()
 
 TCmdLineProcessor::~TCmdLineProcessor() {
   if (FileAppender) Logger->RemoveAppender(FileAppender.get());
-  if (ConsoleAppender) Logger->RemoveAppender(ConsoleAppender.get());
+  if (GlobalAppender) GlobalLogger().RemoveAppender(GlobalAppender.get());
 }
 
 int TCmdLineProcessor::ExitStatus() const {
@@ -93,14 +114,34 @@ void TCmdLineProcessor::NoteOutcome(TRunOutcome outcome) {
 }
 
 void TCmdLineProcessor::Log(int level, const std::string& text) {
-  try {
+  if (FileAppender) {
     Logger->Log(level, text);
-  } catch (const std::exception& e) {
-    // The log file stopped being writable: the line must not be lost.
-    failed_ = true;
-    *Err << cmdmsg::kErrorPrefix << cmdmsg::CannotWriteLog(e.what()) << "\n"
-         << cmdmsg::kErrorPrefix << text << std::endl;
+  } else if (level >= llError) {
+    // Before the log is set up: standard error.
+    *Err << cmdmsg::kErrorPrefix << text << std::endl;
   }
+}
+
+void TCmdLineProcessor::WriteRunLog(const std::string& text, bool error) {
+  std::lock_guard<std::recursive_mutex> guard(LogLock());
+  if (!LogFile.empty()) {
+    try {
+      AppendLogLine(LogFile, text);
+      return;
+    } catch (const std::exception& e) {
+      LogWriteFailed(e.what());
+    }
+  }
+  // No log file, or it cannot be written: an error line must not be lost.
+  if (error) *Err << cmdmsg::kErrorPrefix << Untagged(text) << std::endl;
+}
+
+void TCmdLineProcessor::LogWriteFailed(const std::string& reason) {
+  std::lock_guard<std::recursive_mutex> guard(LogLock());
+  failed_ = true;
+  if (logWriteFailed_) return;
+  logWriteFailed_ = true;
+  *Err << cmdmsg::kErrorPrefix << cmdmsg::CannotWriteLog(reason) << std::endl;
 }
 
 void TCmdLineProcessor::LogInfo(const std::string& text) { Log(llInfo, text); }
@@ -136,8 +177,22 @@ bool TCmdLineProcessor::Prepare() {
   Params = ParamsFromArgs(Arguments);
   LogFile = Param("logfile");
   if (!LogFile.empty()) {
-    for (const char* name : {"session", "workspace", "source_sql", "dest_sql", "sql"}) {
-      const std::string input = Param(name);
+    std::vector<std::pair<std::string, std::string>> inputs;
+    for (const char* name : {"session", "workspace", "source_sql", "dest_sql", "sql"}) inputs.emplace_back(name, Param(name));
+    // The databases named by logon arguments and by the session's sections.
+    for (const auto& e : Params.Entries())
+      if (LowerAscii(e.first).find("database") != std::string::npos) inputs.emplace_back("database", Trim(e.second));
+    const std::string session = Param("session");
+    if (IsRegularFile(session)) {
+      const TMyIniFile ini(session);
+      for (const char* section : {cmdmsg::kSourceDBSection, cmdmsg::kTargetDBSection}) {
+        std::string db = ini.ReadString(section, "Database", "");
+        if (!db.empty() && std::filesystem::path(db).is_relative())
+          db = (std::filesystem::absolute(session).parent_path() / db).lexically_normal().string();
+        inputs.emplace_back(section == cmdmsg::kSourceDBSection ? "source database" : "target database", db);
+      }
+    }
+    for (const auto& [name, input] : inputs) {
       if (!input.empty() && IsSameFile(LogFile, input)) {
         *Err << cmdmsg::kErrorPrefix << cmdmsg::LogIsInputFile(name, LogFile) << std::endl;
         failed_ = true;
@@ -153,13 +208,12 @@ bool TCmdLineProcessor::Prepare() {
       return false;
     }
   }
-  FileAppender = std::make_unique<TFileLogAppender>(LogFile);
-  FileAppender->SetInfoLevel();
+  // The run's own lines at info level; every error line of the program
+  // (the global logger) as well.
+  FileAppender = std::make_unique<TRunLogAppender>(*this, llInfo);
   Logger->AddAppender(FileAppender.get());
-  if (LogFile.empty()) {
-    ConsoleAppender = std::make_unique<TConsoleErrorAppender>(*Err);
-    Logger->AddAppender(ConsoleAppender.get());
-  }
+  GlobalAppender = std::make_unique<TRunLogAppender>(*this, llError);
+  GlobalLogger().AddAppender(GlobalAppender.get());
   return true;
 }
 
@@ -190,7 +244,10 @@ TRunOutcome TConvertSessionCmdHandler::Execute(const std::string& sessionFile, c
   if (!session) return TRunOutcome::Failed;
   TCmdLineRunContext context = Context;
   context.LogFile = logFile;
-  return session->Execute(context);
+  const TRunOutcome outcome = session->Execute(context);
+  RejectedRows = session->RejectedRows;
+  BadFiles = session->BadFiles;
+  return outcome;
 }
 
 // ---------------------------------------------------------------------------
@@ -244,12 +301,28 @@ bool TDBConvertCmdLineProcessor::SessionHasSection(const std::string& section) c
 
 void TDBConvertCmdLineProcessor::SelectTargetKind() {
   if (!DestDBFactory || DestDBFactory == SourceDBFactory) return;
+  if (!originalDestDBFactory_) originalDestDBFactory_ = DestDBFactory;
   TMyIniFile ini(SessionFile);
   const std::string named = ini.ReadString(cmdmsg::kTargetDBSection, cmdmsg::kDBTypeKey, "");
-  if (named.empty()) return;
-  const std::string kind = KindFromProviderName(NormalizeKindAbbreviation(named));
+  const std::string kind =
+      named.empty() ? originalDestDBFactory_->GetDBType() : KindFromProviderName(NormalizeKindAbbreviation(named));
   if (LowerAscii(kind) == LowerAscii(DestDBFactory->GetDBType())) return;
-  if (!TRttiUtil::IsRegistered(QualifiedClassName(kind, "DBLogonOption"))) return;
+  if (LowerAscii(kind) == LowerAscii(originalDestDBFactory_->GetDBType())) {
+    // A later session of a workspace goes back to the default target kind.
+    DestDBFactory = originalDestDBFactory_;
+    if (DestConvertFactory && destConnectionReplaced_) DestConvertFactory->SetConnection(savedDestConnection_);
+    destConnectionReplaced_ = false;
+    return;
+  }
+  if (!TRttiUtil::IsRegistered(QualifiedClassName(kind, "DBLogonOption"))) {
+    // An unknown kind would silently send the rows to the default target.
+    std::string accepted;
+    for (const char* known : {"Oracle", "Sqlite"})
+      if (TRttiUtil::IsRegistered(QualifiedClassName(known, "DBLogonOption")))
+        accepted += (accepted.empty() ? "" : ", ") + std::string(known);
+    throw Exception(msg::InvalidSessionValue(SessionFile, std::string("[") + cmdmsg::kTargetDBSection + "] " +
+                                                               cmdmsg::kDBTypeKey, named, accepted));
+  }
   OwnedDestDBFactory = std::make_unique<TDBObjectFactory>(kind);
   DestDBFactory = OwnedDestDBFactory.get();
   if (DestConvertFactory) {
@@ -260,58 +333,97 @@ void TDBConvertCmdLineProcessor::SelectTargetKind() {
   GlobalLogger().Debug(cmdmsg::TargetKindFromSession(kind));
 }
 
-bool TDBConvertCmdLineProcessor::Logon() {
-  if (!SourceDBFactory && !DestDBFactory) return true;
-  bool useParams = false;
+bool TDBConvertCmdLineProcessor::ParamsNameSide(const TDBObjectFactory* side) const {
+  // A logon argument names a side when it holds "database" or "server" and
+  // is either generic ("database=") or carries the side's kind
+  // ("sqlite_database=" for the source, "oracle_database=" for the target).
+  const TDBObjectFactory* other = side == SourceDBFactory ? (originalDestDBFactory_ ? originalDestDBFactory_ : DestDBFactory)
+                                                          : SourceDBFactory;
+  const TDBObjectFactory* own = side == SourceDBFactory ? SourceDBFactory : (originalDestDBFactory_ ? originalDestDBFactory_ : DestDBFactory);
+  const std::string ownPrefix = own ? LowerAscii(own->GetDBType()) + "_" : std::string();
+  const std::string otherPrefix = other && other != own ? LowerAscii(other->GetDBType()) + "_" : std::string();
   for (const auto& e : Params.Entries()) {
     const std::string name = LowerAscii(e.first);
-    if (name.find("database") != std::string::npos || name.find("server") != std::string::npos) useParams = true;
+    if (name.find("database") == std::string::npos && name.find("server") == std::string::npos) continue;
+    if (!ownPrefix.empty() && name.rfind(ownPrefix, 0) == 0) return true;
+    if (!otherPrefix.empty() && name.rfind(otherPrefix, 0) == 0) continue;
+    if (name.find('_') == std::string::npos) return true;  // generic
+  }
+  return false;
+}
+
+bool TDBConvertCmdLineProcessor::LogonSide(bool source, bool fromSessionOnly) {
+  TDBObjectFactory* factory = source ? SourceDBFactory : DestDBFactory;
+  const bool fromParams = ParamsNameSide(factory);
+  if (fromSessionOnly && fromParams) return true;  // a workspace line keeps the argument logon
+  if (fromParams) {
+    // A target file that does not exist yet is made (never a source).
+    if (!source) factory->GetLogon()->CreateMissingDatabase = true;
+    if (!factory->GetLogon()->LogonFromParams(Params)) {
+      LogError(cmdmsg::LogonFailed(source ? "Source" : "Target"));
+      return false;
+    }
+    if (!source) ReportCreatedTarget();
+    return true;
+  }
+  const std::string section = source ? cmdmsg::kSourceDBSection : cmdmsg::kTargetDBSection;
+  std::string useSection;
+  if (SessionHasSection(section))
+    useSection = section;
+  else if (source && DestDBFactory == SourceDBFactory && SessionHasSection(cmdmsg::kTargetDBSection))
+    useSection = cmdmsg::kTargetDBSection;
+  if (useSection.empty()) {
+    if (fromSessionOnly) return true;  // the session runs on the logon it has
+    LogError(source ? cmdmsg::kNoSourceLogon : cmdmsg::kNoTargetLogon);
+    return false;
+  }
+  std::string& loggedOnWith = source ? sourceLogonFile_ : targetLogonFile_;
+  if (fromSessionOnly && IsSameFile(loggedOnWith, SessionFile)) return true;
+  if (!source) {
+    SelectTargetKind();
+    factory = DestDBFactory;
+  }
+  if (factory->GetConnection() && factory->GetConnection()->Connected()) factory->GetConnection()->Close();
+  if (!source) factory->GetLogon()->CreateMissingDatabase = true;
+  if (!factory->GetLogon()->LogonFromIni(SessionFile, useSection)) {
+    LogError(cmdmsg::LogonFailed(source ? "Source" : "Target"));
+    return false;
+  }
+  if (!source) ReportCreatedTarget();
+  loggedOnWith = SessionFile;
+  return true;
+}
+
+void TDBConvertCmdLineProcessor::ReportCreatedTarget() {
+  TUniConnection* conn = DestDBFactory ? DestDBFactory->GetConnection() : nullptr;
+  if (conn && conn->DatabaseCreated()) LogInfo(cmdmsg::TargetDatabaseCreated(conn->Database));
+}
+
+bool TDBConvertCmdLineProcessor::LogonSides(bool fromSessionOnly) {
+  const bool anyFromSession = (SourceDBFactory && !ParamsNameSide(SourceDBFactory)) ||
+                              (DestDBFactory && DestDBFactory != SourceDBFactory && !ParamsNameSide(DestDBFactory));
+  if (anyFromSession && !SessionFile.empty()) {
+    // The logons come from the session file: a file that cannot be one is
+    // named as such, not as a missing logon.
+    const std::string problem = SessionFileProblem(SessionFile, SessionObjectFactory);
+    if (!problem.empty()) {
+      LogError(problem);
+      return false;
+    }
   }
   try {
-    if (SourceDBFactory) {
-      TDBLogon* logon = SourceDBFactory->GetLogon();
-      bool ok;
-      if (useParams)
-        ok = logon->LogonFromParams(Params);
-      else if (SessionHasSection(cmdmsg::kSourceDBSection))
-        ok = logon->LogonFromIni(SessionFile, cmdmsg::kSourceDBSection);
-      else if (DestDBFactory == SourceDBFactory && SessionHasSection(cmdmsg::kTargetDBSection))
-        ok = logon->LogonFromIni(SessionFile, cmdmsg::kTargetDBSection);
-      else {
-        LogError(cmdmsg::kNoSourceLogon);
-        return false;
-      }
-      if (!ok) {
-        LogError(cmdmsg::LogonFailed("Source"));
-        return false;
-      }
-    }
-    if (DestDBFactory && DestDBFactory != SourceDBFactory) {
-      bool ok;
-      // A target file that does not exist yet is made (never a source).
-      if (useParams) {
-        DestDBFactory->GetLogon()->CreateMissingDatabase = true;
-        ok = DestDBFactory->GetLogon()->LogonFromParams(Params);
-      } else if (SessionHasSection(cmdmsg::kTargetDBSection)) {
-        SelectTargetKind();
-        DestDBFactory->GetLogon()->CreateMissingDatabase = true;
-        ok = DestDBFactory->GetLogon()->LogonFromIni(SessionFile, cmdmsg::kTargetDBSection);
-      } else {
-        LogError(cmdmsg::kNoTargetLogon);
-        return false;
-      }
-      if (!ok) {
-        LogError(cmdmsg::LogonFailed("Target"));
-        return false;
-      }
-      if (DestDBFactory->GetConnection()->DatabaseCreated())
-        LogInfo(cmdmsg::TargetDatabaseCreated(DestDBFactory->GetConnection()->Database));
-    }
+    if (SourceDBFactory && !LogonSide(true, fromSessionOnly)) return false;
+    if (DestDBFactory && DestDBFactory != SourceDBFactory && !LogonSide(false, fromSessionOnly)) return false;
   } catch (const std::exception& e) {
     LogError(e.what());
     return false;
   }
   return true;
+}
+
+bool TDBConvertCmdLineProcessor::Logon() {
+  if (!SourceDBFactory && !DestDBFactory) return true;
+  return LogonSides(false);
 }
 
 void TDBConvertCmdLineProcessor::RunWorkspace() {
@@ -331,18 +443,31 @@ void TDBConvertCmdLineProcessor::RunWorkspace() {
   }
   for (const auto& line : lines) {
     SessionFile = line;
+    // Without logon arguments for a side, a session with its own logon
+    // section logs on with it; one without runs on the logon it has.
+    if (IsRegularFile(line) && (SourceDBFactory || DestDBFactory)) {
+      if (!LogonSides(true)) {
+        NoteOutcome(TRunOutcome::Failed);
+        ++failedCount_;
+        ConsoleNote(cmdmsg::SessionFailed(line));
+        continue;
+      }
+      SetSessionSides({SourceDBFactory, SourceConvertFactory, DestDBFactory, DestConvertFactory});
+    }
     RunSession();
   }
 }
 
-TCmdLineRunContext TDBConvertCmdLineProcessor::MakeContext() const {
+TCmdLineRunContext TDBConvertCmdLineProcessor::MakeContext() {
   TCmdLineRunContext c;
   c.LogFile = LogFile;
+  c.WorkspaceFile = WorkspaceFile;
   c.SourceDBFactory = SourceDBFactory;
   c.DestDBFactory = DestDBFactory;
   c.SourceConvertFactory = SourceConvertFactory;
   c.DestConvertFactory = DestConvertFactory;
   c.ShowProgress = ShowProgress;
+  c.LogWriteFailed = [this](const std::string& reason) { LogWriteFailed(reason); };
   return c;
 }
 
@@ -352,15 +477,32 @@ void TDBConvertCmdLineProcessor::RunSession() {
     NoteOutcome(TRunOutcome::Failed);
     return;
   }
+  // A workspace session may log on to the log file itself: nothing of it is
+  // written there.
+  for (auto [name, side] : {std::pair{"source database", SourceDBFactory}, std::pair{"target database", DestDBFactory}}) {
+    if (!LogFile.empty() && side && side->GetConnection() && !side->GetConnection()->Database.empty() &&
+        IsSameFile(LogFile, side->GetConnection()->Database)) {
+      *Err << cmdmsg::kErrorPrefix << cmdmsg::LogIsInputFile(name, LogFile) << std::endl;
+      NoteOutcome(TRunOutcome::Failed);
+      ++failedCount_;
+      return;
+    }
+  }
   LogInfo(SessionFile);
-  if (!SessionObjectFactory || !SessionObjectFactory->IsSessionFile(SessionFile)) {
-    LogError(cmdmsg::InvalidSessionFile(SessionFile));
+  const std::string problem = SessionFileProblem(SessionFile, SessionObjectFactory);
+  if (!problem.empty()) {
+    LogError(problem);
     NoteOutcome(TRunOutcome::Failed);
     return;
   }
+  // Which databases this session reads and writes (never a password).
+  if (SourceDBFactory && SourceDBFactory->GetConnection())
+    LogInfo(cmdmsg::SideUsed("source", SourceDBFactory->GetDBType(), SourceDBFactory->GetConnection()->Database));
+  if (DestDBFactory && DestDBFactory->GetConnection())
+    LogInfo(cmdmsg::SideUsed("target", DestDBFactory->GetDBType(), DestDBFactory->GetConnection()->Database));
   TRunOutcome outcome;
+  TConvertSessionCmdHandler handler;
   try {
-    TConvertSessionCmdHandler handler;
     handler.SessionObjectFactory = SessionObjectFactory;
     handler.Context = MakeContext();
     outcome = handler.Execute(SessionFile, LogFile);
@@ -372,7 +514,8 @@ void TDBConvertCmdLineProcessor::RunSession() {
   NoteOutcome(outcome);
   ++(outcome == TRunOutcome::Succeeded ? succeededCount_ : outcome == TRunOutcome::Partly ? partlyCount_ : failedCount_);
   if (outcome == TRunOutcome::Failed) ConsoleNote(cmdmsg::SessionFailed(SessionFile));
-  if (outcome == TRunOutcome::Partly) ConsoleNote(cmdmsg::SessionPartly(SessionFile));
+  if (outcome == TRunOutcome::Partly)
+    ConsoleNote(cmdmsg::SessionPartly(SessionFile, handler.RejectedRows, handler.BadFiles));
 }
 
 void TDBConvertCmdLineProcessor::RunSqlFile() {
@@ -488,9 +631,10 @@ else dest_sql, else sql):
   sql=FILE               SQL file to run on the source (or target, when there is no source)
   logfile=FILE           log file the run appends to (errors go to standard error without it)
 
-Logons (when none of these names a database or server, both logons come
-from the session file's "SourceDB" and "TargetDB" sections, as written by
-"Create Batch File"):
+Logons (a side that none of these names logs on from the session file's
+"SourceDB" or "TargetDB" section, as written by "Create Batch File";
+sqlite_database names the source, oracle_database the target, database
+both; in a workspace, a session with its own sections logs on with them):
   sqlite_database=FILE   source SQLite database file
   sqlite_password=TEXT   password of the SQLite database
   sqlite_unicode=BOOL    SQLite text as Unicode (True/False)
@@ -516,7 +660,8 @@ Other:
 Exit status:
   0  everything ran and every item succeeded
   1  something failed: bad arguments, a logon, a missing or invalid
-     session file, a session or item, an SQL file
+     session file, a session or item, an item stopped by its error limit
+     (rows left untried), an SQL file, a write to the log file
   2  started without arguments (this build has no desktop)
   3  everything ran, but some rows were rejected (an item ended "Partly");
      they are in the bad-records file

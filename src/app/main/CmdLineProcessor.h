@@ -6,13 +6,18 @@
 //
 // Exit statuses (ExitStatus): 0 when everything ran and every item
 // succeeded; 1 when anything failed (bad arguments, a logon, a missing or
-// invalid session file, a session or item, an SQL file); 3 when everything
-// ran but some rows were rejected (an item ended "Partly").
+// invalid session file, a session or item, an item stopped by its error
+// limit, an SQL file, a log write); 3 when everything ran but some rows
+// were rejected (an item ended "Partly" with every row tried).
 //
-// The log file receives the lines of the "cmdline" logger (info and above);
-// without a log file, errors go to standard error so that a failing run
-// never ends silently.
+// The log file receives the lines of the "cmdline" logger (info and above)
+// and every error line of the global logger; without a log file, those
+// error lines go to standard error so that a failing run never ends
+// silently. A log write that fails (a full disk) never stops the run: the
+// first failure is reported on standard error, error lines go there from
+// then on, and the run exits 1 at its end.
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -38,6 +43,7 @@ enum class TRunOutcome { Succeeded, Partly, Failed };
 // What a session run gets from the command line.
 struct TCmdLineRunContext {
   std::string LogFile;  // empty: no log file
+  std::string WorkspaceFile;  // empty: not run from a workspace
   TDBObjectFactory* SourceDBFactory = nullptr;
   TDBObjectFactory* DestDBFactory = nullptr;
   TDBConvertObjectFactory* SourceConvertFactory = nullptr;
@@ -45,6 +51,9 @@ struct TCmdLineRunContext {
   // Standard error is a terminal: a progress line per item may be shown
   // there (never in the log file).
   bool ShowProgress = false;
+  // Called when a line could not be written to the log file (the run goes
+  // on; the processor reports the first failure and fails the run).
+  std::function<void(const std::string& reason)> LogWriteFailed;
 };
 
 // An opened session, ready to run once.
@@ -56,6 +65,9 @@ class TCmdLineSession {
   // report) and answers how it ended: Succeeded when every item
   // succeeded, Partly when all ran but rows were rejected, else Failed.
   virtual TRunOutcome Execute(const TCmdLineRunContext& context) = 0;
+  // After Execute: the rows rejected and the bad-records files holding them.
+  int64_t RejectedRows = 0;
+  std::vector<std::string> BadFiles;
 };
 
 // What the command line needs of the session object factory.
@@ -104,6 +116,11 @@ class TCmdLineProcessor {
   bool ShowProgress;
   // "sessions: 3 succeeded, 1 with rejected rows, 1 failed"
   std::string SummaryText() const;
+  // Writes one line of the run log (see above); error marks an error line.
+  void WriteRunLog(const std::string& text, bool error);
+  // A line could not be written to the log file: the run fails at its
+  // end; the first failure is reported on standard error.
+  void LogWriteFailed(const std::string& reason);
 
  protected:
   bool Prepare();
@@ -117,9 +134,12 @@ class TCmdLineProcessor {
   void ConsoleNote(const std::string& text);
 
  private:
+  class TRunLogAppender;
   void Log(int level, const std::string& text);
-  std::unique_ptr<TLogAppender> ConsoleAppender;
+  // The error lines of the global logger, for the run log.
+  std::unique_ptr<TFileLogAppender> GlobalAppender;
   bool failed_ = false;
+  bool logWriteFailed_ = false;
   bool partly_ = false;
 
  protected:
@@ -133,6 +153,9 @@ class TConvertSessionCmdHandler {
  public:
   TCmdLineSessionFactory* SessionObjectFactory = nullptr;  // not owned
   TCmdLineRunContext Context;
+  // After Execute: as the session's (see TCmdLineSession).
+  int64_t RejectedRows = 0;
+  std::vector<std::string> BadFiles;
 
   TRunOutcome Execute(const std::string& sessionFile, const std::string& logFile);
 };
@@ -160,6 +183,11 @@ class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
   // and withdraws the sides again before the factories may go away.
   bool Process() override;
 
+  // Logs both sides on. Each side logs on from the logon arguments when
+  // one of them names it (a generic "database=" names both sides,
+  // "sqlite_database=" only the source, "oracle_database=" only the
+  // target), else from the session file's "SourceDB"/"TargetDB" section.
+  // A workspace's sessions with their own sections log on with them.
   bool Logon();
   void RunWorkspace();
   void RunSession();
@@ -175,7 +203,18 @@ class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
  private:
   bool SessionHasSection(const std::string& section) const;
   void SelectTargetKind();
-  TCmdLineRunContext MakeContext() const;
+  // True when a logon argument names this side (see Logon).
+  bool ParamsNameSide(const TDBObjectFactory* side) const;
+  // Logs one side on, from the arguments naming it or from SessionFile's
+  // section. fromSessionOnly (a workspace line): a side named by arguments,
+  // or without a section in SessionFile, keeps its logon.
+  bool LogonSide(bool source, bool fromSessionOnly);
+  // Logs that the target file was created by the logon just made.
+  void ReportCreatedTarget();
+  bool LogonSides(bool fromSessionOnly);
+  TDBObjectFactory* originalDestDBFactory_ = nullptr;
+  std::string sourceLogonFile_, targetLogonFile_;
+  TCmdLineRunContext MakeContext();
   class TUniConnection* savedDestConnection_ = nullptr;
   bool destConnectionReplaced_ = false;
 };

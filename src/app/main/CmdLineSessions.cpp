@@ -7,6 +7,8 @@
 #include "engine/Outputer.h"
 #include "engine/SessionExecutor.h"
 #include "log/Exception.h"
+#include "registry/factory/DBObjectFactory.h"
+#include "uni/UniConnection.h"
 #include "session/ConvertSession.h"
 #include "session/SessionObjectFactory.h"
 
@@ -36,8 +38,8 @@ class TProgressForwardingOutputer : public TConvertOutputer {
       std::string name;
       try {
         name = session_.GetSourceName();
-      } catch (const std::exception&) {
-        // the line shows no name
+      } catch (const std::exception& e) {
+        GlobalLogger().Error(e.what());  // the line shows no name
       }
       progress_->SetItem(name);
       if (before) before(s);
@@ -77,10 +79,19 @@ TRunOutcome TCmdLineConvertSession::Execute(const TCmdLineRunContext& context) {
   std::unique_ptr<TSessionExecutor> executor = factory_.NewExecutor(TRunMode::CommandLine);
   auto* convertExecutor = dynamic_cast<TConvertSessionExecutor*>(executor.get());
   if (!outputer || !convertExecutor) throw Exception("The session of " + fileName_ + " cannot be run.");
+  if (session_->ItemCount() == 0) throw Exception(cmdmsg::NothingToRun(fileName_));
+  outputer->OnWriteFailed = context.LogWriteFailed;
 
   std::unique_ptr<TTerminalProgress> progress;
   if (context.ShowProgress) progress = std::make_unique<TTerminalProgress>(std::cerr);
   TProgressForwardingOutputer forwarding(*outputer, progress.get(), *session_);
+  // The run's own files, which no output of an item may be.
+  auto& protectedFiles = convertExecutor->Converter.ProtectedFiles;
+  protectedFiles = {{"session", fileName_}, {"log", context.LogFile}, {"workspace", context.WorkspaceFile}};
+  if (context.SourceDBFactory && context.SourceDBFactory->GetConnection())
+    protectedFiles.emplace_back("source database", context.SourceDBFactory->GetConnection()->Database);
+  if (context.DestDBFactory && context.DestDBFactory->GetConnection())
+    protectedFiles.emplace_back("target database", context.DestDBFactory->GetConnection()->Database);
   convertExecutor->SetSession(session_.get());
   convertExecutor->SetOutputerAndBind(&forwarding);
   const bool executed = convertExecutor->Execute();
@@ -89,6 +100,8 @@ TRunOutcome TCmdLineConvertSession::Execute(const TCmdLineRunContext& context) {
   if (!context.LogFile.empty())
     for (const std::string& text : convertExecutor->BadFileFailures)
       std::cerr << cmdmsg::kErrorPrefix << text << std::endl;
+  RejectedRows = convertExecutor->RejectedRows;
+  BadFiles = convertExecutor->BadFiles;
   return OutcomeOf(executed, *convertExecutor);
 }
 

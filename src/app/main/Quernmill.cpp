@@ -32,7 +32,7 @@ void RunStartupActions() {
     const auto text = TRegistryStore::User().ReadString(kAppRegKey, "NotShowLaunch");
     SetNotShowLaunch(TextToBool(text.value_or(""), false));
   } catch (const std::exception& e) {
-    GlobalLogger().Debug(e.what());
+    GlobalLogger().Error(e.what());
   }
   RegisterDBKindClasses();
 }

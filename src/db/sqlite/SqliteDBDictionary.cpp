@@ -181,7 +181,7 @@ void TSqliteDBDictionary::GetConstraints(const std::string& schema, const std::s
     const std::string c = q.Eof() ? std::string("0") : q.FieldByName("c").AsString();
     if (!c.empty() && c != "0") info.AutoIncrements.SetValue(lastKey, "-1");
   } catch (const std::exception& e) {
-    GlobalLogger().Info(std::string("TSqliteDBDictionary.GetConstraints: ") + e.what());
+    GlobalLogger().Error(std::string("TSqliteDBDictionary.GetConstraints: ") + e.what());
   }
 }
 

@@ -1,5 +1,7 @@
 #include "db/sqlite/SqliteDBLogonOption.h"
 
+#include <filesystem>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -67,6 +69,11 @@ void TSqliteDBLogonOption::SaveKindToRegistry(const std::string& keyPath) {
 
 void TSqliteDBLogonOption::LoadKindFromIni(const TMyIniFile& ini, const std::string& section) {
   Database = ini.ReadString(section, "Database", "");
+  // A relative path names a file beside the session file, wherever the run
+  // was started from.
+  if (Database.empty() || Database == ":memory:" || Database.rfind("file:", 0) == 0 || ini.FileName().empty()) return;
+  const std::filesystem::path path(Database);
+  if (path.is_relative()) Database = (std::filesystem::path(ini.FileName()).parent_path() / path).lexically_normal().string();
 }
 
 void TSqliteDBLogonOption::SaveKindToIni(TMyIniFile& ini, const std::string& section) {
