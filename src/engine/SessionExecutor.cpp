@@ -253,6 +253,7 @@ void TConvertSessionExecutor::ConvertAll() {
     if (Converter.Status.WorkFailed) {
       // The final commit failed: the item failed; only committed rows count.
       ReportItemFailure(Converter.Status.WorkError, "GridDataConverter.EndConvert");
+      FailedItems.push_back(itemName);
       if (sharedWriter) {
         SettleSharedWriter(Converter.Status.Converted);
       } else {
@@ -261,7 +262,6 @@ void TConvertSessionExecutor::ConvertAll() {
         TotalRecords += committed;
       }
       ReportBadFileFailure();
-      FailedItems.push_back(itemName);
       continue;
     }
     if (afterFailed) {

@@ -52,7 +52,6 @@ class TUniDBWriter : public TDBWriter {
   // Closes the executor, which commits the rows written since the last
   // commit; safe after a failed BeforeWork or a failed row.
   void AfterWork() override;
-  int64_t GetCommittedRows() override { return committedRows_; }
   void SetValue(int i, std::string_view text) override;
   void SetNullValue(int i) override;
   // The executor's Write; a successful row advances RowCount.

@@ -157,6 +157,7 @@ std::string TCreateDestTableCommand::CreateFromSourceTable(const std::string& so
     return dictionary->GetTextLengths(schema, table, columns);
   });
   info_ = mapper.Map(sourceKind, sourceSchema, sourceTable, targetKind, targetSchema, targetTable);
+  if (info_->FieldNames.empty()) throw Exception(schema_msg::SourceTableWithoutColumns(sourceTable));
   TTableCreator& creator = CreatorFor(targetKind);
   // The table name within the identifier limit, unique among the tables
   // this command created.
@@ -199,7 +200,7 @@ std::string TCreateDestTableCommand::CreateFromSourceTable(const std::string& so
       }
     created_.push_back(std::move(c));
   }
-  // The table's indexes wait until every table of the run is loaded.
+  // The table's indexes wait until its rows are loaded.
   for (const auto& sql : creator.GetIndexSql()) pendingIndexSql_.push_back(sql);
   return info_->TableName;
 }

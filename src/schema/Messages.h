@@ -35,6 +35,9 @@ inline constexpr const char* kCreateTableFailed = "TTableCreator.CreateTable fai
 inline constexpr const char* kCreateIndexFailed = "TTableCreator.CreateIndexes failed: ";
 // Raised by the dialog-less create commands when CREATE TABLE fails.
 inline constexpr const char* kCreateTableError = "Create table failed: ";
+inline std::string SourceTableWithoutColumns(const std::string& table) {
+  return "Source table \"" + table + "\" does not exist or has no columns.";
+}
 // Raised by the dialog-less create command for each index that failed.
 inline std::string CreateIndexError(const std::string& table, const std::string& statement, const std::string& reason) {
   return "Create index failed on table " + table + ": " + reason + " SQL: " + statement;

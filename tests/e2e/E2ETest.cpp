@@ -14,6 +14,7 @@
 #include "app/main/CmdLineMessages.h"
 #include "e2e/RunExe.h"
 #include "engine/Messages.h"
+#include "schema/Messages.h"
 #include "support/TestSupport.h"
 
 namespace qm {
@@ -322,13 +323,14 @@ TEST_F(E2E, EveryErrorLineReachesTheRunLogOrStandardError) {
   EXPECT_EQ(logged.status, 1) << Log();
   const std::string text = Log();
   // The item failure and the rejected row's own error line, as error lines.
-  EXPECT_TRUE(Has(text, "] [error]\tIn GridDataConverter.Execute, ")) << text;
+  EXPECT_TRUE(Has(text, "] [error]\tIn ConvertSession.ConfigOne(1), " + schema_msg::SourceTableWithoutColumns("vanished")))
+      << text;
   EXPECT_TRUE(Has(text, "] [error]\t")) << text;
   EXPECT_EQ(logged.err, "") << "with a log file, nothing on standard error";
 
   const ProcResult console = Run({"session=" + session});
   EXPECT_EQ(console.status, 1);
-  EXPECT_TRUE(Has(console.err, std::string(cmdmsg::kErrorPrefix) + "In GridDataConverter.Execute, ")) << console.err;
+  EXPECT_TRUE(Has(console.err, std::string(cmdmsg::kErrorPrefix) + "In ConvertSession.ConfigOne(1), ")) << console.err;
 }
 
 // A log file that cannot be written (a full disk) does not stop the load:
