@@ -155,7 +155,8 @@ void TUniDBReader::CountRecords() {
     if (!ok) throw Exception("'" + std::string(text) + pipemsg::kNotAnInteger);
     RecordCount = v;
   } catch (const std::exception& e) {
-    GlobalLogger().Debug(std::string(pipemsg::kCountQueryError) + countSql + "\r\n" + e.what());
+    // The rows are read to the end all the same; only the progress lacks a total.
+    GlobalLogger().Info(std::string(pipemsg::kCountQueryError) + countSql + "\r\n" + e.what());
     RecordCount = -1;
   }
 }

@@ -95,7 +95,9 @@ std::string TOracleDBDictionary::GetCurrentSchema() {
     q->Open();
     if (q->Eof()) return std::string();
     return Trim(q->Fields(0).AsString());
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // Callers fall back to names without an owner; the reason is kept.
+    GlobalLogger().Error(std::string("TOracleDBDictionary.GetCurrentSchema: ") + e.what());
     return std::string();
   }
 }

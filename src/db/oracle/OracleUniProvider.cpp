@@ -352,7 +352,9 @@ class TOracleProviderConnection : public TUniProviderConnection {
     if (!conn_) return;
     try {
       conn_->Disconnect();
-    } catch (...) {
+    } catch (const std::exception& e) {
+      // The session is gone either way; what the server said is logged.
+      GlobalLogger().Error(std::string("Oracle disconnect: ") + e.what());
     }
     conn_.reset();
   }
