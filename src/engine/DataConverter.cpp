@@ -330,6 +330,7 @@ void TGridDataConverter::WriteFailure(const std::string& message) {
 
 void TGridDataConverter::ReadError(const std::string& message) {
   ++Status.ErrorCount;
+  AddBadRecord();  // what could be read of it: a rejected row is never lost
   ReportRecordError(msg::ReadDataError(std::string(RowDescription())), message);
 }
 

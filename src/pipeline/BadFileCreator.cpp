@@ -198,8 +198,17 @@ void TBadFileCreator::AddCurrentRecord() {
   try {
     Writer->NewRow();
     for (int i = 0; i < ColumnCount; ++i) {
-      const std::string_view v = Reader->GetValue(i);
-      Writer->SetValue(i, FileValue(v, Reader->IsBinaryValue(i)));
+      std::string_view v;
+      bool binary = false;
+      try {
+        v = Reader->GetValue(i);
+        binary = Reader->IsBinaryValue(i);
+      } catch (const std::exception& e) {
+        // A value the source cannot give (the row's read error is reported
+        // by the record loop): the row is kept with that value empty.
+        GlobalLogger().Error(std::string(pipemsg::kWriteBadFileError) + e.what());
+      }
+      Writer->SetValue(i, FileValue(v, binary));
     }
     Writer->Write();
     HasBadRecords = true;

@@ -150,7 +150,7 @@ TEST_F(Loop, SetValueAndReadFailuresEndTheRecord) {
   EXPECT_TRUE(out.Has("Set Value Error, at  Row 9, Col: 1 [b], Value: b9  \r\nbad value"));
   const std::string bad = test::ReadFileBytes(Bad("t"));
   EXPECT_NE(bad.find("\"b9  \""), std::string::npos);
-  EXPECT_EQ(bad.find("\"a4  \""), std::string::npos);  // read failures are not copied
+  EXPECT_NE(bad.find("\"a4  \""), std::string::npos);  // a row that failed to read is kept too
 }
 
 TEST_F(Loop, ManyWriteFailuresAreLoggedSparingly) {
