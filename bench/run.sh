@@ -16,6 +16,7 @@ ROWS=${ROWS:-1000000}
 SMALL=${SMALL_ROWS:-100000}
 TABLES=${TABLES:-500}
 TABLE_ROWS=${TABLE_ROWS:-100}
+ORACLE_TABLES=${ORACLE_TABLES:-200}
 JOBS=${JOBS:-2}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/qm-bench.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
@@ -164,16 +165,17 @@ awk -v n="$TABLES" -v r="$TABLE_ROWS" -v q="'" 'BEGIN {
   }
   print "commit;"
 }' | sqlite3 "$WORK/many.db"
-many_session() { # TARGET FILE
-  local names maps
-  names=$(seq -f 'T%04g' 1 "$TABLES" | paste -sd, -)
-  maps=$(seq -f '-1;T%04g;To Be Created' 1 "$TABLES" | paste -sd'|' -)
+many_session() { # TABLES FILE TARGET-SECTION-LINES...
+  local n=$1 file=$2 names maps
+  shift 2
+  names=$(seq -f 'T%04g' 1 "$n" | paste -sd, -)
+  maps=$(seq -f '-1;T%04g;To Be Created' 1 "$n" | paste -sd'|' -)
   printf '%s\r\n' "[Load]" "ConvertType=TableSetToTableSet" "SourceType=TableSet" "DestType=TableSet" "SourceStoreType=" \
     "SourceSchema=main" "ShowViews=0" "SelectedItems=$names" "DestSchema=" "LoadType=Replace" "TableMaps=$maps" \
     "LoadRowsType=All" "LoadRows=0" "SkipRows=0" "ErrorsToAllow=50" "LogFile=" "[SourceDB]" "Database=$WORK/many.db" \
-    "[TargetDB]" "DBType=Sqlite" "Database=$1" >"$2"
+    "[TargetDB]" "$@" >"$file"
 }
-many_session "$WORK/many_dst.db" "$WORK/many.ula"
+many_session "$TABLES" "$WORK/many.ula" "DBType=Sqlite" "Database=$WORK/many_dst.db"
 run_many() { # OUT
   rm -f "$WORK/many_dst.db"
   HOME="$WORK/home" timed "$1" "$QM" "session=$WORK/many.ula" "logfile=$WORK/many.log"
@@ -192,3 +194,26 @@ got=$(sqlite3 "$WORK/many_dst.db" "select count(*) from sqlite_master where type
 figure many_tables_full_sync_seconds "$(awk '{print $1}' "$WORK/many_full.t" | median)" s "-"
 figure many_tables_load_sync_seconds "$(awk '{print $1}' "$WORK/many_normal.t" | median)" s "<=1"
 figure many_tables_load_vs_full_sync "$(median <"$WORK/ratio6")" x "-"
+
+# ---- (6) Oracle round trips per table: ORACLE_TABLES tables many-to-many
+# with creation into the stand-in client, which keeps a catalog of the
+# tables it was asked to create (QM_FAKE_OCI_CATALOG) and counts the calls
+# that would reach a server (QM_FAKE_OCI_TRIPS). Row batches are the
+# INSERT executions, the savepoint before each and the commits.
+many_session "$ORACLE_TABLES" "$WORK/ora.ula" "DBType=Oracle" "Username=SCOTT" "Password=tiger" "Server=dbhost" \
+  "Port=1521" "Database=ORCL"
+printf 'CURRENT_SCHEMA from dual\nCURRENT_SCHEMA:VARCHAR2\nSCOTT\n' >"$WORK/ora_script.txt"
+sync_setting normal
+printf '[Oracle]\r\nClientLibrary=%s\r\n' "$FAKE" >"$XDG_DATA_HOME/Quernmill/config.ini"
+QM_FAKE_OCI_CATALOG=1 QM_FAKE_OCI_SCRIPT="$WORK/ora_script.txt" QM_FAKE_OCI_TRIPS="$WORK/ora_trips.txt" \
+  HOME="$WORK/home" "$QM" "session=$WORK/ora.ula" "logfile=$WORK/ora.log" >/dev/null 2>&1 || echo "# the Oracle many-tables run failed: $(grep -m1 -i 'error\|fail' "$WORK/ora.log")"
+sync_setting normal
+awk -F'\t' -v n="$ORACLE_TABLES" '
+  /^execute / {split($0, a, " "); ex = a[2]} /^commit / {split($0, a, " "); cm = a[2]}
+  /^rollback / {split($0, a, " "); rb = a[2]} /^ping / {split($0, a, " "); pg = a[2]}
+  /^[0-9]+\t/ {u = toupper($2); if (u ~ /^INSERT / || u ~ /^SAVEPOINT /) rows += $1}
+  END {
+    all = ex + cm + rb + pg
+    printf "oracle_many_tables_trips_per_table %.2f trips -\n", all / n
+    printf "oracle_many_tables_trips_per_table_beyond_rows %.2f trips <=8\n", (all - rows - cm) / n
+  }' "$WORK/ora_trips.txt"
