@@ -14,6 +14,9 @@ BUILD=${QM_BENCH_BUILD:-$ROOT/build/bench}
 RUNS=${RUNS:-5}
 ROWS=${ROWS:-1000000}
 SMALL=${SMALL_ROWS:-100000}
+TABLES=${TABLES:-500}
+TABLE_ROWS=${TABLE_ROWS:-100}
+ORACLE_TABLES=${ORACLE_TABLES:-200}
 JOBS=${JOBS:-2}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/qm-bench.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
@@ -32,7 +35,7 @@ timed() { local out=$1; shift; "$TIME" -f "%e %M" -o "$WORK/time.txt" "$@" >"$WO
 field() { awk -v n="$1" '$1==n {print $2}' "$2"; }
 figure() { printf '%s %s %s %s\n' "$1" "$2" "$3" "$4"; }
 
-echo "# machine: $(nproc) cpus, $(uname -srm); rows $ROWS and $SMALL; runs $RUNS"
+echo "# machine: $(nproc) cpus, $(uname -srm); rows $ROWS and $SMALL; runs $RUNS; load average $(cut -d' ' -f1-3 /proc/loadavg)"
 
 "$SUITE" gen "$ROWS" "$WORK/src.db"
 "$SUITE" gen "$SMALL" "$WORK/small.db"
@@ -51,6 +54,17 @@ session_file() { # SOURCE TARGET FILE
     "Database=$2" >"$3"
   sed -i 's/QUANTITY/QTY/' "$3"
 }
+
+# config.ini of the program's runs: SqliteTargetSync=full keeps SQLite's
+# full syncs on the target, the default runs it with write-ahead logging
+# and normal syncs during the load.
+export XDG_DATA_HOME="$WORK/home/.local/share"
+mkdir -p "$XDG_DATA_HOME/Quernmill"
+sync_setting() { # full|normal
+  if [ "$1" = full ]; then printf '[DBImport]\r\nSqliteTargetSync=full\r\n' >"$XDG_DATA_HOME/Quernmill/config.ini"
+  else rm -f "$XDG_DATA_HOME/Quernmill/config.ini"; fi
+}
+sync_setting normal
 
 # ---- (1) TableToTable append SQLite -> SQLite: the program against the copier
 session_file "$WORK/src.db" "$WORK/dst.db" "$WORK/t2t.uld"
@@ -123,3 +137,83 @@ big=$(awk '{print $2}' "$WORK/big.t" | median)
 figure peak_kb_small "$small" kB "-"
 figure peak_kb_large "$big" kB "-"
 figure peak_large_vs_small "$(awk -v a="$big" -v b="$small" 'BEGIN {printf "%.4g\n", a/b}')" x "<=1.2"
+
+# ---- (5) SQLite target syncs: load-time sync (write-ahead log, normal
+# syncs) against full syncs, alternating run by run
+: >"$WORK/t2t_normal.t"; : >"$WORK/t2t_full.t"; : >"$WORK/ratio5"
+if [ "$VIA" = program ]; then
+  for _ in $(seq "$RUNS"); do
+    sync_setting full
+    run_ours "$WORK/src.db" "$WORK/dst.db" "$WORK/t2t_full.t"
+    sync_setting normal
+    run_ours "$WORK/src.db" "$WORK/dst.db" "$WORK/t2t_normal.t"
+    paste <(tail -1 "$WORK/t2t_normal.t") <(tail -1 "$WORK/t2t_full.t") | awk '{printf "%.6g\n", $1/$3}' >>"$WORK/ratio5"
+  done
+  figure table_to_table_full_sync_seconds "$(awk '{print $1}' "$WORK/t2t_full.t" | median)" s "-"
+  figure table_to_table_load_sync_seconds "$(awk '{print $1}' "$WORK/t2t_normal.t" | median)" s "-"
+  figure table_to_table_load_vs_full_sync "$(median <"$WORK/ratio5")" x "<=0.85"
+fi
+
+# Many small tables, many-to-many into new tables ("To Be Created").
+awk -v n="$TABLES" -v r="$TABLE_ROWS" -v q="'" 'BEGIN {
+  print "begin;"
+  for (i = 1; i <= n; i++) {
+    t = sprintf("T%04d", i)
+    printf "create table %s (ID integer, NAME text, PRICE real, QTY integer, D1 text);\n", t
+    printf "with recursive c(x) as (select 1 union all select x+1 from c where x < %d) ", r
+    printf "insert into %s select x, %sname %s||x, x*1.5, x%%7, %s2024-01-%s||printf(%s%%02d%s, 1+x%%28) from c;\n", t, q, q, q, q, q, q
+  }
+  print "commit;"
+}' | sqlite3 "$WORK/many.db"
+many_session() { # TABLES FILE TARGET-SECTION-LINES...
+  local n=$1 file=$2 names maps
+  shift 2
+  names=$(seq -f 'T%04g' 1 "$n" | paste -sd, -)
+  maps=$(seq -f '-1;T%04g;To Be Created' 1 "$n" | paste -sd'|' -)
+  printf '%s\r\n' "[Load]" "ConvertType=TableSetToTableSet" "SourceType=TableSet" "DestType=TableSet" "SourceStoreType=" \
+    "SourceSchema=main" "ShowViews=0" "SelectedItems=$names" "DestSchema=" "LoadType=Replace" "TableMaps=$maps" \
+    "LoadRowsType=All" "LoadRows=0" "SkipRows=0" "ErrorsToAllow=50" "LogFile=" "[SourceDB]" "Database=$WORK/many.db" \
+    "[TargetDB]" "$@" >"$file"
+}
+many_session "$TABLES" "$WORK/many.ula" "DBType=Sqlite" "Database=$WORK/many_dst.db"
+run_many() { # OUT
+  rm -f "$WORK/many_dst.db"
+  HOME="$WORK/home" timed "$1" "$QM" "session=$WORK/many.ula" "logfile=$WORK/many.log"
+}
+: >"$WORK/many_normal.t"; : >"$WORK/many_full.t"; : >"$WORK/ratio6"
+for _ in $(seq "$RUNS"); do
+  sync_setting full
+  run_many "$WORK/many_full.t"
+  sync_setting normal
+  run_many "$WORK/many_normal.t"
+  paste <(tail -1 "$WORK/many_normal.t") <(tail -1 "$WORK/many_full.t") | awk '{printf "%.6g\n", $1/$3}' >>"$WORK/ratio6"
+done
+sync_setting normal
+got=$(sqlite3 "$WORK/many_dst.db" "select count(*) from sqlite_master where type = 'table'" 2>/dev/null || echo 0)
+[ "$got" = "$TABLES" ] || echo "# the many-tables run made $got of $TABLES tables"
+figure many_tables_full_sync_seconds "$(awk '{print $1}' "$WORK/many_full.t" | median)" s "-"
+figure many_tables_load_sync_seconds "$(awk '{print $1}' "$WORK/many_normal.t" | median)" s "<=1"
+figure many_tables_load_vs_full_sync "$(median <"$WORK/ratio6")" x "-"
+
+# ---- (6) Oracle round trips per table: ORACLE_TABLES tables many-to-many
+# with creation into the stand-in client, which keeps a catalog of the
+# tables it was asked to create (QM_FAKE_OCI_CATALOG) and counts the calls
+# that would reach a server (QM_FAKE_OCI_TRIPS). Row batches are the
+# INSERT executions, the savepoint before each and the commits.
+many_session "$ORACLE_TABLES" "$WORK/ora.ula" "DBType=Oracle" "Username=SCOTT" "Password=tiger" "Server=dbhost" \
+  "Port=1521" "Database=ORCL"
+printf 'CURRENT_SCHEMA from dual\nCURRENT_SCHEMA:VARCHAR2\nSCOTT\n' >"$WORK/ora_script.txt"
+sync_setting normal
+printf '[Oracle]\r\nClientLibrary=%s\r\n' "$FAKE" >"$XDG_DATA_HOME/Quernmill/config.ini"
+QM_FAKE_OCI_CATALOG=1 QM_FAKE_OCI_SCRIPT="$WORK/ora_script.txt" QM_FAKE_OCI_TRIPS="$WORK/ora_trips.txt" \
+  HOME="$WORK/home" "$QM" "session=$WORK/ora.ula" "logfile=$WORK/ora.log" >/dev/null 2>&1 || echo "# the Oracle many-tables run failed: $(grep -m1 -i 'error\|fail' "$WORK/ora.log")"
+sync_setting normal
+awk -F'\t' -v n="$ORACLE_TABLES" '
+  /^execute / {split($0, a, " "); ex = a[2]} /^commit / {split($0, a, " "); cm = a[2]}
+  /^rollback / {split($0, a, " "); rb = a[2]} /^ping / {split($0, a, " "); pg = a[2]}
+  /^[0-9]+\t/ {u = toupper($2); if (u ~ /^INSERT / || u ~ /^SAVEPOINT /) rows += $1}
+  END {
+    all = ex + cm + rb + pg
+    printf "oracle_many_tables_trips_per_table %.2f trips -\n", all / n
+    printf "oracle_many_tables_trips_per_table_beyond_rows %.2f trips <=8\n", (all - rows - cm) / n
+  }' "$WORK/ora_trips.txt"

@@ -89,6 +89,7 @@ TDBLogonForm* TDBLogon::GetLogonForm() {
 }
 
 void TDBLogon::ConnectCreatingWhenAsked() {
+  if (CreateMissingDatabase) LogonOption->PrepareTargetConnection(*Connection);
   if (!CreateMissingDatabase) {
     Connection->Connect();
     return;

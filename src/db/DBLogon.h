@@ -54,7 +54,8 @@ class TDBLogon {
   const std::string& GetDBType() const { return DBType; }
 
   // Connect, with "ForceCreateDatabase" for this connect only when
-  // CreateMissingDatabase is set.
+  // CreateMissingDatabase is set (a load target: the kind's
+  // PrepareTargetConnection runs first).
   void ConnectCreatingWhenAsked();
 
   // "<P>UniProvider.T<P>UniProvider" of a kind name.

@@ -86,6 +86,9 @@ class TDBLogonOption : public TLogonOption {
   virtual void ReadFromConnections(TUniConnection& connection, TSSHConnection& ssh);
   virtual void ApplyToConnections(TUniConnection& connection, TSSHConnection& ssh);
   virtual void PrepareConnection(TUniConnection& connection) {}
+  // Options of a connection that a run loads rows into (the target logon
+  // of a command-line or batch run), set before it connects.
+  virtual void PrepareTargetConnection(TUniConnection& connection) {}
   virtual void AfterConnect(TUniConnection& connection) {}
   virtual std::string GetConnectionKey(TUniConnection& connection);
 

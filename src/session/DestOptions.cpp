@@ -49,6 +49,26 @@ void TDestOptions::PrepareConvert() {
   ConfigWriter();
 }
 
+void TTableDestOptions::PrepareConvert() {
+  const bool kept = dictionaryKept_ && keptSchema_ == Schema.DestSchema && keptTable_ == Table.DestTable;
+  dictionaryKept_ = false;
+  if (kept && !targetMissing_ && SessionSides().Target) {
+    TDBTableStruct* s = TableStruct();
+    s->LoadType = Table.LoadType;
+    s->UpdateKey = Table.UpdateKey;
+    ApplyFieldSettings();
+  } else {
+    Refresh();
+  }
+  ConfigWriter();
+}
+
+void TTableDestOptions::KeepDictionaryReadForConvert() {
+  dictionaryKept_ = true;
+  keptSchema_ = Schema.DestSchema;
+  keptTable_ = Table.DestTable;
+}
+
 void TDestOptions::ConfigWriter() { throw Exception(msg::NeedsDataAccess("DestOptions.ConfigWriter")); }
 
 // ---------------------------------------------------------------- schema / table / batch
@@ -186,6 +206,7 @@ bool TTableDestOptions::AcceptsFormat(const std::string& field) const {
 }
 
 void TTableDestOptions::Refresh() {
+  dictionaryKept_ = false;
   if (!SessionSides().Target) return;
   TDBTableStruct* s = TableStruct();
   s->Clear();
@@ -208,11 +229,15 @@ void TTableDestOptions::Refresh() {
   s->FillStruct();
   FieldDBTypes = s->FieldDBTypes;
   AllFieldNames = s->QueryFields.Names();
-  if (!FieldNames.empty()) {
-    s->SetSelectedFields(FieldNames);
-    s->DateFormats = FieldFormats;
-    s->NullIfs = FieldNullIfs;
-  }
+  ApplyFieldSettings();
+}
+
+void TTableDestOptions::ApplyFieldSettings() {
+  if (FieldNames.empty()) return;
+  TDBTableStruct* s = TableStruct();
+  s->SetSelectedFields(FieldNames);
+  s->DateFormats = FieldFormats;
+  s->NullIfs = FieldNullIfs;
 }
 
 void TTableDestOptions::ConfigWriter() {
@@ -419,8 +444,8 @@ bool TNItemDestSetOptions::IsSame(const TDataConvertModel& other) const {
 }
 
 void TNItemDestSetOptions::SelectDestItem(const std::string& tableName) {
+  // Refreshes the item once: each refresh reads the target dictionary.
   container_->ConfigItemOptions(*itemOptions_, tableName);
-  itemOptions_->Refresh();
 }
 
 }  // namespace qm

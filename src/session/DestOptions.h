@@ -61,8 +61,13 @@ class TDestOptions : public TDataConvertModel, public TConvertDest {
   virtual void GetItemDescription(std::string& text) const = 0;
   virtual void GetItemName(std::string& text) const = 0;
   virtual void AutoDetectFormats() = 0;
-  // Refresh, then ConfigWriter.
+  // Refresh (or, right after KeepDictionaryReadForConvert, only the field
+  // settings), then ConfigWriter.
   void PrepareConvert() override;
+  // The item was just refreshed from the target dictionary for the run's
+  // next conversion (a many-to-many item configured by its run): that
+  // conversion takes the structure as read instead of reading it again.
+  virtual void KeepDictionaryReadForConvert() {}
   // Chooses and initialises the writer.
   virtual void ConfigWriter();
 
@@ -138,6 +143,8 @@ class TTableDestOptions : public TDestOptions {
   bool IsWriteData() const override { return Table.LoadType != kLoadStructOnly; }
   // Reads the target table's structure (needs the target side).
   void Refresh() override;
+  void KeepDictionaryReadForConvert() override;
+  void PrepareConvert() override;
   // The script writer when SaveToSqlFile is set, otherwise the database writer.
   void ConfigWriter() override;
   bool AcceptsFormat(const std::string& field) const override;
@@ -154,6 +161,12 @@ class TTableDestOptions : public TDestOptions {
   std::unique_ptr<TTableStructAdapter> structView_;
   // The last Refresh found no target table of that name (or none is named).
   bool targetMissing_ = false;
+  // The structure read by the last Refresh serves the next PrepareConvert
+  // (for this schema and table only).
+  bool dictionaryKept_ = false;
+  std::string keptSchema_, keptTable_;
+  // The field settings onto the structure read from the dictionary.
+  void ApplyFieldSettings();
   std::unique_ptr<TDBWriter> dbWriter_;
   std::unique_ptr<TSqlWriter> sqlWriter_;
 };
@@ -161,6 +174,7 @@ class TTableDestOptions : public TDestOptions {
 // The many-to-many container of target tables.
 class TDestSetContainOptions : public TDataConvertModel {
  public:
+  // Points item at tableName and refreshes it from the target dictionary.
   virtual void ConfigItemOptions(TDestOptions& item, const std::string& tableName) = 0;
   virtual bool IsNewTable(const std::string&) const { return false; }
   virtual std::string SetName() const = 0;

@@ -204,6 +204,8 @@ void TTableItemMapDestColumnOptions::ConfigItem(TItemMapItem& item) {
   DestSet->SelectDestItem(target);
   TSourceOptions& source = SourceSet->ItemOptions();
   TDestOptions& dest = DestSet->ItemOptions();
+  // The item's conversion follows at once: it keeps what SelectDestItem read.
+  if (nDest) dest.KeepDictionaryReadForConvert();
   if (Created) {
     source.SelectAllColumns();
     dest.ClearFields();

@@ -21,6 +21,10 @@ inline constexpr const char* kTruncated = "database disk image is malformed (the
 // + path
 inline constexpr const char* kPasswordIgnored =
     "TSQLiteUniProvider.Connect: the file is not encrypted, the password is ignored: ";
+// + path + kPathSeparator + SQLite's message: "LoadSync" could not put the
+// file back into its rollback journal at the end
+inline constexpr const char* kJournalNotRestored =
+    "The database file stays in write-ahead-log mode, another connection still has it open: ";
 
 // SQLite's "database is locked" + kPathSeparator + path + kBusyNote
 inline constexpr const char* kBusyNote =

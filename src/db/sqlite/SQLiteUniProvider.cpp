@@ -609,6 +609,7 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
       db_ = db;
       created_ = !exists;
       if (!key.empty()) GlobalLogger().Debug(msg::kPasswordIgnored + path_);
+      if (OptionIsTrue(params.SpecificOptions, "LoadSync")) StartLoadSync();
       return;
     }
     const int code = sqlite3_errcode(db) & 0xff;
@@ -624,6 +625,7 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
   void Close() override {
     if (!db_) return;
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    EndLoadSync();
     sqlite3_close_v2(db_);
     db_ = nullptr;
   }
@@ -719,6 +721,46 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
 
   void CheckOpen() const {
     if (!db_) throw Exception(uni_msg::kNotConnected);
+  }
+
+  // The one-row text answer of a pragma; empty when it fails.
+  std::string Pragma(const char* sql) {
+    sqlite3_stmt* stmt = nullptr;
+    std::string answer;
+    if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+      if (p) answer = TNameValueList::FoldCase(p);
+    }
+    sqlite3_finalize(stmt);
+    return answer;
+  }
+
+  // "LoadSync": write-ahead logging with synchronous=NORMAL. A commit is
+  // then written to the log without waiting for the disk, and the log is
+  // synced at checkpoints only: every commit survives the end of the
+  // process (a crash or kill -9 included), while a power cut may lose the
+  // last ones but never damages the file. Where the log cannot be used
+  // (a file system without shared memory, a read-only file) the connection
+  // keeps SQLite's defaults.
+  void StartLoadSync() {
+    restoreRollbackJournal_ = false;
+    if (Pragma("PRAGMA journal_mode") != "wal") {
+      if (Pragma("PRAGMA journal_mode=WAL") != "wal") return;
+      restoreRollbackJournal_ = true;
+    }
+    sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+  }
+
+  // A file that was not in write-ahead-log mode goes back to a rollback
+  // journal (which checkpoints the log and removes it). This needs the
+  // file to itself: when another connection still has it open, the file
+  // stays in write-ahead-log mode, which any SQLite reader handles, and a
+  // warning line says so (nothing of the load is lost).
+  void EndLoadSync() {
+    if (!restoreRollbackJournal_) return;
+    restoreRollbackJournal_ = false;
+    if (Pragma("PRAGMA journal_mode=DELETE") == "delete") return;
+    GlobalLogger().Log(llWarn, msg::kJournalNotRestored + path_ + msg::kPathSeparator + sqlite3_errmsg(db_));
   }
 
   void Exec(const char* sql) {
@@ -883,6 +925,7 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
   bool force_ = false;
   bool created_ = false;
   int busyMs_ = kDefaultBusyTimeoutMs;
+  bool restoreRollbackJournal_ = false;  // LoadSync switched the file to write-ahead logging
 };
 
 }  // namespace

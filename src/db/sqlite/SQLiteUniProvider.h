@@ -20,6 +20,12 @@
 //                          another connection; without it the config.ini
 //                          setting [Sqlite] BusyTimeout (seconds, default
 //                          10). A lock that lasts longer raises EUniBusy.
+//   "LoadSync"             "True": while the connection is open the file runs
+//                          with write-ahead logging and synchronous=NORMAL
+//                          (commits survive a crash of the process; no sync
+//                          per commit); on close a file that was in a
+//                          rollback-journal mode is put back into it. Set
+//                          for load targets (see TSqliteDBLogonOption).
 //
 // Opening a file. Errors name the file:
 //   - missing file (without ForceCreateDatabase), a directory, no file name;

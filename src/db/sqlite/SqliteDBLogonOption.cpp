@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "app/AsciiText.h"
+#include "app/Config.h"
 #include "app/IniFile.h"
 #include "app/RegistryStore.h"
 #include "db/Messages.h"
@@ -57,6 +59,14 @@ void TSqliteDBLogonOption::ApplyToConnection(TUniConnection& connection) {
 void TSqliteDBLogonOption::PrepareConnection(TUniConnection& connection) {
   connection.SpecificOptions.SetValue("Direct", "True");
   connection.SpecificOptions.SetValue("NativeDate", "False");
+}
+
+void TSqliteDBLogonOption::PrepareTargetConnection(TUniConnection& connection) {
+  const std::string sync = LowerAscii(AppConfig().Value(kSqliteTargetSyncSection, kSqliteTargetSyncKey, ""));
+  if (sync == kSqliteTargetSyncFull)
+    connection.SpecificOptions.Remove("LoadSync");
+  else
+    connection.SpecificOptions.SetValue("LoadSync", "True");
 }
 
 void TSqliteDBLogonOption::LoadKindFromRegistry(const std::string& keyPath) {

@@ -6,6 +6,12 @@
 
 namespace qm {
 
+// config.ini: [DBImport] SqliteTargetSync=full keeps SQLite's full syncs
+// (the file's own journal mode) for load targets.
+inline constexpr const char* kSqliteTargetSyncSection = "DBImport";
+inline constexpr const char* kSqliteTargetSyncKey = "SqliteTargetSync";
+inline constexpr const char* kSqliteTargetSyncFull = "full";
+
 class TSqliteDBLogonOption : public TDBLogonOption {
  public:
   QM_CLASS_NAME(TSqliteDBLogonOption)
@@ -22,6 +28,10 @@ class TSqliteDBLogonOption : public TDBLogonOption {
   void ApplyToConnection(TUniConnection& connection) override;
   // Provider options "Direct" = "True" and "NativeDate" = "False".
   void PrepareConnection(TUniConnection& connection) override;
+  // A load target runs with the provider's "LoadSync" (write-ahead logging,
+  // synchronous=NORMAL, the journal mode restored on close) unless
+  // config.ini says [DBImport] SqliteTargetSync=full.
+  void PrepareTargetConnection(TUniConnection& connection) override;
 
  protected:
   void LoadKindFromRegistry(const std::string& keyPath) override;

@@ -12,6 +12,22 @@
 // errors per statement text, batch row errors, query results, the client
 // version; every call is written to a call log the tests read.
 //
+// A whole program can run against the fake too (config.ini [Oracle]
+// ClientLibrary names it), scripted through the environment:
+//   QM_FAKE_OCI_SCRIPT  a file of query answers: blocks separated by a line
+//                       "----", each a match line and then the table text
+//                       of FakeOci_AddQuery;
+//   QM_FAKE_OCI_CATALOG set: tables made by "create table" (and removed by
+//                       "drop table") are listed by the dictionary views
+//                       (ALL_TABLES, ALL_TAB_COLUMNS; no indexes), with the
+//                       TABLE_NAME bind honoured, for owner SCOTT;
+//   QM_FAKE_OCI_TRIPS   a file that receives, when the library unloads, the
+//                       calls that would reach a server ("execute N",
+//                       "commit N", "rollback N", "ping N"; "fetch N" apart,
+//                       as a prefetch makes most of them local) and every
+//                       executed statement text with its count. Per-row
+//                       lines are then left out of the call log.
+//
 // Bind and execute rules of a real server that change what the driver does
 // (FakeOci_SetNationalBind, FakeOci_SetColumnBytes, and always on): a
 // character bind over 4,000 bytes is a LONG bind (ORA-01461 for the whole
@@ -26,6 +42,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -126,6 +143,7 @@ struct FStmt : FHandle {
   std::vector<std::unique_ptr<FBind>> binds;
   std::map<ub4, FDefine> defines;
   const FQuery* query = nullptr;
+  std::unique_ptr<FQuery> ownQuery;  // a dictionary answer of the catalog
   size_t cursor = 0;
   ub4 rowCount = 0;
   ub4 numDmlErrors = 0;
@@ -162,6 +180,12 @@ struct FState {
   int refuseCode = 0;     // multi-row executions fail as a whole with this
   std::string refuseMessage;
   long executes = 0, commits = 0, rollbacks = 0, rollbacksTo = 0;
+  long fetches = 0, pings = 0;
+  std::map<std::string, long> executedTexts;  // only with QM_FAKE_OCI_TRIPS
+  bool countTexts = false;
+  // QM_FAKE_OCI_CATALOG: table name -> columns (name, declared type)
+  bool catalogOn = false;
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> catalog;
   std::string tableText;
   // ---- bind and execute rules of a real server (the OCI points of the
   // driver): national columns, column byte limits, temporary LOBs.
@@ -377,6 +401,179 @@ std::string ThroughDatabaseCharset(const std::string& v) {
 
 bool SessionAlive(FSvc* svc) {
   return svc && svc->session && svc->session->begun && svc->server && !svc->server->dead;
+}
+
+// ---- the catalog of QM_FAKE_OCI_CATALOG
+
+// Splits text at commas outside parentheses and quotes.
+std::vector<std::string> SplitTopLevel(const std::string& text) {
+  std::vector<std::string> out;
+  std::string cur;
+  int depth = 0;
+  char quote = 0;
+  for (char c : text) {
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      --depth;
+    } else if (c == ',' && depth == 0) {
+      out.push_back(cur);
+      cur.clear();
+      continue;
+    }
+    cur += c;
+  }
+  out.push_back(cur);
+  return out;
+}
+
+std::string TrimBlank(const std::string& s) {
+  const size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+// A name at the start of text ("quoted" as is, else upper-cased); rest gets what follows.
+std::string LeadingName(const std::string& text, std::string* rest) {
+  const std::string t = TrimBlank(text);
+  size_t end;
+  std::string name;
+  if (!t.empty() && t[0] == '"') {
+    end = t.find('"', 1);
+    if (end == std::string::npos) end = t.size();
+    name = t.substr(1, end - 1);
+    ++end;
+  } else {
+    end = t.find_first_of(" \t\r\n(");
+    if (end == std::string::npos) end = t.size();
+    name = Upper(t.substr(0, end));
+  }
+  if (rest) *rest = end < t.size() ? t.substr(end) : std::string();
+  return name;
+}
+
+bool StartsWithWords(const std::string& sql, const char* words) {
+  std::string u = Upper(TrimBlank(sql));
+  for (char& c : u)
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  return u.rfind(words, 0) == 0;
+}
+
+void CatalogDdl(const std::string& sql) {
+  if (StartsWithWords(sql, "CREATE TABLE ")) {
+    std::string rest;
+    const std::string name = LeadingName(TrimBlank(sql).substr(13), &rest);
+    const size_t open = rest.find('('), close = rest.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) return;
+    auto& cols = S().catalog[name];
+    cols.clear();
+    for (const std::string& item : SplitTopLevel(rest.substr(open + 1, close - open - 1))) {
+      std::string type;
+      const std::string col = LeadingName(item, &type);
+      const std::string u = Upper(col);
+      if (u == "CONSTRAINT" || u == "PRIMARY" || u == "UNIQUE" || u == "CHECK" || u == "FOREIGN") continue;
+      cols.emplace_back(col, Upper(TrimBlank(type)));
+    }
+  } else if (StartsWithWords(sql, "DROP TABLE ")) {
+    S().catalog.erase(LeadingName(TrimBlank(sql).substr(11), nullptr));
+  }
+}
+
+// The text of a bind by name (without ':'), nullopt-like "\N" when null or absent.
+std::string BindNamed(const FStmt& st, const char* name) {
+  for (const auto& b : st.binds) {
+    std::string n = Upper(b->name);
+    if (!n.empty() && n[0] == ':') n.erase(0, 1);
+    if (n != name) continue;
+    if (b->ind && b->ind[0] == OCI_IND_NULL) return "\\N";
+    const std::string v = BindValueText(*b, 0);
+    return v.empty() ? "\\N" : v;
+  }
+  return "\\N";
+}
+
+// The answer to a dictionary query, or null for other queries.
+std::unique_ptr<FQuery> CatalogAnswer(const FStmt& st) {
+  const std::string u = Upper(st.sql);
+  if (StartsWithWords(st.sql, "SELECT * FROM ")) {  // a table's shape, as "where 1=0" asks
+    const auto t = S().catalog.find(LeadingName(TrimBlank(st.sql).substr(14), nullptr));
+    if (t == S().catalog.end()) return nullptr;
+    auto q = std::make_unique<FQuery>();
+    for (const auto& [name, type] : t->second) q->columns.emplace_back(name, TrimBlank(type.substr(0, type.find('('))));
+    return q;
+  }
+  const bool tables = Contains(u, "FROM ALL_TABLES");
+  const bool columns = Contains(u, "FROM ALL_TAB_COLUMNS") || Contains(u, "FROM\nALL_TAB_COLUMNS") ||
+                       Contains(u, "ALL_TAB_COLUMNS WHERE");
+  const bool indexes = Contains(u, "ALL_INDEXES") || Contains(u, "ALL_IND_COLUMNS") || Contains(u, "USER_IND_COLUMNS") ||
+                       Contains(u, "ALL_CONSTRAINTS") || Contains(u, "ALL_CONS_COLUMNS");
+  if (!tables && !columns && !indexes) return nullptr;
+  // The select list of the outer query: its aliases name the answer's columns.
+  const size_t sel = u.find("SELECT");
+  size_t from = std::string::npos;
+  {
+    int depth = 0;
+    for (size_t i = sel + 6; i + 6 <= u.size(); ++i) {
+      if (u[i] == '(') ++depth;
+      if (u[i] == ')') --depth;
+      if (depth == 0 && (u[i] == ' ' || u[i] == '\n') && u.compare(i + 1, 4, "FROM") == 0) {
+        from = i;
+        break;
+      }
+    }
+  }
+  if (sel == std::string::npos || from == std::string::npos) return nullptr;
+  auto q = std::make_unique<FQuery>();
+  std::vector<std::string> items = SplitTopLevel(st.sql.substr(sel + 6, from - sel - 6));
+  std::vector<std::string> aliases;
+  for (const std::string& item : items) {
+    std::string t = TrimBlank(item);
+    const size_t sp = t.find_last_of(" .\n");
+    std::string alias = Upper(sp == std::string::npos ? t : t.substr(sp + 1));
+    if (!alias.empty() && alias.front() == '"') alias = alias.substr(1, alias.size() - 2);
+    aliases.push_back(alias);
+    static const std::set<std::string> kNumbers = {"POSITION", "COLUMN_ID", "DATA_LENGTH", "CHAR_LENGTH",
+                                                   "DATA_PRECISION", "DATA_SCALE", "UNIQUE", "COLUMN_POSITION"};
+    const bool number = kNumbers.count(alias) || (alias == "NULLABLE" && Contains(Upper(t), "DECODE"));
+    q->columns.emplace_back(alias, number ? "NUMBER" : "VARCHAR2");
+  }
+  if (indexes) return q;
+  const std::string wanted = BindNamed(st, "TABLE_NAME");
+  for (const auto& [table, cols] : S().catalog) {
+    if (wanted != "\\N" && wanted != table) continue;
+    if (tables) {
+      std::vector<std::string> row;
+      for (const auto& a : aliases)
+        row.push_back(a == "TABLE_NAME" ? table : a == "TABLE_TYPE" ? "TABLE" : a == "TABLE_SCHEMA" || a == "OWNER" ? "SCOTT" : "\\N");
+      q->rows.push_back(row);
+      continue;
+    }
+    for (size_t c = 0; c < cols.size(); ++c) {
+      const std::string& type = cols[c].second;
+      const size_t paren = type.find('(');
+      const std::string base = TrimBlank(type.substr(0, paren));
+      std::string len = "\\N";
+      if (paren != std::string::npos) len = TrimBlank(type.substr(paren + 1, type.find_first_of(",)", paren) - paren - 1));
+      std::vector<std::string> row;
+      for (size_t i = 0; i < aliases.size(); ++i) {
+        const std::string& a = aliases[i];
+        if (a == "TABLE_NAME") row.push_back(table);
+        else if (a == "TABLE_SCHEMA" || a == "OWNER") row.push_back("SCOTT");
+        else if (a == "COLUMN_NAME") row.push_back(cols[c].first);
+        else if (a == "POSITION" || a == "COLUMN_ID") row.push_back(std::to_string(c + 1));
+        else if (a == "DATA_TYPE") row.push_back(base);
+        else if (a == "DATA_LENGTH" || a == "CHAR_LENGTH") row.push_back(len);
+        else if (a == "NULLABLE") row.push_back(q->columns[i].second == "NUMBER" ? "1" : "Y");
+        else row.push_back("\\N");
+      }
+      q->rows.push_back(row);
+    }
+  }
+  return q;
 }
 
 }  // namespace
@@ -602,6 +799,8 @@ void FakeOci_Reset() {
   s.refuseCode = 0;
   s.refuseMessage.clear();
   s.executes = s.commits = s.rollbacks = s.rollbacksTo = 0;
+  s.fetches = s.pings = 0;
+  s.executedTexts.clear();
   s.nationalBinds.clear();
   s.columnBytes.clear();
   s.temporaries = s.temporariesCreated = 0;
@@ -632,11 +831,54 @@ int FakeOci_LiveHandles() { return static_cast<int>(S().live.size()); }
 int FakeOci_PreparedStatements() { return static_cast<int>(S().prepared.size()); }
 const char* FakeOci_LastPassword() { return S().lastPassword.c_str(); }
 
+// QM_FAKE_OCI_SCRIPT and QM_FAKE_OCI_TRIPS (see the top of the file), read once.
+static void LoadEnvironmentScript() {
+  static bool loaded = false;
+  if (loaded) return;
+  loaded = true;
+  if (std::getenv("QM_FAKE_OCI_CATALOG")) S().catalogOn = true;
+  if (std::getenv("QM_FAKE_OCI_TRIPS")) {
+    S().quiet = true;
+    S().countTexts = true;
+  }
+  const char* path = std::getenv("QM_FAKE_OCI_SCRIPT");
+  if (!path) return;
+  FILE* f = std::fopen(path, "rb");
+  if (!f) return;
+  std::string text;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+  std::fclose(f);
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find("\n----\n", at);
+    std::string block = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? text.size() : end + 6;
+    const size_t nl = block.find('\n');
+    if (nl == std::string::npos) continue;
+    while (!block.empty() && block.back() == '\n') block.pop_back();
+    S().queries.push_back(ParseQuery(block.substr(0, nl).c_str(), block.substr(nl + 1).c_str()));
+  }
+}
+
+__attribute__((destructor)) static void WriteTrips() {
+  const char* path = std::getenv("QM_FAKE_OCI_TRIPS");
+  if (!path) return;
+  FILE* f = std::fopen(path, "wb");
+  if (!f) return;
+  const FState& s = S();
+  std::fprintf(f, "execute %ld\ncommit %ld\nrollback %ld\nping %ld\nfetch %ld\n", s.executes, s.commits,
+               s.rollbacks, s.pings, s.fetches);
+  for (const auto& [sql, n] : s.executedTexts) std::fprintf(f, "%ld\t%s\n", n, sql.c_str());
+  std::fclose(f);
+}
+
 // ------------------------------------------------------------ OCI
 
 sword OCIEnvNlsCreate(OCIEnv** envhpp, ub4 mode, void*, void* (*)(void*, size_t),
                       void* (*)(void*, void*, size_t), void (*)(void*, void*), size_t, void**, ub2 charset,
                       ub2 ncharset) {
+  LoadEnvironmentScript();
   auto* e = new FEnv();
   S().live.insert(e);
   *envhpp = reinterpret_cast<OCIEnv*>(e);
@@ -971,6 +1213,7 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
   st->numDmlErrors = 0;
   st->rowCount = 0;
   ++S().executes;
+  if (S().countTexts) ++S().executedTexts[st->sql];
   if (rowoff)
     Log("OCIStmtExecute iters=%u rowoff=%u mode=0x%x sql=%s", iters, rowoff, mode, st->sql.c_str());
   else
@@ -1006,6 +1249,7 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
     for (auto& b : st->binds) total += size_t(b->valueSize) * (rowoff + rows);
     S().largestBindBuffer = std::max(S().largestBindBuffer, total);
   }
+  if (S().catalogOn && st->stmtType != OCI_STMT_SELECT) CatalogDdl(st->sql);
   if (st->stmtType != OCI_STMT_SELECT) {
     // A character bind over 4,000 bytes is a LONG bind, which only a LONG
     // column takes: the whole execution fails.
@@ -1028,6 +1272,10 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
     st->query = nullptr;
     for (const auto& q : S().queries)
       if (Contains(st->sql, q.match)) st->query = &q;
+    if (!st->query && S().catalogOn) {
+      st->ownQuery = CatalogAnswer(*st);
+      st->query = st->ownQuery.get();
+    }
     if (!st->query) {
       SetError(err, 942, "ORA-00942: table or view does not exist");
       return OCI_ERROR;
@@ -1171,6 +1419,7 @@ sword OCIDefineByPos(OCIStmt* stmtp, OCIDefine** defnpp, OCIError*, ub4 position
 
 sword OCIStmtFetch2(OCIStmt* stmthp, OCIError* errhp, ub4 nrows, ub2 orientation, sb4, ub4) {
   auto* st = reinterpret_cast<FStmt*>(stmthp);
+  ++S().fetches;
   if (!st->query || orientation != OCI_FETCH_NEXT || nrows != 1) {
     SetError(reinterpret_cast<FError*>(errhp), 1002, "ORA-01002: fetch out of sequence");
     return OCI_ERROR;
@@ -1228,6 +1477,7 @@ sword OCITransRollback(OCISvcCtx*, OCIError*, ub4) {
 #ifndef QM_FAKE_OMIT_SOME
 sword OCIPing(OCISvcCtx* svchp, OCIError* errhp, ub4) {
   Log("OCIPing");
+  ++S().pings;
   auto* svc = reinterpret_cast<FSvc*>(svchp);
   if (const FRule* r = FindRule("@ping", -1)) {
     SetError(reinterpret_cast<FError*>(errhp), r->code, r->message);
