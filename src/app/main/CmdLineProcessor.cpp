@@ -60,6 +60,8 @@ std::string Untagged(const std::string& text) {
 
 }  // namespace
 
+std::vector<std::string> WorkspaceSessionFiles(std::string_view bytes) { return TextLines(DecodeText(bytes)); }
+
 // ---------------------------------------------------------------------------
 // TCmdLineProcessor
 
@@ -349,7 +351,7 @@ void TDBConvertCmdLineProcessor::RunWorkspace() {
   LogInfo(WorkspaceFile);
   std::vector<std::string> lines;
   try {
-    lines = TextLines(DecodeText(LoadTextFile(WorkspaceFile)));
+    lines = WorkspaceSessionFiles(LoadTextFile(WorkspaceFile));
   } catch (const std::exception& e) {
     LogError(e.what());
     NoteOutcome(TRunOutcome::Failed);
