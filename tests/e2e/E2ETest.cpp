@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sqlite3.h>
 #include "support/SqliteFile.h"
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -31,8 +32,10 @@ struct ProcResult {
   std::string out, err;
 };
 
-// Starts the executable with exactly these arguments (no shell) and waits.
-ProcResult RunExe(const std::vector<std::string>& args, const std::string& scratch) {
+// Starts the executable with exactly these arguments (no shell); its
+// standard output and error go to files in scratch. A file size limit other
+// than 0 holds for the started process (and no other).
+pid_t StartExe(const std::vector<std::string>& args, const std::string& scratch, rlim_t fileSizeLimit = 0) {
   std::vector<std::string> all{QM_EXE};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -44,17 +47,36 @@ ProcResult RunExe(const std::vector<std::string>& args, const std::string& scrat
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  // The child inherits the limit; this process has it only while spawning.
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  if (fileSizeLimit) {
+    rlimit limited = saved;
+    limited.rlim_cur = fileSizeLimit;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+  }
   pid_t pid = 0;
   const int rc = posix_spawn(&pid, QM_EXE, &actions, nullptr, argv.data(), environ);
+  if (fileSizeLimit) ::setrlimit(RLIMIT_FSIZE, &saved);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error("cannot start " QM_EXE);
+  return pid;
+}
+
+// Waits for a started executable: its exit status (128 + the signal's
+// number when a signal ended it) and what it wrote.
+ProcResult WaitExe(pid_t pid, const std::string& scratch) {
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
   ProcResult r;
-  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  r.out = ReadFileBytes(outFile);
-  r.err = ReadFileBytes(errFile);
+  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : WIFSIGNALED(wstatus) ? 128 + WTERMSIG(wstatus) : -1;
+  r.out = ReadFileBytes(scratch + "/stdout.txt");
+  r.err = ReadFileBytes(scratch + "/stderr.txt");
   return r;
+}
+
+ProcResult RunExe(const std::vector<std::string>& args, const std::string& scratch, rlim_t fileSizeLimit = 0) {
+  return WaitExe(StartExe(args, scratch, fileSizeLimit), scratch);
 }
 
 using Db = test::SqliteFile;
@@ -104,7 +126,9 @@ class E2E : public testing::Test {
     WriteFileBytes(Session(name), text);
     return Session(name);
   }
-  ProcResult Run(const std::vector<std::string>& args) { return RunExe(args, dir.Path()); }
+  ProcResult Run(const std::vector<std::string>& args, rlim_t fileSizeLimit = 0) {
+    return RunExe(args, dir.Path(), fileSizeLimit);
+  }
   ProcResult RunSession(const std::string& name) {
     return Run({"session=" + Session(name), "logfile=" + log});
   }
@@ -375,6 +399,30 @@ TEST_F(E2E, AFullDiskUnderTheLogDoesNotStopTheLoad) {
   EXPECT_EQ(partly.status, 1) << partly.err;
   EXPECT_EQ(Target("select count(*) from orders_2022"), (std::vector<std::string>{"3"})) << partly.err;
   EXPECT_EQ(Count(partly.err, cmdmsg::CannotWriteLog("")), 1u) << partly.err;
+}
+
+// Customers 7 to count + 6 in the source, each about 200 bytes.
+void AddManyCustomers(const std::string& source, int count) {
+  Db(source).Exec("with recursive n(i) as (select 7 union all select i + 1 from n where i < " + std::to_string(count + 6) +
+                  ") insert into customers (id, name, email, country, joined, credit) select i, 'Customer ' || i || "
+                  "printf('%.150c', 'x'), 'c' || i || '@example.nl', 'NL', '01/01/2020', '12.5' from n");
+}
+
+// A target that outgrows the file size limit (ulimit -f) fails like a full
+// disk: the run is not killed by SIGXFSZ, the log says why, the run exits 1
+// and the target keeps whole commit blocks.
+TEST_F(E2E, AFileSizeLimitFailsTheLoadLikeAFullDisk) {
+  AddManyCustomers(source, 20000);
+  const auto limit = static_cast<rlim_t>(std::filesystem::file_size(target) + 600 * 1024);
+  const ProcResult r = Run({"session=" + Session("customers.uld"), "logfile=" + log}, limit);
+  EXPECT_EQ(r.status, 1) << r.err << Log();
+  const std::string text = Log();
+  EXPECT_TRUE(Has(text, "database or disk is full (File too large)")) << text;
+  EXPECT_TRUE(Has(text, "] End Convert\r\n")) << text;
+  EXPECT_EQ(Target("pragma integrity_check"), (std::vector<std::string>{"ok"}));
+  const int rows = std::stoi(Target("select count(*) from CUSTOMERS").at(0));
+  EXPECT_LT(rows, 20006);
+  EXPECT_EQ(rows % 1000, 0) << "whole commit blocks";
 }
 
 // Many rejected rows: 60 products without a title, one with a 5,000
