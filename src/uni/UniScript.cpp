@@ -1,5 +1,7 @@
 #include "uni/UniScript.h"
 
+#include "app/StopSignals.h"
+
 #include "uni/Messages.h"
 #include "uni/UniQuery.h"
 
@@ -24,6 +26,7 @@ std::string_view TrimStatement(std::string_view s) {
 // True when nothing but blanks, comments and empty statements remains.
 bool IsBlankScript(TUniProviderConnection& conn, std::string_view rest) {
   while (!rest.empty()) {
+    if (const int signal = StopSignal()) throw Exception(uni_msg::kScriptStoppedBySignal + SignalName(signal));
     TUniScriptPiece piece = conn.PrepareFirst(rest);
     if (piece.Length == 0) return true;
     if (piece.Statement || !piece.Error.empty()) return false;

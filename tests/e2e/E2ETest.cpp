@@ -7,7 +7,9 @@
 #include <spawn.h>
 #include <sqlite3.h>
 #include "support/SqliteFile.h"
+#include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -423,6 +425,74 @@ TEST_F(E2E, AFileSizeLimitFailsTheLoadLikeAFullDisk) {
   const int rows = std::stoi(Target("select count(*) from CUSTOMERS").at(0));
   EXPECT_LT(rows, 20006);
   EXPECT_EQ(rows % 1000, 0) << "whole commit blocks";
+}
+
+// A load long enough for a signal to land in the middle: it is started and
+// signalled once the target's journal shows the load writing.
+class E2EStop : public E2E {
+ protected:
+  static constexpr int kRows = 300000;
+  void SetUp() override {
+    E2E::SetUp();
+    AddManyCustomers(source, kRows);
+  }
+  pid_t StartMidLoad(const std::vector<std::string>& args) {
+    const pid_t pid = StartExe(args, dir.Path());
+    const std::string journal = target + "-journal";
+    for (int i = 0; i < 6000 && !FileExists(journal); ++i) ::usleep(10000);
+    EXPECT_TRUE(FileExists(journal)) << "the load did not start";
+    ::usleep(300000);
+    return pid;
+  }
+  int64_t TargetRows() { return std::stoll(Target("select count(*) from CUSTOMERS").at(0)); }
+};
+
+// The first signal stops the load like the Stop button: at a row boundary,
+// the accepted rows committed, the summary lines and a line naming the
+// signal in the log, exit status 128 + the signal's number.
+TEST_F(E2EStop, ASignalStopsTheLoadAtARowBoundary) {
+  const pid_t pid = StartMidLoad({"session=" + Session("customers.uld"), "logfile=" + log});
+  ::kill(pid, SIGINT);
+  const ProcResult r = WaitExe(pid, dir.Path());
+  EXPECT_EQ(r.status, 130) << r.err << Log();
+  const std::string text = Log();
+  EXPECT_TRUE(Has(text, "] Stopped\r\n")) << text;
+  EXPECT_TRUE(Has(text, "] End Convert\r\n")) << text;
+  EXPECT_TRUE(Has(text, cmdmsg::StoppedBySignal("SIGINT", 130))) << text;
+  EXPECT_FALSE(FileExists(target + "-journal")) << "the stop committed and closed the target";
+  EXPECT_EQ(Target("pragma integrity_check"), (std::vector<std::string>{"ok"}));
+  const int64_t rows = TargetRows();
+  EXPECT_GT(rows, 0);
+  EXPECT_LT(rows, kRows + 6) << "the signal landed mid-load";
+  EXPECT_TRUE(Has(text, "] Total Convert Records: " + std::to_string(rows) + "\r\n")) << "accepted rows committed\n" << text;
+}
+
+// A second signal while the run stops ends it at once; the open block is
+// not committed (the target rolls it back), whole blocks stay.
+TEST_F(E2EStop, ASecondSignalEndsTheRunAtOnce) {
+  const pid_t pid = StartMidLoad({"session=" + Session("customers.uld"), "logfile=" + log});
+  // Two different signals: a second one of the same kind could merge with
+  // the first while it is pending.
+  ::kill(pid, SIGINT);
+  ::kill(pid, SIGTERM);
+  const ProcResult r = WaitExe(pid, dir.Path());
+  EXPECT_EQ(r.status, 143) << r.err << Log();
+  EXPECT_TRUE(Has(r.err, "second signal")) << r.err;
+  EXPECT_EQ(Target("pragma integrity_check"), (std::vector<std::string>{"ok"}));
+  EXPECT_EQ(TargetRows() % 1000, 0) << "whole commit blocks";
+}
+
+// A workspace run stops too: no further session starts.
+TEST_F(E2EStop, ASignalEndsAWorkspaceRun) {
+  const std::string workspace = out + "/two.txt";
+  WriteFileBytes(workspace, Session("customers.uld") + "\r\n" + Session("customers.uld") + "\r\n");
+  const pid_t pid =
+      StartMidLoad({"workspace=" + workspace, "session=" + Session("customers.uld"), "logfile=" + log});
+  ::kill(pid, SIGHUP);
+  const ProcResult r = WaitExe(pid, dir.Path());
+  EXPECT_EQ(r.status, 129) << r.err << Log();
+  EXPECT_EQ(Count(Log(), "] Start Convert\r\n"), 1u) << Log();
+  EXPECT_TRUE(Has(Log(), cmdmsg::StoppedBySignal("SIGHUP", 129))) << Log();
 }
 
 // Many rejected rows: 60 products without a title, one with a 5,000

@@ -22,6 +22,7 @@
 #include "engine/ConvertStatus.h"
 #include "db/SqlExecutor.h"
 #include "registry/DBKind.h"
+#include "app/StopSignals.h"
 #include "registry/RttiUtil.h"
 #include "registry/factory/DBObjectFactory.h"
 #include "session/SessionSides.h"
@@ -93,6 +94,7 @@ TCmdLineProcessor::~TCmdLineProcessor() {
 }
 
 int TCmdLineProcessor::ExitStatus() const {
+  if (const int signal = StopSignal()) return 128 + signal;
   if (failed_) return kExitFailed;
   if (partly_) return kExitPartly;
   return kExitSucceeded;
@@ -203,6 +205,7 @@ bool TCmdLineProcessor::Execute() {
     result = false;
   }
   if (!result) failed_ = true;
+  if (const int signal = StopSignal()) LogError(cmdmsg::StoppedBySignal(SignalName(signal), ExitStatus()));
   if (ShowProgress && succeededCount_ + partlyCount_ + failedCount_ > 1) *Err << SummaryText() << std::endl;
   return result;
 }
@@ -245,6 +248,7 @@ bool TDBConvertCmdLineProcessor::Process() {
     ~SidesGuard() { SetSessionSides({}); }
   } sidesGuard;
   SetSessionSides({SourceDBFactory, SourceConvertFactory, DestDBFactory, DestConvertFactory});
+  if (StopSignal()) return true;  // stopped while logging on
   WorkspaceFile = Param("workspace");
   if (!WorkspaceFile.empty()) {
     RunWorkspace();
@@ -358,6 +362,7 @@ void TDBConvertCmdLineProcessor::RunWorkspace() {
     return;
   }
   for (const auto& line : lines) {
+    if (StopSignal()) break;  // no further session starts
     SessionFile = line;
     RunSession();
   }

@@ -1,5 +1,7 @@
 #include "app/main/CmdLineSessions.h"
 
+#include "app/StopSignals.h"
+
 #include <iostream>
 
 #include "engine/ConvertStatus.h"
@@ -83,6 +85,11 @@ TRunOutcome TCmdLineConvertSession::Execute(const TCmdLineRunContext& context) {
   TProgressForwardingOutputer forwarding(*outputer, progress.get(), *session_);
   convertExecutor->SetSession(session_.get());
   convertExecutor->SetOutputerAndBind(&forwarding);
+  // A stop signal stops the run as the Stop button does: at the next row
+  // boundary, committing the rows accepted so far; no further item starts.
+  convertExecutor->SetProcessMessages([convertExecutor] {
+    if (StopSignal() && !convertExecutor->Stopped) convertExecutor->Stop();
+  });
   const bool executed = convertExecutor->Execute();
   RejectedRows = convertExecutor->RejectedRows;
   BadFiles = convertExecutor->BadFiles;
