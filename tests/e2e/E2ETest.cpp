@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/main/CmdLineMessages.h"
+#include "pipeline/Messages.h"
 #include "support/TestSupport.h"
 
 extern char** environ;
@@ -493,6 +494,20 @@ TEST_F(E2EStop, ASignalEndsAWorkspaceRun) {
   EXPECT_EQ(r.status, 129) << r.err << Log();
   EXPECT_EQ(Count(Log(), "] Start Convert\r\n"), 1u) << Log();
   EXPECT_TRUE(Has(Log(), cmdmsg::StoppedBySignal("SIGHUP", 129))) << Log();
+}
+
+// Replace empties the target before the load and is not atomic: the log
+// says how many rows the target held before it was emptied.
+TEST_F(E2E, ReplaceLogsTheRowsTheTargetHeldBeforeEmptyingIt) {
+  ASSERT_EQ(RunSession("customers.uld").status, 0) << Log();
+  EXPECT_TRUE(Has(Log(), pipemsg::RowsBeforeReplace("[CUSTOMERS]", 0))) << Log();
+  Db(target).Exec("insert into CUSTOMERS (ID, NAME) values (100, 'extra')");
+  ASSERT_EQ(RunSession("customers.uld").status, 0) << Log();
+  const std::string text = Log();
+  const size_t note = text.find(pipemsg::RowsBeforeReplace("[CUSTOMERS]", 7));
+  ASSERT_NE(note, std::string::npos) << text;
+  EXPECT_LT(text.rfind("] Start Convert\r\n"), note) << "logged as the item starts, before the table is emptied";
+  EXPECT_EQ(Target("select count(*) from CUSTOMERS"), (std::vector<std::string>{"6"}));
 }
 
 // Many rejected rows: 60 products without a title, one with a 5,000
