@@ -26,7 +26,6 @@ std::string_view TrimStatement(std::string_view s) {
 // True when nothing but blanks, comments and empty statements remains.
 bool IsBlankScript(TUniProviderConnection& conn, std::string_view rest) {
   while (!rest.empty()) {
-    if (const int signal = StopSignal()) throw Exception(uni_msg::kScriptStoppedBySignal + SignalName(signal));
     TUniScriptPiece piece = conn.PrepareFirst(rest);
     if (piece.Length == 0) return true;
     if (piece.Statement || !piece.Error.empty()) return false;
@@ -58,6 +57,7 @@ void TUniScript::Execute() {
 
   std::string_view rest = SQL;
   while (!rest.empty()) {
+    if (const int signal = StopSignal()) throw Exception(uni_msg::kScriptStoppedBySignal + SignalName(signal));
     TUniScriptPiece piece = conn.PrepareFirst(rest);
     if (piece.Length == 0) break;
     const size_t len = piece.Length < rest.size() ? piece.Length : rest.size();
