@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -494,6 +495,38 @@ TEST_F(E2EStop, ASignalEndsAWorkspaceRun) {
   EXPECT_EQ(r.status, 129) << r.err << Log();
   EXPECT_EQ(Count(Log(), "] Start Convert\r\n"), 1u) << Log();
   EXPECT_TRUE(Has(Log(), cmdmsg::StoppedBySignal("SIGHUP", 129))) << Log();
+}
+
+// Crash consistency: the load killed with SIGKILL at random points. After
+// each kill the target passes its integrity check and holds whole commit
+// blocks; the source, the session and the log lines written before the run
+// are unchanged; a Replace run afterwards restores the source exactly.
+TEST_F(E2EStop, AKilledLoadLeavesWholeBlocksAndAReplaceRunRestoresTheSource) {
+  const std::string session = Session("customers.uld");
+  const std::string sourceBytes = ReadFileBytes(source), sessionBytes = ReadFileBytes(session);
+  std::random_device device;
+  const unsigned seed = device();
+  std::mt19937 random(seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  for (int kill = 0; kill < 3; ++kill) {
+    const std::string logBefore = Log();
+    const pid_t pid = StartMidLoad({"session=" + session, "logfile=" + log});
+    ::usleep(std::uniform_int_distribution<useconds_t>(0, 1500000)(random));
+    ::kill(pid, SIGKILL);
+    EXPECT_EQ(WaitExe(pid, dir.Path()).status, 128 + SIGKILL);
+    EXPECT_EQ(Target("pragma integrity_check"), (std::vector<std::string>{"ok"})) << "kill " << kill;
+    const int64_t rows = TargetRows();
+    EXPECT_EQ(rows % 1000, 0) << "kill " << kill << ": " << rows << " rows";
+    EXPECT_LT(rows, kRows + 6) << "the kill landed mid-load";
+    EXPECT_TRUE(ReadFileBytes(source) == sourceBytes) << "the source is untouched";
+    EXPECT_TRUE(ReadFileBytes(session) == sessionBytes) << "the session is untouched";
+    EXPECT_TRUE(Log().starts_with(logBefore)) << "earlier log lines are kept";
+  }
+  ASSERT_EQ(RunSession("customers.uld").status, 0) << Log();
+  const std::string columns = "ID || '|' || NAME || '|' || ifnull(EMAIL, '') || '|' || COUNTRY || '|' || ifnull(JOINED, '')";
+  EXPECT_TRUE(Target("select " + columns + " from CUSTOMERS order by ID") ==
+              Db(source).Rows("select " + columns + " from customers order by id"))
+      << "the target holds the source again";
 }
 
 // Replace empties the target before the load and is not atomic: the log
