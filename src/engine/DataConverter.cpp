@@ -181,6 +181,13 @@ void TGridDataConverter::StartConvert() {
     if (!(ConvertItem->DestOptions->PartOfMany && ConvertItem->WriterOpened)) {
       log.Debug("TGridDataConverter.StartConvert DataWriter.BeforeWork");
       ConvertItem->WriterOpened = true;
+      // What the writer says as it starts (the rows a Replace deletes)
+      // reaches the log as a message of the item.
+      DataWriter->OnNote = [this](const std::string& text) {
+        GlobalLogger().Info(text);
+        Status.Message = text;
+        Status.DoMessage();
+      };
       try {
         DataWriter->BeforeWork();
       } catch (...) {

@@ -1,5 +1,8 @@
 #include "parse/DefinedValuesParser.h"
 
+#include <algorithm>
+
+#include "log/Exception.h"
 #include "parse/Messages.h"
 #include "parse/TextUtil.h"
 
@@ -78,13 +81,17 @@ void TDefinedValuesParser::ReplaceDefinedValues() {
   TRegexMatch m;
   std::size_t pos = 0;
   while (ReferenceRegex().Match(text, m, pos)) {
-    names.emplace_back(m.Group(1));
+    // Each name is replaced once: a value that refers to its own name
+    // would otherwise double the text at every further reference.
+    std::string name(m.Group(1));
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
     pos = m.GroupEnd(0);
   }
   bool changed = false;
   for (const std::string& name : names) {
     if (name.empty() || !values_.Contains(name)) continue;
     std::string next = ReplaceAll(text, "&&" + name, values_.Value(name));
+    if (next.size() > msg::kMaxDefinedText) throw Exception(msg::kDefinedValuesTooLarge);
     if (next != text) {
       text = std::move(next);
       changed = true;

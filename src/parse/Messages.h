@@ -3,6 +3,7 @@
 // sessions store and logs show, and the error messages of value parsing.
 // Shared by the code and the tests.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,11 @@ inline constexpr const char* kOraDateTimeMask = "YYYY-MM-DD HH24:MI:SS";
 inline constexpr const char* kOraTimestampMask = "YYYY-MM-DD HH24:MI:SS.FF6";
 inline constexpr const char* kSysdate = "sysdate";
 inline constexpr const char* kSysdateDefaultFormat = "YYYY-MM-DD HH:NN:SS";
+
+// Defined values whose references to each other grow the text beyond
+// kMaxDefinedText bytes.
+inline constexpr size_t kMaxDefinedText = 64u << 20;
+inline constexpr const char* kDefinedValuesTooLarge = "Defined values expand the SQL text beyond 64 MB";
 
 // Errors of the date-time encoding and of number reading.
 inline constexpr const char* kDateEncodeError = "Invalid argument to date encode";

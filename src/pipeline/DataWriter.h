@@ -2,6 +2,7 @@
 // TDataWriter: the abstract writer that receives the rows of the record
 // loop, one value at a time (NewRow, SetValue for each column, Write).
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,9 @@ class TDataWriter : public TObject {
  public:
   virtual const std::vector<std::string>& GetFieldNames() = 0;
   virtual void BeforeWork() {}
+  // A line for the run log that the writer has to say while it works (the
+  // record loop shows it as a message of the item).
+  std::function<void(const std::string& text)> OnNote;
   virtual void AfterWork() {}
   virtual void NewRow() {}
   virtual void SetValue(int i, std::string_view text) {}

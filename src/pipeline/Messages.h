@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <string>
 // Message and log texts of the data pipeline (readers, statement builder,
 // writers, bad-records file, SQL script), shared by code and tests.
 #include <cstdint>
@@ -77,6 +79,14 @@ inline constexpr const char* kTargetBusy =
 inline constexpr const char* kConnectionLost =
     "The connection to the target database was lost after a failed row; the rows written since the last "
     "commit are lost and the item stops.";
+
+// Replace empties the target first (not atomically with the load):
+// "Replace: [CUSTOMERS] held 7 rows before it was emptied"
+inline std::string RowsBeforeReplace(const std::string& table, int64_t rows) {
+  return "Replace: " + table + " held " + std::to_string(rows) + " rows before it was emptied";
+}
+// The target's rows could not be counted before it was emptied: + reason
+inline constexpr const char* kCannotCountBeforeReplace = "Replace: the rows of the target could not be counted: ";
 
 // Load types
 inline constexpr const char* kLoadAppend = "append";

@@ -51,6 +51,7 @@ void TUniDBWriter::BeforeWork() {
   CheckBeforeOpen();
   if (Refused) return;
   if (LowerCase(GetLoadType()) == pipemsg::kLoadReplace) {
+    NoteRowsBeforeReplace();
     try {
       Query->SetSQL(SqlCreator->GetTruncateSql());
       Query->Execute();
@@ -76,6 +77,22 @@ void TUniDBWriter::BeforeWork() {
   executor->SetDataSet(Query.get());
   executor->Open();
   Executor = std::move(executor);
+}
+
+void TUniDBWriter::NoteRowsBeforeReplace() {
+  if (!OnNote) return;
+  std::string note;
+  try {
+    Query->SetSQL("select count(*) from " + SqlCreator->GetQualifiedTableName());
+    Query->Open();
+    const std::string rows = Query->Fields(0).AsString();
+    Query->Close();
+    note = pipemsg::RowsBeforeReplace(SqlCreator->GetQualifiedTableName(), std::stoll(rows));
+  } catch (const std::exception& e) {
+    Query->Close();
+    note = pipemsg::kCannotCountBeforeReplace + std::string(e.what());
+  }
+  OnNote(note);
 }
 
 void TUniDBWriter::AfterWork() {

@@ -49,6 +49,8 @@ class TUniDBWriter : public TDBWriter {
   // Empties the table for "Replace" (truncate, else delete) and opens the
   // executor. Fails with "FieldNames is not init." without target fields.
   void BeforeWork() override;
+  // Before Replace empties the target: tells OnNote how many rows it held.
+  void NoteRowsBeforeReplace();
   // Closes the executor, which commits the rows written since the last
   // commit; safe after a failed BeforeWork or a failed row.
   void AfterWork() override;

@@ -106,7 +106,9 @@ std::vector<std::string> FromCommaText(std::string_view text) {
       }
     } else {
       size_t b = p;
-      while (p < n && static_cast<unsigned char>(text[p]) > ' ' && text[p] != ',') ++p;
+      // Up to a blank or a comma; other control characters (NUL too) belong
+      // to the item, so that every pass moves on.
+      while (p < n && !IsBlank(static_cast<unsigned char>(text[p])) && text[p] != ',') ++p;
       item.assign(text.substr(b, p - b));
     }
     out.push_back(std::move(item));

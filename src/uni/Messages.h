@@ -9,6 +9,8 @@ inline constexpr const char* kTransactionNotActive = "Transaction is not active"
 inline constexpr const char* kDataSetNotActive = "Data set is not active";
 inline constexpr const char* kNoCurrentRecord = "No current record";
 inline constexpr const char* kSqlEmpty = "SQL statement is empty";
+// A stop signal arrived while a script ran: + signal name
+inline constexpr const char* kScriptStoppedBySignal = "Stopped before the next statement by ";
 // + name + "' not found"
 inline constexpr const char* kParamNotFoundPrefix = "Parameter '";
 inline constexpr const char* kFieldNotFoundPrefix = "Field '";

@@ -1,5 +1,7 @@
 #include "uni/UniScript.h"
 
+#include "app/StopSignals.h"
+
 #include "uni/Messages.h"
 #include "uni/UniQuery.h"
 
@@ -55,6 +57,7 @@ void TUniScript::Execute() {
 
   std::string_view rest = SQL;
   while (!rest.empty()) {
+    if (const int signal = StopSignal()) throw Exception(uni_msg::kScriptStoppedBySignal + SignalName(signal));
     TUniScriptPiece piece = conn.PrepareFirst(rest);
     if (piece.Length == 0) break;
     const size_t len = piece.Length < rest.size() ? piece.Length : rest.size();

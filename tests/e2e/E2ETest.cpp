@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include "support/SqliteFile.h"
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <sys/wait.h>
 
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,6 +20,7 @@
 #include "e2e/RunExe.h"
 #include "engine/Messages.h"
 #include "schema/Messages.h"
+#include "pipeline/Messages.h"
 #include "support/TestSupport.h"
 
 namespace qm {
@@ -26,6 +32,9 @@ using test::WriteFileBytes;
 
 using test::ProcResult;
 using test::RunExe;
+using test::StartExe;
+using test::WaitExe;
+
 
 using Db = test::SqliteFile;
 
@@ -74,7 +83,9 @@ class E2E : public testing::Test {
     WriteFileBytes(Session(name), text);
     return Session(name);
   }
-  ProcResult Run(const std::vector<std::string>& args) { return RunExe(args, dir.Path()); }
+  ProcResult Run(const std::vector<std::string>& args, rlim_t fileSizeLimit = 0) {
+    return RunExe(args, dir.Path(), fileSizeLimit);
+  }
   ProcResult RunSession(const std::string& name) {
     return Run({"session=" + Session(name), "logfile=" + log});
   }
@@ -347,6 +358,144 @@ TEST_F(E2E, AFullDiskUnderTheLogDoesNotStopTheLoad) {
   EXPECT_EQ(partly.status, 1) << partly.err;
   EXPECT_EQ(Target("select count(*) from orders_2022"), (std::vector<std::string>{"3"})) << partly.err;
   EXPECT_EQ(Count(partly.err, cmdmsg::CannotWriteLog("")), 1u) << partly.err;
+}
+
+// Customers 7 to count + 6 in the source, each about 200 bytes.
+void AddManyCustomers(const std::string& source, int count) {
+  Db(source).Exec("with recursive n(i) as (select 7 union all select i + 1 from n where i < " + std::to_string(count + 6) +
+                  ") insert into customers (id, name, email, country, joined, credit) select i, 'Customer ' || i || "
+                  "printf('%.150c', 'x'), 'c' || i || '@example.nl', 'NL', '01/01/2020', '12.5' from n");
+}
+
+// A target that outgrows the file size limit (ulimit -f) fails like a full
+// disk: the run is not killed by SIGXFSZ, the log says why, the run exits 1
+// and the target keeps whole commit blocks.
+TEST_F(E2E, AFileSizeLimitFailsTheLoadLikeAFullDisk) {
+  AddManyCustomers(source, 20000);
+  const auto limit = static_cast<rlim_t>(std::filesystem::file_size(target) + 600 * 1024);
+  const ProcResult r = Run({"session=" + Session("customers.uld"), "logfile=" + log}, limit);
+  EXPECT_EQ(r.status, 1) << r.err << Log();
+  const std::string text = Log();
+  EXPECT_TRUE(Has(text, "database or disk is full (File too large)")) << text;
+  EXPECT_TRUE(Has(text, "] End Convert\r\n")) << text;
+  EXPECT_EQ(Target("pragma integrity_check"), (std::vector<std::string>{"ok"}));
+  const int rows = std::stoi(Target("select count(*) from CUSTOMERS").at(0));
+  EXPECT_LT(rows, 20006);
+  EXPECT_EQ(rows % 1000, 0) << "whole commit blocks";
+}
+
+// A load long enough for a signal to land in the middle: it is started and
+// signalled once the target's journal shows the load writing.
+class E2EStop : public E2E {
+ protected:
+  static constexpr int kRows = 300000;
+  void SetUp() override {
+    E2E::SetUp();
+    AddManyCustomers(source, kRows);
+  }
+  pid_t StartMidLoad(const std::vector<std::string>& args) {
+    const pid_t pid = StartExe(args, dir.Path());
+    const std::string journal = target + "-journal";
+    for (int i = 0; i < 6000 && !FileExists(journal); ++i) ::usleep(10000);
+    EXPECT_TRUE(FileExists(journal)) << "the load did not start";
+    ::usleep(300000);
+    return pid;
+  }
+  int64_t TargetRows() { return std::stoll(Target("select count(*) from CUSTOMERS").at(0)); }
+};
+
+// The first signal stops the load like the Stop button: at a row boundary,
+// the accepted rows committed, the summary lines and a line naming the
+// signal in the log, exit status 128 + the signal's number.
+TEST_F(E2EStop, ASignalStopsTheLoadAtARowBoundary) {
+  const pid_t pid = StartMidLoad({"session=" + Session("customers.uld"), "logfile=" + log});
+  ::kill(pid, SIGINT);
+  const ProcResult r = WaitExe(pid, dir.Path());
+  EXPECT_EQ(r.status, 130) << r.err << Log();
+  const std::string text = Log();
+  EXPECT_TRUE(Has(text, "] Stopped\r\n")) << text;
+  EXPECT_TRUE(Has(text, "] End Convert\r\n")) << text;
+  EXPECT_TRUE(Has(text, cmdmsg::StoppedBySignal("SIGINT", 130))) << text;
+  EXPECT_FALSE(FileExists(target + "-journal")) << "the stop committed and closed the target";
+  EXPECT_EQ(Target("pragma integrity_check"), (std::vector<std::string>{"ok"}));
+  const int64_t rows = TargetRows();
+  EXPECT_GT(rows, 0);
+  EXPECT_LT(rows, kRows + 6) << "the signal landed mid-load";
+  EXPECT_TRUE(Has(text, "] Total Convert Records: " + std::to_string(rows) + "\r\n")) << "accepted rows committed\n" << text;
+}
+
+// A second signal while the run stops ends it at once; the open block is
+// not committed (the target rolls it back), whole blocks stay.
+TEST_F(E2EStop, ASecondSignalEndsTheRunAtOnce) {
+  const pid_t pid = StartMidLoad({"session=" + Session("customers.uld"), "logfile=" + log});
+  // Two different signals: a second one of the same kind could merge with
+  // the first while it is pending.
+  ::kill(pid, SIGINT);
+  ::kill(pid, SIGTERM);
+  const ProcResult r = WaitExe(pid, dir.Path());
+  EXPECT_EQ(r.status, 143) << r.err << Log();
+  EXPECT_TRUE(Has(r.err, "second signal")) << r.err;
+  EXPECT_EQ(Target("pragma integrity_check"), (std::vector<std::string>{"ok"}));
+  EXPECT_EQ(TargetRows() % 1000, 0) << "whole commit blocks";
+}
+
+// A workspace run stops too: no further session starts.
+TEST_F(E2EStop, ASignalEndsAWorkspaceRun) {
+  const std::string workspace = out + "/two.txt";
+  WriteFileBytes(workspace, Session("customers.uld") + "\r\n" + Session("customers.uld") + "\r\n");
+  const pid_t pid =
+      StartMidLoad({"workspace=" + workspace, "session=" + Session("customers.uld"), "logfile=" + log});
+  ::kill(pid, SIGHUP);
+  const ProcResult r = WaitExe(pid, dir.Path());
+  EXPECT_EQ(r.status, 129) << r.err << Log();
+  EXPECT_EQ(Count(Log(), "] Start Convert\r\n"), 1u) << Log();
+  EXPECT_TRUE(Has(Log(), cmdmsg::StoppedBySignal("SIGHUP", 129))) << Log();
+}
+
+// Crash consistency: the load killed with SIGKILL at random points. After
+// each kill the target passes its integrity check and holds whole commit
+// blocks; the source, the session and the log lines written before the run
+// are unchanged; a Replace run afterwards restores the source exactly.
+TEST_F(E2EStop, AKilledLoadLeavesWholeBlocksAndAReplaceRunRestoresTheSource) {
+  const std::string session = Session("customers.uld");
+  const std::string sourceBytes = ReadFileBytes(source), sessionBytes = ReadFileBytes(session);
+  std::random_device device;
+  const unsigned seed = device();
+  std::mt19937 random(seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  for (int kill = 0; kill < 3; ++kill) {
+    const std::string logBefore = Log();
+    const pid_t pid = StartMidLoad({"session=" + session, "logfile=" + log});
+    ::usleep(std::uniform_int_distribution<useconds_t>(0, 1500000)(random));
+    ::kill(pid, SIGKILL);
+    EXPECT_EQ(WaitExe(pid, dir.Path()).status, 128 + SIGKILL);
+    EXPECT_EQ(Target("pragma integrity_check"), (std::vector<std::string>{"ok"})) << "kill " << kill;
+    const int64_t rows = TargetRows();
+    EXPECT_EQ(rows % 1000, 0) << "kill " << kill << ": " << rows << " rows";
+    EXPECT_LT(rows, kRows + 6) << "the kill landed mid-load";
+    EXPECT_TRUE(ReadFileBytes(source) == sourceBytes) << "the source is untouched";
+    EXPECT_TRUE(ReadFileBytes(session) == sessionBytes) << "the session is untouched";
+    EXPECT_TRUE(Log().starts_with(logBefore)) << "earlier log lines are kept";
+  }
+  ASSERT_EQ(RunSession("customers.uld").status, 0) << Log();
+  const std::string columns = "ID || '|' || NAME || '|' || ifnull(EMAIL, '') || '|' || COUNTRY || '|' || ifnull(JOINED, '')";
+  EXPECT_TRUE(Target("select " + columns + " from CUSTOMERS order by ID") ==
+              Db(source).Rows("select " + columns + " from customers order by id"))
+      << "the target holds the source again";
+}
+
+// Replace empties the target before the load and is not atomic: the log
+// says how many rows the target held before it was emptied.
+TEST_F(E2E, ReplaceLogsTheRowsTheTargetHeldBeforeEmptyingIt) {
+  ASSERT_EQ(RunSession("customers.uld").status, 0) << Log();
+  EXPECT_TRUE(Has(Log(), pipemsg::RowsBeforeReplace("[CUSTOMERS]", 0))) << Log();
+  Db(target).Exec("insert into CUSTOMERS (ID, NAME) values (100, 'extra')");
+  ASSERT_EQ(RunSession("customers.uld").status, 0) << Log();
+  const std::string text = Log();
+  const size_t note = text.find(pipemsg::RowsBeforeReplace("[CUSTOMERS]", 7));
+  ASSERT_NE(note, std::string::npos) << text;
+  EXPECT_LT(text.rfind("] Start Convert\r\n"), note) << "logged as the item starts, before the table is emptied";
+  EXPECT_EQ(Target("select count(*) from CUSTOMERS"), (std::vector<std::string>{"6"}));
 }
 
 // Many rejected rows: 60 products without a title, one with a 5,000

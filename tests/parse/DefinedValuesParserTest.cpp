@@ -35,6 +35,17 @@ TEST(DefinedValuesParser, SubstitutesDefinedReferences) {
   EXPECT_EQ(Substitute({"select 1 from dual"}), (Lines{"select 1 from dual"}));
 }
 
+// A value that refers to its own name is put in once per reference; many
+// references no longer double the text again and again.
+TEST(DefinedValuesParser, ASelfReferringValueIsReplacedOnce) {
+  std::string refs;
+  for (int i = 0; i < 40; ++i) refs += "&&a ";
+  const auto out = Substitute({"DEFINE a=&&a&&a", refs});
+  std::string expected;
+  for (int i = 0; i < 40; ++i) expected += "&&a&&a ";
+  EXPECT_EQ(out.at(1), expected);
+}
+
 TEST(DefinedValuesParser, DefinitionsAreCollectedLikeCommandLineWords) {
   std::vector<std::string> lines = {"-- DEFINE x=1 \"\"y=2 z", "DEFINE   p= \"a b\"  q =c"};
   TDefinedValuesParser p(lines);

@@ -2,7 +2,10 @@
 // parameters, transactions, scripts.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "UniTestSupport.h"
+#include "app/StopSignals.h"
 #include "log/Log.h"
 #include "uni/Messages.h"
 #include "uni/UniQuery.h"
@@ -432,6 +435,20 @@ TEST_F(UniScriptTest, AbortStopsQuietlyAndAHandlerMayRaise) {
   EXPECT_EQ(Values(), (std::vector<std::string>{"1"}));
   s.OnError = [](const Exception& e, std::string_view, TErrorAction&) { throw Exception("Run sql error: " + e.Message()); };
   EXPECT_EQ(ErrorOf([&] { s.Execute(); }), "Run sql error: no such table: nosuch");
+}
+
+// A stop signal (SIGINT, SIGTERM, SIGHUP) ends a script before its next
+// statement, with an error naming the signal.
+TEST_F(UniScriptTest, AStopSignalEndsTheScriptBeforeItsNextStatement) {
+  InstallProcessSignals();
+  std::raise(SIGTERM);
+  struct Reset {
+    ~Reset() { ResetStopSignal(); }
+  } reset;
+  TUniScript s(&conn_);
+  s.SQL = script_;
+  EXPECT_EQ(ErrorOf([&] { s.Execute(); }), std::string(uni_msg::kScriptStoppedBySignal) + "SIGTERM");
+  EXPECT_EQ(Values(), (std::vector<std::string>{}));
 }
 
 TEST_F(UniScriptTest, StatementsAreCutWhereTheEngineEndsThem) {

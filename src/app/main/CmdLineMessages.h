@@ -59,5 +59,9 @@ inline std::string TargetKindFromSession(const std::string& kind) {
   return "target database kind from the session file: " + kind;
 }
 inline constexpr const char* kErrorPrefix = "quernmill: ";
+// A stop signal ended the run: "stopped by SIGINT (exit status 130)"
+inline std::string StoppedBySignal(const std::string& name, int status) {
+  return "stopped by " + name + " (exit status " + std::to_string(status) + ")";
+}
 
 }  // namespace qm::cmdmsg

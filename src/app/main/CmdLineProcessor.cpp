@@ -24,6 +24,7 @@
 #include "db/SqlExecutor.h"
 #include "registry/DBKind.h"
 #include "parse/TextUtil.h"
+#include "app/StopSignals.h"
 #include "registry/RttiUtil.h"
 #include "registry/factory/DBObjectFactory.h"
 #include "log/Exception.h"
@@ -72,6 +73,8 @@ std::string Untagged(const std::string& text) {
 
 }  // namespace
 
+std::vector<std::string> WorkspaceSessionFiles(std::string_view bytes) { return TextLines(DecodeText(bytes)); }
+
 // ---------------------------------------------------------------------------
 // TCmdLineProcessor
 
@@ -103,6 +106,7 @@ TCmdLineProcessor::~TCmdLineProcessor() {
 }
 
 int TCmdLineProcessor::ExitStatus() const {
+  if (const int signal = StopSignal()) return 128 + signal;
   if (failed_) return kExitFailed;
   if (partly_) return kExitPartly;
   return kExitSucceeded;
@@ -227,6 +231,7 @@ bool TCmdLineProcessor::Execute() {
     result = false;
   }
   if (!result) failed_ = true;
+  if (const int signal = StopSignal()) LogError(cmdmsg::StoppedBySignal(SignalName(signal), ExitStatus()));
   if (ShowProgress && succeededCount_ + partlyCount_ + failedCount_ > 1) *Err << SummaryText() << std::endl;
   return result;
 }
@@ -269,6 +274,7 @@ bool TDBConvertCmdLineProcessor::Process() {
     ~SidesGuard() { SetSessionSides({}); }
   } sidesGuard;
   SetSessionSides({SourceDBFactory, SourceConvertFactory, DestDBFactory, DestConvertFactory});
+  if (StopSignal()) return true;  // stopped while logging on
   WorkspaceFile = Param("workspace");
   if (!WorkspaceFile.empty()) {
     RunWorkspace();
@@ -435,13 +441,14 @@ void TDBConvertCmdLineProcessor::RunWorkspace() {
   LogInfo(WorkspaceFile);
   std::vector<std::string> lines;
   try {
-    lines = TextLines(DecodeText(LoadTextFile(WorkspaceFile)));
+    lines = WorkspaceSessionFiles(LoadTextFile(WorkspaceFile));
   } catch (const std::exception& e) {
     LogError(e.what());
     NoteOutcome(TRunOutcome::Failed);
     return;
   }
   for (const auto& line : lines) {
+    if (StopSignal()) break;  // no further session starts
     SessionFile = line;
     // Without logon arguments for a side, a session with its own logon
     // section logs on with it; one without runs on the logon it has.

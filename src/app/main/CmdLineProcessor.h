@@ -21,6 +21,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/LogonOption.h"
@@ -248,6 +249,10 @@ class TTerminalProgress {
   size_t lastWidth_ = 0;
   void Draw(const std::string& line);
 };
+
+// The session files a workspace file lists, one per line, from the file's
+// bytes (any of the text encodings a session file may have).
+std::vector<std::string> WorkspaceSessionFiles(std::string_view bytes);
 
 // The usage text of --help: every argument with one line each, the exit
 // statuses and an example.

@@ -1,5 +1,7 @@
 #include "app/main/CmdLineSessions.h"
 
+#include "app/StopSignals.h"
+
 #include <iostream>
 
 #include "app/main/CmdLineMessages.h"
@@ -94,6 +96,11 @@ TRunOutcome TCmdLineConvertSession::Execute(const TCmdLineRunContext& context) {
     protectedFiles.emplace_back("target database", context.DestDBFactory->GetConnection()->Database);
   convertExecutor->SetSession(session_.get());
   convertExecutor->SetOutputerAndBind(&forwarding);
+  // A stop signal stops the run as the Stop button does: at the next row
+  // boundary, committing the rows accepted so far; no further item starts.
+  convertExecutor->SetProcessMessages([convertExecutor] {
+    if (StopSignal() && !convertExecutor->Stopped) convertExecutor->Stop();
+  });
   const bool executed = convertExecutor->Execute();
   // Rejected rows that the bad-records file lacks: on standard error too,
   // whether or not a log file is written.

@@ -1,5 +1,7 @@
 #include "app/main/Quernmill.h"
 
+#include "app/StopSignals.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -60,6 +62,7 @@ int RunProgram(int argc, char** argv) {
     std::printf("%s\n", CommandLineVersion().c_str());
     return 0;
   }
+  InstallProcessSignals();
   try {
     RunStartupActions();
     SetProgramArguments(argc, argv);

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -148,10 +149,24 @@ TFieldType KindFromStorage(int storage, const TKindOptions& o) {
 
 bool IsBytesKind(TFieldType t) { return t == TFieldType::ftBytes || t == TFieldType::ftVarBytes; }
 
+// A write beyond the process's file size limit (EFBIG) fails like a full
+// disk; the engine itself reports it as a plain I/O error. lastErrno is
+// errno as the failed call left it (the engine does not always keep it).
+// Gives the full disk message and code for such an error, else leaves both
+// unchanged.
+void FileTooLargeIsFull(sqlite3* db, int lastErrno, int& primary, std::string& m) {
+  if (primary != SQLITE_IOERR || !db) return;
+  if (sqlite3_system_errno(db) != EFBIG && lastErrno != EFBIG) return;
+  m = std::string(sqlite3_errstr(SQLITE_FULL)) + " (" + std::strerror(EFBIG) + ")";
+  primary = SQLITE_FULL;
+}
+
 // SQLite's message for db, with the path for errors about the file itself.
 std::string ErrorText(sqlite3* db, int rc, const std::string& path) {
+  const int lastErrno = errno;
   std::string m = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-  const int primary = rc & 0xff;
+  int primary = rc & 0xff;
+  FileTooLargeIsFull(db, lastErrno, primary, m);
   if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_IOERR ||
       primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY || primary == SQLITE_FULL)
     m += std::string(msg::kPathSeparator) + path;
@@ -767,9 +782,11 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
     CheckOpen();
     char* err = nullptr;
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+      const int lastErrno = errno;
       std::string m = err ? err : sqlite3_errmsg(db_);
       sqlite3_free(err);
-      const int code = sqlite3_extended_errcode(db_) & 0xff;
+      int code = sqlite3_extended_errcode(db_) & 0xff;
+      FileTooLargeIsFull(db_, lastErrno, code, m);
       if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB || code == SQLITE_IOERR || code == SQLITE_FULL)
         m += msg::kPathSeparator + path_;
       if (code == SQLITE_BUSY) m += msg::kPathSeparator + path_ + msg::kBusyNote;

@@ -1,0 +1,5 @@
+DEFINE owner=SALES
+DEFINE t = orders
+select * from &&owner..&&t;
+&&missing
+DEFINE

@@ -1,0 +1,2 @@
+DEFINE a="x y" b='z'
+"unterminated &&a
