@@ -385,7 +385,7 @@ TEST_F(E2E, AFileSizeLimitFailsTheLoadLikeAFullDisk) {
 }
 
 // A load long enough for a signal to land in the middle: it is started and
-// signalled once the target's journal shows the load writing.
+// signalled once the target's journal or write-ahead log shows the load writing.
 class E2EStop : public E2E {
  protected:
   static constexpr int kRows = 300000;
@@ -395,9 +395,10 @@ class E2EStop : public E2E {
   }
   pid_t StartMidLoad(const std::vector<std::string>& args) {
     const pid_t pid = StartExe(args, dir.Path());
-    const std::string journal = target + "-journal";
-    for (int i = 0; i < 6000 && !FileExists(journal); ++i) ::usleep(10000);
-    EXPECT_TRUE(FileExists(journal)) << "the load did not start";
+    // A rollback journal, or the write-ahead log of a load-time target.
+    auto writing = [&] { return FileExists(target + "-journal") || FileExists(target + "-wal"); };
+    for (int i = 0; i < 6000 && !writing(); ++i) ::usleep(10000);
+    EXPECT_TRUE(writing()) << "the load did not start";
     ::usleep(300000);
     return pid;
   }
