@@ -156,11 +156,20 @@ TCol ClassOf(const std::string& oracleType) {
   return TCol::Text;
 }
 
+// TO_DATE takes no fractional seconds and no time zone: such masks go
+// through TO_TIMESTAMP(_TZ), which the column converts on insert.
+const char* DateFunction(TCol c, const std::string& mask) {
+  if (mask.find("TZ") != std::string::npos) return "TO_TIMESTAMP_TZ";
+  if (c == TCol::Timestamp || mask.find("FF") != std::string::npos) return "TO_TIMESTAMP";
+  return "TO_DATE";
+}
+
 struct TColumn {
   std::string Source, Target, Type;
   TCol Class = TCol::Text;
   std::string LastFormat, LastMask;  // date columns: the last detected format and its mask
   size_t MaxBytes = 1;               // loader files: the longest field
+  bool SawFraction = false;          // loader files: a mask with fractions or a time zone
 };
 
 struct TTable {
@@ -221,6 +230,8 @@ void TScriptWriter::OpenSource() {
   if (sqlite3_open_v2(opt_.SourcePath.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
       sqlite3_exec(db_, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
     const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    sqlite3_close(db_);
+    db_ = nullptr;
     throw Exception(std::string(script_msg::kSourceNotSqlite) + opt_.SourcePath + " (" + why + ")");
   }
 }
@@ -257,8 +268,7 @@ void TScriptWriter::WriteHeader(std::string& out) {
   out += c + std::string("options: ") + CommentSafe(opt_.OptionsText) + "\n";
   if (oracle_) {
     out += "SET DEFINE OFF\nSET SCAN OFF\nSET ESCAPE OFF\nSET SQLBLANKLINES ON\nSET FEEDBACK OFF\n"
-           "SET SERVEROUTPUT ON\nWHENEVER SQLERROR EXIT FAILURE ROLLBACK\n"
-           "ALTER SESSION SET NLS_NUMERIC_CHARACTERS = '.,';\n";
+           "SET SERVEROUTPUT ON\nWHENEVER SQLERROR EXIT FAILURE ROLLBACK\n";
   } else {
     out += "PRAGMA foreign_keys = OFF;\nBEGIN TRANSACTION;\n";
   }
@@ -288,7 +298,7 @@ bool TScriptWriter::AppendOracleValue(std::string& out, TTable& t, TColumn& c, s
         out.append(b, r.ptr);
       } else if (type == SQLITE_FLOAT) {
         const double v = sqlite3_column_double(st, i);
-        if (!std::isfinite(v)) ValueError(t, row, c, std::string(script_msg::kNotFinite) + std::to_string(v));
+        if (!std::isfinite(v) || std::fabs(v) >= 1e126) ValueError(t, row, c, std::string(script_msg::kNotFinite) + std::to_string(v));
         out += PlainDecimal(v);
       } else if (type == SQLITE_TEXT) {
         const std::string_view s = TrimSpaces(std::string_view(
@@ -314,10 +324,16 @@ bool TScriptWriter::AppendOracleValue(std::string& out, TTable& t, TColumn& c, s
         return true;
       }
       const std::string mask = DateMask(c, v, t, row);
-      out += c.Class == TCol::Date ? "TO_DATE(" : "TO_TIMESTAMP(";
+      out += DateFunction(c.Class, mask);
+      out += "(";
       AppendOracleTextLiteral(out, v);
       out += ", ";
       AppendOracleTextLiteral(out, mask);
+      // month and day names in the mask are read in English whatever the
+      // session's language
+      if (mask.find("MON") != std::string::npos || mask.find("DY") != std::string::npos ||
+          mask.find("DAY") != std::string::npos)
+        out += ", 'NLS_DATE_LANGUAGE = ENGLISH'";
       out += ")";
       return true;
     }
@@ -384,7 +400,9 @@ void TScriptWriter::AppendSqliteValue(std::string& out, sqlite3_stmt* st, int i)
     case SQLITE_TEXT: {
       const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
       const size_t n = static_cast<size_t>(sqlite3_column_bytes(st, i));
-      if (std::string_view(p, n).find('\0') != std::string_view::npos) {
+      // NUL ends the text for sqlite3, which also drops a CR before LF:
+      // such texts go in as their bytes.
+      if (std::string_view(p, n).find_first_of(std::string_view("\0\r", 2)) != std::string_view::npos) {
         out += "CAST(X'";
         AppendHex(out, std::string_view(p, n));
         out += "' AS TEXT)";
@@ -539,7 +557,9 @@ void TScriptWriter::AppendLoaderField(std::string& rec, TTable& t, TColumn& c, s
       const std::string_view v = TrimSpaces(std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
                                                              static_cast<size_t>(sqlite3_column_bytes(st, i))));
       if (!v.empty()) {
-        enclosed(DateMask(c, v, t, row));
+        const std::string mask = DateMask(c, v, t, row);
+        if (std::string(DateFunction(c.Class, mask)) != "TO_DATE") c.SawFraction = true;
+        enclosed(mask);
         rec.push_back(',');
         enclosed(v);
       } else {
@@ -619,7 +639,8 @@ void TScriptWriter::WriteLoaderFiles(TTable& t, const std::string& dir, size_t i
       case TCol::Timestamp: {
         const std::string mask = "qm_mask_" + std::to_string(k + 1);
         c += mask + " BOUNDFILLER CHAR(" + size + "),\n  ";
-        c += name + " CHAR(" + size + ") \"" + (col.Class == TCol::Date ? "TO_DATE" : "TO_TIMESTAMP") + "(:" +
+        // the mask differs per value: the function that takes every mask
+        c += name + " CHAR(" + size + ") \"" + (col.Class == TCol::Date && !col.SawFraction ? "TO_DATE" : "TO_TIMESTAMP_TZ") + "(:" +
              SchemaReplaceAll(name, "\"", "\\\"") + ", :" + mask + ")\"";
         break;
       }
