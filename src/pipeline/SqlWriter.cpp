@@ -23,6 +23,8 @@ void TSqlWriter::InitBySourceTableStruct(TTableStructView& structure) {
 void TSqlWriter::ReadSourceSample(const TSampleRows& rows) { SqlCreator->SetSampleRows(rows); }
 
 void TSqlWriter::BeforeWork() {
+  // A script is UTF-8 unless the session names another encoding.
+  if (Encoding.empty()) Encoding = pipemsg::kEncodingUtf8;
   OpenFile();
   if (LowerCase(SqlCreator->GetTableStruct()->GetLoadType()) == pipemsg::kLoadReplace)
     WriteText(SqlCreator->GetDeleteSql() + ";" + "\r\n");
@@ -43,6 +45,12 @@ void TSqlWriter::SetValue(int i, std::string_view value) {
   bool whole = false;
   literals_.at(static_cast<size_t>(i)) = SqlCreator->Literal(i, value, whole);
   wholeExpr_[static_cast<size_t>(i)] = whole;
+  set_[static_cast<size_t>(i)] = 1;
+}
+
+void TSqlWriter::SetNullValue(int i) {
+  literals_.at(static_cast<size_t>(i)) = "null";
+  wholeExpr_[static_cast<size_t>(i)] = 1;
   set_[static_cast<size_t>(i)] = 1;
 }
 

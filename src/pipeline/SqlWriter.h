@@ -27,6 +27,8 @@ class TSqlWriter : public TFlatFileWriter {
   void NewRow() override;
   // Fails (for the row) when a value cannot be written as its literal.
   void SetValue(int i, std::string_view value) override;
+  // A NULL source value is NULL in the script, for every type.
+  void SetNullValue(int i) override;
   void Write() override;
 
   TSqlCreator& GetSqlCreator() { return *SqlCreator; }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <set>
 
+#include "app/AsciiText.h"
 #include "app/SysUtils.h"
 #include "db/DBDictionary.h"
 #include "db/SqlExecutor.h"
@@ -404,7 +405,7 @@ void TScriptWriter::AppendSqliteValue(std::string& out, sqlite3_stmt* st, int i)
       // such texts go in as their bytes.
       if (std::string_view(p, n).find_first_of(std::string_view("\0\r", 2)) != std::string_view::npos) {
         out += "CAST(X'";
-        AppendHex(out, std::string_view(p, n));
+        AppendHexBytes(out, std::string_view(p, n));
         out += "' AS TEXT)";
         return;
       }
@@ -418,7 +419,7 @@ void TScriptWriter::AppendSqliteValue(std::string& out, sqlite3_stmt* st, int i)
     }
     default: {
       out += "X'";
-      AppendHex(out, std::string_view(static_cast<const char*>(sqlite3_column_blob(st, i)),
+      AppendHexBytes(out, std::string_view(static_cast<const char*>(sqlite3_column_blob(st, i)),
                                       static_cast<size_t>(sqlite3_column_bytes(st, i))));
       out += "'";
     }
@@ -571,7 +572,7 @@ void TScriptWriter::AppendLoaderField(std::string& rec, TTable& t, TColumn& c, s
   } else if (type == SQLITE_NULL) {
   } else if (c.Class == TCol::Blob) {
     rec.push_back('"');
-    AppendHex(rec, std::string_view(static_cast<const char*>(sqlite3_column_blob(st, i)),
+    AppendHexBytes(rec, std::string_view(static_cast<const char*>(sqlite3_column_blob(st, i)),
                                     static_cast<size_t>(sqlite3_column_bytes(st, i))));
     rec.push_back('"');
   } else if (c.Class == TCol::Number) {
@@ -841,16 +842,6 @@ void AppendOracleTextLiteral(std::string& out, std::string_view text) {
     i += len;
   }
   if (open) out.push_back('\'');
-}
-
-void AppendHex(std::string& out, std::string_view bytes) {
-  const size_t at = out.size();
-  out.resize(at + bytes.size() * 2);
-  char* d = out.data() + at;
-  for (unsigned char b : bytes) {
-    *d++ = kHex[b >> 4];
-    *d++ = kHex[b & 15];
-  }
 }
 
 std::string PlainDecimal(double v) {

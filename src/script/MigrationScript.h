@@ -48,8 +48,6 @@ bool ScriptNameMatches(std::string_view pattern, std::string_view name);
 // texts cut into pieces (at character boundaries) on lines of their own
 // joined by "||". Appends to out.
 void AppendOracleTextLiteral(std::string& out, std::string_view text);
-// Lowercase hex of bytes, appended.
-void AppendHex(std::string& out, std::string_view bytes);
 // A REAL value as a plain decimal ("0.1", "-12.5", "100000000000000000000").
 std::string PlainDecimal(double v);
 

@@ -96,5 +96,37 @@ TEST_F(SqlWriterTest, RealValuesInExponentFormAreWrittenAsNumbers) {
   w.AfterWork();
 }
 
+// Binary data is the dialect's hex literal and a NULL source value is NULL
+// for every type; a script without an encoding is UTF-8.
+TEST_F(SqlWriterTest, BlobsAndNullsAsLiteralsOfTheDialect) {
+  const std::string bytes("\x00'\r\n;\xff", 6);
+  struct Case {
+    std::string kind, row1, row2;
+  } cases[] = {
+      {"Sqlite", "insert into [T] ([ID],[B],[S]) \r\n  values (1,X'00270d0a3bff','x') ;\r\n",
+       "insert into [T] ([ID],[B],[S]) \r\n  values (null,null,null) ;\r\n"},
+      {"Oracle", "insert into \"T\" (\"ID\",\"B\",\"S\") \r\n  values (1,HEXTORAW('00270d0a3bff'),'x') ;\r\n",
+       "insert into \"T\" (\"ID\",\"B\",\"S\") \r\n  values (null,null,null) ;\r\n"},
+  };
+  for (const auto& c : cases) {
+    TMemStruct st(c.kind);
+    st.Field("ID", TFieldType::ftInteger).Field("B", TFieldType::ftBlob).Field("S", TFieldType::ftString);
+    TSqlWriter w;
+    w.SetTableStruct(&st);
+    w.SetFileName(dir.File("blob.sql"));  // no encoding named
+    w.BeforeWork();
+    w.NewRow();
+    w.SetValue(0, "1");
+    w.SetValue(1, bytes);
+    w.SetValue(2, "x");
+    w.Write();
+    w.NewRow();
+    for (int i = 0; i < 3; ++i) w.SetNullValue(i);
+    w.Write();
+    w.AfterWork();
+    EXPECT_EQ(test::ReadFileBytes(dir.File("blob.sql")), c.row1 + c.row2) << c.kind;
+  }
+}
+
 }  // namespace
 }  // namespace qm

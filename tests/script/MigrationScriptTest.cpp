@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/AsciiText.h"
 #include "app/main/Quernmill.h"
 #include "app/main/ScriptCommand.h"
 #include "script/Messages.h"
@@ -28,7 +29,7 @@ namespace {
 
 std::string HexOf(const std::string& bytes) {
   std::string out;
-  AppendHex(out, bytes);
+  AppendHexBytes(out, bytes);
   return out;
 }
 

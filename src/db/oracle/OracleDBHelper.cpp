@@ -100,4 +100,15 @@ bool TOracleDBHelper::IsQuerySupported(TUniConnection& connection, const std::st
   return l.find(" pivot") == std::string::npos && l.find(" unpivot") == std::string::npos;
 }
 
+std::string TOracleDBHelper::GetBlobLiteral(std::string_view bytes) const {
+  if (bytes.empty()) return "EMPTY_BLOB()";
+  std::string out = "HEXTORAW('";
+  for (size_t at = 0; at < bytes.size(); at += 500) {
+    if (at) out += "'\n||'";
+    AppendHexBytes(out, bytes.substr(at, 500));
+  }
+  out += "')";
+  return out;
+}
+
 }  // namespace qm
