@@ -228,7 +228,7 @@ void TScriptWriter::OpenSource() {
   struct stat st {};
   if (::stat(opt_.SourcePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
     throw Exception(std::string(script_msg::kSourceMissing) + opt_.SourcePath);
-  if (sqlite3_open_v2(opt_.SourcePath.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+  if (sqlite3_open_v2(opt_.SourcePath.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
       sqlite3_exec(db_, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
     const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close(db_);
@@ -300,7 +300,12 @@ bool TScriptWriter::AppendOracleValue(std::string& out, TTable& t, TColumn& c, s
       } else if (type == SQLITE_FLOAT) {
         const double v = sqlite3_column_double(st, i);
         if (!std::isfinite(v) || std::fabs(v) >= 1e126) ValueError(t, row, c, std::string(script_msg::kNotFinite) + std::to_string(v));
-        out += PlainDecimal(v);
+        char b[400];
+        auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed);
+        if (r.ptr - b == 2 && b[0] == '-' && b[1] == '0')
+          out += '0';
+        else
+          out.append(b, r.ptr);
       } else if (type == SQLITE_TEXT) {
         const std::string_view s = TrimSpaces(std::string_view(
             reinterpret_cast<const char*>(sqlite3_column_text(st, i)), static_cast<size_t>(sqlite3_column_bytes(st, i))));
@@ -461,12 +466,17 @@ void TScriptWriter::WriteRows(TTable& t, TOutFile& out) {
           lineStart = o.size();
         }
       }
+      const size_t before = o.size();
       if (oracle_) {
         if (!AppendOracleValue(o, t, t.Columns[k], st, static_cast<int>(k), t.Rows)) deferred.push_back(static_cast<int>(k));
       } else {
         AppendSqliteValue(o, st, static_cast<int>(k));
       }
-      if (o.rfind('\n') != std::string::npos && o.rfind('\n') > lineStart) lineStart = o.rfind('\n');
+      // only a long value breaks its line
+      if (o.size() - before > kPiece) {
+        const size_t nl = o.rfind('\n');
+        if (nl != std::string::npos && nl > lineStart) lineStart = nl;
+      }
     }
     o += ")";
     if (deferred.empty()) {
@@ -804,6 +814,21 @@ void AppendOracleTextLiteral(std::string& out, std::string_view text) {
   if (text.empty()) {
     out += "''";
     return;
+  }
+  if (text.size() <= kPiece) {
+    // the common case: one piece without quotes or control characters
+    bool plain = true;
+    for (unsigned char c : text)
+      if (c < 0x20 || c == '\'' || c == 0x7f) {
+        plain = false;
+        break;
+      }
+    if (plain) {
+      out.push_back('\'');
+      out.append(text);
+      out.push_back('\'');
+      return;
+    }
   }
   bool open = false;
   bool first = true;
