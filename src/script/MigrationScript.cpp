@@ -770,15 +770,27 @@ TScriptReport TScriptWriter::Run() {
   }
   if (ddl.Statements.size() > createCount) o += "\n-- indexes and relations\n";
   for (size_t k = createCount; k < ddl.Statements.size(); ++k) statement(o, ddl.Statements[k]);
-  if (oracle_ && opt_.Data != TScriptData::None) {
-    o += "\n-- every table holds the rows the source had\nDECLARE\n  n NUMBER;\nBEGIN\n";
+  auto rowCheck = [&](std::string& c) {
+    c += "\n-- every table holds the rows the source had\nDECLARE\n  n NUMBER;\nBEGIN\n";
     for (const auto& t : tables_) {
-      o += "  SELECT COUNT(*) INTO n FROM " + t.Qualified + ";\n";
-      o += "  IF n <> " + std::to_string(t.Rows) + " THEN DBMS_OUTPUT.PUT_LINE(";
-      AppendOracleTextLiteral(o, t.Target + ": ");
-      o += " || n || ' rows, the source had " + std::to_string(t.Rows) + "'); END IF;\n";
+      c += "  SELECT COUNT(*) INTO n FROM " + t.Qualified + ";\n";
+      c += "  IF n <> " + std::to_string(t.Rows) + " THEN DBMS_OUTPUT.PUT_LINE(";
+      AppendOracleTextLiteral(c, t.Target + ": ");
+      c += " || n || ' rows, the source had " + std::to_string(t.Rows) + "'); END IF;\n";
     }
-    o += "END;\n/\n";
+    c += "END;\n/\n";
+  };
+  if (oracle_ && opt_.Data == TScriptData::Inserts) rowCheck(o);
+  if (oracle_ && opt_.Data == TScriptData::Sqlldr) {
+    // run after load.sh
+    const size_t slash = opt_.ScriptPath.rfind('/');
+    TOutFile check(OutputPath((slash == std::string::npos ? std::string() : opt_.ScriptPath.substr(0, slash + 1)) +
+                              "check_rows.sql"));
+    check.buf += "-- Run after load.sh: prints every table whose row count differs from the source's.\n"
+                 "SET SERVEROUTPUT ON\nSET FEEDBACK OFF\n";
+    rowCheck(check.buf);
+    check.Commit();
+    report_.Files.push_back(check.Path());
   }
   if (!oracle_) o += "COMMIT;\n";
   out.Commit();

@@ -324,6 +324,9 @@ TEST_F(MigrationScript, LoaderFilesKeepTheDocumentedStructure) {
   const std::string script = ReadAll(path);
   EXPECT_EQ(script.find("INSERT INTO"), std::string::npos) << "the DDL script holds no rows";
   EXPECT_NE(script.find("create table \"many\""), std::string::npos);
+  EXPECT_EQ(script.find("COUNT(*)"), std::string::npos) << "the row check runs after the load";
+  const std::string check = ReadAll(dir_.File("check_rows.sql"));
+  EXPECT_NE(check.find("IF n <> 2500 THEN DBMS_OUTPUT.PUT_LINE('many: '"), std::string::npos) << check;
   int controls = 0;
   for (const auto& f : r.Files) {
     if (f.size() < 4 || f.substr(f.size() - 4) != ".ctl") continue;
