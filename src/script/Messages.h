@@ -14,8 +14,9 @@ Migration script without a target connection:
   tables of FILE (every table when tables is absent; "*" and "?" patterns),
   fills them (data=inserts, the default), then adds indexes and foreign keys
   and checks each table's row count. data=sqlldr writes, next to OUT.sql, a
-  control and a data file per table and load.sh, which runs sqlldr for each
-  table and stops at the first failure; OUT.sql then holds no rows.
+  control and a data file per table, load.sh, which runs sqlldr for each
+  table and stops at the first failure, and check_rows.sql, the row-count
+  check to run after loading; OUT.sql then holds no rows.
   data=none writes the DDL only. identifier_limit is 30 (default) or 128
   bytes. Exit status: 0 written, 1 failed (nothing is left half-written),
   2 bad arguments.
