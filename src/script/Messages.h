@@ -27,6 +27,7 @@ inline constexpr const char* kBadValue = "bad value for ";
 inline constexpr const char* kSourceMissing = "SQLite database not found: ";
 inline constexpr const char* kSourceNotSqlite = "not an SQLite database: ";
 inline constexpr const char* kOutputIsInput = "the script cannot be the SQLite database of the run: ";
+inline constexpr const char* kLoaderFileIsScript = "a loader file would replace the script: ";
 inline constexpr const char* kNoTables = "no table of the database matches the tables and exclude arguments";
 inline constexpr const char* kTableNotFound = "table not found: ";
 inline constexpr const char* kCannotWrite = "cannot write ";

@@ -196,9 +196,16 @@ class TScriptWriter {
   void WriteLoaderFiles(TTable& t, const std::string& dir, size_t index);
   void WriteLoadScript(const std::string& dir, const std::vector<TTable*>& order);
   // A file the run writes may not be its source.
+  // Nor may a loader file replace the script.
   std::string OutputPath(const std::string& path) const {
     if (IsSameFile(path, opt_.SourcePath)) throw Exception(std::string(script_msg::kOutputIsInput) + path);
+    if (path != opt_.ScriptPath && LoaderNameOf(opt_.ScriptPath) == LoaderNameOf(path))
+      throw Exception(std::string(script_msg::kLoaderFileIsScript) + path);
     return path;
+  }
+  static std::string LoaderNameOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
   }
   [[noreturn]] void ValueError(const TTable& t, int64_t row, const TColumn& c, const std::string& what);
   // Appends the Oracle literal of column c of the current row; false when
@@ -695,6 +702,16 @@ void TScriptWriter::WriteLoadScript(const std::string& dir, const std::vector<TT
 }
 
 TScriptReport TScriptWriter::Run() {
+  if (opt_.Data == TScriptData::Sqlldr) {
+    // names the loader files take, refused before anything is written
+    const std::string name = LoaderNameOf(opt_.ScriptPath);
+    auto ends = [&](const char* suffix) {
+      const std::string s = suffix;
+      return name.size() >= s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0;
+    };
+    if (name == "load.sh" || name == "check_rows.sql" || ends(".ctl") || ends(".dat") || ends(".bad") || ends(".log"))
+      throw Exception(std::string(script_msg::kLoaderFileIsScript) + opt_.ScriptPath);
+  }
   OpenSource();
   std::unique_ptr<sqlite3, int (*)(sqlite3*)> dbGuard(db_, sqlite3_close);
   TUniConnection conn;

@@ -452,6 +452,7 @@ TEST_F(MigrationScript, CommandLineChecks) {
       {{"script", "sqlite_database=" + dir_.File("missing.db"), "script=" + out}, 1},
       {{"script", "sqlite_database=" + dir_.File("calls.txt"), "script=" + out}, 1},
       {{"script", src, "script=" + dir_.File("no/such/dir/x.sql")}, 1},
+      {{"script", src, "script=" + dir_.File("load.sh"), "data=sqlldr"}, 1},
   };
   {
     std::ofstream f(dir_.File("calls.txt"));
