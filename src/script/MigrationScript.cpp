@@ -222,7 +222,6 @@ class TScriptWriter {
   std::vector<TTable> tables_;
   TDateFormatDetector detector_;
   TOracleDateFormatParser masks_;
-  std::string sql_, piece_;  // scratch
   TScriptReport report_;
 };
 
@@ -267,7 +266,7 @@ std::vector<std::string> TScriptWriter::SelectTables(TDBDictionary& dictionary) 
 }
 
 void TScriptWriter::WriteHeader(std::string& out) {
-  const char* c = oracle_ ? "-- " : "-- ";
+  const char* c = "-- ";
   out += c;
   out += oracle_ ? "Oracle" : "SQLite";
   out += " migration script written by quernmill\n";
@@ -452,8 +451,7 @@ void TScriptWriter::WriteRows(TTable& t, TOutFile& out) {
   std::string head = "INSERT INTO " + t.Qualified + " (";
   for (size_t k = 0; k < t.Columns.size(); ++k) {
     if (k) head += ",";
-    head += oracle_ ? "\"" + SchemaReplaceAll(t.Columns[k].Target, "\"", "\"\"") + "\""
-                    : "\"" + SchemaReplaceAll(t.Columns[k].Target, "\"", "\"\"") + "\"";
+    head += "\"" + SchemaReplaceAll(t.Columns[k].Target, "\"", "\"\"") + "\"";
   }
   head += ")\nVALUES (";
   std::vector<int> deferred;
