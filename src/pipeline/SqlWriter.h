@@ -44,6 +44,8 @@ class TSqlWriter : public TFlatFileWriter {
   std::vector<std::string> literals_;  // per field, for the current row
   std::vector<char> wholeExpr_;
   std::vector<char> set_;
+  std::vector<std::string> blobChunks_;  // per field: statements that build a long binary value
+  std::string block_;                    // scratch: a row wrapped in a PL/SQL block
 };
 
 }  // namespace qm

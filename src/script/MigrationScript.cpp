@@ -17,6 +17,7 @@
 #include "app/SysUtils.h"
 #include "db/DBDictionary.h"
 #include "db/SqlExecutor.h"
+#include "db/oracle/OracleDBHelper.h"
 #include "db/oracle/OracleDateFormatParser.h"
 #include "log/Exception.h"
 #include "parse/DateFormatDetector.h"
@@ -84,8 +85,6 @@ class TOutFile {
   std::string path_, part_;
   FILE* f_ = nullptr;
 };
-
-const char kHex[] = "0123456789abcdef";
 
 // Header values on one comment line.
 std::string CommentSafe(const std::string& s) {
@@ -222,6 +221,7 @@ class TScriptWriter {
   std::vector<TTable> tables_;
   TDateFormatDetector detector_;
   TOracleDateFormatParser masks_;
+  TOracleDBHelper oracleHelper_;
   TScriptReport report_;
 };
 
@@ -360,14 +360,7 @@ bool TScriptWriter::AppendOracleValue(std::string& out, TTable& t, TColumn& c, s
         out += "EMPTY_BLOB()";
         return false;
       }
-      out += "HEXTORAW('";
-      for (int k = 0; k < n; ++k) {
-        if (k > 0 && k % (kPiece / 2) == 0) out += "'\n||'";
-        const unsigned char b = static_cast<unsigned char>(p[k]);
-        out.push_back(kHex[b >> 4]);
-        out.push_back(kHex[b & 15]);
-      }
-      out += "')";
+      out += oracleHelper_.GetBlobLiteral(std::string_view(p, static_cast<size_t>(n)));
       return true;
     }
     default: {
@@ -510,14 +503,8 @@ void TScriptWriter::WriteRows(TTable& t, TOutFile& out) {
           const size_t n = static_cast<size_t>(sqlite3_column_bytes(st, k));
           for (size_t at = 0; at < n; at += kInlineBlob) {
             const size_t len = std::min(kInlineBlob, n - at);
-            o += "DBMS_LOB.WRITEAPPEND(" + var + ", " + std::to_string(len) + ", HEXTORAW('";
-            for (size_t b = 0; b < len; ++b) {
-              if (b > 0 && b % (kPiece / 2) == 0) o += "'\n||'";
-              const unsigned char ch = static_cast<unsigned char>(p[at + b]);
-              o.push_back(kHex[ch >> 4]);
-              o.push_back(kHex[ch & 15]);
-            }
-            o += "'));\n";
+            o += "DBMS_LOB.WRITEAPPEND(" + var + ", " + std::to_string(len) + ", " +
+                 oracleHelper_.GetBlobLiteral(std::string_view(p + at, len)) + ");\n";
           }
         } else {
           const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, k));

@@ -111,4 +111,13 @@ std::string TOracleDBHelper::GetBlobLiteral(std::string_view bytes) const {
   return out;
 }
 
+std::string TOracleDBHelper::GetBlobChunks(const std::string& var, std::string_view bytes) const {
+  std::string out = "DBMS_LOB.CREATETEMPORARY(" + var + ", TRUE);\r\n";
+  for (size_t at = 0; at < bytes.size(); at += 2000) {
+    const std::string_view chunk = bytes.substr(at, 2000);
+    out += "DBMS_LOB.WRITEAPPEND(" + var + ", " + std::to_string(chunk.size()) + ", " + GetBlobLiteral(chunk) + ");\r\n";
+  }
+  return out;
+}
+
 }  // namespace qm
