@@ -18,8 +18,8 @@ Migration script without a target connection:
   table and stops at the first failure, and check_rows.sql, the row-count
   check to run after loading; OUT.sql then holds no rows.
   data=none writes the DDL only. identifier_limit is 30 (default) or 128
-  bytes. Exit status: 0 written, 1 failed (nothing is left half-written),
-  2 bad arguments.
+  bytes. Exit status: 0 written, 1 bad arguments or failed (nothing is
+  left half-written).
 )";
 inline constexpr const char* kMissingArgument = "missing argument: ";
 inline constexpr const char* kUnknownArgument = "unknown argument: ";

@@ -96,7 +96,7 @@ TEST_F(AppTest, ProgramStatuses) {
 
   // "script" is a subcommand with its own statuses
   const ProgramRun script = RunWith({"script"});
-  EXPECT_EQ(script.status, 2);
+  EXPECT_EQ(script.status, 1);
   EXPECT_NE(script.err.find(std::string(script_msg::kMissingArgument) + "sqlite_database"), std::string::npos);
   EXPECT_EQ(RunWith({"script", "--help"}).out, script_msg::kUsage);
 

@@ -441,11 +441,11 @@ TEST_F(MigrationScript, CommandLineChecks) {
     std::vector<std::string> args;
     int status;
   } cases[] = {
-      {{"script", src}, 2},
-      {{"script", "script=" + out}, 2},
-      {{"script", src, "script=" + out, "data=csv"}, 2},
-      {{"script", src, "script=" + out, "identifier_limit=64"}, 2},
-      {{"script", src, "script=" + out, "colour=red"}, 2},
+      {{"script", src}, 1},
+      {{"script", "script=" + out}, 1},
+      {{"script", src, "script=" + out, "data=csv"}, 1},
+      {{"script", src, "script=" + out, "identifier_limit=64"}, 1},
+      {{"script", src, "script=" + out, "colour=red"}, 1},
       {{"script", src, "script=" + source_}, 1},                           // the output is the input
       {{"script", src, "script=" + out, "tables=no_such_table"}, 1},       // nothing half-written
       {{"script", src, "script=" + out, "tables=many", "exclude=m*"}, 1},  // nothing left

@@ -27,7 +27,7 @@ std::vector<std::string> SplitList(const std::string& v) {
 
 int Usage(const std::string& error) {
   std::fprintf(stderr, "quernmill: %s\n%s", error.c_str(), script_msg::kUsage);
-  return 2;
+  return 1;
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 namespace qm {
 
-// argv[0] is "script". Returns the exit status: 0 written, 1 failed, 2 bad
-// arguments.
+// argv[0] is "script". Returns the exit status: 0 written, 1 failed or bad
+// arguments (as the program's other runs).
 int RunScriptCommand(int argc, char** argv);
 
 }  // namespace qm
