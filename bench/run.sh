@@ -126,6 +126,25 @@ figure sql_script_mb_per_s "$(median <"$WORK/script")" MB/s "-"
 figure sqlite3_dump_mb_per_s "$(median <"$WORK/dump")" MB/s "-"
 figure sql_script_vs_dump "$(median <"$WORK/ratio3")" x "-"
 
+# ---- (3b) the migration script of the whole file (quernmill script, Oracle
+# dialect) against sqlite3 .dump of the whole file, MB/s of script written
+: >"$WORK/mig"; : >"$WORK/migdump"; : >"$WORK/ratio3b"
+for _ in $(seq "$RUNS"); do
+  start=$(date +%s.%N)
+  "$QM" script "sqlite_database=$WORK/src.db" "script=$WORK/migrate.sql" >/dev/null
+  end=$(date +%s.%N)
+  ours=$(awk -v s="$start" -v e="$end" -v b="$(stat -c %s "$WORK/migrate.sql")" 'BEGIN {printf "%.6g\n", b/1e6/(e-s)}')
+  start=$(date +%s.%N)
+  sqlite3 "$WORK/src.db" ".dump" >"$WORK/dump.sql"
+  end=$(date +%s.%N)
+  dump=$(awk -v s="$start" -v e="$end" -v b="$(stat -c %s "$WORK/dump.sql")" 'BEGIN {printf "%.6g\n", b/1e6/(e-s)}')
+  echo "$ours" >>"$WORK/mig"; echo "$dump" >>"$WORK/migdump"
+  awk -v a="$ours" -v b="$dump" 'BEGIN {printf "%.6g\n", a/b}' >>"$WORK/ratio3b"
+done
+figure migration_script_mb_per_s "$(median <"$WORK/mig")" MB/s "-"
+figure migration_dump_mb_per_s "$(median <"$WORK/migdump")" MB/s "-"
+figure migration_script_vs_dump "$(median <"$WORK/ratio3b")" x ">=1.5"
+
 # ---- (4) peak memory of the TableToTable run at SMALL and ROWS rows
 : >"$WORK/small.t"; : >"$WORK/big.t"
 for _ in $(seq "$RUNS"); do

@@ -7,6 +7,18 @@
 
 namespace qm {
 
+// Lowercase hex of bytes, appended to out.
+inline void AppendHexBytes(std::string& out, std::string_view bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  const size_t at = out.size();
+  out.resize(at + bytes.size() * 2);
+  char* d = out.data() + at;
+  for (unsigned char b : bytes) {
+    *d++ = kDigits[b >> 4];
+    *d++ = kDigits[b & 15];
+  }
+}
+
 inline char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 inline std::string LowerAscii(std::string_view s) {

@@ -1,5 +1,7 @@
 #include "db/DBHelper.h"
 
+#include "app/AsciiText.h"
+
 #include "db/Messages.h"
 #include "registry/DBKind.h"
 
@@ -54,6 +56,13 @@ std::string TDBHelper::QuoteNames(const std::vector<std::string>& names) const {
 
 std::unique_ptr<TDBHelper> NewDBHelperFor(const std::string& providerOrKind) {
   return TRttiUtil::CreateAs<TDBHelper>(QualifiedClassName(providerOrKind, "DBHelper"), "TDBHelper");
+}
+
+std::string TDBHelper::GetBlobLiteral(std::string_view bytes) const {
+  std::string out = "X'";
+  AppendHexBytes(out, bytes);
+  out += "'";
+  return out;
 }
 
 }  // namespace qm

@@ -4,6 +4,7 @@
 // limits and a few capability questions. Stateless; created per use through
 // the class registry by kind ("USqliteDBHelper.TSqliteDBHelper").
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "registry/RttiUtil.h"
@@ -50,6 +51,12 @@ class TDBHelper : public TObject {
     return QuoteName(fieldName);
   }
   virtual std::string GetBlobTypeName() const { return "BLOB"; }
+  // The literal of binary data in a script: X'<hex>'.
+  virtual std::string GetBlobLiteral(std::string_view bytes) const;
+  // Longest binary value a script writes as one literal; a longer one is
+  // built in the PL/SQL variable var by GetBlobChunks (kinds with a limit).
+  virtual size_t GetMaxInlineBlob() const { return static_cast<size_t>(-1); }
+  virtual std::string GetBlobChunks(const std::string& var, std::string_view bytes) const { return std::string(); }
   virtual std::string GetClobTypeName() const { return "CLOB"; }
   virtual bool CanUseLoader(TUniConnection& connection) const { return false; }
   virtual bool IsQuerySupported(TUniConnection& connection, const std::string& sql) const { return true; }

@@ -360,6 +360,11 @@ std::string TSqlCreator::Literal(int i, std::string_view value, bool& wholeExpr)
       return v != 0 ? "True" : "False";
     return std::to_string(v);
   }
+  if (cls == TFieldClass::Lob && IsBinaryLobKind(Kinds.at(fi))) {
+    // Binary data as the dialect's hex literal, never raw bytes in a string.
+    if (IsNullValue(i, value)) return "null";
+    return Helper->GetBlobLiteral(value);
+  }
   const std::string_view v0 = IsNullValue(i, value) ? std::string_view("null") : value;
   switch (cls) {
     case TFieldClass::Date: {

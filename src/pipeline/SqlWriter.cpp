@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "parse/NumberFormatParser.h"
 #include "parse/TextUtil.h"
 #include "pipeline/Messages.h"
 
@@ -23,6 +24,8 @@ void TSqlWriter::InitBySourceTableStruct(TTableStructView& structure) {
 void TSqlWriter::ReadSourceSample(const TSampleRows& rows) { SqlCreator->SetSampleRows(rows); }
 
 void TSqlWriter::BeforeWork() {
+  // A script is UTF-8 unless the session names another encoding.
+  if (Encoding.empty()) Encoding = pipemsg::kEncodingUtf8;
   OpenFile();
   if (LowerCase(SqlCreator->GetTableStruct()->GetLoadType()) == pipemsg::kLoadReplace)
     WriteText(SqlCreator->GetDeleteSql() + ";" + "\r\n");
@@ -32,17 +35,36 @@ void TSqlWriter::BeforeWork() {
   literals_.assign(n, std::string());
   wholeExpr_.assign(n, 0);
   set_.assign(n, 0);
+  blobChunks_.assign(n, std::string());
 }
 
 void TSqlWriter::NewRow() {
   Row.clear();
   std::fill(set_.begin(), set_.end(), 0);
+  for (auto& c : blobChunks_) c.clear();
 }
 
 void TSqlWriter::SetValue(int i, std::string_view value) {
+  const size_t f = static_cast<size_t>(i);
+  if (SqlCreator->GetFieldClass(i) == TFieldClass::Lob && IsBinaryLobKind(SqlCreator->GetFieldKind(i)) &&
+      value.size() > SqlCreator->GetHelper().GetMaxInlineBlob() && !SqlCreator->IsNullValue(i, value)) {
+    // Too long for one literal: the row's block builds it in a variable.
+    const std::string var = "qm_blob_" + std::to_string(i + 1);
+    blobChunks_.at(f) = SqlCreator->GetHelper().GetBlobChunks(var, value);
+    literals_.at(f) = var;
+    wholeExpr_[f] = 0;
+    set_[f] = 1;
+    return;
+  }
   bool whole = false;
   literals_.at(static_cast<size_t>(i)) = SqlCreator->Literal(i, value, whole);
   wholeExpr_[static_cast<size_t>(i)] = whole;
+  set_[static_cast<size_t>(i)] = 1;
+}
+
+void TSqlWriter::SetNullValue(int i) {
+  literals_.at(static_cast<size_t>(i)) = "null";
+  wholeExpr_[static_cast<size_t>(i)] = 1;
   set_[static_cast<size_t>(i)] = 1;
 }
 
@@ -65,7 +87,20 @@ void TSqlWriter::Write() {
     }
   }
   Row += slots_.Texts.back();
-  WriteText(Row);
+  bool chunks = false;
+  for (const auto& c : blobChunks_) chunks = chunks || !c.empty();
+  if (!chunks) {
+    WriteText(Row);
+    return;
+  }
+  block_ = "DECLARE\r\n";
+  for (size_t f = 0; f < blobChunks_.size(); ++f)
+    if (!blobChunks_[f].empty()) block_ += "  " + literals_[f] + " BLOB;\r\n";
+  block_ += "BEGIN\r\n";
+  for (const auto& c : blobChunks_) block_ += c;
+  block_ += Row;
+  block_ += "END;\r\n/\r\n";
+  WriteText(block_);
 }
 
 }  // namespace qm

@@ -27,6 +27,8 @@ class TSqlWriter : public TFlatFileWriter {
   void NewRow() override;
   // Fails (for the row) when a value cannot be written as its literal.
   void SetValue(int i, std::string_view value) override;
+  // A NULL source value is NULL in the script, for every type.
+  void SetNullValue(int i) override;
   void Write() override;
 
   TSqlCreator& GetSqlCreator() { return *SqlCreator; }
@@ -42,6 +44,8 @@ class TSqlWriter : public TFlatFileWriter {
   std::vector<std::string> literals_;  // per field, for the current row
   std::vector<char> wholeExpr_;
   std::vector<char> set_;
+  std::vector<std::string> blobChunks_;  // per field: statements that build a long binary value
+  std::string block_;                    // scratch: a row wrapped in a PL/SQL block
 };
 
 }  // namespace qm

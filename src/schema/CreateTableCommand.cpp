@@ -138,6 +138,7 @@ TTableCreator& TCreateDestTableCommand::CreatorFor(const std::string& kind) {
     creatorKind_ = kind;
   }
   creator_->SetExecutor(executor_);
+  if (identifierLimit_ > 0) creator_->SetIdentifierLimit(identifierLimit_);
   return *creator_;
 }
 

@@ -137,6 +137,9 @@ class TCreateDestTableCommand {
   // Creates a table from field name -> column type entries, with its indexes.
   std::string CreateFromFieldList(const std::string& schema, const std::string& table, const TNameValueList& fields);
   TTableCreator* Creator() const { return creator_.get(); }
+  // A fixed identifier limit for the generator (scripts written without a
+  // server); 0 leaves the kind's own.
+  void SetIdentifierLimit(int bytes) { identifierLimit_ = bytes; }
 
  private:
   TTableCreator& CreatorFor(const std::string& kind);
@@ -161,6 +164,7 @@ class TCreateDestTableCommand {
   std::vector<TCreated> created_;
   std::vector<std::string> pendingIndexSql_;   // of every table created
   size_t relationsDone_ = 0;                   // created_ entries whose relations ran
+  int identifierLimit_ = 0;
 };
 
 }  // namespace qm

@@ -86,6 +86,9 @@ class TTableCreator : public TObject {
   virtual bool IndexNamesPerTable() const { return true; }
   virtual int GetMaxTableNameLength() const { return 255; }
   virtual int GetMaxFieldNameLength() const { return 255; }
+  // A fixed identifier limit in bytes for kinds that have one (a script
+  // written without a server); others ignore it.
+  virtual void SetIdentifierLimit(int bytes) {}
   virtual std::string NormalizeName(const std::string& name) const { return name; }
   // The kind's last word on an index or constraint name built from the
   // description.

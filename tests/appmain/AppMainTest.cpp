@@ -22,6 +22,7 @@
 #include "log/Exception.h"
 #include "log/Log.h"
 #include "registry/factory/DBObjectFactory.h"
+#include "script/Messages.h"
 #include "support/TestSupport.h"
 
 namespace qm {
@@ -89,9 +90,15 @@ TEST_F(AppTest, ProgramStatuses) {
   for (const char* help : {"--help", "-h"}) {
     const ProgramRun r = RunWith({help});
     EXPECT_EQ(r.status, 0) << help;
-    EXPECT_EQ(r.out, CommandLineUsage()) << help;
+    EXPECT_EQ(r.out, CommandLineUsage() + script_msg::kHelp) << help;
     EXPECT_EQ(r.err, "");
   }
+
+  // "script" is a subcommand with its own statuses
+  const ProgramRun script = RunWith({"script"});
+  EXPECT_EQ(script.status, 1);
+  EXPECT_NE(script.err.find(std::string(script_msg::kMissingArgument) + "sqlite_database"), std::string::npos);
+  EXPECT_EQ(RunWith({"script", "--help"}).out, script_msg::kUsage);
 
   const ProgramRun version = RunWith({"--version"});
   EXPECT_EQ(version.status, 0);

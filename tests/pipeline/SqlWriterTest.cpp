@@ -3,6 +3,7 @@
 
 #include "PipelineTestUtil.h"
 #include "pipeline/SqlWriter.h"
+#include "support/OracleGrammar.h"
 #include "support/TestSupport.h"
 
 namespace qm {
@@ -94,6 +95,81 @@ TEST_F(SqlWriterTest, RealValuesInExponentFormAreWrittenAsNumbers) {
     EXPECT_THROW(w.SetValue(0, bad), Exception) << bad;
   }
   w.AfterWork();
+}
+
+// Binary data is the dialect's hex literal and a NULL source value is NULL
+// for every type; a script without an encoding is UTF-8.
+TEST_F(SqlWriterTest, BlobsAndNullsAsLiteralsOfTheDialect) {
+  const std::string bytes("\x00'\r\n;\xff", 6);
+  struct Case {
+    std::string kind, row1, row2;
+  } cases[] = {
+      {"Sqlite", "insert into [T] ([ID],[B],[S]) \r\n  values (1,X'00270d0a3bff','x') ;\r\n",
+       "insert into [T] ([ID],[B],[S]) \r\n  values (null,null,null) ;\r\n"},
+      {"Oracle", "insert into \"T\" (\"ID\",\"B\",\"S\") \r\n  values (1,HEXTORAW('00270d0a3bff'),'x') ;\r\n",
+       "insert into \"T\" (\"ID\",\"B\",\"S\") \r\n  values (null,null,null) ;\r\n"},
+  };
+  for (const auto& c : cases) {
+    TMemStruct st(c.kind);
+    st.Field("ID", TFieldType::ftInteger).Field("B", TFieldType::ftBlob).Field("S", TFieldType::ftString);
+    TSqlWriter w;
+    w.SetTableStruct(&st);
+    w.SetFileName(dir.File("blob.sql"));  // no encoding named
+    w.BeforeWork();
+    w.NewRow();
+    w.SetValue(0, "1");
+    w.SetValue(1, bytes);
+    w.SetValue(2, "x");
+    w.Write();
+    w.NewRow();
+    for (int i = 0; i < 3; ++i) w.SetNullValue(i);
+    w.Write();
+    w.AfterWork();
+    EXPECT_EQ(test::ReadFileBytes(dir.File("blob.sql")), c.row1 + c.row2) << c.kind;
+  }
+}
+
+// Binary data longer than an Oracle RAW literal is appended to a temporary
+// BLOB in chunks of 2,000 bytes inside the row's own PL/SQL block, which the
+// independent Oracle grammar accepts.
+TEST_F(SqlWriterTest, LongOracleBlobIsBuiltInChunks) {
+  TMemStruct st("Oracle");
+  st.Field("ID", TFieldType::ftInteger).Field("B", TFieldType::ftBlob).Field("S", TFieldType::ftString);
+  const std::string bytes(4500, '\x5a');
+  TSqlWriter w;
+  w.SetTableStruct(&st);
+  w.SetFileName(dir.File("long.sql"));
+  w.BeforeWork();
+  for (int row = 0; row < 2; ++row) {
+    w.NewRow();
+    w.SetValue(0, std::to_string(row + 1));
+    w.SetValue(1, row == 0 ? bytes : std::string(2000, '\x5a'));
+    w.SetValue(2, "x");
+    w.Write();
+  }
+  w.AfterWork();
+  const std::string script = test::ReadFileBytes(dir.File("long.sql"));
+  const std::string hex2000 = [] {
+    std::string h;
+    for (int i = 0; i < 2000; ++i) h += "5a";
+    return h;
+  }();
+  auto literal = [](const std::string& hex) {
+    std::string out = "HEXTORAW('";
+    for (size_t at = 0; at < hex.size(); at += 1000) out += (at ? "'\n||'" : "") + hex.substr(at, 1000);
+    return out + "')";
+  };
+  const std::string block = "DECLARE\r\n  qm_blob_2 BLOB;\r\nBEGIN\r\nDBMS_LOB.CREATETEMPORARY(qm_blob_2, TRUE);\r\n"
+                            "DBMS_LOB.WRITEAPPEND(qm_blob_2, 2000, " + literal(hex2000) + ");\r\n"
+                            "DBMS_LOB.WRITEAPPEND(qm_blob_2, 2000, " + literal(hex2000) + ");\r\n"
+                            "DBMS_LOB.WRITEAPPEND(qm_blob_2, 500, " + literal(hex2000.substr(0, 1000)) + ");\r\n"
+                            "insert into \"T\" (\"ID\",\"B\",\"S\") \r\n  values (1,qm_blob_2,'x') ;\r\nEND;\r\n";
+  const std::string second = "insert into \"T\" (\"ID\",\"B\",\"S\") \r\n  values (2," + literal(hex2000) + ",'x') ;\r\n";
+  EXPECT_EQ(script, block + "/\r\n" + second);
+  ASSERT_EQ(test::OracleGrammarMissing(), "");
+  int rc = 0;
+  const std::string report = test::RunOracleGrammar({block, second}, dir.Path(), rc);
+  EXPECT_EQ(rc, 0) << report;
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "app/main/CmdLineProcessor.h"
+#include "app/main/ScriptCommand.h"
+#include "script/Messages.h"
 #include "app/AppGlobals.h"
 #include "app/Config.h"
 #include "app/ProgramArgs.h"
@@ -41,11 +43,12 @@ void RunStartupActions() {
 
 const char* ShortUsageText() {
   return "usage: quernmill [--help] [--version] [name=value ...]\n"
+         "       quernmill script sqlite_database=FILE script=OUT.sql [name=value ...]\n"
          "Run \"quernmill --help\" for the arguments and exit statuses.\n";
 }
 
 const char* HelpText() {
-  static const std::string text = CommandLineUsage();
+  static const std::string text = CommandLineUsage() + script_msg::kHelp;
   return text.c_str();
 }
 
@@ -54,6 +57,7 @@ int RunProgram(int argc, char** argv) {
     std::fputs(ShortUsageText(), stderr);
     return 2;
   }
+  if (std::strcmp(argv[1], "script") == 0) return RunScriptCommand(argc - 1, argv + 1);
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(HelpText(), stdout);
     return 0;

@@ -109,4 +109,24 @@ bool TOracleDBHelper::IsNationalTextType(const std::string& columnType) const {
          t == "national character" || t == "national char varying" || t == "national character varying";
 }
 
+std::string TOracleDBHelper::GetBlobLiteral(std::string_view bytes) const {
+  if (bytes.empty()) return "EMPTY_BLOB()";
+  std::string out = "HEXTORAW('";
+  for (size_t at = 0; at < bytes.size(); at += 500) {
+    if (at) out += "'\n||'";
+    AppendHexBytes(out, bytes.substr(at, 500));
+  }
+  out += "')";
+  return out;
+}
+
+std::string TOracleDBHelper::GetBlobChunks(const std::string& var, std::string_view bytes) const {
+  std::string out = "DBMS_LOB.CREATETEMPORARY(" + var + ", TRUE);\r\n";
+  for (size_t at = 0; at < bytes.size(); at += 2000) {
+    const std::string_view chunk = bytes.substr(at, 2000);
+    out += "DBMS_LOB.WRITEAPPEND(" + var + ", " + std::to_string(chunk.size()) + ", " + GetBlobLiteral(chunk) + ");\r\n";
+  }
+  return out;
+}
+
 }  // namespace qm

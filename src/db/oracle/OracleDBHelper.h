@@ -13,6 +13,13 @@ class TOracleDBHelper : public TDBHelper {
 
   // Unchanged when the name holds a double quote; else in double quotes.
   std::string QuoteName(const std::string& name) const override;
+  // HEXTORAW('<hex>'), the hex cut into pieces of 1,000 digits joined by
+  // "||" on lines of their own (SQL*Plus reads lines of limited length).
+  std::string GetBlobLiteral(std::string_view bytes) const override;
+  // RAW literals hold 2,000 bytes; longer data is appended to a temporary
+  // BLOB 2,000 bytes at a time with DBMS_LOB.
+  size_t GetMaxInlineBlob() const override { return 2000; }
+  std::string GetBlobChunks(const std::string& var, std::string_view bytes) const override;
   // MERGE INTO ... USING dual ON (key=value) ... (lines joined by CR LF).
   std::string GetUpsertSql(const std::string& schema, const std::string& table,
                            const std::vector<std::string>& values, const std::vector<std::string>& fieldNames,

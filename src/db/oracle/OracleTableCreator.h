@@ -31,6 +31,7 @@ class TOracleTableCreator : public TTableCreator {
   // Unquoted names start with a letter.
   std::string AdjustIndexName(const std::string& name) const override;
   void SetMaxIdentifierLength(int bytes) { maxIdentifier_ = bytes; }
+  void SetIdentifierLimit(int bytes) override { maxIdentifier_ = bytes; }
 
  protected:
   std::unique_ptr<TDBHelper> CreateDBHelper() const override;

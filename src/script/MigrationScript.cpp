@@ -1,0 +1,899 @@
+#include "script/MigrationScript.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <cstring>
+#include <set>
+
+#include "app/AsciiText.h"
+#include "app/SysUtils.h"
+#include "db/DBDictionary.h"
+#include "db/SqlExecutor.h"
+#include "db/oracle/OracleDBHelper.h"
+#include "db/oracle/OracleDateFormatParser.h"
+#include "log/Exception.h"
+#include "parse/DateFormatDetector.h"
+#include "parse/Messages.h"
+#include "schema/CreateTableCommand.h"
+#include "schema/SchemaUtil.h"
+#include "script/Messages.h"
+#include "uni/UniConnection.h"
+
+namespace qm {
+namespace {
+
+constexpr size_t kPiece = 1000;        // bytes of a literal piece on one line
+constexpr size_t kInlineText = 4000;   // text beyond this is a CLOB built in chunks
+constexpr size_t kInlineBlob = 2000;   // bytes inline as HEXTORAW
+constexpr size_t kFlushAt = 1 << 20;
+
+// The DDL generator's statements, kept in order instead of executed.
+class TStatementRecorder : public TSqlExecutor {
+ public:
+  QM_CLASS_NAME(TStatementRecorder)
+  bool Execute(const std::string& sql) override {
+    Statements.push_back(sql);
+    return true;
+  }
+  std::vector<std::string> Statements;
+};
+
+// A file written through a large buffer; created as "<path>.part" and
+// renamed over path by Commit.
+class TOutFile {
+ public:
+  explicit TOutFile(std::string path) : path_(std::move(path)), part_(path_ + ".part") {
+    f_ = std::fopen(part_.c_str(), "wb");
+    if (!f_) throw Exception(std::string(script_msg::kCannotWrite) + path_ + ": " + std::strerror(errno));
+    buf.reserve(kFlushAt + 65536);
+  }
+  ~TOutFile() {
+    if (f_) {
+      std::fclose(f_);
+      std::remove(part_.c_str());
+    }
+  }
+  void MaybeFlush() {
+    if (buf.size() >= kFlushAt) Flush();
+  }
+  void Flush() {
+    if (!buf.empty() && std::fwrite(buf.data(), 1, buf.size(), f_) != buf.size())
+      throw Exception(std::string(script_msg::kCannotWrite) + path_ + ": " + std::strerror(errno));
+    buf.clear();
+  }
+  void Commit() {
+    Flush();
+    FILE* f = f_;
+    f_ = nullptr;
+    if (std::fclose(f) != 0 || std::rename(part_.c_str(), path_.c_str()) != 0) {
+      std::remove(part_.c_str());
+      throw Exception(std::string(script_msg::kCannotWrite) + path_ + ": " + std::strerror(errno));
+    }
+  }
+  const std::string& Path() const { return path_; }
+  std::string buf;
+
+ private:
+  std::string path_, part_;
+  FILE* f_ = nullptr;
+};
+
+// Header values on one comment line.
+std::string CommentSafe(const std::string& s) {
+  std::string out = s;
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  return out;
+}
+
+std::string UtcNow() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char b[32];
+  std::strftime(b, sizeof b, "%Y-%m-%d %H:%M:%S UTC", &tm);
+  return b;
+}
+
+// Length of the UTF-8 character starting with lead byte c (1 for a stray byte).
+size_t Utf8Len(unsigned char c) {
+  if (c >= 0xF0 && c < 0xF8) return 4;
+  if (c >= 0xE0) return c < 0xF0 ? 3 : 1;
+  if (c >= 0xC0) return 2;
+  return 1;
+}
+
+bool IsPlainNumberText(std::string_view s) {
+  size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  size_t digits = 0;
+  bool dot = false;
+  for (; i < s.size(); ++i) {
+    if (s[i] >= '0' && s[i] <= '9')
+      ++digits;
+    else if (s[i] == '.' && !dot)
+      dot = true;
+    else
+      break;
+  }
+  if (digits == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t e = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) ++e;
+    if (e == 0) return false;
+  }
+  return i == s.size();
+}
+
+std::string_view TrimSpaces(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+enum class TCol : uint8_t { Text, Clob, Blob, Number, Date, Timestamp, Any };
+
+TCol ClassOf(const std::string& oracleType) {
+  const std::string t = SchemaLower(SchemaTrim(oracleType));
+  auto starts = [&](const char* p) { return t.rfind(p, 0) == 0; };
+  if (starts("blob") || starts("raw") || starts("long raw") || starts("bfile")) return TCol::Blob;
+  if (starts("clob") || starts("nclob") || t == "long") return TCol::Clob;
+  if (starts("number") || starts("float") || starts("binary_") || starts("integer") || starts("int") ||
+      starts("decimal") || starts("numeric") || starts("smallint") || starts("real") || starts("double"))
+    return TCol::Number;
+  if (starts("timestamp")) return TCol::Timestamp;
+  if (starts("date")) return TCol::Date;
+  return TCol::Text;
+}
+
+// TO_DATE takes no fractional seconds and no time zone: such masks go
+// through TO_TIMESTAMP(_TZ), which the column converts on insert.
+const char* DateFunction(TCol c, const std::string& mask) {
+  if (mask.find("TZ") != std::string::npos) return "TO_TIMESTAMP_TZ";
+  if (c == TCol::Timestamp || mask.find("FF") != std::string::npos) return "TO_TIMESTAMP";
+  return "TO_DATE";
+}
+
+struct TColumn {
+  std::string Source, Target, Type;
+  TCol Class = TCol::Text;
+  std::string LastFormat, LastMask;  // date columns: the last detected format and its mask
+  size_t MaxBytes = 1;               // loader files: the longest field
+  bool SawFraction = false;          // loader files: a mask with fractions or a time zone
+};
+
+struct TTable {
+  std::string Source, Target, Qualified;
+  std::vector<TColumn> Columns;
+  std::vector<std::string> References;  // source tables it refers to
+  int64_t Rows = 0;
+  std::string FileStem;
+};
+
+class TScriptWriter {
+ public:
+  TScriptWriter(const TScriptOptions& o, const TScriptProgress& p) : opt_(o), progress_(p) {
+    oracle_ = SchemaSameText(o.Dialect, "Oracle");
+  }
+  TScriptReport Run();
+
+ private:
+  void OpenSource();
+  std::vector<std::string> SelectTables(TDBDictionary& dictionary);
+  void WriteHeader(std::string& out);
+  void WriteRows(TTable& t, TOutFile& out);
+  void WriteLoaderFiles(TTable& t, const std::string& dir, size_t index);
+  void WriteLoadScript(const std::string& dir, const std::vector<TTable*>& order);
+  // A file the run writes may not be its source.
+  // Nor may a loader file replace the script.
+  std::string OutputPath(const std::string& path) const {
+    if (IsSameFile(path, opt_.SourcePath)) throw Exception(std::string(script_msg::kOutputIsInput) + path);
+    if (path != opt_.ScriptPath && LoaderNameOf(opt_.ScriptPath) == LoaderNameOf(path))
+      throw Exception(std::string(script_msg::kLoaderFileIsScript) + path);
+    return path;
+  }
+  static std::string LoaderNameOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+  }
+  [[noreturn]] void ValueError(const TTable& t, int64_t row, const TColumn& c, const std::string& what);
+  // Appends the Oracle literal of column c of the current row; false when
+  // the value goes in a LOB chunk block instead.
+  bool AppendOracleValue(std::string& out, TTable& t, TColumn& c, sqlite3_stmt* st, int i, int64_t row);
+  void AppendSqliteValue(std::string& out, sqlite3_stmt* st, int i);
+  std::string DateMask(TColumn& c, std::string_view text, const TTable& t, int64_t row);
+  void AppendLoaderField(std::string& rec, TTable& t, TColumn& c, sqlite3_stmt* st, int i, int64_t row);
+
+  const TScriptOptions& opt_;
+  const TScriptProgress& progress_;
+  bool oracle_ = true;
+  sqlite3* db_ = nullptr;
+  std::vector<TTable> tables_;
+  TDateFormatDetector detector_;
+  TOracleDateFormatParser masks_;
+  TOracleDBHelper oracleHelper_;
+  TScriptReport report_;
+};
+
+[[noreturn]] void TScriptWriter::ValueError(const TTable& t, int64_t row, const TColumn& c, const std::string& what) {
+  throw Exception(std::string(script_msg::kValueTable) + t.Source + script_msg::kValueRow + std::to_string(row) +
+                  script_msg::kValueColumn + c.Source + ": " + what);
+}
+
+void TScriptWriter::OpenSource() {
+  struct stat st {};
+  if (::stat(opt_.SourcePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    throw Exception(std::string(script_msg::kSourceMissing) + opt_.SourcePath);
+  if (sqlite3_open_v2(opt_.SourcePath.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
+      sqlite3_exec(db_, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw Exception(std::string(script_msg::kSourceNotSqlite) + opt_.SourcePath + " (" + why + ")");
+  }
+}
+
+std::vector<std::string> TScriptWriter::SelectTables(TDBDictionary& dictionary) {
+  std::vector<std::string> all;
+  for (const auto& t : dictionary.GetTables(""))
+    if (!ScriptNameMatches("sqlite_*", t)) all.push_back(t);
+  std::vector<std::string> out;
+  for (const auto& p : opt_.Tables) {
+    const bool pattern = p.find_first_of("*?") != std::string::npos;
+    bool found = false;
+    for (const auto& t : all)
+      if (ScriptNameMatches(p, t)) found = true;
+    if (!found && !pattern) throw Exception(std::string(script_msg::kTableNotFound) + p);
+  }
+  for (const auto& t : all) {
+    bool take = opt_.Tables.empty();
+    for (const auto& p : opt_.Tables) take = take || ScriptNameMatches(p, t);
+    for (const auto& p : opt_.Exclude) take = take && !ScriptNameMatches(p, t);
+    if (take) out.push_back(t);
+  }
+  if (out.empty()) throw Exception(script_msg::kNoTables);
+  return out;
+}
+
+void TScriptWriter::WriteHeader(std::string& out) {
+  const char* c = "-- ";
+  out += c;
+  out += oracle_ ? "Oracle" : "SQLite";
+  out += " migration script written by quernmill\n";
+  out += c + std::string("source: ") + CommentSafe(opt_.SourcePath) + "\n";
+  out += c + std::string("written: ") + UtcNow() + "\n";
+  out += c + std::string("options: ") + CommentSafe(opt_.OptionsText) + "\n";
+  if (oracle_) {
+    out += "SET DEFINE OFF\nSET SCAN OFF\nSET ESCAPE OFF\nSET SQLBLANKLINES ON\nSET FEEDBACK OFF\n"
+           "SET SERVEROUTPUT ON\nWHENEVER SQLERROR EXIT FAILURE ROLLBACK\n";
+  } else {
+    out += "PRAGMA foreign_keys = OFF;\nBEGIN TRANSACTION;\n";
+  }
+}
+
+std::string TScriptWriter::DateMask(TColumn& c, std::string_view text, const TTable& t, int64_t row) {
+  const std::string& name = detector_.Detect(text);
+  if (name == msg::kCannotDetect) ValueError(t, row, c, std::string(script_msg::kNotADate) + std::string(text));
+  if (name != c.LastFormat) {
+    c.LastFormat = name;
+    c.LastMask = masks_.ToDialectFormat(name);
+  }
+  return c.LastMask;
+}
+
+bool TScriptWriter::AppendOracleValue(std::string& out, TTable& t, TColumn& c, sqlite3_stmt* st, int i, int64_t row) {
+  const int type = sqlite3_column_type(st, i);
+  if (type == SQLITE_NULL) {
+    out += "NULL";
+    return true;
+  }
+  switch (c.Class) {
+    case TCol::Number: {
+      if (type == SQLITE_INTEGER) {
+        char b[24];
+        auto r = std::to_chars(b, b + sizeof b, static_cast<long long>(sqlite3_column_int64(st, i)));
+        out.append(b, r.ptr);
+      } else if (type == SQLITE_FLOAT) {
+        const double v = sqlite3_column_double(st, i);
+        if (!std::isfinite(v) || std::fabs(v) >= 1e126) ValueError(t, row, c, std::string(script_msg::kNotFinite) + std::to_string(v));
+        char b[400];
+        auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed);
+        if (r.ptr - b == 2 && b[0] == '-' && b[1] == '0')
+          out += '0';
+        else
+          out.append(b, r.ptr);
+      } else if (type == SQLITE_TEXT) {
+        const std::string_view s = TrimSpaces(std::string_view(
+            reinterpret_cast<const char*>(sqlite3_column_text(st, i)), static_cast<size_t>(sqlite3_column_bytes(st, i))));
+        if (s.empty()) {
+          out += "NULL";
+        } else {
+          if (!IsPlainNumberText(s)) ValueError(t, row, c, std::string(script_msg::kNotANumber) + std::string(s));
+          out += s;
+        }
+      } else {
+        ValueError(t, row, c, script_msg::kBinaryInNumber);
+      }
+      return true;
+    }
+    case TCol::Date:
+    case TCol::Timestamp: {
+      const std::string_view s(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                               static_cast<size_t>(sqlite3_column_bytes(st, i)));
+      const std::string_view v = TrimSpaces(s);
+      if (v.empty()) {
+        out += "NULL";
+        return true;
+      }
+      const std::string mask = DateMask(c, v, t, row);
+      out += DateFunction(c.Class, mask);
+      out += "(";
+      AppendOracleTextLiteral(out, v);
+      out += ", ";
+      AppendOracleTextLiteral(out, mask);
+      // month and day names in the mask are read in English whatever the
+      // session's language
+      if (mask.find("MON") != std::string::npos || mask.find("DY") != std::string::npos ||
+          mask.find("DAY") != std::string::npos)
+        out += ", 'NLS_DATE_LANGUAGE = ENGLISH'";
+      out += ")";
+      return true;
+    }
+    case TCol::Blob: {
+      const int n = sqlite3_column_bytes(st, i);
+      const char* p = static_cast<const char*>(sqlite3_column_blob(st, i));
+      if (n == 0) {
+        out += "EMPTY_BLOB()";
+        return true;
+      }
+      if (static_cast<size_t>(n) > kInlineBlob) {
+        out += "EMPTY_BLOB()";
+        return false;
+      }
+      out += oracleHelper_.GetBlobLiteral(std::string_view(p, static_cast<size_t>(n)));
+      return true;
+    }
+    default: {
+      const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+      const size_t n = static_cast<size_t>(sqlite3_column_bytes(st, i));
+      if (c.Class == TCol::Clob && n > kInlineText) {
+        out += "EMPTY_CLOB()";
+        return false;
+      }
+      AppendOracleTextLiteral(out, std::string_view(p, n));
+      return true;
+    }
+  }
+}
+
+void TScriptWriter::AppendSqliteValue(std::string& out, sqlite3_stmt* st, int i) {
+  switch (sqlite3_column_type(st, i)) {
+    case SQLITE_NULL:
+      out += "NULL";
+      return;
+    case SQLITE_INTEGER: {
+      char b[24];
+      auto r = std::to_chars(b, b + sizeof b, static_cast<long long>(sqlite3_column_int64(st, i)));
+      out.append(b, r.ptr);
+      return;
+    }
+    case SQLITE_FLOAT: {
+      const double v = sqlite3_column_double(st, i);
+      if (std::isnan(v)) {
+        out += "NULL";
+      } else if (std::isinf(v)) {
+        out += v > 0 ? "9e999" : "-9e999";
+      } else {
+        char b[40];
+        auto r = std::to_chars(b, b + sizeof b, v);
+        const std::string_view s(b, static_cast<size_t>(r.ptr - b));
+        out += s;
+        if (s.find_first_of(".e") == std::string_view::npos) out += ".0";
+      }
+      return;
+    }
+    case SQLITE_TEXT: {
+      const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+      const size_t n = static_cast<size_t>(sqlite3_column_bytes(st, i));
+      // NUL ends the text for sqlite3, which also drops a CR before LF:
+      // such texts go in as their bytes.
+      if (std::string_view(p, n).find_first_of(std::string_view("\0\r", 2)) != std::string_view::npos) {
+        out += "CAST(X'";
+        AppendHexBytes(out, std::string_view(p, n));
+        out += "' AS TEXT)";
+        return;
+      }
+      out.push_back('\'');
+      for (size_t k = 0; k < n; ++k) {
+        if (p[k] == '\'') out.push_back('\'');
+        out.push_back(p[k]);
+      }
+      out.push_back('\'');
+      return;
+    }
+    default: {
+      out += "X'";
+      AppendHexBytes(out, std::string_view(static_cast<const char*>(sqlite3_column_blob(st, i)),
+                                      static_cast<size_t>(sqlite3_column_bytes(st, i))));
+      out += "'";
+    }
+  }
+}
+
+void TScriptWriter::WriteRows(TTable& t, TOutFile& out) {
+  std::string select = "SELECT ";
+  for (size_t k = 0; k < t.Columns.size(); ++k) {
+    if (k) select += ",";
+    select += "\"" + SchemaReplaceAll(t.Columns[k].Source, "\"", "\"\"") + "\"";
+  }
+  select += " FROM \"" + SchemaReplaceAll(t.Source, "\"", "\"\"") + "\"";
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db_, select.c_str(), -1, &st, nullptr) != SQLITE_OK)
+    throw Exception("table " + t.Source + ": " + sqlite3_errmsg(db_));
+  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
+  std::string head = "INSERT INTO " + t.Qualified + " (";
+  for (size_t k = 0; k < t.Columns.size(); ++k) {
+    if (k) head += ",";
+    head += "\"" + SchemaReplaceAll(t.Columns[k].Target, "\"", "\"\"") + "\"";
+  }
+  head += ")\nVALUES (";
+  std::vector<int> deferred;
+  std::string& o = out.buf;
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    ++t.Rows;
+    deferred.clear();
+    const size_t start = o.size();
+    o += head;
+    size_t lineStart = o.size();
+    for (size_t k = 0; k < t.Columns.size(); ++k) {
+      if (k) {
+        o += ",";
+        if (o.size() - lineStart > kPiece) {
+          o += "\n";
+          lineStart = o.size();
+        }
+      }
+      const size_t before = o.size();
+      if (oracle_) {
+        if (!AppendOracleValue(o, t, t.Columns[k], st, static_cast<int>(k), t.Rows)) deferred.push_back(static_cast<int>(k));
+      } else {
+        AppendSqliteValue(o, st, static_cast<int>(k));
+      }
+      // only a long value breaks its line
+      if (o.size() - before > kPiece) {
+        const size_t nl = o.rfind('\n');
+        if (nl != std::string::npos && nl > lineStart) lineStart = nl;
+      }
+    }
+    o += ")";
+    if (deferred.empty()) {
+      o += ";\n";
+    } else {
+      // Values too long for one literal: the row goes in through locators,
+      // the chunks appended one by one.
+      std::string insert = o.substr(start);
+      o.resize(start);
+      o += "DECLARE\n";
+      for (int k : deferred)
+        o += "  l" + std::to_string(k) + (t.Columns[static_cast<size_t>(k)].Class == TCol::Blob ? " BLOB;\n" : " CLOB;\n");
+      o += "BEGIN\n";
+      o += insert;
+      o += "\nRETURNING ";
+      for (size_t d = 0; d < deferred.size(); ++d)
+        o += (d ? "," : "") + std::string("\"") +
+             SchemaReplaceAll(t.Columns[static_cast<size_t>(deferred[d])].Target, "\"", "\"\"") + "\"";
+      o += " INTO ";
+      for (size_t d = 0; d < deferred.size(); ++d) o += (d ? ", l" : "l") + std::to_string(deferred[d]);
+      o += ";\n";
+      for (int k : deferred) {
+        const std::string var = "l" + std::to_string(k);
+        if (t.Columns[static_cast<size_t>(k)].Class == TCol::Blob) {
+          const char* p = static_cast<const char*>(sqlite3_column_blob(st, k));
+          const size_t n = static_cast<size_t>(sqlite3_column_bytes(st, k));
+          for (size_t at = 0; at < n; at += kInlineBlob) {
+            const size_t len = std::min(kInlineBlob, n - at);
+            o += "DBMS_LOB.WRITEAPPEND(" + var + ", " + std::to_string(len) + ", " +
+                 oracleHelper_.GetBlobLiteral(std::string_view(p + at, len)) + ");\n";
+          }
+        } else {
+          const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, k));
+          const size_t n = static_cast<size_t>(sqlite3_column_bytes(st, k));
+          size_t at = 0;
+          while (at < n) {
+            size_t len = std::min(kPiece * 3, n - at);
+            while (at + len < n && (static_cast<unsigned char>(p[at + len]) & 0xC0) == 0x80) --len;
+            o += "DBMS_LOB.APPEND(" + var + ", TO_CLOB(";
+            AppendOracleTextLiteral(o, std::string_view(p + at, len));
+            o += "));\n";
+            at += len;
+          }
+        }
+      }
+      o += "END;\n/\n";
+    }
+    if (opt_.CommitEvery > 0 && t.Rows % opt_.CommitEvery == 0) o += oracle_ ? "COMMIT;\n" : "COMMIT;\nBEGIN TRANSACTION;\n";
+    if (progress_ && t.Rows % 100000 == 0) progress_(t.Source, t.Rows);
+    out.MaybeFlush();
+  }
+  if (rc != SQLITE_DONE) throw Exception("table " + t.Source + ": " + sqlite3_errmsg(db_));
+  o += oracle_ ? "COMMIT;\n" : "COMMIT;\nBEGIN TRANSACTION;\n";
+  if (progress_) progress_(t.Source, t.Rows);
+}
+
+std::string SqlFileStem(const std::string& name, size_t index) {
+  std::string s = std::to_string(index + 1) + "_";
+  for (char ch : name) {
+    const bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_' || ch == '-';
+    s.push_back(ok ? ch : '_');
+    if (s.size() >= 60) break;
+  }
+  return s;
+}
+
+// SQL*Loader: a field of the primary data file, enclosed in '"' with inner
+// quotes doubled; NULL is an empty, unenclosed field.
+void TScriptWriter::AppendLoaderField(std::string& rec, TTable& t, TColumn& c, sqlite3_stmt* st, int i, int64_t row) {
+  const size_t before = rec.size();
+  const int type = sqlite3_column_type(st, i);
+  auto enclosed = [&](std::string_view v) {
+    rec.push_back('"');
+    for (char ch : v) {
+      if (ch == '"') rec.push_back('"');
+      rec.push_back(ch);
+    }
+    rec.push_back('"');
+  };
+  if (c.Class == TCol::Date || c.Class == TCol::Timestamp) {
+    // two fields: the value's mask, then the value
+    if (type != SQLITE_NULL) {
+      const std::string_view v = TrimSpaces(std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                                             static_cast<size_t>(sqlite3_column_bytes(st, i))));
+      if (!v.empty()) {
+        const std::string mask = DateMask(c, v, t, row);
+        if (std::string(DateFunction(c.Class, mask)) != "TO_DATE") c.SawFraction = true;
+        enclosed(mask);
+        rec.push_back(',');
+        enclosed(v);
+      } else {
+        rec.push_back(',');
+      }
+    } else {
+      rec.push_back(',');
+    }
+  } else if (type == SQLITE_NULL) {
+  } else if (c.Class == TCol::Blob) {
+    rec.push_back('"');
+    AppendHexBytes(rec, std::string_view(static_cast<const char*>(sqlite3_column_blob(st, i)),
+                                    static_cast<size_t>(sqlite3_column_bytes(st, i))));
+    rec.push_back('"');
+  } else if (c.Class == TCol::Number) {
+    std::string lit;
+    AppendOracleValue(lit, t, c, st, i, row);
+    if (lit != "NULL") rec += lit;
+  } else {
+    enclosed(std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                              static_cast<size_t>(sqlite3_column_bytes(st, i))));
+  }
+  c.MaxBytes = std::max(c.MaxBytes, rec.size() - before);
+}
+
+void TScriptWriter::WriteLoaderFiles(TTable& t, const std::string& dir, size_t index) {
+  t.FileStem = SqlFileStem(t.Target, index);
+  TOutFile data(OutputPath(dir + t.FileStem + ".dat"));
+  std::string select = "SELECT ";
+  for (size_t k = 0; k < t.Columns.size(); ++k)
+    select += (k ? ",\"" : "\"") + SchemaReplaceAll(t.Columns[k].Source, "\"", "\"\"") + "\"";
+  select += " FROM \"" + SchemaReplaceAll(t.Source, "\"", "\"\"") + "\"";
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db_, select.c_str(), -1, &st, nullptr) != SQLITE_OK)
+    throw Exception("table " + t.Source + ": " + sqlite3_errmsg(db_));
+  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
+  std::string rec;
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    ++t.Rows;
+    rec.clear();
+    for (size_t k = 0; k < t.Columns.size(); ++k) {
+      if (k) rec.push_back(',');
+      AppendLoaderField(rec, t, t.Columns[k], st, static_cast<int>(k), t.Rows);
+    }
+    // "VAR 10": each record starts with its length in bytes, so line
+    // breaks and any other byte inside a field survive.
+    char len[16];
+    std::snprintf(len, sizeof len, "%010zu", rec.size());
+    data.buf.append(len, 10);
+    data.buf += rec;
+    if (progress_ && t.Rows % 100000 == 0) progress_(t.Source, t.Rows);
+    data.MaybeFlush();
+  }
+  if (rc != SQLITE_DONE) throw Exception("table " + t.Source + ": " + sqlite3_errmsg(db_));
+  data.Commit();
+  report_.Files.push_back(data.Path());
+  if (progress_) progress_(t.Source, t.Rows);
+
+  TOutFile ctl(OutputPath(dir + t.FileStem + ".ctl"));
+  std::string& c = ctl.buf;
+  c += "-- " + CommentSafe(t.Target) + ": " + std::to_string(t.Rows) + " rows from " + CommentSafe(opt_.SourcePath) +
+       "\n";
+  c += "LOAD DATA\nCHARACTERSET AL32UTF8\nLENGTH SEMANTICS BYTE\n";
+  c += "INFILE '" + t.FileStem + ".dat' \"VAR 10\"\n";
+  c += "BADFILE '" + t.FileStem + ".bad'\n";
+  c += "APPEND\nINTO TABLE " + t.Qualified + "\n";
+  c += "FIELDS TERMINATED BY ',' OPTIONALLY ENCLOSED BY '\"'\nTRAILING NULLCOLS\n(\n";
+  for (size_t k = 0; k < t.Columns.size(); ++k) {
+    const TColumn& col = t.Columns[k];
+    // field names are the column names, quoted the SQL*Loader way
+    const std::string name = "\"" + SchemaReplaceAll(col.Target, "\"", "\"\"") + "\"";
+    const std::string size = std::to_string(std::max<size_t>(col.MaxBytes, 1));
+    c += k ? ",\n  " : "  ";
+    switch (col.Class) {
+      case TCol::Date:
+      case TCol::Timestamp: {
+        const std::string mask = "qm_mask_" + std::to_string(k + 1);
+        c += mask + " BOUNDFILLER CHAR(" + size + "),\n  ";
+        // the mask differs per value: the function that takes every mask
+        c += name + " CHAR(" + size + ") \"" + (col.Class == TCol::Date && !col.SawFraction ? "TO_DATE" : "TO_TIMESTAMP_TZ") + "(:" +
+             SchemaReplaceAll(name, "\"", "\\\"") + ", :" + mask + ")\"";
+        break;
+      }
+      case TCol::Blob:
+      case TCol::Clob:
+        c += name + " CHAR(" + size + ") NULLIF " + name + "=BLANKS";
+        break;
+      default:
+        c += name + " CHAR(" + size + ")";
+    }
+  }
+  c += "\n)\n";
+  ctl.Commit();
+  report_.Files.push_back(ctl.Path());
+}
+
+void TScriptWriter::WriteLoadScript(const std::string& dir, const std::vector<TTable*>& order) {
+  TOutFile sh(OutputPath(dir + "load.sh"));
+  std::string& s = sh.buf;
+  s += "#!/bin/sh\n";
+  s += "# Loads the tables of " + CommentSafe(opt_.ScriptPath) + " with SQL*Loader, one after the other;\n";
+  s += "# stops at the first table that does not load completely. Run the script's\n";
+  s += "# DDL first. The logon (user/password@connect) is the first argument or\n";
+  s += "# QM_LOGON; it reaches sqlldr through a private parameter file, never the\n";
+  s += "# command line.\n";
+  s += "set -eu\ncd \"$(dirname \"$0\")\"\n";
+  s += "LOGON=${1:-${QM_LOGON:-}}\n";
+  s += "if [ -z \"$LOGON\" ]; then echo \"usage: $0 user/password@connect\" >&2; exit 2; fi\n";
+  s += "SQLLDR=${SQLLDR:-sqlldr}\n";
+  s += "PARFILE=$(mktemp)\ntrap 'rm -f \"$PARFILE\"' EXIT\nchmod 600 \"$PARFILE\"\n";
+  s += "printf 'userid=\"%s\"\\n' \"$LOGON\" >\"$PARFILE\"\n";
+  s += "load() {\n  echo \"loading $1\"\n  rc=0\n"
+       "  \"$SQLLDR\" parfile=\"$PARFILE\" control=\"$1.ctl\" log=\"$1.log\" bad=\"$1.bad\" errors=0 \"$2\" || rc=$?\n"
+       "  if [ \"$rc\" -ne 0 ]; then echo \"load.sh: $1 failed (sqlldr exit status $rc)\" >&2; exit 1; fi\n}\n";
+  for (const TTable* t : order)
+    s += "load '" + t->FileStem + "' " + (t->References.empty() ? "direct=true" : "direct=false") + "\n";
+  s += "echo \"all tables loaded\"\n";
+  sh.Commit();
+  ::chmod(sh.Path().c_str(), 0755);
+  report_.Files.push_back(sh.Path());
+}
+
+TScriptReport TScriptWriter::Run() {
+  if (opt_.Data == TScriptData::Sqlldr) {
+    // names the loader files take, refused before anything is written
+    const std::string name = LoaderNameOf(opt_.ScriptPath);
+    auto ends = [&](const char* suffix) {
+      const std::string s = suffix;
+      return name.size() >= s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0;
+    };
+    if (name == "load.sh" || name == "check_rows.sql" || ends(".ctl") || ends(".dat") || ends(".bad") || ends(".log"))
+      throw Exception(std::string(script_msg::kLoaderFileIsScript) + opt_.ScriptPath);
+  }
+  OpenSource();
+  std::unique_ptr<sqlite3, int (*)(sqlite3*)> dbGuard(db_, sqlite3_close);
+  TUniConnection conn;
+  conn.ProviderName = "SQLite";
+  conn.Database = opt_.SourcePath;
+  conn.Connect();
+  std::unique_ptr<TDBDictionary> dictionary = NewDBDictionaryFor(&conn);
+  const std::vector<std::string> names = SelectTables(*dictionary);
+
+  TStatementRecorder ddl;
+  const std::string kind = oracle_ ? "Oracle" : "Sqlite";
+  TCreateDestTableCommand cmd(&ddl, kind, dictionary.get());
+  if (oracle_) cmd.SetIdentifierLimit(opt_.IdentifierLimit);
+  std::vector<size_t> tableDdl;  // statements recorded up to each table
+  for (const auto& name : names) {
+    TTable t;
+    t.Source = name;
+    t.Target = cmd.CreateFromSourceTable("Sqlite", "", name, kind, opt_.Schema, name);
+    TTableCreator* creator = cmd.Creator();
+    const TTableInfo* info = creator->GetTableInfo();
+    const std::vector<std::string>& targets = creator->GetPreparedFieldNames();
+    t.Qualified = creator->Helper().QualifiedName(opt_.Schema, t.Target);
+    for (size_t k = 0; k < info->FieldNames.size(); ++k) {
+      TColumn c;
+      c.Source = info->FieldNames[k];
+      c.Target = k < targets.size() ? targets[k] : c.Source;
+      c.Type = info->FieldTypes.Value(c.Source);
+      c.Class = oracle_ ? ClassOf(c.Type) : TCol::Any;
+      t.Columns.push_back(std::move(c));
+    }
+    for (const auto& fk : info->ForeignKeys) t.References.push_back(fk.RefTable);
+    tables_.push_back(std::move(t));
+    tableDdl.push_back(ddl.Statements.size());
+  }
+  const size_t createCount = ddl.Statements.size();
+  cmd.CreateIndexes();
+
+  auto statement = [&](std::string& out, const std::string& sql) {
+    out += SchemaReplaceAll(sql, "\r\n", "\n");
+    out += ";\n";
+  };
+  TOutFile out(OutputPath(opt_.ScriptPath));
+  std::string& o = out.buf;
+  WriteHeader(o);
+  o += "\n-- tables\n";
+  for (size_t k = 0; k < createCount; ++k) statement(o, ddl.Statements[k]);
+  if (opt_.Data == TScriptData::Inserts) {
+    for (auto& t : tables_) {
+      o += "\n-- rows of " + CommentSafe(t.Target) + "\n";
+      WriteRows(t, out);
+      report_.Rows += t.Rows;
+    }
+  }
+  if (opt_.Data == TScriptData::Sqlldr) {
+    const size_t slash = opt_.ScriptPath.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : opt_.ScriptPath.substr(0, slash + 1);
+    // Referenced tables load first.
+    std::vector<TTable*> order;
+    std::set<std::string> placed;
+    std::function<void(TTable&, int)> place = [&](TTable& t, int depth) {
+      if (placed.count(t.Source) || depth > static_cast<int>(tables_.size())) return;
+      for (const auto& r : t.References)
+        for (auto& other : tables_)
+          if (&other != &t && SchemaSameText(other.Source, r)) place(other, depth + 1);
+      if (placed.insert(t.Source).second) order.push_back(&t);
+    };
+    for (auto& t : tables_) place(t, 0);
+    for (size_t k = 0; k < order.size(); ++k) {
+      WriteLoaderFiles(*order[k], dir, k);
+      report_.Rows += order[k]->Rows;
+    }
+    WriteLoadScript(dir, order);
+  }
+  if (ddl.Statements.size() > createCount) o += "\n-- indexes and relations\n";
+  for (size_t k = createCount; k < ddl.Statements.size(); ++k) statement(o, ddl.Statements[k]);
+  auto rowCheck = [&](std::string& c) {
+    c += "\n-- every table holds the rows the source had\nDECLARE\n  n NUMBER;\nBEGIN\n";
+    for (const auto& t : tables_) {
+      c += "  SELECT COUNT(*) INTO n FROM " + t.Qualified + ";\n";
+      c += "  IF n <> " + std::to_string(t.Rows) + " THEN DBMS_OUTPUT.PUT_LINE(";
+      AppendOracleTextLiteral(c, t.Target + ": ");
+      c += " || n || ' rows, the source had " + std::to_string(t.Rows) + "'); END IF;\n";
+    }
+    c += "END;\n/\n";
+  };
+  if (oracle_ && opt_.Data == TScriptData::Inserts) rowCheck(o);
+  if (oracle_ && opt_.Data == TScriptData::Sqlldr) {
+    // run after load.sh
+    const size_t slash = opt_.ScriptPath.rfind('/');
+    TOutFile check(OutputPath((slash == std::string::npos ? std::string() : opt_.ScriptPath.substr(0, slash + 1)) +
+                              "check_rows.sql"));
+    check.buf += "-- Run after load.sh: prints every table whose row count differs from the source's.\n"
+                 "SET SERVEROUTPUT ON\nSET FEEDBACK OFF\n";
+    rowCheck(check.buf);
+    check.Commit();
+    report_.Files.push_back(check.Path());
+  }
+  if (!oracle_) o += "COMMIT;\n";
+  out.Commit();
+  report_.Files.insert(report_.Files.begin(), out.Path());
+  for (const auto& t : tables_) report_.Tables.push_back(t.Target);
+  return report_;
+}
+
+}  // namespace
+
+bool ScriptNameMatches(std::string_view p, std::string_view n) {
+  size_t pi = 0, ni = 0, star = std::string_view::npos, mark = 0;
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  while (ni < n.size()) {
+    if (pi < p.size() && (p[pi] == '?' || lower(p[pi]) == lower(n[ni]))) {
+      ++pi;
+      ++ni;
+    } else if (pi < p.size() && p[pi] == '*') {
+      star = pi++;
+      mark = ni;
+    } else if (star != std::string_view::npos) {
+      pi = star + 1;
+      ni = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (pi < p.size() && p[pi] == '*') ++pi;
+  return pi == p.size();
+}
+
+void AppendOracleTextLiteral(std::string& out, std::string_view text) {
+  if (text.empty()) {
+    out += "''";
+    return;
+  }
+  if (text.size() <= kPiece) {
+    // the common case: one piece without quotes or control characters
+    bool plain = true;
+    for (unsigned char c : text)
+      if (c < 0x20 || c == '\'' || c == 0x7f) {
+        plain = false;
+        break;
+      }
+    if (plain) {
+      out.push_back('\'');
+      out.append(text);
+      out.push_back('\'');
+      return;
+    }
+  }
+  bool open = false;
+  bool first = true;
+  size_t inPiece = 0;
+  auto sep = [&]() {
+    if (!first) out += inPiece >= kPiece ? "\n||" : "||";
+    if (inPiece >= kPiece) inPiece = 0;
+    first = false;
+  };
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7f) {
+      if (open) {
+        out.push_back('\'');
+        open = false;
+      }
+      sep();
+      out += "CHR(" + std::to_string(c) + ")";
+      inPiece += 8;
+      ++i;
+      continue;
+    }
+    if (open && inPiece >= kPiece) {
+      out.push_back('\'');
+      open = false;
+    }
+    if (!open) {
+      sep();
+      out.push_back('\'');
+      open = true;
+    }
+    const size_t len = std::min(Utf8Len(c), text.size() - i);
+    if (c == '\'') out.push_back('\'');
+    out.append(text.data() + i, len);
+    inPiece += len;
+    i += len;
+  }
+  if (open) out.push_back('\'');
+}
+
+std::string PlainDecimal(double v) {
+  char b[400];
+  auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed);
+  std::string s(b, r.ptr);
+  if (s == "-0") s = "0";
+  return s;
+}
+
+TScriptReport WriteMigrationScript(const TScriptOptions& options, const TScriptProgress& progress) {
+  TScriptWriter w(options, progress);
+  return w.Run();
+}
+
+}  // namespace qm

@@ -1,0 +1,54 @@
+#pragma once
+// Writes a migration script from an SQLite file without any connection to
+// the target: a header, CREATE TABLE statements from the DDL generator, the
+// rows as literal INSERT statements (or SQL*Loader control and data files
+// with a load.sh), then indexes and relations, and a row-count check.
+// The Oracle dialect runs in SQL*Plus and SQLcl; the SQLite dialect runs in
+// sqlite3 (it checks the data path end to end).
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm {
+
+enum class TScriptData { Inserts, Sqlldr, None };
+
+struct TScriptOptions {
+  std::string SourcePath;
+  std::string ScriptPath;
+  std::vector<std::string> Tables;   // names or "*"/"?" patterns; empty: every table
+  std::vector<std::string> Exclude;  // patterns
+  std::string Schema;
+  TScriptData Data = TScriptData::Inserts;
+  int IdentifierLimit = 30;
+  std::string Dialect = "Oracle";  // "Oracle" or "Sqlite"
+  std::string OptionsText;         // for the header
+  int CommitEvery = 1000;
+};
+
+struct TScriptReport {
+  std::vector<std::string> Tables;  // as created
+  int64_t Rows = 0;
+  std::vector<std::string> Files;   // every file written
+};
+
+// Called every 100,000 rows of a table and at its end.
+using TScriptProgress = std::function<void(const std::string& table, int64_t rows)>;
+
+// Writes the script (and the loader files); raises with a clear message on
+// any failure, leaving no half-written script behind.
+TScriptReport WriteMigrationScript(const TScriptOptions& options, const TScriptProgress& progress = {});
+
+// "*" any run, "?" one character; ASCII letters compared without case.
+bool ScriptNameMatches(std::string_view pattern, std::string_view name);
+
+// Oracle text literal: quotes doubled, control characters as CHR(n), long
+// texts cut into pieces (at character boundaries) on lines of their own
+// joined by "||". Appends to out.
+void AppendOracleTextLiteral(std::string& out, std::string_view text);
+// A REAL value as a plain decimal ("0.1", "-12.5", "100000000000000000000").
+std::string PlainDecimal(double v);
+
+}  // namespace qm

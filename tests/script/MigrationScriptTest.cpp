@@ -1,0 +1,478 @@
+// Migration scripts written from a corpus of SQLite tables (awkward and
+// unicode names, BLOBs with every byte value, NULLs everywhere, long text,
+// dates as text in several formats, composite keys, foreign keys) without a
+// target: every Oracle statement passes the independent grammar and the DDL
+// the server's rules; the same corpus as an SQLite script, run by sqlite3,
+// recreates the source value for value; the SQL*Loader files keep the
+// documented structure and load.sh drives a stand-in sqlldr.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "app/AsciiText.h"
+#include "app/main/Quernmill.h"
+#include "app/main/ScriptCommand.h"
+#include "script/Messages.h"
+#include "script/MigrationScript.h"
+#include "support/OracleDdlRules.h"
+#include "support/OracleGrammar.h"
+#include "support/SqliteFile.h"
+#include "support/TestSupport.h"
+
+namespace qm {
+namespace {
+
+std::string HexOf(const std::string& bytes) {
+  std::string out;
+  AppendHexBytes(out, bytes);
+  return out;
+}
+
+std::string EveryByte(size_t n) {
+  std::string s;
+  for (size_t i = 0; i < n; ++i) s.push_back(static_cast<char>(i % 256));
+  return s;
+}
+
+// The corpus. "many" has 2,500 rows (commits every 1,000).
+void MakeCorpus(const std::string& path) {
+  test::SqliteFile db(path);
+  db.Exec(R"SQL(
+CREATE TABLE [Order Details] (OrderID TEXT NOT NULL, ProductID TEXT NOT NULL,
+  [Unit Price] NUMERIC(10,2) DEFAULT 1.5, Quantity INTEGER NOT NULL DEFAULT 1, Discount REAL,
+  PRIMARY KEY (OrderID, ProductID));
+INSERT INTO [Order Details] VALUES ('10248', 'it''s', 14.5, 12, 0.1), ('x', 'y', NULL, 3, NULL),
+  ('''); DROP TABLE parent; --', '&name', 2, 1, -2.5e-10), ('big', 'real', 1, 1, 1e100);
+CREATE TABLE [Ünïcödé "Täble"] ([Größe] TEXT, [名前] TEXT, [it's] TEXT, [select] INTEGER);
+INSERT INTO [Ünïcödé "Täble"] VALUES ('Straße', '日本語の名前', 'a' || char(10) || '/' || char(10) || 'b;' || char(10) || '.', 1),
+  (NULL, NULL, NULL, NULL), ('', 'tab' || char(9) || 'end', char(13) || char(10) || '; --', 2);
+CREATE TABLE blobs (id INTEGER PRIMARY KEY, small BLOB, big BLOB);
+CREATE TABLE texts (id INTEGER PRIMARY KEY, short TEXT, long TEXT);
+INSERT INTO texts VALUES (1, 'short', replace(printf('%.3000c', 'x'), 'x', 'é') || '''' || char(10) || '/' || char(10)),
+  (2, NULL, NULL), (3, 'x', printf('%.4500c', '''')), (4, 'y', 'fits in one literal');
+CREATE TABLE dates (id INTEGER PRIMARY KEY, d DATE, ts DATETIME);
+INSERT INTO dates VALUES (1, '2024-01-31', '2024-01-31 10:11:12'), (2, '31/01/2024', '2024-01-31T10:11:12.345'),
+  (3, NULL, NULL), (4, '1999-12-31', '1999-12-31 23:59:59'), (5, '2024/01/31', NULL);
+CREATE TABLE parent (code TEXT PRIMARY KEY, name VARCHAR(100) NOT NULL);
+CREATE TABLE child (id INTEGER PRIMARY KEY, code TEXT NOT NULL REFERENCES parent(code), memo TEXT);
+CREATE INDEX ix_child_memo ON child(memo);
+INSERT INTO child VALUES (1, 'a', 'first'), (2, 'a', NULL);
+INSERT INTO parent VALUES ('a', 'A');
+CREATE TABLE many (id INTEGER PRIMARY KEY, v INTEGER, r REAL, t TEXT);
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2500)
+  INSERT INTO many SELECT i, i * 7, i / 3.0, 'row ' || i FROM n;
+)SQL");
+  db.Exec("INSERT INTO blobs VALUES (1, X'" + HexOf(EveryByte(256)) + "', X'" + HexOf(EveryByte(5000)) +
+          "'), (2, NULL, NULL), (3, X'', X'00')");
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The statements of an Oracle script as SQL*Plus reads them: comment and
+// SET/WHENEVER lines between statements are skipped, a line ending in ";"
+// ends a statement, a block (DECLARE/BEGIN) ends at a line holding "/".
+std::vector<std::string> ScriptStatements(const std::string& script) {
+  std::vector<std::string> out;
+  std::string cur;
+  bool block = false;
+  std::istringstream in(script);
+  for (std::string line; std::getline(in, line);) {
+    if (cur.empty() && !block) {
+      if (line.empty() || line.rfind("--", 0) == 0 || line.rfind("SET ", 0) == 0 || line.rfind("WHENEVER ", 0) == 0)
+        continue;
+      block = line.rfind("DECLARE", 0) == 0 || line.rfind("BEGIN", 0) == 0;
+    }
+    if (block) {
+      if (line == "/") {
+        out.push_back(cur);
+        cur.clear();
+        block = false;
+        continue;
+      }
+      cur += line + "\n";
+      continue;
+    }
+    cur += (cur.empty() ? "" : "\n") + line;
+    if (!line.empty() && line.back() == ';') {
+      out.push_back(cur);
+      cur.clear();
+    }
+  }
+  if (!cur.empty()) out.push_back(cur);
+  return out;
+}
+
+class MigrationScript : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterDBKindClasses();
+    source_ = dir_.File("corpus.db");
+    MakeCorpus(source_);
+  }
+  TScriptReport Write(const std::string& script, TScriptData data = TScriptData::Inserts,
+                      const std::string& dialect = "Oracle") {
+    TScriptOptions o;
+    o.SourcePath = source_;
+    o.ScriptPath = script;
+    o.Data = data;
+    o.Dialect = dialect;
+    return WriteMigrationScript(o);
+  }
+  test::TempDir dir_;
+  std::string source_;
+};
+
+TEST_F(MigrationScript, OracleScriptPassesTheGrammarAndTheServerRules) {
+  const std::string path = dir_.File("out.sql");
+  const TScriptReport r = Write(path);
+  EXPECT_EQ(r.Rows, 4 + 3 + 3 + 4 + 5 + 2 + 1 + 2500);
+  const std::string script = ReadAll(path);
+  EXPECT_EQ(script.find('\r'), std::string::npos) << "LF only";
+  EXPECT_NE(script.find("SET DEFINE OFF\n"), std::string::npos);
+  EXPECT_NE(script.find("-- source: " + source_ + "\n"), std::string::npos);
+  // SQL*Plus reads lines of limited length
+  std::istringstream lines(script);
+  for (std::string line; std::getline(lines, line);) ASSERT_LT(line.size(), 2400u) << line.substr(0, 80);
+
+  const std::vector<std::string> statements = ScriptStatements(script);
+  std::vector<std::string> ddl;
+  size_t inserts = 0, commits = 0, lastInsert = 0, firstIndex = 0, blocks = 0;
+  for (size_t i = 0; i < statements.size(); ++i) {
+    const std::string& s = statements[i];
+    if (s.rfind("create ", 0) == 0 || s.rfind("alter table", 0) == 0) ddl.push_back(s);
+    if (s.rfind("INSERT INTO", 0) == 0) ++inserts, lastInsert = i;
+    if (s.rfind("DECLARE", 0) == 0 && s.find("INSERT INTO") != std::string::npos) ++blocks, lastInsert = i;
+    if (s == "COMMIT;") ++commits;
+    if (!firstIndex && (s.rfind("create index", 0) == 0 || s.rfind("alter table", 0) == 0)) firstIndex = i;
+  }
+  // one statement per row: no value ended a literal or added a statement
+  EXPECT_EQ(inserts + blocks, static_cast<size_t>(r.Rows));
+  EXPECT_GE(blocks, 3u);  // the 5,000-byte BLOB and both long texts
+  EXPECT_EQ(commits, 2u + 8u);  // two in "many", one after each table
+  ASSERT_GT(firstIndex, 0u);
+  EXPECT_GT(firstIndex, lastInsert) << "indexes and relations after the data";
+  EXPECT_EQ(test::CheckRules(ddl), "");
+  std::string all;
+  for (const auto& s : ddl) all += s + "\n";
+  EXPECT_NE(all.find("foreign key (\"code\") references \"parent\" (\"code\")"), std::string::npos) << all;
+  EXPECT_NE(all.find("PRIMARY KEY(\"OrderID\",\"ProductID\")"), std::string::npos) << all;
+  // the row-count check names every table
+  EXPECT_NE(script.find("IF n <> 2500 THEN DBMS_OUTPUT.PUT_LINE('many: '"), std::string::npos);
+  // dates through their recognised masks
+  EXPECT_NE(script.find("TO_DATE('31/01/2024', 'DD/MM/YYYY')"), std::string::npos);
+  EXPECT_NE(script.find("TO_TIMESTAMP('2024-01-31T10:11:12.345', 'YYYY-MM-DD\"T\"HH24:MI:SS.FF3')"),
+            std::string::npos);
+
+  const std::string missing = test::OracleGrammarMissing();
+  ASSERT_EQ(missing, "");
+  int rc = 0;
+  const std::string report = test::RunOracleGrammar(statements, dir_.Path(), rc);
+  EXPECT_EQ(rc, 0) << report;
+}
+
+TEST_F(MigrationScript, IdentifierLimitAndSchema) {
+  {
+    test::SqliteFile db(source_);
+    db.Exec("CREATE TABLE quarterly_revenue_by_region_and_product_line (a_rather_long_column_name_of_forty_bytes INTEGER)");
+  }
+  for (int limit : {30, 128}) {
+    TScriptOptions o;
+    o.SourcePath = source_;
+    o.ScriptPath = dir_.File("limit.sql");
+    o.Tables = {"quarterly*"};
+    o.IdentifierLimit = limit;
+    o.Schema = "SCOTT";
+    o.Data = TScriptData::None;
+    const TScriptReport r = WriteMigrationScript(o);
+    ASSERT_EQ(r.Tables.size(), 1u);
+    EXPECT_EQ(r.Tables[0].size(), limit == 30 ? 30u : 44u);
+    const std::vector<std::string> statements = ScriptStatements(ReadAll(o.ScriptPath));
+    EXPECT_EQ(test::CheckRules(statements, limit), "");
+    ASSERT_FALSE(statements.empty());
+    EXPECT_EQ(statements[0].rfind("create table \"SCOTT\".\"quarterly_revenue", 0), 0u) << statements[0];
+  }
+}
+
+TEST(ScriptLiterals, NoValueEndsALiteralOrAStatement) {
+  struct Case {
+    std::string text, literal;
+  } cases[] = {
+      {"", "''"},
+      {"it's", "'it''s'"},
+      {"'); DROP TABLE t; --", "'''); DROP TABLE t; --'"},
+      {"a\nb", "'a'||CHR(10)||'b'"},
+      {"\n/\n", "CHR(10)||'/'||CHR(10)"},
+      {"&name", "'&name'"},
+      {"tab\tx", "'tab'||CHR(9)||'x'"},
+      {"Straße 日本", "'Straße 日本'"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    AppendOracleTextLiteral(out, c.text);
+    EXPECT_EQ(out, c.literal) << c.text;
+  }
+  // long text: pieces of whole characters on lines of their own
+  const std::string text = [] {
+    std::string s = "a";
+    for (int i = 0; i < 1500; ++i) s += "é";
+    return s;
+  }();
+  std::string out;
+  AppendOracleTextLiteral(out, text);
+  std::istringstream lines(out);
+  std::string joined;
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(line.size(), 1010u);
+    const size_t a = line.find('\''), b = line.rfind('\'');
+    ASSERT_TRUE(a != std::string::npos && b > a) << line;
+    joined += line.substr(a + 1, b - a - 1);
+  }
+  EXPECT_EQ(joined, text);
+  EXPECT_EQ(PlainDecimal(0.1), "0.1");
+  EXPECT_EQ(PlainDecimal(1e20), "100000000000000000000");
+  EXPECT_EQ(PlainDecimal(-2.5e-10), "-0.00000000025");
+  EXPECT_TRUE(ScriptNameMatches("ord?r*", "Order Details"));
+  EXPECT_FALSE(ScriptNameMatches("ord?r", "Order Details"));
+}
+
+// The rows of a table with every value's storage class and exact bytes,
+// sorted.
+std::vector<std::string> TableValues(test::SqliteFile& db, const std::string& table) {
+  std::vector<std::string> columns;
+  for (const auto& row : db.Rows("SELECT name FROM pragma_table_info('" + table + "')")) columns.push_back(row);
+  std::string select = "SELECT ";
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const std::string c = "\"" + columns[i] + "\"";
+    select += (i ? "," : "") + std::string("typeof(") + c + ")||':'||CASE WHEN typeof(" + c +
+              ")='real' THEN printf('%!.17g'," + c + ") ELSE hex(" + c + ") END";
+  }
+  std::string quoted = table;
+  for (size_t p = 0; (p = quoted.find('"', p)) != std::string::npos; p += 2) quoted.insert(p, "\"");
+  std::vector<std::string> rows = db.Rows(select + " FROM \"" + quoted + "\"");
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+TEST_F(MigrationScript, SqliteScriptRecreatesTheSourceValueForValue) {
+  const std::string path = dir_.File("lite.sql");
+  Write(path, TScriptData::Inserts, "Sqlite");
+  const std::string target = dir_.File("back.db");
+  const std::string cmd = "sqlite3 -bail '" + target + "' < '" + path + "' 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  test::SqliteFile src(source_), dst(target);
+  const std::vector<std::string> tables = src.Rows("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+  EXPECT_EQ(dst.Rows("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"), tables);
+  ASSERT_EQ(tables.size(), 8u);
+  for (const auto& t : tables) EXPECT_EQ(TableValues(dst, t), TableValues(src, t)) << t;
+  EXPECT_EQ(dst.Value("SELECT count(*) FROM pragma_index_list('child') WHERE origin = 'c'"), "1");
+}
+
+// Splits a "VAR 10" data file into records and each record into fields
+// (enclosure removed, doubled quotes undone; "<null>" for an empty
+// unenclosed field).
+std::vector<std::vector<std::string>> LoaderRecords(const std::string& data) {
+  std::vector<std::vector<std::string>> out;
+  size_t at = 0;
+  while (at < data.size()) {
+    const size_t len = std::stoul(data.substr(at, 10));
+    const std::string rec = data.substr(at + 10, len);
+    EXPECT_EQ(rec.size(), len);
+    at += 10 + len;
+    std::vector<std::string> fields;
+    size_t i = 0;
+    while (true) {
+      std::string f;
+      if (i < rec.size() && rec[i] == '"') {
+        for (++i; i < rec.size(); ++i) {
+          if (rec[i] == '"' && i + 1 < rec.size() && rec[i + 1] == '"') {
+            f += '"';
+            ++i;
+          } else if (rec[i] == '"') {
+            ++i;
+            break;
+          } else {
+            f += rec[i];
+          }
+        }
+      } else {
+        while (i < rec.size() && rec[i] != ',') f += rec[i++];
+        if (f.empty()) f = "<null>";
+      }
+      fields.push_back(f);
+      if (i >= rec.size()) break;
+      EXPECT_EQ(rec[i], ',');
+      ++i;
+    }
+    out.push_back(fields);
+  }
+  return out;
+}
+
+TEST_F(MigrationScript, LoaderFilesKeepTheDocumentedStructure) {
+  const std::string path = dir_.File("out.sql");
+  const TScriptReport r = Write(path, TScriptData::Sqlldr);
+  const std::string script = ReadAll(path);
+  EXPECT_EQ(script.find("INSERT INTO"), std::string::npos) << "the DDL script holds no rows";
+  EXPECT_NE(script.find("create table \"many\""), std::string::npos);
+  EXPECT_EQ(script.find("COUNT(*)"), std::string::npos) << "the row check runs after the load";
+  const std::string check = ReadAll(dir_.File("check_rows.sql"));
+  EXPECT_NE(check.find("IF n <> 2500 THEN DBMS_OUTPUT.PUT_LINE('many: '"), std::string::npos) << check;
+  int controls = 0;
+  for (const auto& f : r.Files) {
+    if (f.size() < 4 || f.substr(f.size() - 4) != ".ctl") continue;
+    ++controls;
+    const std::string ctl = ReadAll(f);
+    const std::string stem = f.substr(dir_.Path().size() + 1, f.size() - dir_.Path().size() - 5);
+    // the clauses in their documented order
+    size_t at = 0;
+    for (const std::string clause :
+         {std::string("LOAD DATA\n"), std::string("CHARACTERSET AL32UTF8\n"), std::string("LENGTH SEMANTICS BYTE\n"),
+          "INFILE '" + stem + ".dat' \"VAR 10\"\n", "BADFILE '" + stem + ".bad'\n", std::string("APPEND\n"),
+          std::string("INTO TABLE \""), std::string("FIELDS TERMINATED BY ',' OPTIONALLY ENCLOSED BY '\"'\n"),
+          std::string("TRAILING NULLCOLS\n("), std::string("\n)\n")}) {
+      const size_t p = ctl.find(clause, at);
+      ASSERT_NE(p, std::string::npos) << clause << " in\n" << ctl;
+      at = p + clause.size();
+    }
+    EXPECT_EQ(at, ctl.size());
+    // one field line per column (and a bound mask per date column), each
+    // "name type ..." with a quoted column name or a filler
+    const std::string list = ctl.substr(ctl.find("\n(\n") + 3, ctl.rfind("\n)\n") - ctl.find("\n(\n") - 3);
+    std::istringstream fields(list);
+    size_t count = 0, masks = 0;
+    for (std::string line; std::getline(fields, line);) {
+      ++count;
+      EXPECT_TRUE(line.rfind("  \"", 0) == 0 || line.rfind("  qm_mask_", 0) == 0) << line;
+      if (line.find(" BOUNDFILLER CHAR(") != std::string::npos) ++masks;
+      EXPECT_NE(line.find(" CHAR("), std::string::npos) << line;
+      EXPECT_EQ(line.back() == ',', count < static_cast<size_t>(std::count(list.begin(), list.end(), '\n')) + 1) << line;
+    }
+    const auto records = LoaderRecords(ReadAll(dir_.File(stem + ".dat")));
+    for (const auto& rec : records) EXPECT_EQ(rec.size(), count) << stem;
+    if (stem.find("_texts") != std::string::npos) {
+      ASSERT_EQ(records.size(), 4u);
+      EXPECT_EQ(records[2][2], std::string(4500, '\''));
+      EXPECT_EQ(records[1][1], "<null>");
+      EXPECT_NE(records[0][2].find("'\n/\n"), std::string::npos);
+    }
+    if (stem.find("_blobs") != std::string::npos) {
+      ASSERT_EQ(records.size(), 3u);
+      EXPECT_EQ(records[0][1], HexOf(EveryByte(256)));
+      EXPECT_EQ(records[1][2], "<null>");
+      EXPECT_NE(ctl.find("\"big\" CHAR(10002) NULLIF \"big\"=BLANKS"), std::string::npos) << ctl;
+    }
+    if (stem.find("_dates") != std::string::npos) {
+      EXPECT_EQ(masks, 2u);
+      EXPECT_EQ(records[1][1], "DD/MM/YYYY");
+      EXPECT_EQ(records[1][2], "31/01/2024");
+      EXPECT_NE(ctl.find("\"TO_DATE(:\\\"d\\\", :qm_mask_2)\""), std::string::npos) << ctl;
+    }
+  }
+  EXPECT_EQ(controls, 8);
+}
+
+TEST_F(MigrationScript, LoadShellRunsSqlldrPerTableAndStopsAtTheFirstFailure) {
+  const std::string path = dir_.File("out.sql");
+  Write(path, TScriptData::Sqlldr);
+  const std::string fake = dir_.File("sqlldr");
+  {
+    std::ofstream f(fake);
+    f << "#!/bin/sh\n"
+         "echo \"$*\" >>\"" << dir_.File("calls.txt") << "\"\n"
+         "for a; do case $a in parfile=*) cat \"${a#parfile=}\" >>\"" << dir_.File("parfiles.txt") << "\";; esac; done\n"
+         "case \"$*\" in *\"$FAIL_ON\"*) exit 2;; esac\n"
+         "exit 0\n";
+  }
+  ::chmod(fake.c_str(), 0755);
+  const std::string load = dir_.File("load.sh");
+  std::string cmd = "SQLLDR='" + fake + "' FAIL_ON=never '" + load + "' 'scott/tiger@db' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::vector<std::string> calls;
+  {
+    std::istringstream in(ReadAll(dir_.File("calls.txt")));
+    for (std::string l; std::getline(in, l);) calls.push_back(l);
+  }
+  ASSERT_EQ(calls.size(), 8u);
+  size_t parent = 99, child = 99;
+  for (size_t i = 0; i < calls.size(); ++i) {
+    EXPECT_EQ(calls[i].find("tiger"), std::string::npos) << "no password on the command line";
+    EXPECT_NE(calls[i].find("control="), std::string::npos);
+    EXPECT_NE(calls[i].find("errors=0"), std::string::npos);
+    if (calls[i].find("_parent.ctl") != std::string::npos) parent = i;
+    if (calls[i].find("_child.ctl") != std::string::npos) {
+      child = i;
+      EXPECT_NE(calls[i].find("direct=false"), std::string::npos) << "conventional path checks the foreign key";
+    } else {
+      EXPECT_NE(calls[i].find("direct=true"), std::string::npos) << calls[i];
+    }
+  }
+  EXPECT_LT(parent, child) << "referenced tables load first";
+  EXPECT_NE(ReadAll(dir_.File("parfiles.txt")).find("userid=\"scott/tiger@db\""), std::string::npos);
+
+  // a table with rejected rows stops the run
+  std::remove(dir_.File("calls.txt").c_str());
+  cmd = "SQLLDR='" + fake + "' FAIL_ON=_parent.ctl '" + load + "' 'scott/tiger@db' >/dev/null 2>&1";
+  const int status = std::system(cmd.c_str());
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::string calls2 = ReadAll(dir_.File("calls.txt"));
+  EXPECT_EQ(static_cast<size_t>(std::count(calls2.begin(), calls2.end(), '\n')), parent + 1);
+}
+
+int RunCommand(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  return RunScriptCommand(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST_F(MigrationScript, CommandLineChecks) {
+  const std::string out = dir_.File("cmd.sql");
+  const std::string src = "sqlite_database=" + source_;
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{"script", src}, 1},
+      {{"script", "script=" + out}, 1},
+      {{"script", src, "script=" + out, "data=csv"}, 1},
+      {{"script", src, "script=" + out, "identifier_limit=64"}, 1},
+      {{"script", src, "script=" + out, "colour=red"}, 1},
+      {{"script", src, "script=" + source_}, 1},                           // the output is the input
+      {{"script", src, "script=" + out, "tables=no_such_table"}, 1},       // nothing half-written
+      {{"script", src, "script=" + out, "tables=many", "exclude=m*"}, 1},  // nothing left
+      {{"script", "sqlite_database=" + dir_.File("missing.db"), "script=" + out}, 1},
+      {{"script", "sqlite_database=" + dir_.File("calls.txt"), "script=" + out}, 1},
+      {{"script", src, "script=" + dir_.File("no/such/dir/x.sql")}, 1},
+      {{"script", src, "script=" + dir_.File("load.sh"), "data=sqlldr"}, 1},
+  };
+  {
+    std::ofstream f(dir_.File("calls.txt"));
+    f << "not a database, long enough to be read as one: 0123456789012345678901234567890123456789";
+  }
+  const std::string before = ReadAll(source_);
+  for (const auto& c : cases) {
+    EXPECT_EQ(RunCommand(c.args), c.status) << c.args.back();
+    struct stat st {};
+    EXPECT_NE(::stat(out.c_str(), &st), 0) << c.args.back();
+    EXPECT_NE(::stat((out + ".part").c_str(), &st), 0) << c.args.back();
+  }
+  EXPECT_EQ(ReadAll(source_), before);
+  ASSERT_EQ(RunCommand({"script", src, "script=" + out, "tables=Order*,many,t?xts", "exclude=many"}), 0);
+  const std::string script = ReadAll(out);
+  EXPECT_NE(script.find("create table \"Order Details\""), std::string::npos);
+  EXPECT_NE(script.find("create table \"texts\""), std::string::npos);
+  EXPECT_EQ(script.find("create table \"many\""), std::string::npos);
+  EXPECT_NE(script.find("-- options: tables=Order*,many,t?xts exclude=many\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qm
