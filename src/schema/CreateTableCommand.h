@@ -14,6 +14,7 @@
 #include "db/TableInfo.h"
 #include "schema/CreateTableModel.h"
 #include "schema/TableCreateHelper.h"
+#include "schema/FieldTypeMap.h"
 #include "schema/TableCreator.h"
 #include "schema/TableStruct.h"
 
@@ -137,6 +138,13 @@ class TCreateDestTableCommand {
   // Creates a table from field name -> column type entries, with its indexes.
   std::string CreateFromFieldList(const std::string& schema, const std::string& table, const TNameValueList& fields);
   TTableCreator* Creator() const { return creator_.get(); }
+  // Dates and numbers held as text become typed columns (Oracle targets);
+  // starts at config.ini's TextTypesFromData.
+  void SetTextTypesFromData(bool on) { textTypesFromData_ = on; }
+  bool GetTextTypesFromData() const { return textTypesFromData_; }
+  // The date columns of the last created table typed from their text
+  // values: source column = detector format name the load converts with.
+  const TNameValueList& InferredDateFormats() const { return inferredDates_; }
 
  private:
   TTableCreator& CreatorFor(const std::string& kind);
@@ -161,6 +169,8 @@ class TCreateDestTableCommand {
   std::vector<TCreated> created_;
   std::vector<std::string> pendingIndexSql_;   // of every table created
   size_t relationsDone_ = 0;                   // created_ entries whose relations ran
+  bool textTypesFromData_ = TextTypesFromData();
+  TNameValueList inferredDates_;
 };
 
 }  // namespace qm
