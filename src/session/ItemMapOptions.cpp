@@ -112,7 +112,10 @@ std::string TTableItemMapDestColumnOptions::CreateOnSides(const std::string& sou
   if (auto* table = dynamic_cast<TTableSourceOptions*>(&SourceSet->ItemOptions())) sourceSchema = table->Schema.SourceSchema;
   std::string targetSchema;
   if (auto* n = dynamic_cast<TNItemDestSetOptions*>(DestSet))
-    if (auto* c = dynamic_cast<TSchemaContainOptions*>(&n->Container())) targetSchema = c->Schema.DestSchema;
+    if (auto* c = dynamic_cast<TSchemaContainOptions*>(&n->Container())) {
+      targetSchema = c->Schema.DestSchema;
+      command_->SetTextTypesFromData(c->Batch.TextTypesFromDataOn());
+    }
   return command_->CreateFromSourceTable(sides.Source->GetDBType(), sourceSchema, sourceTable, sides.Target->GetDBType(),
                                          targetSchema, targetTable);
 }
@@ -208,6 +211,14 @@ void TTableItemMapDestColumnOptions::ConfigItem(TItemMapItem& item) {
     source.SelectAllColumns();
     dest.ClearFields();
     dest.AutoDetectFormats();
+    // Columns created as dates from text are converted with the format
+    // under which every value was read, not one guessed from a sample.
+    if (command_ && !CreateTargetTable) {
+      const TNameValueList& inferred = command_->InferredDateFormats();
+      for (size_t i = 0; i < source.AllColumnNames.size() && i < dest.FieldNames.size(); ++i)
+        if (inferred.Contains(source.AllColumnNames[i]))
+          dest.FieldFormats.SetValue(dest.FieldNames[i], inferred.Value(source.AllColumnNames[i]));
+    }
     FieldsMaps.SetValue(item.SourceItem, BuildFieldMapText(source, dest));
   } else if (Trim(FieldsMaps.Value(item.SourceItem)).empty()) {
     MapFieldsByName(source, dest, item.SourceItem, target);
