@@ -1,6 +1,7 @@
 // Keys, read defaults, fallbacks and legacy forms of the options objects.
 #include <gtest/gtest.h>
 
+#include "app/Config.h"
 #include "session/DataConvertModel.h"
 #include "session/Messages.h"
 #include "SessionTestUtil.h"
@@ -305,6 +306,34 @@ TEST_F(OptionsFile, ManyToManyDestinationKeys) {
   EXPECT_EQ(o.Batch.LoadType, kLoadAppend);
   o.LoadFromFile(Write("[Load]\r\nLoadType=Struct Only\r\n"), "Load");
   EXPECT_EQ(o.Batch.LoadType, kLoadStructOnly);
+
+  // Text columns typed from their values: a file without the key follows
+  // config.ini, the key itself wins, and it survives a save and a load.
+  {
+    const TAppConfig saved = AppConfig();
+    o.LoadFromFile(Write("[Load]\r\nLoadType=0\r\n"), "Load");
+    EXPECT_FALSE(o.Batch.TextTypesFromData.has_value());
+    EXPECT_TRUE(o.Batch.TextTypesFromDataOn());
+    TAppConfig off = saved;
+    off.SetValue("DBImport", "TextTypesFromData", "0");
+    SetAppConfigForTesting(off);
+    EXPECT_FALSE(o.Batch.TextTypesFromDataOn());
+    o.LoadFromFile(Write("[Load]\r\nLoadType=0\r\nTextTypesFromData=1\r\n"), "Load");
+    EXPECT_TRUE(o.Batch.TextTypesFromDataOn());
+    SetAppConfigForTesting(saved);
+    o.Batch.TextTypesFromData = false;
+    const std::string f = dir_.File("types.uld");
+    o.SaveToFile(f, "Load");
+    TSchemaContainOptions back;
+    back.LoadFromFile(f, "Load");
+    EXPECT_EQ(back.Batch.TextTypesFromData, std::optional<bool>(false));
+    EXPECT_TRUE(back.IsSame(o));
+    o.Batch.TextTypesFromData.reset();
+    o.SaveToFile(f, "Load");
+    back.LoadFromFile(f, "Load");
+    EXPECT_FALSE(back.Batch.TextTypesFromData.has_value());
+    o.Batch.LoadType = kLoadStructOnly;
+  }
 
   EXPECT_EQ(TDestSetContainOptions::SafeTableName("a/b\\c"), "a_b_c");
   TTableDestOptions item;
