@@ -41,7 +41,7 @@ void TTextTypeInference::Add(size_t column, std::string_view value) {
       c.Numbers = false;
     }
   }
-  if (c.Dates.any()) c.Dates &= detector_.ValidFormats(value);
+  c.Dates = detector_.ValidFormats(value, c.Dates);
 }
 
 namespace {
