@@ -55,6 +55,12 @@ void ReadFieldMapText(const std::string& text, TSourceOptions& source, TDestOpti
   }
 }
 
+void ApplyCheckedDateFormats(const TNameValueList& formats, const TSourceOptions& source, TDestOptions& dest) {
+  for (size_t i = 0; i < source.AllColumnNames.size() && i < dest.FieldNames.size(); ++i)
+    if (formats.Contains(source.AllColumnNames[i]))
+      dest.FieldFormats.SetValue(dest.FieldNames[i], formats.Value(source.AllColumnNames[i]));
+}
+
 namespace {
 
 // An existing target without a saved fields map (a target created by an
@@ -213,12 +219,7 @@ void TTableItemMapDestColumnOptions::ConfigItem(TItemMapItem& item) {
     dest.AutoDetectFormats();
     // Columns created as dates from text are converted with the format
     // under which every value was read, not one guessed from a sample.
-    if (command_ && !CreateTargetTable) {
-      const TNameValueList& inferred = command_->InferredDateFormats();
-      for (size_t i = 0; i < source.AllColumnNames.size() && i < dest.FieldNames.size(); ++i)
-        if (inferred.Contains(source.AllColumnNames[i]))
-          dest.FieldFormats.SetValue(dest.FieldNames[i], inferred.Value(source.AllColumnNames[i]));
-    }
+    if (command_ && !CreateTargetTable) ApplyCheckedDateFormats(command_->InferredDateFormats(), source, dest);
     FieldsMaps.SetValue(item.SourceItem, BuildFieldMapText(source, dest));
   } else if (Trim(FieldsMaps.Value(item.SourceItem)).empty()) {
     MapFieldsByName(source, dest, item.SourceItem, target);

@@ -404,6 +404,24 @@ TEST(ItemMap, FieldMapTextsFillTheItemOptions) {
   EXPECT_EQ(BuildFieldMapText(src, dst), "-1;id;ID;;0|0;skip;;;0|-1;created;CREATED;yyyy-mm-dd;0");
 }
 
+// A created table's columns typed as dates from their text are converted
+// with the format every value was checked under, whatever the target field
+// is called; other fields keep what they had.
+TEST(ItemMap, CheckedDateFormatsReachTheFieldMap) {
+  TTableSourceOptions src;
+  TTableDestOptions dst;
+  src.AllColumnNames = {"id", "taken on", "note"};
+  src.SelectAllColumns();
+  dst.AddFieldFromFile("ID", "", "");
+  dst.AddFieldFromFile("TAKEN_ON", "auto detect", "");
+  dst.AddFieldFromFile("NOTE", "", "");
+  TNameValueList formats;
+  formats.SetValue("taken on", "dd.mm.yyyy hh24:mi:ss");
+  ApplyCheckedDateFormats(formats, src, dst);
+  EXPECT_EQ(dst.FieldFormats.Value("TAKEN_ON"), "dd.mm.yyyy hh24:mi:ss");
+  EXPECT_EQ(BuildFieldMapText(src, dst), "-1;id;ID;;0|-1;taken on;TAKEN_ON;dd.mm.yyyy hh24:mi:ss;0|-1;note;NOTE;;0");
+}
+
 TEST(ItemMap, OriginIndexSkipsUnselectedItems) {
   auto s = test::NewSessionOf(kTableSetToTableSet);
   auto& map = dynamic_cast<TNToNItemMapOptions&>(*s->ItemMapOptions);
