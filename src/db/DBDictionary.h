@@ -6,8 +6,10 @@
 // ("U<Kind>DBDictionary.T<Kind>DBDictionary") add or replace queries.
 //
 // Every list returned is a new value owned by the caller.
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/NameValueList.h"
@@ -44,6 +46,14 @@ class TDBDictionary : public TObject {
   virtual std::vector<TTextLength> GetTextLengths(const std::string& schema, const std::string& table,
                                                   const std::vector<std::string>& columns) {
     return std::vector<TTextLength>(columns.size());
+  }
+  // Calls visit(column position, value) for every non-NULL value of the
+  // columns, in one read of the table; false (nothing visited) when the kind
+  // cannot read them this way.
+  using TValueVisitor = std::function<void(size_t column, std::string_view value)>;
+  virtual bool ScanColumnValues(const std::string& schema, const std::string& table,
+                                const std::vector<std::string>& columns, const TValueVisitor& visit) {
+    return false;
   }
 
   // Stores the connection (not owned) and creates the helper for its provider.

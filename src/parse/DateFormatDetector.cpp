@@ -216,6 +216,16 @@ TDateFormatSet TDateFormatDetector::ValidFormats(std::string_view value) {
   return set;
 }
 
+TDateFormatSet TDateFormatDetector::ValidFormats(std::string_view value, const TDateFormatSet& among) {
+  TDateFormatSet set;
+  if (among.none()) return set;
+  NormalizeDateText(value, text_);
+  UpperCaseInPlace(text_);
+  for (const TDatePattern& p : Patterns())
+    if (among.test(static_cast<std::size_t>(p.Index)) && MatchesValidDate(p)) set.set(static_cast<std::size_t>(p.Index));
+  return set;
+}
+
 int TDateFormatDetector::DetectIndex(std::string_view value) {
   NormalizeDateText(value, text_);
   UpperCaseInPlace(text_);

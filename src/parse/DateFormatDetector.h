@@ -75,6 +75,8 @@ class TDateFormatDetector : public TObject {
   int DetectIndex(std::string_view value);
   // Every pattern under which the value reads as a valid date.
   TDateFormatSet ValidFormats(std::string_view value);
+  // The same, trying only the patterns of among.
+  TDateFormatSet ValidFormats(std::string_view value, const TDateFormatSet& among);
   // The first index of the set in preference order, -1 for an empty set.
   static int Preferred(const TDateFormatSet& formats);
   // The order in which patterns are preferred.

@@ -157,7 +157,15 @@ std::string TCreateDestTableCommand::CreateFromSourceTable(const std::string& so
                                           const std::vector<std::string>& columns) {
     return dictionary->GetTextLengths(schema, table, columns);
   });
+  if (textTypesFromData_ && dictionary)
+    mapper.SetValueScan([dictionary](const std::string& schema, const std::string& table,
+                                     const std::vector<std::string>& columns,
+                                     const std::function<void(size_t, std::string_view)>& visit) {
+      return dictionary->ScanColumnValues(schema, table, columns, visit);
+    });
+  inferredDates_.Clear();
   info_ = mapper.Map(sourceKind, sourceSchema, sourceTable, targetKind, targetSchema, targetTable);
+  inferredDates_ = mapper.InferredDateFormats();
   if (info_->FieldNames.empty()) throw Exception(schema_msg::SourceTableWithoutColumns(sourceTable));
   TTableCreator& creator = CreatorFor(targetKind);
   // The table name within the identifier limit, unique among the tables

@@ -14,6 +14,7 @@
 #include "db/TableInfo.h"
 #include "schema/CreateTableModel.h"
 #include "schema/TableCreateHelper.h"
+#include "schema/FieldTypeMap.h"
 #include "schema/TableCreator.h"
 #include "schema/TableStruct.h"
 
@@ -140,6 +141,13 @@ class TCreateDestTableCommand {
   // A fixed identifier limit for the generator (scripts written without a
   // server); 0 leaves the kind's own.
   void SetIdentifierLimit(int bytes) { identifierLimit_ = bytes; }
+  // Dates and numbers held as text become typed columns (Oracle targets);
+  // starts at config.ini's TextTypesFromData.
+  void SetTextTypesFromData(bool on) { textTypesFromData_ = on; }
+  bool GetTextTypesFromData() const { return textTypesFromData_; }
+  // The date columns of the last created table typed from their text
+  // values: source column = detector format name the load converts with.
+  const TNameValueList& InferredDateFormats() const { return inferredDates_; }
 
  private:
   TTableCreator& CreatorFor(const std::string& kind);
@@ -165,6 +173,8 @@ class TCreateDestTableCommand {
   std::vector<std::string> pendingIndexSql_;   // of every table created
   size_t relationsDone_ = 0;                   // created_ entries whose relations ran
   int identifierLimit_ = 0;
+  bool textTypesFromData_ = TextTypesFromData();
+  TNameValueList inferredDates_;
 };
 
 }  // namespace qm

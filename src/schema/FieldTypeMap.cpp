@@ -160,6 +160,8 @@ void Fill(TNameValueList& map, const std::vector<Pair>& pairs) {
 
 bool LiteralTypeMap() { return ReadFlag(AppConfig().Value("DBImport", "LiteralTypeMap", "0")); }
 
+bool TextTypesFromData() { return ReadFlag(AppConfig().Value("DBImport", "TextTypesFromData", "1")); }
+
 std::string OracleTypeInRange(const std::string& type) {
   const std::string t = SchemaLower(SchemaTrim(type));
   const size_t open = t.find('(');

@@ -23,6 +23,10 @@ void ApplyTypeListHook(const TDBHelper& helper, TNameValueList& list);
 // type map (text without a length as CLOB, lengths in BYTE semantics, types
 // beyond the Oracle server's ranges kept as mapped).
 bool LiteralTypeMap();
+// config.ini [DBImport] TextTypesFromData (default 1): text columns whose
+// values are all dates of one format or all numbers are created on Oracle as
+// DATE/TIMESTAMP or NUMBER. A session's own setting overrides it.
+bool TextTypesFromData();
 // An Oracle column type the server accepts: VARCHAR2/CHAR lengths in CHAR
 // semantics, CHAR over 2,000 and NCHAR over 1,000 as VARCHAR2/NVARCHAR2 (LOBs
 // beyond those), NUMBER precision over 38 without precision, RAW over 2,000

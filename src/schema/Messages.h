@@ -20,6 +20,7 @@ inline constexpr const char* kLobIndexSkipped = "Index skipped, it has a LOB col
 inline constexpr const char* kExpressionIndexSkipped = "Index skipped, it has an expression column: ";
 inline constexpr const char* kPartialIndexSkipped = "Unique index skipped, the target has no partial indexes: ";
 inline constexpr const char* kPartialIndexFull = "Index created over all rows, the target has no partial indexes: ";
+inline constexpr const char* kTextColumnTyped = "Text column created from its values as ";
 inline constexpr const char* kLobKeySkipped = "Primary key skipped, it has a LOB column: ";
 
 // Name checks of the DDL generator

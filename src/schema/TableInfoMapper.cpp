@@ -6,6 +6,7 @@
 #include "log/Log.h"
 #include "schema/Messages.h"
 #include "schema/SchemaUtil.h"
+#include "schema/TextTypeInference.h"
 
 namespace qm {
 
@@ -98,6 +99,9 @@ std::unique_ptr<TTableInfo> TTableInfoMapper::Map(const std::string& sourceKind,
   info->TableName = destTable;
   ConvertDefaultValuesBySourceDBType(*info);
   ConvertFieldTypes(*info);
+  inferredDates_.Clear();
+  if (destKey_ == "oracle" && KindsDiffer() && !LiteralTypeMap() && valueScan_)
+    TypeTextColumnsFromValues(*info, sourceSchema, sourceTable);
   if (destKey_ == "oracle" && KindsDiffer() && !LiteralTypeMap() && textLengths_)
     SizeTextColumns(*info, sourceSchema, sourceTable);
   AdjustDestFieldTypes(*info);
@@ -254,6 +258,44 @@ void TTableInfoMapper::SizeTextColumns(TTableInfo& info, const std::string& sour
         if (SchemaSameText(k, name))
           throw Exception(schema_msg::kLobKeyColumn + name + " (" + std::to_string(len.Bytes) + " bytes)");
     }
+  }
+}
+
+void TTableInfoMapper::TypeTextColumnsFromValues(TTableInfo& info, const std::string& sourceSchema,
+                                                 const std::string& sourceTable) {
+  // Key columns stay as they are: a relation from or to another table needs
+  // the same type on both sides, and that table's values are not read here.
+  std::vector<std::string> keys;
+  for (const auto& e : info.PrimaryKeys.Entries())
+    if (ReadFlag(e.second)) keys.push_back(e.first);
+  for (const auto& e : info.IndexFields.Entries())
+    if (SchemaSameText(info.IndexTypes.Value(e.first), "UNIQUE"))
+      for (const auto& c : SchemaSplit(e.second, ',')) keys.push_back(SchemaTrim(c));
+  for (const auto& fk : info.ForeignKeys) keys.insert(keys.end(), fk.Columns.begin(), fk.Columns.end());
+  auto isKey = [&keys](const std::string& name) {
+    for (const auto& k : keys)
+      if (SchemaSameText(k, name)) return true;
+    return false;
+  };
+  std::vector<std::string> columns;
+  for (const auto& name : info.FieldNames) {
+    const std::string t = SchemaLower(info.FieldTypes.Value(name));
+    const bool text = IsTextLob(t) || t.rfind("varchar2(", 0) == 0 || t.rfind("nvarchar2(", 0) == 0;
+    // A default is text the new type might not read.
+    if (text && !info.DefaultValues.Contains(name) && !isKey(name)) columns.push_back(name);
+  }
+  if (columns.empty()) return;
+  TTextTypeInference inference(columns.size());
+  if (!valueScan_(sourceSchema, sourceTable, columns,
+                  [&inference](size_t column, std::string_view value) { inference.Add(column, value); }))
+    return;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const TInferredTextType r = inference.Result(i);
+    if (r.Type.empty()) continue;
+    GlobalLogger().Info(schema_msg::kTextColumnTyped + r.Type + ": " + columns[i] +
+                        (r.DateFormat.empty() ? std::string() : " (" + r.DateFormat + ")"));
+    info.FieldTypes.SetValue(columns[i], r.Type);
+    if (!r.DateFormat.empty()) inferredDates_.SetValue(columns[i], r.DateFormat);
   }
 }
 

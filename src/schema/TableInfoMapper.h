@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "schema/FieldTypeMap.h"
 #include "db/TableInfo.h"
@@ -23,10 +25,19 @@ class TTableInfoMapper {
   using TTextLengthSource = std::function<std::vector<TTextLength>(
       const std::string& schema, const std::string& table, const std::vector<std::string>& columns)>;
 
+  // Visits every non-NULL value of source columns in one read (the source
+  // dictionary's ScanColumnValues); false when it cannot.
+  using TValueScan = std::function<bool(const std::string& schema, const std::string& table,
+                                        const std::vector<std::string>& columns,
+                                        const std::function<void(size_t, std::string_view)>& visit)>;
+
   TTableInfoMapper() = default;
   explicit TTableInfoMapper(TTableInfoSource source) : source_(std::move(source)) {}
   void SetSource(TTableInfoSource source) { source_ = std::move(source); }
   void SetTextLengthSource(TTextLengthSource source) { textLengths_ = std::move(source); }
+  // Dates and numbers held as text become DATE/TIMESTAMP/NUMBER columns on
+  // created Oracle tables (no scan: they stay text).
+  void SetValueScan(TValueScan scan) { valueScan_ = std::move(scan); }
 
   std::unique_ptr<TTableInfo> Map(const std::string& sourceKind, const std::string& sourceSchema,
                                   const std::string& sourceTable, const std::string& destKind,
@@ -43,6 +54,12 @@ class TTableInfoMapper {
   // / NVARCHAR2(n) sized from the longest value when every value fits. A key
   // or index column whose values do not fit raises naming the column.
   void SizeTextColumns(TTableInfo& info, const std::string& sourceSchema, const std::string& sourceTable) const;
+  // Oracle targets: text columns (CLOB/NCLOB/VARCHAR2/NVARCHAR2) without a
+  // default whose every value is a valid date of one recognised format, or
+  // a plain decimal number, get DATE/TIMESTAMP or NUMBER(p,s); date columns
+  // are listed in InferredDateFormats (column = detector format name).
+  void TypeTextColumnsFromValues(TTableInfo& info, const std::string& sourceSchema, const std::string& sourceTable);
+  const TNameValueList& InferredDateFormats() const { return inferredDates_; }
   void RemoveLobIndexes(TTableInfo& info) const;
   // The declared length for texts of at most n characters: the next of
   // 10, 20, 50, 100, 200, 500, ... within max.
@@ -57,6 +74,8 @@ class TTableInfoMapper {
 
   TTableInfoSource source_;
   TTextLengthSource textLengths_;
+  TValueScan valueScan_;
+  TNameValueList inferredDates_;
   std::string sourceKind_, destKind_;
   std::string sourceKey_, destKey_;
   TDBFieldTypeMap typeMap_;

@@ -8,6 +8,7 @@
 #include "pipeline/TableStructView.h"
 #include "pipeline/UniDBWriter.h"
 #include "registry/factory/DBObjectFactory.h"
+#include "schema/FieldTypeMap.h"
 #include "schema/TableStruct.h"
 #include "session/Messages.h"
 #include "session/SessionSides.h"
@@ -164,10 +165,21 @@ bool TDestTableOptions::IsSame(const TDataConvertModel& other) const {
 
 void TDestBatchDBOptions::Save(TMyIniFile& ini, const std::string& section) const {
   ini.WriteString(section, "LoadType", LoadType);
+  if (TextTypesFromData)
+    ini.WriteBool(section, "TextTypesFromData", *TextTypesFromData);
+  else
+    ini.DeleteKey(section, "TextTypesFromData");
 }
 
 void TDestBatchDBOptions::Load(const TMyIniFile& ini, const std::string& section) {
   LoadType = ReadLoadType(ini, section, true);
+  TextTypesFromData.reset();
+  if (ini.ValueExists(section, "TextTypesFromData"))
+    TextTypesFromData = ini.ReadBool(section, "TextTypesFromData", ::qm::TextTypesFromData());
+}
+
+bool TDestBatchDBOptions::TextTypesFromDataOn() const {
+  return TextTypesFromData.value_or(::qm::TextTypesFromData());
 }
 
 void TDestBatchDBOptions::SaveToFile(const std::string& fileName, const std::string& section) {
@@ -182,7 +194,7 @@ void TDestBatchDBOptions::LoadFromFile(const std::string& fileName, const std::s
 
 bool TDestBatchDBOptions::IsSame(const TDataConvertModel& other) const {
   auto* o = dynamic_cast<const TDestBatchDBOptions*>(&other);
-  return o && LoadType == o->LoadType;
+  return o && LoadType == o->LoadType && TextTypesFromData == o->TextTypesFromData;
 }
 
 // ---------------------------------------------------------------- TTableDestOptions

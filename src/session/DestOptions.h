@@ -2,6 +2,7 @@
 // Destination options: the target table (or, for the many-to-many kind, the
 // target schema) with its load type and field settings.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,12 @@ class TDestBatchDBOptions : public TDataConvertModel {
  public:
   QM_CLASS_NAME(TDestBatchDBOptions)
   std::string LoadType;  // "Replace", "Append" or "Struct Only"
+  // "TextTypesFromData": tables this session creates on Oracle get DATE /
+  // TIMESTAMP / NUMBER columns for text whose values are all dates of one
+  // format or all numbers. Unset (a file without the key): config.ini's
+  // [DBImport] TextTypesFromData decides.
+  std::optional<bool> TextTypesFromData;
+  bool TextTypesFromDataOn() const;
 
   void SaveToFile(const std::string& fileName, const std::string& section) override;
   void LoadFromFile(const std::string& fileName, const std::string& section) override;

@@ -55,6 +55,12 @@ void ReadFieldMapText(const std::string& text, TSourceOptions& source, TDestOpti
   }
 }
 
+void ApplyCheckedDateFormats(const TNameValueList& formats, const TSourceOptions& source, TDestOptions& dest) {
+  for (size_t i = 0; i < source.AllColumnNames.size() && i < dest.FieldNames.size(); ++i)
+    if (formats.Contains(source.AllColumnNames[i]))
+      dest.FieldFormats.SetValue(dest.FieldNames[i], formats.Value(source.AllColumnNames[i]));
+}
+
 namespace {
 
 // An existing target without a saved fields map (a target created by an
@@ -112,7 +118,10 @@ std::string TTableItemMapDestColumnOptions::CreateOnSides(const std::string& sou
   if (auto* table = dynamic_cast<TTableSourceOptions*>(&SourceSet->ItemOptions())) sourceSchema = table->Schema.SourceSchema;
   std::string targetSchema;
   if (auto* n = dynamic_cast<TNItemDestSetOptions*>(DestSet))
-    if (auto* c = dynamic_cast<TSchemaContainOptions*>(&n->Container())) targetSchema = c->Schema.DestSchema;
+    if (auto* c = dynamic_cast<TSchemaContainOptions*>(&n->Container())) {
+      targetSchema = c->Schema.DestSchema;
+      command_->SetTextTypesFromData(c->Batch.TextTypesFromDataOn());
+    }
   return command_->CreateFromSourceTable(sides.Source->GetDBType(), sourceSchema, sourceTable, sides.Target->GetDBType(),
                                          targetSchema, targetTable);
 }
@@ -210,6 +219,9 @@ void TTableItemMapDestColumnOptions::ConfigItem(TItemMapItem& item) {
     source.SelectAllColumns();
     dest.ClearFields();
     dest.AutoDetectFormats();
+    // Columns created as dates from text are converted with the format
+    // under which every value was read, not one guessed from a sample.
+    if (command_ && !CreateTargetTable) ApplyCheckedDateFormats(command_->InferredDateFormats(), source, dest);
     FieldsMaps.SetValue(item.SourceItem, BuildFieldMapText(source, dest));
   } else if (Trim(FieldsMaps.Value(item.SourceItem)).empty()) {
     MapFieldsByName(source, dest, item.SourceItem, target);

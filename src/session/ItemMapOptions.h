@@ -175,5 +175,9 @@ class TNToNItemMapOptions : public TItemMapOptions {
 // joined by "|".
 std::string BuildFieldMapText(const TSourceOptions& source, const TDestOptions& dest);
 void ReadFieldMapText(const std::string& text, TSourceOptions& source, TDestOptions& dest);
+// The formats under which every value of a source column read as a date
+// (source column = format) go to the target field each source column fills
+// (all columns selected, the target's fields in the same order).
+void ApplyCheckedDateFormats(const TNameValueList& formats, const TSourceOptions& source, TDestOptions& dest);
 
 }  // namespace qm

@@ -57,6 +57,13 @@ CREATE TABLE parent_accounts (account_code TEXT PRIMARY KEY, account_name VARCHA
 CREATE TABLE child_entries (entry_id INTEGER PRIMARY KEY,
   account_code TEXT NOT NULL REFERENCES parent_accounts(account_code), memo TEXT);
 CREATE UNIQUE INDEX ux_entry_memo ON child_entries(account_code, memo);
+CREATE TABLE readings (id INTEGER PRIMARY KEY, taken TEXT, logged TEXT, measured TEXT, day_first TEXT,
+  amount TEXT, big TEXT, zip TEXT, note TEXT, blank TEXT, code TEXT UNIQUE);
+INSERT INTO readings VALUES (1, '2024-01-31', '31.01.2024 10:11:12', '2024-01-31 10:11:12.345', '31/01/24',
+  '12.50', '1234567890123456789012345678901234567890', '01234', '2024-01-31', NULL, '17');
+INSERT INTO readings VALUES (2, '2023-12-01', '01.12.2023 00:00:00', '2023-12-01 23:59:59.000', '13/12/23',
+  '-3', '1', '12345', 'not a date', '', '18');
+INSERT INTO readings VALUES (3, NULL, '', NULL, '', '0.125', NULL, NULL, NULL, NULL, '19');
 )SQL";
 
 using test::CheckRules;
@@ -112,6 +119,21 @@ TEST_F(OracleDdlCorpus, DdlKeepsTheServerRules) {
       << all;
   EXPECT_NE(all.find("\"OrderID\" varchar2(10 char) not null"), std::string::npos) << all;
   EXPECT_NE(all.find("\"名前\" nvarchar2(10)"), std::string::npos) << all;
+  // dates and numbers held as text, decided from every value; a column with
+  // one other value, numbers with leading zeros and key columns stay text
+  for (const char* column : {"\"taken\" date", "\"logged\" date", "\"measured\" timestamp", "\"day_first\" date",
+                             "\"amount\" number(5,3)", "\"big\" number,", "\"zip\" varchar2(10 char)",
+                             "\"note\" varchar2(10 char)", "\"blank\" varchar2(10 char)", "\"code\" varchar2(10 char)"})
+    EXPECT_NE(all.find(column), std::string::npos) << column << "\n" << all;
+  // the switch keeps them text
+  {
+    test::ScopedConfigValue off("DBImport", "TextTypesFromData", "0");
+    const std::vector<std::string> text = GenerateDdl();
+    std::string joined;
+    for (const auto& s : text) joined += s + "\n";
+    EXPECT_NE(joined.find("\"taken\" varchar2(10 char)"), std::string::npos) << joined;
+    EXPECT_NE(joined.find("\"amount\" varchar2(10 char)"), std::string::npos) << joined;
+  }
   // the rules check finds what the literal type map breaks
   test::ScopedLiteralTypeMap literal;
   conn_.Close();

@@ -1,6 +1,7 @@
 // Keys, read defaults, fallbacks and legacy forms of the options objects.
 #include <gtest/gtest.h>
 
+#include "app/Config.h"
 #include "session/DataConvertModel.h"
 #include "session/Messages.h"
 #include "SessionTestUtil.h"
@@ -306,6 +307,34 @@ TEST_F(OptionsFile, ManyToManyDestinationKeys) {
   o.LoadFromFile(Write("[Load]\r\nLoadType=Struct Only\r\n"), "Load");
   EXPECT_EQ(o.Batch.LoadType, kLoadStructOnly);
 
+  // Text columns typed from their values: a file without the key follows
+  // config.ini, the key itself wins, and it survives a save and a load.
+  {
+    const TAppConfig saved = AppConfig();
+    o.LoadFromFile(Write("[Load]\r\nLoadType=0\r\n"), "Load");
+    EXPECT_FALSE(o.Batch.TextTypesFromData.has_value());
+    EXPECT_TRUE(o.Batch.TextTypesFromDataOn());
+    TAppConfig off = saved;
+    off.SetValue("DBImport", "TextTypesFromData", "0");
+    SetAppConfigForTesting(off);
+    EXPECT_FALSE(o.Batch.TextTypesFromDataOn());
+    o.LoadFromFile(Write("[Load]\r\nLoadType=0\r\nTextTypesFromData=1\r\n"), "Load");
+    EXPECT_TRUE(o.Batch.TextTypesFromDataOn());
+    SetAppConfigForTesting(saved);
+    o.Batch.TextTypesFromData = false;
+    const std::string f = dir_.File("types.uld");
+    o.SaveToFile(f, "Load");
+    TSchemaContainOptions back;
+    back.LoadFromFile(f, "Load");
+    EXPECT_EQ(back.Batch.TextTypesFromData, std::optional<bool>(false));
+    EXPECT_TRUE(back.IsSame(o));
+    o.Batch.TextTypesFromData.reset();
+    o.SaveToFile(f, "Load");
+    back.LoadFromFile(f, "Load");
+    EXPECT_FALSE(back.Batch.TextTypesFromData.has_value());
+    o.Batch.LoadType = kLoadStructOnly;
+  }
+
   EXPECT_EQ(TDestSetContainOptions::SafeTableName("a/b\\c"), "a_b_c");
   TTableDestOptions item;
   item.AddField("OLD", "", "");
@@ -373,6 +402,24 @@ TEST(ItemMap, FieldMapTextsFillTheItemOptions) {
   EXPECT_EQ(dst.FieldNames, (std::vector<std::string>{"ID", "CREATED"}));
   EXPECT_EQ(dst.FieldFormats.Value("CREATED"), "yyyy-mm-dd");
   EXPECT_EQ(BuildFieldMapText(src, dst), "-1;id;ID;;0|0;skip;;;0|-1;created;CREATED;yyyy-mm-dd;0");
+}
+
+// A created table's columns typed as dates from their text are converted
+// with the format every value was checked under, whatever the target field
+// is called; other fields keep what they had.
+TEST(ItemMap, CheckedDateFormatsReachTheFieldMap) {
+  TTableSourceOptions src;
+  TTableDestOptions dst;
+  src.AllColumnNames = {"id", "taken on", "note"};
+  src.SelectAllColumns();
+  dst.AddFieldFromFile("ID", "", "");
+  dst.AddFieldFromFile("TAKEN_ON", "auto detect", "");
+  dst.AddFieldFromFile("NOTE", "", "");
+  TNameValueList formats;
+  formats.SetValue("taken on", "dd.mm.yyyy hh24:mi:ss");
+  ApplyCheckedDateFormats(formats, src, dst);
+  EXPECT_EQ(dst.FieldFormats.Value("TAKEN_ON"), "dd.mm.yyyy hh24:mi:ss");
+  EXPECT_EQ(BuildFieldMapText(src, dst), "-1;id;ID;;0|-1;taken on;TAKEN_ON;dd.mm.yyyy hh24:mi:ss;0|-1;note;NOTE;;0");
 }
 
 TEST(ItemMap, OriginIndexSkipsUnselectedItems) {

@@ -133,6 +133,26 @@ std::vector<TTextLength> TSqliteDBDictionary::GetTextLengths(const std::string& 
   return result;
 }
 
+bool TSqliteDBDictionary::ScanColumnValues(const std::string& schema, const std::string& table,
+                                           const std::vector<std::string>& columns, const TValueVisitor& visit) {
+  if (columns.empty()) return true;
+  std::string sql = "SELECT ";
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (i) sql += ", ";
+    sql += GetHelper().QuoteName(columns[i]);
+  }
+  sql += " FROM " + GetHelper().QualifiedName(schema, table);
+  TUniQuery q(Connection);
+  q.SetSQL(sql);
+  q.Open();
+  for (; !q.Eof(); q.Next())
+    for (size_t i = 0; i < columns.size(); ++i) {
+      TUniField& f = q.Fields(static_cast<int>(i));
+      if (!f.IsNull()) visit(i, f.AsText());
+    }
+  return true;
+}
+
 void TSqliteDBDictionary::GetConstraints(const std::string& schema, const std::string& table, TTableInfo& info) {
   GlobalLogger().Info("TSqliteDBDictionary.GetConstraints: " + schema + "." + table);
   {

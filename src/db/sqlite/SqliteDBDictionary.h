@@ -22,6 +22,9 @@ class TSqliteDBDictionary : public TUniDBDictionary {
   // Characters and UTF-8 bytes of each column's longest value.
   std::vector<TTextLength> GetTextLengths(const std::string& schema, const std::string& table,
                                           const std::vector<std::string>& columns) override;
+  // The values as a query of the table reads them.
+  bool ScanColumnValues(const std::string& schema, const std::string& table, const std::vector<std::string>& columns,
+                        const TValueVisitor& visit) override;
 };
 
 }  // namespace qm
