@@ -733,6 +733,7 @@ TScriptReport TScriptWriter::Run() {
   }
   const size_t createCount = ddl.Statements.size();
   cmd.CreateIndexes();
+  cmd.CreateRelations();
 
   auto statement = [&](std::string& out, const std::string& sql) {
     out += SchemaReplaceAll(sql, "\r\n", "\n");
