@@ -328,20 +328,17 @@ std::string MakeParamName(std::string_view fieldName) {
     if (c != '\n' && c != '\r') name.push_back(c);
   std::size_t slash = name.find('/');
   if (slash != std::string::npos) name.resize(slash);
-  for (char& c : name) {
+  // Only ASCII letters, digits and "_": a bind name must be a plain
+  // identifier of at most 30 bytes on every server; a character outside
+  // ASCII (all its bytes) becomes one "_".
+  std::string r = "p_";
+  for (char c : name) {
     const unsigned char u = static_cast<unsigned char>(c);
-    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || u >= 0x80;
-    if (!keep) c = '_';
+    if ((u & 0xC0) == 0x80) continue;
+    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    r.push_back(keep ? c : '_');
   }
-  std::string r = "p_" + name;
-  // Cut to 28 characters (never inside a multi-byte character).
-  std::size_t chars = 0, i = 0;
-  while (i < r.size() && chars < 28) {
-    ++i;
-    while (i < r.size() && (static_cast<unsigned char>(r[i]) & 0xC0) == 0x80) ++i;
-    ++chars;
-  }
-  r.resize(i);
+  if (r.size() > 28) r.resize(28);
   r += "_0";
   return r;
 }

@@ -186,16 +186,15 @@ TEST(ValueHelpers, ParameterNames) {
       // Characters that break a prepared statement become "_" too.
       {"a,b;c=d+e{f}\tg", "p_a_b_c_d_e_f__g_0"},
       {"abcdefghijklmnopqrstuvwxyz0123456789", "p_abcdefghijklmnopqrstuvwxyz_0"},
-      {"Gr\xC3\xB6\xC3\x9F" "e", "p_Gr\xC3\xB6\xC3\x9F" "e_0"},
+      // Bind names are plain ASCII identifiers of at most 30 bytes.
+      {"Gr\xC3\xB6\xC3\x9F" "e", "p_Gr__e_0"},
       {"", "p__0"},
   };
   for (const auto& [name, param] : cases) EXPECT_EQ(MakeParamName(name), param) << name;
-  // Cut by characters, never inside one.
+  // A name of 40 two-byte characters stays within 30 bytes.
   std::string wide;
   for (int i = 0; i < 40; ++i) wide += "\xC3\xA9";
-  std::string expected = "p_";
-  for (int i = 0; i < 26; ++i) expected += "\xC3\xA9";
-  EXPECT_EQ(MakeParamName(wide), expected + "_0");
+  EXPECT_EQ(MakeParamName(wide), "p_" + std::string(26, '_') + "_0");
 }
 
 TEST(ValueHelpers, FieldKindClasses) {

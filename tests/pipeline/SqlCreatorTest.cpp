@@ -110,7 +110,8 @@ TEST_F(SqlCreatorTest, OracleStatementsPassAnIndependentGrammar) {
       .Field("Stamp", TFieldType::ftTimeStamp, "TIMESTAMP(6)")
       .Field("Unit Price", TFieldType::ftFloat, "NUMBER")
       .Field("Note", TFieldType::ftMemo, "CLOB")
-      .Field("Item Name", TFieldType::ftString, "VARCHAR2(20 CHAR)");
+      .Field("Item Name", TFieldType::ftString, "VARCHAR2(20 CHAR)")
+      .Field("Gr\xC3\xB6\xC3\x9F" "e", TFieldType::ftString, "VARCHAR2(20 CHAR)");
   s.Formats["HIRED"] = "YYYY-MM-DD HH24:MI:SS";
   s.Formats["Stamp"] = "DD.MM.YYYY HH24:MI:SS.FF";
   s.UpdateKey = "ID";
