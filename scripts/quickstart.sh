@@ -15,7 +15,11 @@ PACKAGES=(build-essential cmake ninja-build pkg-config ccache
           libgtest-dev libgmock-dev googletest libbenchmark-dev openssh-server)
 # The tests also check generated Oracle SQL with an independent grammar (an
 # npm package installed into tests/sqlgrammar from its lock file).
-[ "$MODE" = test ] && PACKAGES+=(nodejs npm)
+# A node and npm already on the machine (from any source) are used as they are.
+if [ "$MODE" = test ]; then
+  command -v node >/dev/null 2>&1 || PACKAGES+=(nodejs)
+  command -v npm >/dev/null 2>&1 || PACKAGES+=(npm)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
