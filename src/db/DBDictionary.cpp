@@ -97,6 +97,11 @@ std::vector<std::string> TDBDictionary::GetSchemas() { Abstract(ClassName(), "Ge
 std::string TDBDictionary::GetCurrentSchema() { Abstract(ClassName(), "GetCurrentSchema"); }
 std::vector<std::string> TDBDictionary::GetTables(const std::string&) { Abstract(ClassName(), "GetTables"); }
 std::vector<std::string> TDBDictionary::GetViews(const std::string&) { Abstract(ClassName(), "GetViews"); }
+bool TDBDictionary::TableExists(const std::string& schema, const std::string& table) {
+  for (const auto& t : GetTables(schema))
+    if (EqualNoCaseAscii(t, table)) return true;
+  return false;
+}
 
 std::string TDBDictionary::GetSelectAllSql(const std::string& schema, const std::string& table) {
   return "select * from " + GetHelper().QualifiedName(schema, table);

@@ -35,6 +35,9 @@ class TDBDictionary : public TObject {
   virtual std::string GetCurrentSchema();
   virtual std::vector<std::string> GetTables(const std::string& schema);
   virtual std::vector<std::string> GetViews(const std::string& schema);
+  // True when schema holds a table of this name (compared without regard to
+  // ASCII case); by default through GetTables, kinds may ask for one name.
+  virtual bool TableExists(const std::string& schema, const std::string& table);
   // Column name = type text, in column order.
   virtual TNameValueList GetDBFieldTypes(const std::string& schema, const std::string& table);
   virtual std::unique_ptr<TTableInfo> GetTableInfo(const std::string& schema, const std::string& table);

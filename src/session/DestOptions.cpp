@@ -227,7 +227,7 @@ void TTableDestOptions::Refresh() {
   // A target that does not exist yet leaves the structure without fields.
   bool exists = false;
   if (TDBDictionary* dict = SessionSides().Target->GetDictionary())
-    for (const auto& t : dict->GetTables(Schema.DestSchema)) exists = exists || SameText(t, Trim(Table.DestTable));
+    exists = dict->TableExists(Schema.DestSchema, Trim(Table.DestTable));
   if (!exists) {
     FieldDBTypes.Clear();
     AllFieldNames.clear();

@@ -76,6 +76,13 @@ TEST_F(SqliteDbTest, ListsTablesViewsAndNoSchemas) {
   std::sort(tables.begin(), tables.end());
   EXPECT_EQ(tables, (std::vector<std::string>{"O'Brien", "Order Details", "comp"}));
   EXPECT_EQ(dict->GetViews(""), std::vector<std::string>{"v_names"});
+  // One name asked at a time agrees with the list: tables only, any case.
+  for (const auto& [name, exists] : std::vector<std::pair<std::string, bool>>{
+           {"order details", true}, {"O'Brien", true}, {"main", false}, {"v_names", false},
+           {"sqlite_sequence", false}, {"missing", false}, {"comp' or '1'='1", false}}) {
+    EXPECT_EQ(dict->TableExists("", name), exists) << name;
+    EXPECT_EQ(dict->TableExists("main", name), exists) << name;
+  }
   EXPECT_TRUE(dict->GetSchemas().empty());
   EXPECT_EQ(dict->GetCurrentSchema(), "");
   EXPECT_FALSE(dict->IsServerDatabase());

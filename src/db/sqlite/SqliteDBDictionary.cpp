@@ -1,5 +1,7 @@
 #include "db/sqlite/SqliteDBDictionary.h"
 
+#include "app/AsciiText.h"
+
 #include <strings.h>
 
 #include <algorithm>
@@ -37,6 +39,16 @@ std::vector<std::string> TSqliteDBDictionary::GetTables(const std::string& schem
     }
   }
   return tables;
+}
+
+bool TSqliteDBDictionary::TableExists(const std::string& schema, const std::string& table) {
+  if (!schema.empty() && !EqualNoCaseAscii(schema, "main")) return TUniDBDictionary::TableExists(schema, table);
+  TUniQuery q(Connection);
+  q.SetSQL("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = :table_name COLLATE NOCASE "
+           "AND name <> 'sqlite_sequence' COLLATE NOCASE");
+  q.ParamByName("table_name").SetAsString(table);
+  q.Open();
+  return !q.Eof();
 }
 
 std::vector<std::string> TSqliteDBDictionary::GetUniqueIndexFields(const std::string& schema,

@@ -12,6 +12,8 @@ class TSqliteDBDictionary : public TUniDBDictionary {
   std::string GetCurrentSchema() override { return std::string(); }
   // The tables without "sqlite_sequence".
   std::vector<std::string> GetTables(const std::string& schema) override;
+  // One bound look-up in the main schema instead of the whole table list.
+  bool TableExists(const std::string& schema, const std::string& table) override;
   // The primary-key columns in column order.
   std::vector<std::string> GetUniqueIndexFields(const std::string& schema, const std::string& table) override;
   // The indexes; partial indexes also get their condition (IndexWheres), and
