@@ -22,17 +22,8 @@ TARGETS=("$@")
 JOBS=${FUZZ_JOBS:-1}
 
 # clang and its libFuzzer runtime, from Debian.
-missing=()
-for p in clang libclang-rt-14-dev cmake ninja-build pkg-config libsqlite3-dev libpcre2-dev nettle-dev libssh-dev; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO=sudo
-  echo "Installing: ${missing[*]}"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+"$ROOT/scripts/apt-install.sh" clang libclang-rt-14-dev cmake ninja-build pkg-config libsqlite3-dev libpcre2-dev \
+  nettle-dev libssh-dev
 
 BUILD=$ROOT/build/fuzz
 CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -21,17 +21,7 @@ if [ "$MODE" = test ]; then
   command -v npm >/dev/null 2>&1 || PACKAGES+=(npm)
 fi
 
-missing=()
-for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO=sudo
-  echo "Installing: ${missing[*]}"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+"$ROOT/scripts/apt-install.sh" "${PACKAGES[@]}"
 
 JOBS=$(nproc)
 if [ "$MODE" = demo ]; then
