@@ -54,7 +54,7 @@ void TOracleTableCreator::SetExecutor(TSqlExecutor* executor) {
         break;
       }
     } catch (const std::exception& e) {
-      GlobalLogger().Info(std::string("TOracleTableCreator: compatible level not readable: ") + e.what());
+      GlobalLogger().Log(llWarn, std::string("TOracleTableCreator: compatible level not readable, identifiers kept to 30 bytes: ") + e.what());
     }
   }
 }
