@@ -31,6 +31,10 @@ class TSqlWriter : public TFlatFileWriter {
   void SetNullValue(int i) override;
   void Write() override;
 
+  // Statements written before the rows (the table's CREATE TABLE when the
+  // script makes it).
+  std::vector<std::string> Preamble;
+
   TSqlCreator& GetSqlCreator() { return *SqlCreator; }
   const std::string& GetTemplate() const { return Template; }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/NameValueList.h"
+#include "db/SqlExecutor.h"
 #include "session/DataConvertModel.h"
 
 namespace qm {
@@ -132,6 +133,7 @@ class TTableItemMapDestColumnOptions : public TItemMapDestColumnOptions {
  private:
   std::string CreateOnSides(const std::string& sourceTable, const std::string& targetTable);
   std::unique_ptr<TCreateDestTableCommand> command_;
+  TStatementRecorder recorded_;  // statements for a target that is not logged on
 };
 
 class TNToNItemMapOptions : public TItemMapOptions {
