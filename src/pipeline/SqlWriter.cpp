@@ -39,6 +39,13 @@ void TSqlWriter::BeforeWork() {
   blobChunks_.assign(n, std::string());
 }
 
+void TSqlWriter::AppendStatements(const std::vector<std::string>& statements) {
+  AppendToFile = true;
+  OpenFile();
+  for (const std::string& statement : statements) WriteText(statement + ";" + "\r\n");
+  CloseFile();
+}
+
 void TSqlWriter::NewRow() {
   Row.clear();
   std::fill(set_.begin(), set_.end(), 0);

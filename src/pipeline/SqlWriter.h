@@ -35,6 +35,10 @@ class TSqlWriter : public TFlatFileWriter {
   // script makes it).
   std::vector<std::string> Preamble;
 
+  // Adds statements to the end of the script already written (opened,
+  // written and closed again).
+  void AppendStatements(const std::vector<std::string>& statements);
+
   TSqlCreator& GetSqlCreator() { return *SqlCreator; }
   const std::string& GetTemplate() const { return Template; }
 

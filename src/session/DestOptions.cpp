@@ -243,6 +243,11 @@ void TTableDestOptions::DescribeCreatedTable(const std::string& schema, const st
   describedColumns_ = std::move(columns);
 }
 
+void TTableDestOptions::AppendToScript(const std::vector<std::string>& statements) {
+  if (!sqlWriter_ || scriptBegun_.empty() || statements.empty()) return;
+  sqlWriter_->AppendStatements(statements);
+}
+
 void TTableDestOptions::RefreshFromDescription() {
   TDBTableStruct* s = TableStruct();
   s->Clear();

@@ -164,6 +164,10 @@ class TTableDestOptions : public TDestOptions {
                             std::vector<std::pair<std::string, std::string>> columns,
                             std::vector<std::string> createStatements);
 
+  // Adds statements (a created table's indexes and relations) to the end of
+  // the script this options object last wrote; nothing without one.
+  void AppendToScript(const std::vector<std::string>& statements);
+
   void SetSchema(const std::string& schema);
   // "name;db type;format;nullif" per field, joined by "|".
   std::string DestFieldsText() const;

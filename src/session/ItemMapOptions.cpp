@@ -257,14 +257,28 @@ void TTableItemMapDestColumnOptions::AfterRun() {
   // raises and so fails its item.
   if (!Created) return;
   Created = false;
-  if (CreateIndexes)
+  if (CreateIndexes) {
     CreateIndexes();
-  else if (command_)
+  } else if (command_) {
+    const size_t before = recorded_.Statements.size();
     command_->CreateIndexes();
+    AppendRecorded(before);
+  }
+}
+
+void TTableItemMapDestColumnOptions::AppendRecorded(size_t from) {
+  if (!SessionSides().TargetScriptOnly || recorded_.Statements.size() <= from) return;
+  // The script that made the table also gets its indexes and relations.
+  if (auto* dest = dynamic_cast<TTableDestOptions*>(&DestSet->ItemOptions()))
+    dest->AppendToScript(std::vector<std::string>(recorded_.Statements.begin() + static_cast<std::ptrdiff_t>(from),
+                                                  recorded_.Statements.end()));
 }
 
 void TTableItemMapDestColumnOptions::AfterRunAll() {
-  if (command_) command_->CreateRelations();
+  if (!command_) return;
+  const size_t before = recorded_.Statements.size();
+  command_->CreateRelations();
+  AppendRecorded(before);
 }
 
 // ---------------------------------------------------------------- TNToNItemMapOptions

@@ -132,6 +132,9 @@ class TTableItemMapDestColumnOptions : public TItemMapDestColumnOptions {
 
  private:
   std::string CreateOnSides(const std::string& sourceTable, const std::string& targetTable);
+  // Target not logged on: the statements recorded from index `from` on go
+  // to the end of the item's script.
+  void AppendRecorded(size_t from);
   std::unique_ptr<TCreateDestTableCommand> command_;
   TStatementRecorder recorded_;  // statements for a target that is not logged on
 };

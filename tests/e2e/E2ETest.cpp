@@ -193,6 +193,8 @@ TEST_F(E2E, AFailedItemOutranksRejectedRows) {
 // rows, the tables one after the other. No Oracle client is set up here, so
 // any attempt to reach an Oracle target would fail the run.
 TEST_F(E2E, ScriptOfTablesToBeCreatedNeedsNoTargetLogon) {
+  // An index of the source follows its table's rows in the script.
+  Db(source).Exec("create index lines_by_product on [order lines](product)");
   const std::string base =
       "[Load]\r\nConvertType=TableSetToTableSet\r\nSourceType=TableSet\r\nDestType=TableSet\r\nSourceSchema=\r\n"
       "ShowViews=0\r\nSelectedItems=orders_2023,order lines\r\nDestSchema=\r\nLoadType=Append\r\n"
@@ -235,6 +237,10 @@ TEST_F(E2E, ScriptOfTablesToBeCreatedNeedsNoTargetLogon) {
     const std::string script = FileExists(out + "/created.sql") ? ReadFileBytes(out + "/created.sql") : "";
     for (const std::string& part : c.expected) EXPECT_TRUE(Has(script, part)) << part << "\n" << script;
     EXPECT_LT(script.find("create table"), script.find("insert into")) << script;
+    const size_t index = script.find(c.oracleGrammar ? "(\"product\")" : "([product])");
+    EXPECT_NE(index, std::string::npos) << script;
+    EXPECT_GT(index, script.rfind("insert into [order lines]") + 1) << script;
+    EXPECT_GT(index, script.rfind("insert into \"order lines\"") + 1) << script;
     if (c.oracleGrammar) {
       std::vector<std::string> statements;
       for (size_t at = 0, end; (end = script.find(";\r\n", at)) != std::string::npos; at = end + 3)
@@ -250,6 +256,9 @@ TEST_F(E2E, ScriptOfTablesToBeCreatedNeedsNoTargetLogon) {
       std::filesystem::remove(rebuilt);
       Db(rebuilt).Exec(script);
       EXPECT_EQ(Db(rebuilt).Rows("select count(*) from orders_2023"), Db(source).Rows("select count(*) from orders_2023"));
+      EXPECT_EQ(Db(rebuilt).Rows("select count(*) from sqlite_master where type = 'index' and tbl_name = 'order lines' "
+                                 "and sql like '%product%'"),
+                (std::vector<std::string>{"1"}));
       EXPECT_EQ(Db(rebuilt).Rows("select * from [order lines] order by 1, 2"),
                 Db(source).Rows("select * from [order lines] order by 1, 2"));
     }
@@ -260,6 +269,36 @@ TEST_F(E2E, ScriptOfTablesToBeCreatedNeedsNoTargetLogon) {
   EXPECT_EQ(r.status, 0) << Log() << r.err;
   EXPECT_FALSE(Has(Log(), "target not logged on")) << Log();
   EXPECT_TRUE(Has(ReadFileBytes(out + "/orders_2023.sql"), "insert into [ORDERS]"));
+}
+
+// Sessions that save to an SQL file but need the target keep logging on to
+// it: a table set mapped onto an existing table (the rows go to the script,
+// the table to be created is made in the target), and a single-table session
+// without a logon section, which fails as it always did.
+TEST_F(E2E, ScriptSessionsThatNeedTheTargetStillLogOn) {
+  const std::string mixed = Session("mixed.ula");
+  WriteFileBytes(mixed,
+                 "[Load]\r\nConvertType=TableSetToTableSet\r\nSourceType=TableSet\r\nDestType=TableSet\r\n"
+                 "SourceSchema=\r\nShowViews=0\r\nSelectedItems=orders_2023,order lines\r\nDestSchema=\r\n"
+                 "LoadType=Append\r\nTableMaps=-1;orders_2023;ORDERS|-1;order lines;To Be Created\r\nSaveToSqlFile=" +
+                     out + "/mixed.sql\r\nLoadRowsType=All\r\nErrorsToAllow=50\r\n[SourceDB]\r\nDatabase=" + source +
+                     "\r\n[TargetDB]\r\nDBType=Sqlite\r\nDatabase=" + target + "\r\n");
+  ProcResult r = RunSession("mixed.ula");
+  EXPECT_EQ(r.status, 0) << Log() << r.err;
+  EXPECT_FALSE(Has(Log(), "target not logged on")) << Log();
+  const std::string script = ReadFileBytes(out + "/mixed.sql");
+  EXPECT_TRUE(Has(script, "insert into [ORDERS] ([ORDER_NO],[CUSTOMER_ID],[TOTAL],[PLACED]) \r\n"
+                          "  values (1001,1,172.50,'20230314') ;\r\n")) << script;
+  EXPECT_TRUE(Has(script, "insert into [order lines] (")) << script;
+  EXPECT_EQ(Target("select count(*) from [order lines]"), (std::vector<std::string>{"0"}));
+
+  std::filesystem::remove(log);
+  std::string single = ReadFileBytes(Session("orders_script.uld"));
+  single.erase(single.find("[TargetDB]"));
+  WriteFileBytes(Session("single.uld"), single);
+  r = RunSession("single.uld");
+  EXPECT_EQ(r.status, 1) << Log();
+  EXPECT_TRUE(Has(Log(), cmdmsg::kNoTargetLogon)) << Log();
 }
 
 TEST_F(E2E, LoadTypes) {
