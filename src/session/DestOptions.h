@@ -167,6 +167,8 @@ class TTableDestOptions : public TDestOptions {
   // Adds statements (a created table's indexes and relations) to the end of
   // the script this options object last wrote; nothing without one.
   void AppendToScript(const std::vector<std::string>& statements);
+  // The next script written starts its file anew (a run begins).
+  void BeginScript() { scriptBegun_.clear(); }
 
   void SetSchema(const std::string& schema);
   // "name;db type;format;nullif" per field, joined by "|".
