@@ -1,6 +1,7 @@
 #pragma once
 // Runs SQL scripts against a connection.
 #include <string>
+#include <vector>
 
 #include "registry/RttiUtil.h"
 #include "uni/UniScript.h"
@@ -24,6 +25,18 @@ class TUniSqlExecutor : public TSqlExecutor {
   TUniScript Script;
   TUniConnection* Connection;  // not owned
   bool Succeeded = false;
+};
+
+// Keeps the statements in order instead of running them (DDL written into a
+// script instead of executed).
+class TStatementRecorder : public TSqlExecutor {
+ public:
+  QM_CLASS_NAME(TStatementRecorder)
+  bool Execute(const std::string& sql) override {
+    Statements.push_back(sql);
+    return true;
+  }
+  std::vector<std::string> Statements;
 };
 
 }  // namespace qm

@@ -143,6 +143,12 @@ void TFlatFileWriter::OpenFile() {
   namespace fs = std::filesystem;
   std::error_code ec;
   const std::string& name = ResolvedFileName;
+  if (AppendToFile && fs::exists(name, ec)) {
+    Stream = std::fopen(name.c_str(), "ab");
+    if (!Stream) throw EInOutError(pipemsg::kCannotCreateFile + name + "\": " + std::strerror(errno));
+    Form = FileEncodingFor(Encoding);
+    return;
+  }
   if (fs::exists(name, ec)) {
     const std::string bak = name + pipemsg::kBakSuffix;
     if (fs::exists(bak, ec)) fs::remove(bak, ec);

@@ -67,6 +67,8 @@ class TFlatFileWriter : public TFileWriter {
   // EnsureFolder; an existing file is renamed to <name>.bak (replacing an
   // older one); the file is created and its byte-order mark written.
   void OpenFile();
+  // OpenFile adds to an existing file (no backup, no byte-order mark).
+  bool AppendToFile = false;
   // Writes into a file the caller created and opened (fd, owned from now
   // on, closed by AfterWork); its byte-order mark is written.
   void OpenOn(int fd, const std::string& name);

@@ -27,6 +27,7 @@ void TSqlWriter::BeforeWork() {
   // A script is UTF-8 unless the session names another encoding.
   if (Encoding.empty()) Encoding = pipemsg::kEncodingUtf8;
   OpenFile();
+  for (const std::string& statement : Preamble) WriteText(statement + ";" + "\r\n");
   if (LowerCase(SqlCreator->GetTableStruct()->GetLoadType()) == pipemsg::kLoadReplace)
     WriteText(SqlCreator->GetDeleteSql() + ";" + "\r\n");
   Template = SqlCreator->GetStatementSql() + ";" + "\r\n";
@@ -36,6 +37,13 @@ void TSqlWriter::BeforeWork() {
   wholeExpr_.assign(n, 0);
   set_.assign(n, 0);
   blobChunks_.assign(n, std::string());
+}
+
+void TSqlWriter::AppendStatements(const std::vector<std::string>& statements) {
+  AppendToFile = true;
+  OpenFile();
+  for (const std::string& statement : statements) WriteText(statement + ";" + "\r\n");
+  CloseFile();
 }
 
 void TSqlWriter::NewRow() {

@@ -31,6 +31,14 @@ class TSqlWriter : public TFlatFileWriter {
   void SetNullValue(int i) override;
   void Write() override;
 
+  // Statements written before the rows (the table's CREATE TABLE when the
+  // script makes it).
+  std::vector<std::string> Preamble;
+
+  // Adds statements to the end of the script already written (opened,
+  // written and closed again).
+  void AppendStatements(const std::vector<std::string>& statements);
+
   TSqlCreator& GetSqlCreator() { return *SqlCreator; }
   const std::string& GetTemplate() const { return Template; }
 

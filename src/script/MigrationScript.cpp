@@ -35,17 +35,6 @@ constexpr size_t kInlineText = 4000;   // text beyond this is a CLOB built in ch
 constexpr size_t kInlineBlob = 2000;   // bytes inline as HEXTORAW
 constexpr size_t kFlushAt = 1 << 20;
 
-// The DDL generator's statements, kept in order instead of executed.
-class TStatementRecorder : public TSqlExecutor {
- public:
-  QM_CLASS_NAME(TStatementRecorder)
-  bool Execute(const std::string& sql) override {
-    Statements.push_back(sql);
-    return true;
-  }
-  std::vector<std::string> Statements;
-};
-
 // A file written through a large buffer; created as "<path>.part" and
 // renamed over path by Commit.
 class TOutFile {

@@ -151,6 +151,9 @@ void RefuseSameTable(TSourceOptions& source, TDestOptions& dest) {
 }  // namespace
 
 void TConvertSession::ConfigOne(int index) {
+  // A run's first item begins the script anew (a set's later tables add to it).
+  if (index == 0)
+    if (auto* table = dynamic_cast<TTableDestOptions*>(&DestSetOptions->ItemOptions())) table->BeginScript();
   ItemMapOptions->ConfigItem(index);
   RefuseSameTable(SourceSetOptions->ItemOptions(), DestSetOptions->ItemOptions());
   TLogger& log = GlobalLogger();

@@ -217,9 +217,67 @@ bool TTableDestOptions::AcceptsFormat(const std::string& field) const {
   return TTableDateFormatMatcher(*struct_).IsDateField(field);
 }
 
+namespace {
+
+// The field kind a column of a created table holds, from its type text.
+TFieldType KindOfColumnType(const std::string& type) {
+  const std::string t = UpperCase(Trim(type));
+  auto starts = [&](const char* p) { return t.rfind(p, 0) == 0; };
+  if (starts("BLOB") || starts("RAW") || starts("LONG RAW") || starts("BYTEA")) return TFieldType::ftBlob;
+  if (starts("CLOB") || starts("NCLOB")) return TFieldType::ftMemo;
+  if (starts("DATE") || starts("TIMESTAMP") || starts("DATETIME")) return TFieldType::ftDateTime;
+  if (starts("NUMBER") || starts("NUMERIC") || starts("DECIMAL") || starts("INT") || starts("REAL") ||
+      starts("FLOAT") || starts("DOUBLE") || starts("BINARY_"))
+    return TFieldType::ftFloat;
+  return TFieldType::ftString;
+}
+
+}  // namespace
+
+void TTableDestOptions::DescribeCreatedTable(const std::string& schema, const std::string& table,
+                                             std::vector<std::pair<std::string, std::string>> columns,
+                                             std::vector<std::string> createStatements) {
+  describedCreate_ = std::move(createStatements);
+  describedSchema_ = schema;
+  describedTable_ = table;
+  describedColumns_ = std::move(columns);
+}
+
+void TTableDestOptions::AppendToScript(const std::vector<std::string>& statements) {
+  if (!sqlWriter_ || scriptBegun_.empty() || statements.empty()) return;
+  sqlWriter_->AppendStatements(statements);
+}
+
+void TTableDestOptions::RefreshFromDescription() {
+  TDBTableStruct* s = TableStruct();
+  s->Clear();
+  targetMissing_ = true;
+  FieldDBTypes.Clear();
+  AllFieldNames.clear();
+  if (Trim(Table.DestTable).empty() || !SameText(Trim(Table.DestTable), describedTable_)) return;
+  targetMissing_ = false;
+  s->SchemaName = Schema.DestSchema;
+  s->TableName = Table.DestTable;
+  s->LoadType = Table.LoadType;
+  s->UpdateKey = Table.UpdateKey;
+  std::vector<std::pair<std::string, TFieldType>> kinds;
+  for (const auto& [name, type] : describedColumns_) {
+    kinds.emplace_back(name, KindOfColumnType(type));
+    FieldDBTypes.SetValue(name, type);
+  }
+  s->FillStructFromFields(kinds);
+  s->FieldDBTypes = FieldDBTypes;
+  AllFieldNames = s->QueryFields.Names();
+  ApplyFieldSettings();
+}
+
 void TTableDestOptions::Refresh() {
   dictionaryKept_ = false;
   if (!SessionSides().Target) return;
+  if (SessionSides().TargetScriptOnly) {
+    RefreshFromDescription();
+    return;
+  }
   TDBTableStruct* s = TableStruct();
   s->Clear();
   targetMissing_ = true;
@@ -255,13 +313,20 @@ void TTableDestOptions::ApplyFieldSettings() {
 void TTableDestOptions::ConfigWriter() {
   TableStruct();
   if (!Table.SaveToSqlFile.empty()) {
+    if (SessionSides().TargetScriptOnly && targetMissing_)
+      throw Exception(msg::TargetTableNotFound(Schema.DestSchema, Trim(Table.DestTable)));
     if (!sqlWriter_) sqlWriter_ = std::make_unique<TSqlWriter>();
     sqlWriter_->SetFileName(Table.SaveToSqlFile);
+    // The tables of a set share one script: the first begins it.
+    sqlWriter_->AppendToFile = SameText(scriptBegun_, Table.SaveToSqlFile);
+    scriptBegun_ = Table.SaveToSqlFile;
     sqlWriter_->SetEncoding(Table.SqlToSqlEncoding);
     sqlWriter_->SetTableStruct(structView_.get());
+    sqlWriter_->Preamble = SessionSides().TargetScriptOnly ? describedCreate_ : std::vector<std::string>();
     Writer = sqlWriter_.get();
     return;
   }
+  if (SessionSides().TargetScriptOnly) throw Exception(msg::NeedsDataAccess("DestOptions.ConfigWriter"));
   // Rows for a table that is not there: say so by name instead of failing
   // later on a writer without fields.
   if (targetMissing_) throw Exception(msg::TargetTableNotFound(Schema.DestSchema, Trim(Table.DestTable)));
@@ -380,6 +445,10 @@ void TSchemaContainOptions::SaveToFile(const std::string& fileName, const std::s
   ini.BeginUpdate();
   Schema.Save(ini, section);
   Batch.Save(ini, section);
+  if (!SaveToSqlFile.empty()) {
+    ini.WriteString(section, "SaveToSqlFile", SaveToSqlFile);
+    ini.WriteString(section, "SqlToSqlEncoding", SqlToSqlEncoding);
+  }
   ini.EndUpdate();
 }
 
@@ -387,11 +456,14 @@ void TSchemaContainOptions::LoadFromFile(const std::string& fileName, const std:
   TMyIniFile ini(ExpandFileName(fileName));
   Schema.Load(ini, section);
   Batch.Load(ini, section);
+  SaveToSqlFile = ini.ReadString(section, "SaveToSqlFile", "");
+  SqlToSqlEncoding = ini.ReadString(section, "SqlToSqlEncoding", "");
 }
 
 bool TSchemaContainOptions::IsSame(const TDataConvertModel& other) const {
   auto* o = dynamic_cast<const TSchemaContainOptions*>(&other);
-  return o && Schema.IsSame(o->Schema) && Batch.IsSame(o->Batch);
+  return o && Schema.IsSame(o->Schema) && Batch.IsSame(o->Batch) && SaveToSqlFile == o->SaveToSqlFile &&
+         SqlToSqlEncoding == o->SqlToSqlEncoding;
 }
 
 void TSchemaContainOptions::ConfigItemOptions(TDestOptions& item, const std::string& tableName) {
@@ -399,6 +471,8 @@ void TSchemaContainOptions::ConfigItemOptions(TDestOptions& item, const std::str
     table->SetSchema(Schema.DestSchema);
     table->Table.DestTable = SafeTableName(tableName);
     table->Table.LoadType = Batch.LoadType;
+    table->Table.SaveToSqlFile = SaveToSqlFile;
+    table->Table.SqlToSqlEncoding = SqlToSqlEncoding;
   }
   item.ClearFields();
   item.Refresh();
@@ -407,6 +481,11 @@ void TSchemaContainOptions::ConfigItemOptions(TDestOptions& item, const std::str
 void TSchemaContainOptions::Refresh() {
   TDBObjectFactory* target = SessionSides().Target;
   if (!target || !target->GetDictionary()) return;
+  // A target that is not logged on lists no tables: the script makes them.
+  if (SessionSides().TargetScriptOnly) {
+    TableNames.clear();
+    return;
+  }
   TableNames = target->GetDictionary()->GetTables(Schema.DestSchema);
 }
 

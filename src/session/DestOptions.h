@@ -156,6 +156,19 @@ class TTableDestOptions : public TDestOptions {
   void ConfigWriter() override;
   bool AcceptsFormat(const std::string& field) const override;
   TDBTableStruct* TableStruct();
+  // A target table made by the script rather than read from a database:
+  // its column names and types as the generator mapped them, and the
+  // statements that create it. Refresh uses it while the target is not
+  // logged on, and the script writes the statements before the rows.
+  void DescribeCreatedTable(const std::string& schema, const std::string& table,
+                            std::vector<std::pair<std::string, std::string>> columns,
+                            std::vector<std::string> createStatements);
+
+  // Adds statements (a created table's indexes and relations) to the end of
+  // the script this options object last wrote; nothing without one.
+  void AppendToScript(const std::vector<std::string>& statements);
+  // The next script written starts its file anew (a run begins).
+  void BeginScript() { scriptBegun_.clear(); }
 
   void SetSchema(const std::string& schema);
   // "name;db type;format;nullif" per field, joined by "|".
@@ -176,6 +189,14 @@ class TTableDestOptions : public TDestOptions {
   void ApplyFieldSettings();
   std::unique_ptr<TDBWriter> dbWriter_;
   std::unique_ptr<TSqlWriter> sqlWriter_;
+  // The script file this options object has begun in the run: later
+  // tables of a set are appended to it.
+  std::string scriptBegun_;
+  std::string describedSchema_, describedTable_;
+  std::vector<std::pair<std::string, std::string>> describedColumns_;
+  std::vector<std::string> describedCreate_;  // the script begins the table with these
+  // Refresh from the described table (target not logged on).
+  void RefreshFromDescription();
 };
 
 // The many-to-many container of target tables.
@@ -196,6 +217,11 @@ class TSchemaContainOptions : public TDestSetContainOptions {
   TDestBatchDBOptions Batch;
   std::vector<std::string> TableNames;  // tables of DestSchema
   std::string DatabaseName;             // the set name when there is no schema
+  // Every table's rows go into this SQL script instead of the target (one
+  // file for the set, the tables one after the other); "" writes to the
+  // target.
+  std::string SaveToSqlFile;
+  std::string SqlToSqlEncoding;
 
   void SaveToFile(const std::string& fileName, const std::string& section) override;
   void LoadFromFile(const std::string& fileName, const std::string& section) override;

@@ -111,9 +111,11 @@ TTableItemMapDestColumnOptions::~TTableItemMapDestColumnOptions() = default;
 std::string TTableItemMapDestColumnOptions::CreateOnSides(const std::string& sourceTable, const std::string& targetTable) {
   const TSessionSides& sides = SessionSides();
   if (!sides.Source || !sides.Target) throw Exception(msg::NeedsDataAccess("CreateTargetTable"));
+  // A target that is not logged on: the statements are kept, not run.
   if (!command_)
-    command_ = std::make_unique<TCreateDestTableCommand>(sides.Target->GetSqlExecutor(), sides.Target->GetDBType(),
-                                                         sides.Source->GetDictionary());
+    command_ = std::make_unique<TCreateDestTableCommand>(
+        sides.TargetScriptOnly ? static_cast<TSqlExecutor*>(&recorded_) : sides.Target->GetSqlExecutor(),
+        sides.Target->GetDBType(), sides.Source->GetDictionary());
   std::string sourceSchema;
   if (auto* table = dynamic_cast<TTableSourceOptions*>(&SourceSet->ItemOptions())) sourceSchema = table->Schema.SourceSchema;
   std::string targetSchema;
@@ -122,8 +124,25 @@ std::string TTableItemMapDestColumnOptions::CreateOnSides(const std::string& sou
       targetSchema = c->Schema.DestSchema;
       command_->SetTextTypesFromData(c->Batch.TextTypesFromDataOn());
     }
-  return command_->CreateFromSourceTable(sides.Source->GetDBType(), sourceSchema, sourceTable, sides.Target->GetDBType(),
-                                         targetSchema, targetTable);
+  const size_t recordedBefore = recorded_.Statements.size();
+  const std::string created = command_->CreateFromSourceTable(sides.Source->GetDBType(), sourceSchema, sourceTable,
+                                                              sides.Target->GetDBType(), targetSchema, targetTable);
+  if (sides.TargetScriptOnly) {
+    // The destination learns the table's columns from the generator.
+    const TTableCreator* creator = command_->Creator();
+    const TTableInfo* info = creator ? creator->GetTableInfo() : nullptr;
+    if (!info) throw Exception(msg::NeedsDataAccess("CreateTargetTable"));
+    const std::vector<std::string>& names = creator->GetPreparedFieldNames();
+    std::vector<std::pair<std::string, std::string>> columns;
+    for (size_t k = 0; k < info->FieldNames.size(); ++k)
+      columns.emplace_back(k < names.size() ? names[k] : info->FieldNames[k], info->FieldTypes.Value(info->FieldNames[k]));
+    if (auto* dest = dynamic_cast<TTableDestOptions*>(&DestSet->ItemOptions()))
+      dest->DescribeCreatedTable(
+          targetSchema, created, std::move(columns),
+          std::vector<std::string>(recorded_.Statements.begin() + static_cast<std::ptrdiff_t>(recordedBefore),
+                                   recorded_.Statements.end()));
+  }
+  return created;
 }
 
 std::string TTableItemMapDestColumnOptions::TableMapsText() const {
@@ -203,8 +222,10 @@ void TTableItemMapDestColumnOptions::ConfigItem(TItemMapItem& item) {
   // A target that cannot be created fails the item: its rows have nowhere
   // to go, and a "Struct Only" run would otherwise report it as made.
   if (nDest) {
-    nDest->Container().Refresh();
-    if (nDest->Container().IsNewTable(target)) {
+    // Without a target database every target is made by the script.
+    const bool scriptOnly = SessionSides().TargetScriptOnly;
+    if (!scriptOnly) nDest->Container().Refresh();
+    if (scriptOnly || nDest->Container().IsNewTable(target)) {
       target = CreateTargetTable ? CreateTargetTable(item.SourceItem, target) : CreateOnSides(item.SourceItem, target);
       Created = true;
     }
@@ -236,14 +257,28 @@ void TTableItemMapDestColumnOptions::AfterRun() {
   // raises and so fails its item.
   if (!Created) return;
   Created = false;
-  if (CreateIndexes)
+  if (CreateIndexes) {
     CreateIndexes();
-  else if (command_)
+  } else if (command_) {
+    const size_t before = recorded_.Statements.size();
     command_->CreateIndexes();
+    AppendRecorded(before);
+  }
+}
+
+void TTableItemMapDestColumnOptions::AppendRecorded(size_t from) {
+  if (!SessionSides().TargetScriptOnly || recorded_.Statements.size() <= from) return;
+  // The script that made the table also gets its indexes and relations.
+  if (auto* dest = dynamic_cast<TTableDestOptions*>(&DestSet->ItemOptions()))
+    dest->AppendToScript(std::vector<std::string>(recorded_.Statements.begin() + static_cast<std::ptrdiff_t>(from),
+                                                  recorded_.Statements.end()));
 }
 
 void TTableItemMapDestColumnOptions::AfterRunAll() {
-  if (command_) command_->CreateRelations();
+  if (!command_) return;
+  const size_t before = recorded_.Statements.size();
+  command_->CreateRelations();
+  AppendRecorded(before);
 }
 
 // ---------------------------------------------------------------- TNToNItemMapOptions

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/NameValueList.h"
+#include "db/SqlExecutor.h"
 #include "session/DataConvertModel.h"
 
 namespace qm {
@@ -131,7 +132,11 @@ class TTableItemMapDestColumnOptions : public TItemMapDestColumnOptions {
 
  private:
   std::string CreateOnSides(const std::string& sourceTable, const std::string& targetTable);
+  // Target not logged on: the statements recorded from index `from` on go
+  // to the end of the item's script.
+  void AppendRecorded(size_t from);
   std::unique_ptr<TCreateDestTableCommand> command_;
+  TStatementRecorder recorded_;  // statements for a target that is not logged on
 };
 
 class TNToNItemMapOptions : public TItemMapOptions {

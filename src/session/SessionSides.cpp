@@ -30,6 +30,8 @@ std::string SideDatabaseName(const TDBObjectFactory* side) {
 
 std::string SideCurrentSchema(const TDBObjectFactory* side) {
   if (!side || !side->GetDictionary()) return {};
+  // A target that is not logged on has no current schema.
+  if (side == Sides().Target && Sides().TargetScriptOnly) return {};
   try {
     return side->GetDictionary()->GetCurrentSchema();
   } catch (const std::exception& e) {

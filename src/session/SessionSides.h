@@ -17,6 +17,10 @@ struct TSessionSides {
   TDBConvertObjectFactory* SourceConvert = nullptr;
   TDBObjectFactory* Target = nullptr;
   TDBConvertObjectFactory* TargetConvert = nullptr;
+  // The target is not logged on: the session writes a script, and the
+  // tables it creates are described from the source, mapped onto the
+  // target's kind, without touching a database.
+  bool TargetScriptOnly = false;
 };
 
 void SetSessionSides(const TSessionSides& sides);

@@ -21,6 +21,7 @@
 #include "engine/Messages.h"
 #include "schema/Messages.h"
 #include "pipeline/Messages.h"
+#include "support/OracleGrammar.h"
 #include "support/TestSupport.h"
 
 namespace qm {
@@ -184,6 +185,120 @@ TEST_F(E2E, AFailedItemOutranksRejectedRows) {
   EXPECT_TRUE(Has(text, "] Total 4 tables\r\n")) << text;
   EXPECT_TRUE(Has(text, "] Failed (partly) 2 tables\r\n")) << text;
   EXPECT_EQ(Target("select count(*) from orders_2022"), (std::vector<std::string>{"3"})) << "later items still ran";
+}
+
+// A session that saves to an SQL file and whose tables are all "To Be
+// Created" logs on to no target: the script creates the tables in the
+// dialect of the kind the session names (Oracle without one) and holds their
+// rows, the tables one after the other. No Oracle client is set up here, so
+// any attempt to reach an Oracle target would fail the run.
+TEST_F(E2E, ScriptOfTablesToBeCreatedNeedsNoTargetLogon) {
+  // An index of the source follows its table's rows in the script.
+  Db(source).Exec("create index lines_by_product on [order lines](product)");
+  const std::string base =
+      "[Load]\r\nConvertType=TableSetToTableSet\r\nSourceType=TableSet\r\nDestType=TableSet\r\nSourceSchema=\r\n"
+      "ShowViews=0\r\nSelectedItems=orders_2023,order lines\r\nDestSchema=\r\nLoadType=Append\r\n"
+      "TableMaps=-1;orders_2023;To Be Created|-1;order lines;To Be Created\r\nSaveToSqlFile=" + out +
+      "/created.sql\r\nLoadRowsType=All\r\nErrorsToAllow=50\r\n[SourceDB]\r\nDatabase=" + source + "\r\n";
+  const std::vector<std::string> oracle = {
+      "create table \"orders_2023\" (\r\n\"order_no\" number not null ,",
+      "\"total\" number(5,2),",
+      "CONSTRAINT pk_orders_2023 PRIMARY KEY(\"order_no\")\r\n);\r\n",
+      "insert into \"orders_2023\" (\"order_no\",\"customer_id\",\"total\",\"placed\") \r\n"
+      "  values (1001,1,172.50,20230314) ;\r\n",
+      "create table \"order lines\" (",
+      "CONSTRAINT pk_orderlines PRIMARY KEY(\"order_no\",\"line_no\")"};
+  struct Case {
+    const char* name;
+    std::string targetSection;
+    std::vector<std::string> expected;
+    bool oracleGrammar;
+  } cases[] = {
+      {"no target section", "", oracle, true},
+      // A logon section is not used when every table is made by the script.
+      {"oracle logon section", "[TargetDB]\r\nDBType=Oracle\r\nDatabase=nowhere:1521/none\r\nUserName=scott\r\n",
+       oracle, true},
+      {"sqlite", "[TargetDB]\r\nDBType=Sqlite\r\n",
+       {"create table [orders_2023] (\r\n[order_no] integer not null ,",
+        "insert into [orders_2023] ([order_no],[customer_id],[total],[placed]) \r\n"
+        "  values (1001,1,'172.50','20230314') ;\r\n",
+        "create table [order lines] ("},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(log);
+    std::filesystem::remove(out + "/created.sql");
+    WriteFileBytes(Session("created.ula"), base + c.targetSection);
+    const ProcResult r = RunSession("created.ula");
+    EXPECT_EQ(r.status, 0) << Log() << r.err;
+    EXPECT_TRUE(Has(Log(), cmdmsg::ScriptWithoutTargetLogon(c.oracleGrammar ? "Oracle" : "Sqlite"))) << Log();
+    EXPECT_FALSE(Has(Log(), "[error]")) << Log();
+    const std::string script = FileExists(out + "/created.sql") ? ReadFileBytes(out + "/created.sql") : "";
+    for (const std::string& part : c.expected) EXPECT_TRUE(Has(script, part)) << part << "\n" << script;
+    EXPECT_LT(script.find("create table"), script.find("insert into")) << script;
+    const size_t index = script.find(c.oracleGrammar ? "(\"product\")" : "([product])");
+    EXPECT_NE(index, std::string::npos) << script;
+    EXPECT_GT(index, script.rfind("insert into [order lines]") + 1) << script;
+    EXPECT_GT(index, script.rfind("insert into \"order lines\"") + 1) << script;
+    if (c.oracleGrammar) {
+      std::vector<std::string> statements;
+      for (size_t at = 0, end; (end = script.find(";\r\n", at)) != std::string::npos; at = end + 3)
+        statements.push_back(script.substr(at, end + 3 - at));
+      ASSERT_GT(statements.size(), 2u) << script;
+      ASSERT_EQ(test::OracleGrammarMissing(), "");
+      int rc = 0;
+      const std::string report = test::RunOracleGrammar(statements, out, rc);
+      EXPECT_EQ(rc, 0) << report;
+    } else {
+      // The SQLite script rebuilds both tables with every row.
+      const std::string rebuilt = out + "/rebuilt.db";
+      std::filesystem::remove(rebuilt);
+      Db(rebuilt).Exec(script);
+      EXPECT_EQ(Db(rebuilt).Rows("select count(*) from orders_2023"), Db(source).Rows("select count(*) from orders_2023"));
+      EXPECT_EQ(Db(rebuilt).Rows("select count(*) from sqlite_master where type = 'index' and tbl_name = 'order lines' "
+                                 "and sql like '%product%'"),
+                (std::vector<std::string>{"1"}));
+      EXPECT_EQ(Db(rebuilt).Rows("select * from [order lines] order by 1, 2"),
+                Db(source).Rows("select * from [order lines] order by 1, 2"));
+    }
+  }
+  // A session that saves to a file with its target logon still logs on.
+  std::filesystem::remove(log);
+  const ProcResult r = RunSession("orders_script.uld");
+  EXPECT_EQ(r.status, 0) << Log() << r.err;
+  EXPECT_FALSE(Has(Log(), "target not logged on")) << Log();
+  EXPECT_TRUE(Has(ReadFileBytes(out + "/orders_2023.sql"), "insert into [ORDERS]"));
+}
+
+// Sessions that save to an SQL file but need the target keep logging on to
+// it: a table set mapped onto an existing table (the rows go to the script,
+// the table to be created is made in the target), and a single-table session
+// without a logon section, which fails as it always did.
+TEST_F(E2E, ScriptSessionsThatNeedTheTargetStillLogOn) {
+  const std::string mixed = Session("mixed.ula");
+  WriteFileBytes(mixed,
+                 "[Load]\r\nConvertType=TableSetToTableSet\r\nSourceType=TableSet\r\nDestType=TableSet\r\n"
+                 "SourceSchema=\r\nShowViews=0\r\nSelectedItems=orders_2023,order lines\r\nDestSchema=\r\n"
+                 "LoadType=Append\r\nTableMaps=-1;orders_2023;ORDERS|-1;order lines;To Be Created\r\nSaveToSqlFile=" +
+                     out + "/mixed.sql\r\nLoadRowsType=All\r\nErrorsToAllow=50\r\n[SourceDB]\r\nDatabase=" + source +
+                     "\r\n[TargetDB]\r\nDBType=Sqlite\r\nDatabase=" + target + "\r\n");
+  ProcResult r = RunSession("mixed.ula");
+  EXPECT_EQ(r.status, 0) << Log() << r.err;
+  EXPECT_FALSE(Has(Log(), "target not logged on")) << Log();
+  const std::string script = ReadFileBytes(out + "/mixed.sql");
+  EXPECT_TRUE(Has(script, "insert into [ORDERS] ([ORDER_NO],[CUSTOMER_ID],[TOTAL],[PLACED]) \r\n"
+                          "  values (1001,1,172.50,'20230314') ;\r\n")) << script;
+  EXPECT_TRUE(Has(script, "insert into [order lines] (")) << script;
+  EXPECT_EQ(Target("select count(*) from [order lines]"), (std::vector<std::string>{"0"}));
+
+  std::filesystem::remove(log);
+  std::string single = ReadFileBytes(Session("orders_script.uld"));
+  single.erase(single.find("[TargetDB]"));
+  WriteFileBytes(Session("single.uld"), single);
+  r = RunSession("single.uld");
+  EXPECT_EQ(r.status, 1) << Log();
+  EXPECT_TRUE(Has(Log(), cmdmsg::kNoTargetLogon)) << Log();
 }
 
 TEST_F(E2E, LoadTypes) {

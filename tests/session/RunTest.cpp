@@ -291,6 +291,41 @@ TEST_F(Run, TableSetToTableAppendsEveryTableThroughOneWriter) {
   EXPECT_TRUE(out.Has("Succeeded 2 tables"));
 }
 
+// A target that is not logged on: the set's tables are made by the script,
+// one after the other in one file, and the target database is not touched.
+// Running the same session again writes the same script, not a longer one.
+TEST_F(Run, TableSetIntoAScriptWithoutTargetLogonMakesItsTables) {
+  SetSessionSides({&source, &sourceConvert, &target, &targetConvert, true});
+  const std::string script = dir.File("set.sql");
+  const std::string text =
+      "[Load]\r\nConvertType=TableSetToTableSet\r\nSourceType=TableSet\r\nDestType=TableSet\r\n"
+      "SourceSchema=\r\nShowViews=0\r\nSelectedItems=orders,jan\r\nDestSchema=\r\nLoadType=Append\r\n"
+      "TableMaps=-1;orders;ORDERS|-1;jan;To Be Created\r\nSaveToSqlFile=" + script +
+      "\r\nLoadRowsType=All\r\nErrorsToAllow=50\r\n";
+  test::WriteFileBytes(dir.File("set.ula"), text);
+  auto session = test::Factory().OpenSession(dir.File("set.ula"));
+  std::string first;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    TConvertSessionExecutor exec;
+    exec.SetSession(session.get());
+    exec.SetOutputerAndBind(&out);
+    EXPECT_TRUE(exec.Execute()) << ::testing::PrintToString(out.lines);
+    const std::string written = test::ReadFileBytes(script);
+    if (run == 0) first = written;
+    EXPECT_EQ(written, first);
+  }
+  EXPECT_NE(first.find("create table [ORDERS] ("), std::string::npos) << first;
+  EXPECT_LT(first.find("create table [ORDERS] ("), first.find("insert into [ORDERS]")) << first;
+  EXPECT_LT(first.find("insert into [ORDERS]"), first.find("create table [jan] (")) << first;
+  EXPECT_LT(first.find("create table [jan] ("), first.find("insert into [jan] ([id],[customer],[created]) \r\n"
+                                                           "  values (100,'j','2024-01-31') ;\r\n"))
+      << first;
+  // The target still holds what it held.
+  EXPECT_EQ(Db(dstPath).Rows("select ID, CUSTOMER from ORDERS"), (std::vector<std::string>{"-1|old"}));
+  EXPECT_EQ(Db(dstPath).Rows("select count(*) from sqlite_master where name = 'jan'"), (std::vector<std::string>{"0"}));
+}
+
 TEST_F(Run, TableSetToTableSetIntoExistingAndCreatedTables) {
   const std::string text =
       "[Load]\r\nConvertType=TableSetToTableSet\r\nSourceType=TableSet\r\nDestType=TableSet\r\n"

@@ -29,6 +29,8 @@ inline constexpr const char* kExceptionPrefix = "exception: ";
 inline constexpr const char* kSourceDBSection = "SourceDB";
 inline constexpr const char* kTargetDBSection = "TargetDB";
 inline constexpr const char* kDBTypeKey = "DBType";
+inline constexpr const char* kSaveToSqlFileKey = "SaveToSqlFile";
+inline constexpr const char* kTableMapsKey = "TableMaps";
 
 // Texts of this program's own (beyond the log lines above).
 inline std::string UnknownArgument(const std::string& a) {
@@ -54,6 +56,10 @@ inline std::string LogIsInputFile(const std::string& name, const std::string& pa
 // "source: Sqlite, database: /data/shop.db"
 inline std::string SideUsed(const std::string& side, const std::string& kind, const std::string& database) {
   return side + ": " + kind + ", database: " + database;
+}
+// The session writes an SQL script of tables it creates: no target logon.
+inline std::string ScriptWithoutTargetLogon(const std::string& kind) {
+  return "target not logged on: the session writes an SQL script for " + kind;
 }
 inline std::string TargetKindFromSession(const std::string& kind) {
   return "target database kind from the session file: " + kind;

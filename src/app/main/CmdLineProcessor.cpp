@@ -28,6 +28,8 @@
 #include "registry/RttiUtil.h"
 #include "registry/factory/DBObjectFactory.h"
 #include "log/Exception.h"
+#include "session/DataConvertModel.h"
+#include "session/ItemMapOptions.h"
 #include "session/Messages.h"
 #include "session/SessionSides.h"
 
@@ -273,7 +275,7 @@ bool TDBConvertCmdLineProcessor::Process() {
   struct SidesGuard {
     ~SidesGuard() { SetSessionSides({}); }
   } sidesGuard;
-  SetSessionSides({SourceDBFactory, SourceConvertFactory, DestDBFactory, DestConvertFactory});
+  SetSessionSides({SourceDBFactory, SourceConvertFactory, DestDBFactory, DestConvertFactory, targetScriptOnly_});
   if (StopSignal()) return true;  // stopped while logging on
   WorkspaceFile = Param("workspace");
   if (!WorkspaceFile.empty()) {
@@ -303,6 +305,25 @@ bool TDBConvertCmdLineProcessor::SessionHasSection(const std::string& section) c
   if (!IsRegularFile(SessionFile)) return false;
   TMyIniFile ini(SessionFile);
   return ini.SectionExists(section);
+}
+
+bool TDBConvertCmdLineProcessor::SessionWritesScriptOnly() const {
+  if (!IsRegularFile(SessionFile)) return false;
+  TMyIniFile ini(SessionFile);
+  bool script = false, mapped = false, allCreated = true;
+  for (const auto& section : ini.ReadSections()) {
+    if (!Trim(ini.ReadString(section, cmdmsg::kSaveToSqlFileKey, "")).empty()) script = true;
+    std::string maps = ini.ReadString(section, cmdmsg::kTableMapsKey, "");
+    if (maps.find(';') == std::string::npos) maps = ReplaceAll(maps, "#", ";");
+    for (const auto& entry : SplitSessionList(maps, '|')) {
+      const auto parts = SplitSessionList(entry, ';');
+      bool ok = false;
+      if (parts.empty() || !ParseBoolText(parts[0], &ok) || !ok) continue;  // not selected
+      mapped = true;
+      allCreated = allCreated && parts.size() > 2 && SameText(Trim(parts[2]), kToBeCreated);
+    }
+  }
+  return script && mapped && (allCreated || !ini.SectionExists(cmdmsg::kTargetDBSection));
 }
 
 void TDBConvertCmdLineProcessor::SelectTargetKind() {
@@ -371,6 +392,17 @@ bool TDBConvertCmdLineProcessor::LogonSide(bool source, bool fromSessionOnly) {
     }
     if (!source) ReportCreatedTarget();
     return true;
+  }
+  if (!source) {
+    targetScriptOnly_ = SessionWritesScriptOnly();
+    if (targetScriptOnly_) {
+      // The script is written in the dialect of the kind the session names
+      // (the default target's kind without one); nothing on that side is
+      // opened.
+      SelectTargetKind();
+      LogInfo(cmdmsg::ScriptWithoutTargetLogon(DestDBFactory->GetDBType()));
+      return true;
+    }
   }
   const std::string section = source ? cmdmsg::kSourceDBSection : cmdmsg::kTargetDBSection;
   std::string useSection;
@@ -459,7 +491,7 @@ void TDBConvertCmdLineProcessor::RunWorkspace() {
         ConsoleNote(cmdmsg::SessionFailed(line));
         continue;
       }
-      SetSessionSides({SourceDBFactory, SourceConvertFactory, DestDBFactory, DestConvertFactory});
+      SetSessionSides({SourceDBFactory, SourceConvertFactory, DestDBFactory, DestConvertFactory, targetScriptOnly_});
     }
     RunSession();
   }

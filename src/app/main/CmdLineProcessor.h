@@ -203,6 +203,10 @@ class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
 
  private:
   bool SessionHasSection(const std::string& section) const;
+  // True when SessionFile is a table set saved to an SQL file and either
+  // every table it maps is "To Be Created" or it has no target logon
+  // section: such a session is run without logging on to the target.
+  bool SessionWritesScriptOnly() const;
   void SelectTargetKind();
   // True when a logon argument names this side (see Logon).
   bool ParamsNameSide(const TDBObjectFactory* side) const;
@@ -218,6 +222,8 @@ class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
   TCmdLineRunContext MakeContext();
   class TUniConnection* savedDestConnection_ = nullptr;
   bool destConnectionReplaced_ = false;
+  // The running session writes a script only; the target is not logged on.
+  bool targetScriptOnly_ = false;
 };
 
 // The progress display of a command-line run on a terminal: one line per
