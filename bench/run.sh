@@ -25,7 +25,7 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_BENC
 cmake --build "$BUILD" --target bench_suite quernmill fakeclntsh -j"$JOBS" >/dev/null
 
 SUITE=$BUILD/bench/suite/bench_suite
-QM=$BUILD/src/app/main/quernmill
+QM=$BUILD/src/app/quernmill
 FAKE=$BUILD/tests/db_oracle/libfakeclntsh.so
 TIME=/usr/bin/time
 

@@ -29,9 +29,9 @@ if [ "$MODE" = demo ]; then
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_TESTS=OFF >/dev/null
   cmake --build "$BUILD" -j "$JOBS" --target quernmill
   if [ -x "$ROOT/demo/run.sh" ]; then
-    exec "$ROOT/demo/run.sh" "$BUILD/src/app/main/quernmill"
+    exec "$ROOT/demo/run.sh" "$BUILD/src/app/quernmill"
   fi
-  exec "$BUILD/src/app/main/quernmill" --version
+  exec "$BUILD/src/app/quernmill" --version
 fi
 
 GRAMMAR=$ROOT/tests/sqlgrammar

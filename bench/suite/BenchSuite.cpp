@@ -23,7 +23,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/Config.h"
+#include "platform/Config.h"
 #include "db/oracle/OciLoader.h"
 #include "db/oracle/OracleDateFormatParser.h"
 #include "db/oracle/OracleDBLogonOption.h"

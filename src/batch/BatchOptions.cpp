@@ -1,6 +1,6 @@
 #include "batch/BatchOptions.h"
 
-#include "app/SysUtils.h"
+#include "platform/SysUtils.h"
 
 #include <sys/stat.h>
 
@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/Folders.h"
-#include "app/IniFile.h"
+#include "platform/Folders.h"
+#include "platform/IniFile.h"
 #include "batch/Messages.h"
 #include "db/LogonOption.h"
 #include "log/Exception.h"

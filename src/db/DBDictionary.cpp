@@ -1,10 +1,10 @@
 #include "db/DBDictionary.h"
 
-#include "app/AsciiText.h"
+#include "platform/AsciiText.h"
 
 #include <algorithm>
 
-#include "app/RegistryStore.h"
+#include "platform/RegistryStore.h"
 #include "db/LogonOption.h"
 #include "log/Log.h"
 #include "registry/DBKind.h"

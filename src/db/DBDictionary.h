@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/NameValueList.h"
+#include "platform/NameValueList.h"
 #include "db/DBHelper.h"
 #include "db/TableInfo.h"
 #include "registry/RttiUtil.h"

@@ -1,6 +1,6 @@
 #include "db/DBHelper.h"
 
-#include "app/AsciiText.h"
+#include "platform/AsciiText.h"
 
 #include "db/Messages.h"
 #include "registry/DBKind.h"

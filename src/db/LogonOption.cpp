@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/IniFile.h"
-#include "app/RegistryStore.h"
+#include "platform/IniFile.h"
+#include "platform/RegistryStore.h"
 #include "db/Messages.h"
 #include "db/PasswordCrypt.h"
 #include "db/SSHConnection.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/NameValueList.h"
+#include "platform/NameValueList.h"
 #include "registry/RttiUtil.h"
 
 namespace qm {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/Config.h"
+#include "platform/Config.h"
 #include "db/Messages.h"
 #include "log/Exception.h"
 

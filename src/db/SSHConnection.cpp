@@ -12,7 +12,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/Folders.h"
+#include "platform/Folders.h"
 #include "db/Messages.h"
 #include "log/Exception.h"
 #include "log/Log.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/NameValueList.h"
+#include "platform/NameValueList.h"
 
 namespace qm {
 

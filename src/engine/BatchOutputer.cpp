@@ -2,7 +2,7 @@
 
 #include "engine/ConvertStatus.h"
 #include "engine/Messages.h"
-#include "parse/TextUtil.h"
+#include "platform/TextUtil.h"
 
 namespace qm {
 

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <exception>
 
-#include "app/SysUtils.h"
+#include "platform/SysUtils.h"
 #include "engine/ConvertItem.h"
 #include "engine/Messages.h"
 #include "log/Log.h"
-#include "parse/TextUtil.h"
+#include "platform/TextUtil.h"
 #include "pipeline/BadFileCreator.h"
 #include "pipeline/DataReader.h"
 #include "pipeline/DataWriter.h"

@@ -3,7 +3,7 @@
 #include "engine/ConvertStatus.h"
 #include "engine/Messages.h"
 #include "log/Log.h"
-#include "parse/TextUtil.h"
+#include "platform/TextUtil.h"
 
 namespace qm {
 

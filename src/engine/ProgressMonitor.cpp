@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/ConvertStatus.h"
-#include "parse/TextUtil.h"
+#include "platform/TextUtil.h"
 
 namespace qm {
 

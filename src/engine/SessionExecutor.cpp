@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/Folders.h"
-#include "app/SysUtils.h"
+#include "platform/Folders.h"
+#include "platform/SysUtils.h"
 #include "engine/BatchOutputer.h"
 #include "engine/ConvertItem.h"
 #include "engine/Messages.h"
 #include "engine/Outputer.h"
 #include "log/Log.h"
-#include "parse/TextUtil.h"
+#include "platform/TextUtil.h"
 #include "pipeline/BadFileCreator.h"
 #include "pipeline/DataWriter.h"
 

@@ -5,7 +5,7 @@
 #include "parse/DateFormatTable.h"
 #include "parse/DateTime.h"
 #include "parse/Messages.h"
-#include "parse/TextUtil.h"
+#include "platform/TextUtil.h"
 
 namespace qm {
 

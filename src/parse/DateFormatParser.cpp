@@ -6,7 +6,7 @@
 #include "log/Exception.h"
 #include "log/Log.h"
 #include "parse/Messages.h"
-#include "parse/TextUtil.h"
+#include "platform/TextUtil.h"
 
 namespace qm {
 

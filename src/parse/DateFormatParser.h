@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/Locale.h"
+#include "platform/Locale.h"
 #include "parse/DateFormatDetector.h"
 #include "parse/DateTime.h"
 #include "registry/RttiUtil.h"

@@ -5,7 +5,7 @@
 
 #include "log/Exception.h"
 #include "parse/Messages.h"
-#include "parse/TextUtil.h"
+#include "platform/TextUtil.h"
 
 namespace qm {
 

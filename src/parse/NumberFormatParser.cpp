@@ -4,10 +4,10 @@
 #include <charconv>
 #include <cmath>
 
-#include "app/Locale.h"
+#include "platform/Locale.h"
 #include "log/Exception.h"
 #include "parse/Messages.h"
-#include "parse/TextUtil.h"
+#include "platform/TextUtil.h"
 
 namespace qm {
 

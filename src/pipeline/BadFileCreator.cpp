@@ -10,9 +10,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/AsciiText.h"
-#include "app/Folders.h"
-#include "app/SysUtils.h"
+#include "platform/AsciiText.h"
+#include "platform/Folders.h"
+#include "platform/SysUtils.h"
 #include "log/Exception.h"
 #include "log/Log.h"
 #include "pipeline/Messages.h"

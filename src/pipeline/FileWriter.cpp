@@ -6,9 +6,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/SysUtils.h"
+#include "platform/SysUtils.h"
 #include "log/Exception.h"
-#include "parse/TextUtil.h"
+#include "platform/TextUtil.h"
 #include "parse/NumberFormatParser.h"
 #include "pipeline/Messages.h"
 

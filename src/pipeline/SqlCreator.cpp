@@ -4,7 +4,7 @@
 
 #include "log/Log.h"
 #include "parse/Messages.h"
-#include "parse/TextUtil.h"
+#include "platform/TextUtil.h"
 #include "pipeline/Messages.h"
 
 namespace qm {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "parse/NumberFormatParser.h"
-#include "parse/TextUtil.h"
+#include "platform/TextUtil.h"
 #include "pipeline/Messages.h"
 
 namespace qm {

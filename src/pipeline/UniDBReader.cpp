@@ -1,10 +1,10 @@
 #include "pipeline/UniDBReader.h"
 
-#include "app/AsciiText.h"
+#include "platform/AsciiText.h"
 
 #include <algorithm>
 
-#include "app/Folders.h"
+#include "platform/Folders.h"
 #include "log/Log.h"
 #include "pipeline/Messages.h"
 

@@ -1,8 +1,8 @@
 #include "pipeline/UniDBWriter.h"
 
-#include "app/Config.h"
+#include "platform/Config.h"
 #include "log/Log.h"
-#include "parse/TextUtil.h"
+#include "platform/TextUtil.h"
 #include "pipeline/Messages.h"
 #include "uni/UniConnection.h"
 

@@ -6,7 +6,7 @@
 
 #include "log/Log.h"
 #include "parse/NumberFormatParser.h"
-#include "parse/TextUtil.h"
+#include "platform/TextUtil.h"
 #include "pipeline/Messages.h"
 #include "uni/Messages.h"
 #include "uni/UniConnection.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/NameValueList.h"
+#include "platform/NameValueList.h"
 #include "db/TableInfo.h"
 #include "schema/TableCreator.h"
 

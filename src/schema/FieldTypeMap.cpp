@@ -1,7 +1,7 @@
 #include "schema/FieldTypeMap.h"
 
 
-#include "app/Config.h"
+#include "platform/Config.h"
 #include "log/Log.h"
 #include "registry/DBKind.h"
 #include "schema/Messages.h"

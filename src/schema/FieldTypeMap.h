@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/NameValueList.h"
+#include "platform/NameValueList.h"
 #include "db/DBHelper.h"
 
 namespace qm {

@@ -1,6 +1,6 @@
 #include "schema/SchemaUtil.h"
 
-#include "app/AsciiText.h"
+#include "platform/AsciiText.h"
 
 #include <charconv>
 

@@ -1,6 +1,6 @@
 #include "schema/TableCreator.h"
 
-#include "app/Config.h"
+#include "platform/Config.h"
 #include "log/Log.h"
 #include "schema/Messages.h"
 #include "schema/SchemaUtil.h"

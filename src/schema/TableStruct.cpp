@@ -3,7 +3,7 @@
 #include <charconv>
 #include <climits>
 
-#include "app/Locale.h"
+#include "platform/Locale.h"
 #include "db/DBDictionary.h"
 #include "log/Exception.h"
 #include "log/Log.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/NameValueList.h"
+#include "platform/NameValueList.h"
 #include "parse/DateFormatParser.h"
 #include "registry/RttiUtil.h"
 #include "uni/FieldType.h"

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <set>
 
-#include "app/AsciiText.h"
-#include "app/SysUtils.h"
+#include "platform/AsciiText.h"
+#include "platform/SysUtils.h"
 #include "db/DBDictionary.h"
 #include "db/SqlExecutor.h"
 #include "db/oracle/OracleDBHelper.h"

@@ -1,7 +1,7 @@
 #include "session/ConvertRowsSelectOptions.h"
 
-#include "app/IniFile.h"
-#include "parse/TextUtil.h"
+#include "platform/IniFile.h"
+#include "platform/TextUtil.h"
 
 namespace qm {
 

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "app/RegistryStore.h"
+#include "platform/RegistryStore.h"
 #include "log/Log.h"
-#include "parse/TextUtil.h"
+#include "platform/TextUtil.h"
 #include "session/DestOptions.h"
 #include "session/Messages.h"
 #include "session/SessionObjectFactory.h"

@@ -5,10 +5,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/IniFile.h"
-#include "app/TextCodec.h"
+#include "platform/IniFile.h"
+#include "platform/TextCodec.h"
 #include "log/Exception.h"
-#include "parse/TextUtil.h"
+#include "platform/TextUtil.h"
 #include "session/Messages.h"
 
 namespace qm {

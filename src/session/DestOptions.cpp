@@ -1,9 +1,9 @@
 #include "session/DestOptions.h"
 
-#include "app/IniFile.h"
+#include "platform/IniFile.h"
 #include "log/Exception.h"
 #include "log/Log.h"
-#include "parse/TextUtil.h"
+#include "platform/TextUtil.h"
 #include "pipeline/SqlWriter.h"
 #include "pipeline/TableStructView.h"
 #include "pipeline/UniDBWriter.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/NameValueList.h"
+#include "platform/NameValueList.h"
 #include "engine/ConvertItem.h"
 #include "session/DataConvertModel.h"
 

@@ -1,8 +1,8 @@
 #include "session/ItemMapOptions.h"
 
-#include "app/IniFile.h"
+#include "platform/IniFile.h"
 #include "log/Log.h"
-#include "parse/TextUtil.h"
+#include "platform/TextUtil.h"
 #include "session/DestOptions.h"
 #include "registry/factory/DBObjectFactory.h"
 #include "schema/CreateTableCommand.h"

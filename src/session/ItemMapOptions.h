@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/NameValueList.h"
+#include "platform/NameValueList.h"
 #include "db/SqlExecutor.h"
 #include "session/DataConvertModel.h"
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "log/Exception.h"
-#include "parse/TextUtil.h"
+#include "platform/TextUtil.h"
 #include "registry/RttiUtil.h"
 #include "session/ConvertSession.h"
 #include "session/Messages.h"

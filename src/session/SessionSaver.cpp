@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/Folders.h"
+#include "platform/Folders.h"
 #include "log/Log.h"
-#include "parse/TextUtil.h"
+#include "platform/TextUtil.h"
 #include "session/ConvertSession.h"
 #include "session/Messages.h"
 

@@ -1,8 +1,8 @@
 #include "session/SessionSides.h"
 
-#include "app/SysUtils.h"
+#include "platform/SysUtils.h"
 #include "log/Log.h"
-#include "parse/TextUtil.h"
+#include "platform/TextUtil.h"
 #include "registry/factory/DBObjectFactory.h"
 #include "uni/UniConnection.h"
 

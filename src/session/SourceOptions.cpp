@@ -2,11 +2,11 @@
 
 #include <charconv>
 
-#include "app/IniFile.h"
+#include "platform/IniFile.h"
 #include "db/DBHelper.h"
 #include "engine/Messages.h"
 #include "log/Log.h"
-#include "parse/TextUtil.h"
+#include "platform/TextUtil.h"
 #include "pipeline/TableStructView.h"
 #include "pipeline/UniDBReader.h"
 #include "registry/factory/DBObjectFactory.h"

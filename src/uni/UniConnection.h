@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/NameValueList.h"
+#include "platform/NameValueList.h"
 #include "uni/UniProvider.h"
 
 namespace qm {

@@ -1,6 +1,6 @@
 #include "uni/UniDataSet.h"
 
-#include "app/AsciiText.h"
+#include "platform/AsciiText.h"
 
 #include "log/Exception.h"
 #include "uni/Messages.h"

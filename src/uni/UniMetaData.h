@@ -33,7 +33,7 @@
 // names; they are bound, never pasted into SQL.
 #include <string>
 
-#include "app/NameValueList.h"
+#include "platform/NameValueList.h"
 #include "uni/UniDataSet.h"
 
 namespace qm {

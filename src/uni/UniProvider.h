@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/NameValueList.h"
+#include "platform/NameValueList.h"
 #include "log/Exception.h"
 #include "registry/RttiUtil.h"
 #include "uni/FieldType.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/NameValueList.h"
+#include "platform/NameValueList.h"
 #include "uni/UniDataSet.h"
 #include "uni/UniParam.h"
 

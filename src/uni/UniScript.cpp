@@ -1,6 +1,6 @@
 #include "uni/UniScript.h"
 
-#include "app/StopSignals.h"
+#include "platform/StopSignals.h"
 
 #include "uni/Messages.h"
 #include "uni/UniQuery.h"

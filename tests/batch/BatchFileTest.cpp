@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/IniFile.h"
+#include "platform/IniFile.h"
 #include "batch/BatchFileCreator.h"
 #include "batch/BatchOptions.h"
 #include "batch/Messages.h"

@@ -2,9 +2,9 @@
 // list in the settings store, connection keys.
 #include <gtest/gtest.h>
 
-#include "app/Config.h"
-#include "app/IniFile.h"
-#include "app/RegistryStore.h"
+#include "platform/Config.h"
+#include "platform/IniFile.h"
+#include "platform/RegistryStore.h"
 #include "db/LogonOption.h"
 #include "db/Messages.h"
 #include "db/PasswordCrypt.h"

@@ -2,7 +2,7 @@
 // implementation (openssl), so stored texts keep decrypting identically.
 #include <gtest/gtest.h>
 
-#include "app/Config.h"
+#include "platform/Config.h"
 #include "db/Messages.h"
 #include "db/PasswordCrypt.h"
 #include "log/Exception.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeClient.h"
-#include "app/Config.h"
+#include "platform/Config.h"
 #include "db/SqlExecutor.h"
 #include "db/TableInfo.h"
 #include "db/oracle/OciLoader.h"

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "app/IniFile.h"
+#include "platform/IniFile.h"
 #include "db/oracle/Messages.h"
 #include "db/oracle/OracleClient.h"
 #include "db/oracle/OracleDBDictionary.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "app/Config.h"
+#include "platform/Config.h"
 #include "db/oracle/OciLoader.h"
 #include "db/oracle/OracleDBDictionary.h"
 #include "db/oracle/OracleDBHelper.h"

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "FakeClient.h"
-#include "app/Config.h"
+#include "platform/Config.h"
 #include "db/oracle/Messages.h"
 #include "db/oracle/OciLoader.h"
 #include "db/oracle/OracleDBDictionary.h"

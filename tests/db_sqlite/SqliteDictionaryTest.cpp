@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/Config.h"
-#include "app/IniFile.h"
+#include "platform/Config.h"
+#include "platform/IniFile.h"
 #include "db/DBDictionary.h"
 #include "db/DBLogon.h"
 #include "db/Messages.h"
@@ -350,7 +350,7 @@ TEST_F(SqliteLogonTest, DialogConnectAndCreateDatabase) {
 }  // namespace
 }  // namespace qm
 
-#include "app/RegistryStore.h"
+#include "platform/RegistryStore.h"
 
 namespace qm {
 namespace {

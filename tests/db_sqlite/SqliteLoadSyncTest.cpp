@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Config.h"
+#include "platform/Config.h"
 #include "db/DBLogon.h"
 #include "db/sqlite/SQLiteUniMessages.h"
 #include "db/sqlite/SqliteDBLogonOption.h"

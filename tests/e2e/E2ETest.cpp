@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main/CmdLineMessages.h"
+#include "app/CmdLineMessages.h"
 #include "e2e/RunExe.h"
 #include "engine/Messages.h"
 #include "schema/Messages.h"

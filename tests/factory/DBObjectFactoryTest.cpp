@@ -1,7 +1,7 @@
 // The per-side factories resolving per-kind classes through the registry.
 #include <gtest/gtest.h>
 
-#include "app/Config.h"
+#include "platform/Config.h"
 #include "db/sqlite/SqliteDBDictionary.h"
 #include "db/sqlite/SqliteDBLogonOption.h"
 #include "db/sqlite/SqliteKind.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "app/main/CmdLineProcessor.h"
+#include "app/CmdLineProcessor.h"
 #include "db/LogonOption.h"
 #include "db/oracle/OracleDBLogonOption.h"
 #include "db/sqlite/SqliteDBLogonOption.h"

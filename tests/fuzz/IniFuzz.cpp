@@ -4,9 +4,9 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "app/IniDocument.h"
-#include "app/IniFile.h"
-#include "app/TextCodec.h"
+#include "platform/IniDocument.h"
+#include "platform/IniFile.h"
+#include "platform/TextCodec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input = qm::fuzz::AsText(data, size);

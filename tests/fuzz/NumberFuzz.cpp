@@ -4,7 +4,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "app/RegistryStore.h"
+#include "platform/RegistryStore.h"
 #include "parse/NumberFormatParser.h"
 #include "pipeline/WriteExecutor.h"
 #include "session/DataConvertModel.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "app/main/CmdLineProcessor.h"
+#include "app/CmdLineProcessor.h"
 #include "session/SessionObjectFactory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

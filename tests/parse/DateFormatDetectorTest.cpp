@@ -7,7 +7,7 @@
 #include "parse/DateFormatParser.h"
 #include "parse/DateFormatTable.h"
 #include "parse/Messages.h"
-#include "parse/TextUtil.h"
+#include "platform/TextUtil.h"
 #include "log/Log.h"
 
 namespace qm {

@@ -10,7 +10,7 @@
 #include "log/Exception.h"
 #include "parse/DateFormatParser.h"
 #include "parse/Messages.h"
-#include "parse/TextUtil.h"
+#include "platform/TextUtil.h"
 #include "registry/RttiUtil.h"
 
 namespace qm {

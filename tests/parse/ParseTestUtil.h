@@ -1,6 +1,6 @@
 #pragma once
 // Locale guard for the value-parsing tests.
-#include "app/Locale.h"
+#include "platform/Locale.h"
 
 namespace qm::test {
 

@@ -11,7 +11,7 @@
 
 #include "../db_oracle/FakeClient.h"
 #include "PipelineTestUtil.h"
-#include "app/Config.h"
+#include "platform/Config.h"
 #include "db/oracle/OciLoader.h"
 #include "db/oracle/OracleDBLogonOption.h"
 #include "engine/ConvertItem.h"

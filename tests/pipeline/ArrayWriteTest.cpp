@@ -4,7 +4,7 @@
 
 #include "../db_oracle/FakeClient.h"
 #include "PipelineTestUtil.h"
-#include "app/Config.h"
+#include "platform/Config.h"
 #include "db/oracle/Messages.h"
 #include "db/oracle/OciLoader.h"
 #include "db/oracle/OracleDBLogonOption.h"

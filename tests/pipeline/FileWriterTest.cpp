@@ -7,7 +7,7 @@
 #include <csignal>
 #include <filesystem>
 
-#include "app/Folders.h"
+#include "platform/Folders.h"
 #include "parse/DateTime.h"
 #include "pipeline/BadFileCreator.h"
 #include "pipeline/FileWriter.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "PipelineTestUtil.h"
-#include "app/Config.h"
+#include "platform/Config.h"
 #include "db/oracle/OciLoader.h"
 #include "uni/UniQuery.h"
 

@@ -17,7 +17,7 @@
 #include "db/sqlite/SqliteWriter.h"
 #include "support/SqliteFile.h"
 #include "log/Log.h"
-#include "parse/TextUtil.h"
+#include "platform/TextUtil.h"
 #include "pipeline/TableStructView.h"
 #include "registry/RttiUtil.h"
 #include "uni/UniConnection.h"

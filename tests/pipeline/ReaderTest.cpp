@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "PipelineTestUtil.h"
-#include "app/Folders.h"
+#include "platform/Folders.h"
 #include "pipeline/Messages.h"
 #include "pipeline/UniDBReader.h"
 #include "support/TestSupport.h"

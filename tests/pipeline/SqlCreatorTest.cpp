@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "PipelineTestUtil.h"
-#include "app/Locale.h"
+#include "platform/Locale.h"
 #include "pipeline/Messages.h"
 #include "pipeline/SqlCreator.h"
 #include "support/OracleGrammar.h"

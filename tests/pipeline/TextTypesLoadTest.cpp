@@ -6,7 +6,7 @@
 
 #include "../db_oracle/FakeClient.h"
 #include "PipelineTestUtil.h"
-#include "app/Config.h"
+#include "platform/Config.h"
 #include "db/DBDictionary.h"
 #include "db/SqlExecutor.h"
 #include "db/oracle/OciLoader.h"

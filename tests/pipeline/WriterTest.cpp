@@ -6,7 +6,7 @@
 #include <set>
 
 #include "PipelineTestUtil.h"
-#include "app/Config.h"
+#include "platform/Config.h"
 #include "pipeline/Messages.h"
 #include "pipeline/UniDBWriter.h"
 #include "support/TestSupport.h"

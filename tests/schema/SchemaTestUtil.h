@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Config.h"
+#include "platform/Config.h"
 #include "log/Log.h"
 
 namespace qm::test {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "SchemaTestUtil.h"
-#include "app/Locale.h"
+#include "platform/Locale.h"
 #include "db/DBDictionary.h"
 #include "support/TestSupport.h"
 #include "uni/UniConnection.h"

@@ -14,9 +14,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/AsciiText.h"
-#include "app/main/Quernmill.h"
-#include "app/main/ScriptCommand.h"
+#include "platform/AsciiText.h"
+#include "app/Quernmill.h"
+#include "app/ScriptCommand.h"
 #include "script/Messages.h"
 #include "script/MigrationScript.h"
 #include "support/OracleDdlRules.h"

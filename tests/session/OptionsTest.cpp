@@ -1,7 +1,7 @@
 // Keys, read defaults, fallbacks and legacy forms of the options objects.
 #include <gtest/gtest.h>
 
-#include "app/Config.h"
+#include "platform/Config.h"
 #include "session/DataConvertModel.h"
 #include "session/Messages.h"
 #include "SessionTestUtil.h"

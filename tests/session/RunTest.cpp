@@ -10,7 +10,7 @@
 #include "db/sqlite/SqliteTableCreator.h"
 #include "db/sqlite/SqliteWriter.h"
 #include "support/SqliteFile.h"
-#include "app/Folders.h"
+#include "platform/Folders.h"
 #include "engine/BatchOutputer.h"
 #include "engine/Messages.h"
 #include "engine/Outputer.h"

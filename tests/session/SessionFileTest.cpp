@@ -2,8 +2,8 @@
 // and unknown keys kept, loading by section and by extension, change checks.
 #include <gtest/gtest.h>
 
-#include "app/Folders.h"
-#include "app/RegistryStore.h"
+#include "platform/Folders.h"
+#include "platform/RegistryStore.h"
 #include "session/ItemMapOptions.h"
 #include "session/Messages.h"
 #include "session/SessionSaver.h"

@@ -5,7 +5,7 @@
 #include <csignal>
 
 #include "UniTestSupport.h"
-#include "app/StopSignals.h"
+#include "platform/StopSignals.h"
 #include "log/Log.h"
 #include "uni/Messages.h"
 #include "uni/UniQuery.h"

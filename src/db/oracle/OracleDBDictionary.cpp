@@ -1,6 +1,6 @@
 #include "db/oracle/OracleDBDictionary.h"
 
-#include "app/AsciiText.h"
+#include "platform/AsciiText.h"
 
 #include <algorithm>
 

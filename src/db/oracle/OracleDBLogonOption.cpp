@@ -1,11 +1,11 @@
 #include "db/oracle/OracleDBLogonOption.h"
 
-#include "app/AsciiText.h"
+#include "platform/AsciiText.h"
 
 #include <algorithm>
 
-#include "app/IniFile.h"
-#include "app/RegistryStore.h"
+#include "platform/IniFile.h"
+#include "platform/RegistryStore.h"
 #include "db/oracle/Messages.h"
 #include "db/oracle/OracleClient.h"
 #include "uni/UniConnection.h"

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "app/Config.h"
+#include "platform/Config.h"
 #include "db/oracle/Messages.h"
 #include "db/oracle/OciLoader.h"
 #include "db/oracle/OracleClient.h"

@@ -1,6 +1,6 @@
 #include "db/sqlite/SQLiteUniProvider.h"
 
-#include "app/AsciiText.h"
+#include "platform/AsciiText.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 #include <fstream>
 #include <optional>
 
-#include "app/Config.h"
+#include "platform/Config.h"
 #include "db/sqlite/SQLiteUniCipher.h"
 #include "db/sqlite/SQLiteUniMessages.h"
 #include "log/Exception.h"

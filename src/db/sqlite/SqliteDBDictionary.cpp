@@ -1,6 +1,6 @@
 #include "db/sqlite/SqliteDBDictionary.h"
 
-#include "app/AsciiText.h"
+#include "platform/AsciiText.h"
 
 #include <strings.h>
 

@@ -6,10 +6,10 @@
 
 #include <algorithm>
 
-#include "app/AsciiText.h"
-#include "app/Config.h"
-#include "app/IniFile.h"
-#include "app/RegistryStore.h"
+#include "platform/AsciiText.h"
+#include "platform/Config.h"
+#include "platform/IniFile.h"
+#include "platform/RegistryStore.h"
 #include "db/Messages.h"
 #include "uni/UniConnection.h"
 

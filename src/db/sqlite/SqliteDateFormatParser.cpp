@@ -1,7 +1,7 @@
 #include "db/sqlite/SqliteDateFormatParser.h"
 
 #include "parse/Messages.h"
-#include "parse/TextUtil.h"
+#include "platform/TextUtil.h"
 
 namespace qm {
 

@@ -1,6 +1,6 @@
 #include "registry/factory/DBObjectFactory.h"
 
-#include "app/Config.h"
+#include "platform/Config.h"
 #include "registry/DBKind.h"
 #include "registry/factory/Messages.h"
 

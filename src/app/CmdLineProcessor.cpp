@@ -1,0 +1,713 @@
+#include "app/CmdLineProcessor.h"
+
+#include "platform/AsciiText.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+
+#include "Version.h"
+#include "platform/IniFile.h"
+#include "platform/ProgramArgs.h"
+#include "platform/SysUtils.h"
+#include "platform/TextCodec.h"
+#include "app/CmdLineMessages.h"
+#include "db/DBLogon.h"
+#include "engine/ConvertStatus.h"
+#include "db/SqlExecutor.h"
+#include "registry/DBKind.h"
+#include "platform/TextUtil.h"
+#include "platform/StopSignals.h"
+#include "registry/RttiUtil.h"
+#include "registry/factory/DBObjectFactory.h"
+#include "log/Exception.h"
+#include "session/DataConvertModel.h"
+#include "session/ItemMapOptions.h"
+#include "session/Messages.h"
+#include "session/SessionSides.h"
+
+namespace qm {
+namespace {
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// What keeps a file from being run as a session, "" when nothing does.
+std::string SessionFileProblem(const std::string& path, const TCmdLineSessionFactory* factory) {
+  if (!IsRegularFile(path)) return cmdmsg::SessionNotExists(path);
+  if (::access(path.c_str(), R_OK) != 0) return cmdmsg::SessionUnreadable(path, std::strerror(errno));
+  if (!factory || !factory->IsSessionFile(path)) return cmdmsg::InvalidSessionFile(path);
+  return {};
+}
+
+// The lines of a text file as a string list loads them: CR LF, LF or CR
+// end a line; a final line end adds no empty line.
+std::vector<std::string> TextLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+    if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
+  }
+  return lines;
+}
+
+// The text of a tagged line without its level tag.
+std::string Untagged(const std::string& text) {
+  const size_t tab = text.find('\t');
+  return tab == std::string::npos ? text : text.substr(tab + 1);
+}
+
+}  // namespace
+
+std::vector<std::string> WorkspaceSessionFiles(std::string_view bytes) { return TextLines(DecodeText(bytes)); }
+
+// ---------------------------------------------------------------------------
+// TCmdLineProcessor
+
+// The run log seen from a logger: hands each line to the processor, which
+// writes it to the log file (or, without one, error lines to standard
+// error) and never lets a failed write stop the run.
+class TCmdLineProcessor::TRunLogAppender : public TFileLogAppender {
+ public:
+  TRunLogAppender(TCmdLineProcessor& owner, int level) : TFileLogAppender(owner.LogFile), owner_(owner) {
+    Level = level;
+  }
+  void Append(const std::string& text) override {
+    owner_.WriteRunLog(text, text.rfind(LogLevelTag(llError), 0) == 0 || text.rfind(LogLevelTag(llFatal), 0) == 0);
+  }
+
+ private:
+  TCmdLineProcessor& owner_;
+};
+
+TCmdLineProcessor::TCmdLineProcessor()
+    : Arguments(ProgramArguments()), Logger(&TLog::GetLogger(cmdmsg::kLoggerName)),
+      Out(&std::cout),
+      Err(&std::cerr),
+      ShowProgress(::isatty(STDERR_FILENO) == 1) {}
+
+TCmdLineProcessor::~TCmdLineProcessor() {
+  if (FileAppender) Logger->RemoveAppender(FileAppender.get());
+  if (GlobalAppender) GlobalLogger().RemoveAppender(GlobalAppender.get());
+}
+
+int TCmdLineProcessor::ExitStatus() const {
+  if (const int signal = StopSignal()) return 128 + signal;
+  if (failed_) return kExitFailed;
+  if (partly_) return kExitPartly;
+  return kExitSucceeded;
+}
+
+void TCmdLineProcessor::NoteOutcome(TRunOutcome outcome) {
+  if (outcome == TRunOutcome::Failed) failed_ = true;
+  if (outcome == TRunOutcome::Partly) partly_ = true;
+}
+
+void TCmdLineProcessor::Log(int level, const std::string& text) {
+  if (FileAppender) {
+    Logger->Log(level, text);
+  } else if (level >= llError) {
+    // Before the log is set up: standard error.
+    *Err << cmdmsg::kErrorPrefix << text << std::endl;
+  }
+}
+
+void TCmdLineProcessor::WriteRunLog(const std::string& text, bool error) {
+  std::lock_guard<std::recursive_mutex> guard(LogLock());
+  if (!LogFile.empty()) {
+    try {
+      AppendLogLine(LogFile, text);
+      return;
+    } catch (const std::exception& e) {
+      LogWriteFailed(e.what());
+    }
+  }
+  // No log file, or it cannot be written: an error line must not be lost.
+  if (error) *Err << cmdmsg::kErrorPrefix << Untagged(text) << std::endl;
+}
+
+void TCmdLineProcessor::LogWriteFailed(const std::string& reason) {
+  std::lock_guard<std::recursive_mutex> guard(LogLock());
+  failed_ = true;
+  if (logWriteFailed_) return;
+  logWriteFailed_ = true;
+  *Err << cmdmsg::kErrorPrefix << cmdmsg::CannotWriteLog(reason) << std::endl;
+}
+
+void TCmdLineProcessor::LogInfo(const std::string& text) { Log(llInfo, text); }
+
+void TCmdLineProcessor::LogError(const std::string& text) { Log(llError, text); }
+
+void TCmdLineProcessor::ConsoleNote(const std::string& text) {
+  if (LogFile.empty()) *Err << cmdmsg::kErrorPrefix << text << std::endl;
+}
+
+bool TCmdLineProcessor::Prepare() {
+  if (Arguments.empty()) {
+    failed_ = true;
+    return false;
+  }
+  for (const auto& a : Arguments) {
+    if (a == "--help" || a == "-h") {
+      *Out << CommandLineUsage();
+      return false;
+    }
+    if (a == "--version") {
+      *Out << CommandLineVersion() << "\n";
+      return false;
+    }
+  }
+  for (const auto& a : Arguments) {
+    if (a.find('=') == std::string::npos) {
+      *Err << cmdmsg::kErrorPrefix << cmdmsg::UnknownArgument(a) << std::endl;
+      failed_ = true;
+      return false;
+    }
+  }
+  Params = ParamsFromArgs(Arguments);
+  LogFile = Param("logfile");
+  if (!LogFile.empty()) {
+    std::vector<std::pair<std::string, std::string>> inputs;
+    for (const char* name : {"session", "workspace", "source_sql", "dest_sql", "sql"}) inputs.emplace_back(name, Param(name));
+    // The databases named by logon arguments and by the session's sections.
+    for (const auto& e : Params.Entries())
+      if (LowerAscii(e.first).find("database") != std::string::npos) inputs.emplace_back("database", Trim(e.second));
+    const std::string session = Param("session");
+    if (IsRegularFile(session)) {
+      const TMyIniFile ini(session);
+      for (const char* section : {cmdmsg::kSourceDBSection, cmdmsg::kTargetDBSection}) {
+        std::string db = ini.ReadString(section, "Database", "");
+        if (!db.empty() && std::filesystem::path(db).is_relative())
+          db = (std::filesystem::absolute(session).parent_path() / db).lexically_normal().string();
+        inputs.emplace_back(section == cmdmsg::kSourceDBSection ? "source database" : "target database", db);
+      }
+    }
+    for (const auto& [name, input] : inputs) {
+      if (!input.empty() && IsSameFile(LogFile, input)) {
+        *Err << cmdmsg::kErrorPrefix << cmdmsg::LogIsInputFile(name, LogFile) << std::endl;
+        failed_ = true;
+        return false;
+      }
+    }
+    // Opened for append (created when missing): an existing log is kept.
+    const int fd = ::open(LogFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) ::close(fd);
+    if (fd < 0) {
+      *Err << cmdmsg::kErrorPrefix << cmdmsg::CannotWriteLog(LogFile + ": " + std::strerror(errno)) << std::endl;
+      failed_ = true;
+      return false;
+    }
+  }
+  // The run's own lines at info level; every error line of the program
+  // (the global logger) as well.
+  FileAppender = std::make_unique<TRunLogAppender>(*this, llInfo);
+  Logger->AddAppender(FileAppender.get());
+  GlobalAppender = std::make_unique<TRunLogAppender>(*this, llError);
+  GlobalLogger().AddAppender(GlobalAppender.get());
+  return true;
+}
+
+bool TCmdLineProcessor::Execute() {
+  if (!Prepare()) return false;
+  bool result = false;
+  try {
+    result = Process();
+  } catch (const std::exception& e) {
+    LogError(e.what());
+    result = false;
+  }
+  if (!result) failed_ = true;
+  if (const int signal = StopSignal()) LogError(cmdmsg::StoppedBySignal(SignalName(signal), ExitStatus()));
+  if (ShowProgress && succeededCount_ + partlyCount_ + failedCount_ > 1) *Err << SummaryText() << std::endl;
+  return result;
+}
+
+std::string TCmdLineProcessor::SummaryText() const {
+  return "sessions: " + std::to_string(succeededCount_) + " succeeded, " + std::to_string(partlyCount_) +
+         " with rejected rows, " + std::to_string(failedCount_) + " failed";
+}
+
+// ---------------------------------------------------------------------------
+// TConvertSessionCmdHandler
+
+TRunOutcome TConvertSessionCmdHandler::Execute(const std::string& sessionFile, const std::string& logFile) {
+  std::unique_ptr<TCmdLineSession> session = SessionObjectFactory->OpenSession(sessionFile);
+  if (!session) return TRunOutcome::Failed;
+  TCmdLineRunContext context = Context;
+  context.LogFile = logFile;
+  const TRunOutcome outcome = session->Execute(context);
+  RejectedRows = session->RejectedRows;
+  BadFiles = session->BadFiles;
+  return outcome;
+}
+
+// ---------------------------------------------------------------------------
+// TDBConvertCmdLineProcessor
+
+TDBConvertCmdLineProcessor::TDBConvertCmdLineProcessor() = default;
+
+TDBConvertCmdLineProcessor::~TDBConvertCmdLineProcessor() {
+  if (destConnectionReplaced_ && DestConvertFactory) DestConvertFactory->SetConnection(savedDestConnection_);
+}
+
+bool TDBConvertCmdLineProcessor::Process() {
+  SessionFile = Param("session");
+  if (!Logon()) return false;
+  // Sessions read and write through these sides (the target may have been
+  // switched to the kind the session file names); they are withdrawn before
+  // this processor, which may own the target factory, goes away.
+  struct SidesGuard {
+    ~SidesGuard() { SetSessionSides({}); }
+  } sidesGuard;
+  SetSessionSides({SourceDBFactory, SourceConvertFactory, DestDBFactory, DestConvertFactory, targetScriptOnly_});
+  if (StopSignal()) return true;  // stopped while logging on
+  WorkspaceFile = Param("workspace");
+  if (!WorkspaceFile.empty()) {
+    RunWorkspace();
+  } else if (!SessionFile.empty()) {
+    RunSession();
+  } else {
+    SqlMode.clear();
+    SqlFile = Param("source_sql");
+    if (!SqlFile.empty()) {
+      SqlMode = "source";
+    } else {
+      SqlFile = Param("dest_sql");
+      if (!SqlFile.empty()) {
+        SqlMode = "dest";
+      } else {
+        SqlFile = Param("sql");
+        if (!SqlFile.empty()) SqlMode = "check";
+      }
+    }
+    if (!SqlMode.empty()) RunSqlFile();
+  }
+  return true;
+}
+
+bool TDBConvertCmdLineProcessor::SessionHasSection(const std::string& section) const {
+  if (!IsRegularFile(SessionFile)) return false;
+  TMyIniFile ini(SessionFile);
+  return ini.SectionExists(section);
+}
+
+bool TDBConvertCmdLineProcessor::SessionWritesScriptOnly() const {
+  if (!IsRegularFile(SessionFile)) return false;
+  TMyIniFile ini(SessionFile);
+  bool script = false, mapped = false, allCreated = true;
+  for (const auto& section : ini.ReadSections()) {
+    if (!Trim(ini.ReadString(section, cmdmsg::kSaveToSqlFileKey, "")).empty()) script = true;
+    std::string maps = ini.ReadString(section, cmdmsg::kTableMapsKey, "");
+    if (maps.find(';') == std::string::npos) maps = ReplaceAll(maps, "#", ";");
+    for (const auto& entry : SplitSessionList(maps, '|')) {
+      const auto parts = SplitSessionList(entry, ';');
+      bool ok = false;
+      if (parts.empty() || !ParseBoolText(parts[0], &ok) || !ok) continue;  // not selected
+      mapped = true;
+      allCreated = allCreated && parts.size() > 2 && SameText(Trim(parts[2]), kToBeCreated);
+    }
+  }
+  return script && mapped && (allCreated || !ini.SectionExists(cmdmsg::kTargetDBSection));
+}
+
+void TDBConvertCmdLineProcessor::SelectTargetKind() {
+  if (!DestDBFactory || DestDBFactory == SourceDBFactory) return;
+  if (!originalDestDBFactory_) originalDestDBFactory_ = DestDBFactory;
+  TMyIniFile ini(SessionFile);
+  const std::string named = ini.ReadString(cmdmsg::kTargetDBSection, cmdmsg::kDBTypeKey, "");
+  const std::string kind =
+      named.empty() ? originalDestDBFactory_->GetDBType() : KindFromProviderName(NormalizeKindAbbreviation(named));
+  if (LowerAscii(kind) == LowerAscii(DestDBFactory->GetDBType())) return;
+  if (LowerAscii(kind) == LowerAscii(originalDestDBFactory_->GetDBType())) {
+    // A later session of a workspace goes back to the default target kind.
+    DestDBFactory = originalDestDBFactory_;
+    if (DestConvertFactory && destConnectionReplaced_) DestConvertFactory->SetConnection(savedDestConnection_);
+    destConnectionReplaced_ = false;
+    return;
+  }
+  if (!TRttiUtil::IsRegistered(QualifiedClassName(kind, "DBLogonOption"))) {
+    // An unknown kind would silently send the rows to the default target.
+    std::string accepted;
+    for (const char* known : {"Oracle", "Sqlite"})
+      if (TRttiUtil::IsRegistered(QualifiedClassName(known, "DBLogonOption")))
+        accepted += (accepted.empty() ? "" : ", ") + std::string(known);
+    throw Exception(msg::InvalidSessionValue(SessionFile, std::string("[") + cmdmsg::kTargetDBSection + "] " +
+                                                               cmdmsg::kDBTypeKey, named, accepted));
+  }
+  OwnedDestDBFactory = std::make_unique<TDBObjectFactory>(kind);
+  DestDBFactory = OwnedDestDBFactory.get();
+  if (DestConvertFactory) {
+    if (!destConnectionReplaced_) savedDestConnection_ = DestConvertFactory->GetConnection();
+    destConnectionReplaced_ = true;
+    DestConvertFactory->SetConnection(DestDBFactory->GetConnection());
+  }
+  GlobalLogger().Debug(cmdmsg::TargetKindFromSession(kind));
+}
+
+bool TDBConvertCmdLineProcessor::ParamsNameSide(const TDBObjectFactory* side) const {
+  // A logon argument names a side when it holds "database" or "server" and
+  // is either generic ("database=") or carries the side's kind
+  // ("sqlite_database=" for the source, "oracle_database=" for the target).
+  const TDBObjectFactory* other = side == SourceDBFactory ? (originalDestDBFactory_ ? originalDestDBFactory_ : DestDBFactory)
+                                                          : SourceDBFactory;
+  const TDBObjectFactory* own = side == SourceDBFactory ? SourceDBFactory : (originalDestDBFactory_ ? originalDestDBFactory_ : DestDBFactory);
+  const std::string ownPrefix = own ? LowerAscii(own->GetDBType()) + "_" : std::string();
+  const std::string otherPrefix = other && other != own ? LowerAscii(other->GetDBType()) + "_" : std::string();
+  for (const auto& e : Params.Entries()) {
+    const std::string name = LowerAscii(e.first);
+    if (name.find("database") == std::string::npos && name.find("server") == std::string::npos) continue;
+    if (!ownPrefix.empty() && name.rfind(ownPrefix, 0) == 0) return true;
+    if (!otherPrefix.empty() && name.rfind(otherPrefix, 0) == 0) continue;
+    if (name.find('_') == std::string::npos) return true;  // generic
+  }
+  return false;
+}
+
+bool TDBConvertCmdLineProcessor::LogonSide(bool source, bool fromSessionOnly) {
+  TDBObjectFactory* factory = source ? SourceDBFactory : DestDBFactory;
+  const bool fromParams = ParamsNameSide(factory);
+  if (fromSessionOnly && fromParams) return true;  // a workspace line keeps the argument logon
+  if (fromParams) {
+    // A target file that does not exist yet is made (never a source).
+    if (!source) factory->GetLogon()->CreateMissingDatabase = true;
+    if (!factory->GetLogon()->LogonFromParams(Params)) {
+      LogError(cmdmsg::LogonFailed(source ? "Source" : "Target"));
+      return false;
+    }
+    if (!source) ReportCreatedTarget();
+    return true;
+  }
+  if (!source) {
+    targetScriptOnly_ = SessionWritesScriptOnly();
+    if (targetScriptOnly_) {
+      // The script is written in the dialect of the kind the session names
+      // (the default target's kind without one); nothing on that side is
+      // opened.
+      SelectTargetKind();
+      LogInfo(cmdmsg::ScriptWithoutTargetLogon(DestDBFactory->GetDBType()));
+      return true;
+    }
+  }
+  const std::string section = source ? cmdmsg::kSourceDBSection : cmdmsg::kTargetDBSection;
+  std::string useSection;
+  if (SessionHasSection(section))
+    useSection = section;
+  else if (source && DestDBFactory == SourceDBFactory && SessionHasSection(cmdmsg::kTargetDBSection))
+    useSection = cmdmsg::kTargetDBSection;
+  if (useSection.empty()) {
+    if (fromSessionOnly) return true;  // the session runs on the logon it has
+    LogError(source ? cmdmsg::kNoSourceLogon : cmdmsg::kNoTargetLogon);
+    return false;
+  }
+  std::string& loggedOnWith = source ? sourceLogonFile_ : targetLogonFile_;
+  if (fromSessionOnly && IsSameFile(loggedOnWith, SessionFile)) return true;
+  if (!source) {
+    SelectTargetKind();
+    factory = DestDBFactory;
+  }
+  if (factory->GetConnection() && factory->GetConnection()->Connected()) factory->GetConnection()->Close();
+  if (!source) factory->GetLogon()->CreateMissingDatabase = true;
+  if (!factory->GetLogon()->LogonFromIni(SessionFile, useSection)) {
+    LogError(cmdmsg::LogonFailed(source ? "Source" : "Target"));
+    return false;
+  }
+  if (!source) ReportCreatedTarget();
+  loggedOnWith = SessionFile;
+  return true;
+}
+
+void TDBConvertCmdLineProcessor::ReportCreatedTarget() {
+  TUniConnection* conn = DestDBFactory ? DestDBFactory->GetConnection() : nullptr;
+  if (conn && conn->DatabaseCreated()) LogInfo(cmdmsg::TargetDatabaseCreated(conn->Database));
+}
+
+bool TDBConvertCmdLineProcessor::LogonSides(bool fromSessionOnly) {
+  const bool anyFromSession = (SourceDBFactory && !ParamsNameSide(SourceDBFactory)) ||
+                              (DestDBFactory && DestDBFactory != SourceDBFactory && !ParamsNameSide(DestDBFactory));
+  if (anyFromSession && !SessionFile.empty()) {
+    // The logons come from the session file: a file that cannot be one is
+    // named as such, not as a missing logon.
+    const std::string problem = SessionFileProblem(SessionFile, SessionObjectFactory);
+    if (!problem.empty()) {
+      LogError(problem);
+      return false;
+    }
+  }
+  try {
+    if (SourceDBFactory && !LogonSide(true, fromSessionOnly)) return false;
+    if (DestDBFactory && DestDBFactory != SourceDBFactory && !LogonSide(false, fromSessionOnly)) return false;
+  } catch (const std::exception& e) {
+    LogError(e.what());
+    return false;
+  }
+  return true;
+}
+
+bool TDBConvertCmdLineProcessor::Logon() {
+  if (!SourceDBFactory && !DestDBFactory) return true;
+  return LogonSides(false);
+}
+
+void TDBConvertCmdLineProcessor::RunWorkspace() {
+  if (!IsRegularFile(WorkspaceFile)) {
+    LogError(cmdmsg::WorkspaceNotExists(WorkspaceFile));
+    NoteOutcome(TRunOutcome::Failed);
+    return;
+  }
+  LogInfo(WorkspaceFile);
+  std::vector<std::string> lines;
+  try {
+    lines = WorkspaceSessionFiles(LoadTextFile(WorkspaceFile));
+  } catch (const std::exception& e) {
+    LogError(e.what());
+    NoteOutcome(TRunOutcome::Failed);
+    return;
+  }
+  for (const auto& line : lines) {
+    if (StopSignal()) break;  // no further session starts
+    SessionFile = line;
+    // Without logon arguments for a side, a session with its own logon
+    // section logs on with it; one without runs on the logon it has.
+    if (IsRegularFile(line) && (SourceDBFactory || DestDBFactory)) {
+      if (!LogonSides(true)) {
+        NoteOutcome(TRunOutcome::Failed);
+        ++failedCount_;
+        ConsoleNote(cmdmsg::SessionFailed(line));
+        continue;
+      }
+      SetSessionSides({SourceDBFactory, SourceConvertFactory, DestDBFactory, DestConvertFactory, targetScriptOnly_});
+    }
+    RunSession();
+  }
+}
+
+TCmdLineRunContext TDBConvertCmdLineProcessor::MakeContext() {
+  TCmdLineRunContext c;
+  c.LogFile = LogFile;
+  c.WorkspaceFile = WorkspaceFile;
+  c.SourceDBFactory = SourceDBFactory;
+  c.DestDBFactory = DestDBFactory;
+  c.SourceConvertFactory = SourceConvertFactory;
+  c.DestConvertFactory = DestConvertFactory;
+  c.ShowProgress = ShowProgress;
+  c.LogWriteFailed = [this](const std::string& reason) { LogWriteFailed(reason); };
+  return c;
+}
+
+void TDBConvertCmdLineProcessor::RunSession() {
+  if (!IsRegularFile(SessionFile)) {
+    LogError(cmdmsg::SessionNotExists(SessionFile));
+    NoteOutcome(TRunOutcome::Failed);
+    return;
+  }
+  // A workspace session may log on to the log file itself: nothing of it is
+  // written there.
+  for (auto [name, side] : {std::pair{"source database", SourceDBFactory}, std::pair{"target database", DestDBFactory}}) {
+    if (!LogFile.empty() && side && side->GetConnection() && !side->GetConnection()->Database.empty() &&
+        IsSameFile(LogFile, side->GetConnection()->Database)) {
+      *Err << cmdmsg::kErrorPrefix << cmdmsg::LogIsInputFile(name, LogFile) << std::endl;
+      NoteOutcome(TRunOutcome::Failed);
+      ++failedCount_;
+      return;
+    }
+  }
+  LogInfo(SessionFile);
+  const std::string problem = SessionFileProblem(SessionFile, SessionObjectFactory);
+  if (!problem.empty()) {
+    LogError(problem);
+    NoteOutcome(TRunOutcome::Failed);
+    return;
+  }
+  // Which databases this session reads and writes (never a password).
+  if (SourceDBFactory && SourceDBFactory->GetConnection())
+    LogInfo(cmdmsg::SideUsed("source", SourceDBFactory->GetDBType(), SourceDBFactory->GetConnection()->Database));
+  if (DestDBFactory && DestDBFactory->GetConnection())
+    LogInfo(cmdmsg::SideUsed("target", DestDBFactory->GetDBType(), DestDBFactory->GetConnection()->Database));
+  TRunOutcome outcome;
+  TConvertSessionCmdHandler handler;
+  try {
+    handler.SessionObjectFactory = SessionObjectFactory;
+    handler.Context = MakeContext();
+    outcome = handler.Execute(SessionFile, LogFile);
+  } catch (const std::exception& e) {
+    // One session's failure does not stop a workspace.
+    LogError(e.what());
+    outcome = TRunOutcome::Failed;
+  }
+  NoteOutcome(outcome);
+  ++(outcome == TRunOutcome::Succeeded ? succeededCount_ : outcome == TRunOutcome::Partly ? partlyCount_ : failedCount_);
+  if (outcome == TRunOutcome::Failed) ConsoleNote(cmdmsg::SessionFailed(SessionFile));
+  if (outcome == TRunOutcome::Partly)
+    ConsoleNote(cmdmsg::SessionPartly(SessionFile, handler.RejectedRows, handler.BadFiles));
+}
+
+void TDBConvertCmdLineProcessor::RunSqlFile() {
+  TDBObjectFactory* factory = nullptr;
+  if (SqlMode == "source")
+    factory = SourceDBFactory;
+  else if (SqlMode == "dest")
+    factory = DestDBFactory;
+  else
+    factory = SourceDBFactory ? SourceDBFactory : DestDBFactory;
+  if (!factory) {
+    LogError(cmdmsg::kNoSqlFactory);
+    NoteOutcome(TRunOutcome::Failed);
+    return;
+  }
+  LogInfo(cmdmsg::kStartSql);
+  try {
+    TUniSqlExecutor executor(factory->GetConnection());
+    const std::string sql = DecodeText(LoadTextFile(SqlFile));
+    LogInfo(sql);
+    if (!executor.Execute(sql)) {
+      NoteOutcome(TRunOutcome::Failed);
+      ConsoleNote(cmdmsg::SqlFileFailed(SqlFile));
+    }
+  } catch (const std::exception& e) {
+    LogError(std::string(cmdmsg::kExceptionPrefix) + e.what());
+    NoteOutcome(TRunOutcome::Failed);
+  }
+  LogInfo(cmdmsg::kEndSql);
+}
+
+// ---------------------------------------------------------------------------
+// TTerminalProgress
+
+std::string TTerminalProgress::FormatDuration(double seconds) {
+  const int64_t s = seconds < 0 ? 0 : static_cast<int64_t>(seconds + 0.5);
+  auto two = [](int64_t v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+  if (s >= 3600) return std::to_string(s / 3600) + ":" + two(s / 60 % 60) + ":" + two(s % 60);
+  return std::to_string(s / 60) + ":" + two(s % 60);
+}
+
+std::string TTerminalProgress::FormatLine(const std::string& item, int64_t done, int64_t total, double elapsedMs) {
+  const double seconds = elapsedMs / 1000.0;
+  const int64_t rate = seconds > 0 ? static_cast<int64_t>(static_cast<double>(done) / seconds) : 0;
+  std::string line = item + "  " + std::to_string(done);
+  if (total > 0) line += "/" + std::to_string(total);
+  line += " rows  " + std::to_string(rate) + " rows/s  " + FormatDuration(seconds) + " elapsed";
+  if (total > 0 && rate > 0 && done <= total)
+    line += "  " + FormatDuration(static_cast<double>(total - done) / static_cast<double>(rate)) + " left";
+  return line;
+}
+
+void TTerminalProgress::Draw(const std::string& line) {
+  os_ << '\r' << line;
+  if (line.size() < lastWidth_) os_ << std::string(lastWidth_ - line.size(), ' ');
+  lastWidth_ = line.size();
+  os_.flush();
+}
+
+void TTerminalProgress::Update(const TConvertStatus& status) {
+  const double elapsed = status.GetElapsed();
+  if (lastDrawMs_ >= 0 && elapsed - lastDrawMs_ < 200) return;
+  lastDrawMs_ = elapsed;
+  Draw(FormatLine(item_, status.Converted, status.Total, elapsed));
+}
+
+void TTerminalProgress::Finish(const TConvertStatus& status) {
+  const double elapsed = status.EndTick > status.StartTick ? status.EndTick - status.StartTick : status.GetElapsed();
+  std::string line = FormatLine(item_, status.Converted, status.Total, elapsed);
+  if (status.ErrorCount > 0) line += "  " + std::to_string(status.ErrorCount) + " rejected";
+  Draw(line);
+  os_ << std::endl;
+  lastDrawMs_ = -1;
+  lastWidth_ = 0;
+}
+
+void TTerminalProgress::Bind(TConvertStatus& status, const std::string& item) {
+  item_ = item;
+  auto chain = [](TConvertStatus::TEvent& event, std::function<void(TConvertStatus&)> added) {
+    TConvertStatus::TEvent before = event;
+    event = [before, added](TConvertStatus& s) {
+      if (before) before(s);
+      added(s);
+    };
+  };
+  chain(status.OnStart, [this](TConvertStatus&) {
+    lastDrawMs_ = -1;
+    lastWidth_ = 0;
+  });
+  chain(status.OnProgress, [this](TConvertStatus& s) { Update(s); });
+  chain(status.OnEnd, [this](TConvertStatus& s) { Finish(s); });
+}
+
+// ---------------------------------------------------------------------------
+// Usage
+
+std::string CommandLineVersion() { return std::string("Quernmill ") + QM_VERSION_TEXT; }
+
+std::string CommandLineUsage() {
+  return R"(Usage: quernmill name=value ...
+       quernmill --help | -h | --version
+
+Runs a saved session, the sessions of a workspace file, or one SQL file,
+without windows. Values holding blanks are quoted:
+session="/home/me/my jobs/orders.uld".
+
+What to run (only one runs: workspace, else session, else source_sql,
+else dest_sql, else sql):
+  session=FILE           session file to run (.uld, .ulq, .uls or .ula)
+  workspace=FILE         text file listing session files, one per line, run in order
+  source_sql=FILE        SQL file to run on the source database
+  dest_sql=FILE          SQL file to run on the target database
+  sql=FILE               SQL file to run on the source (or target, when there is no source)
+  logfile=FILE           log file the run appends to (errors go to standard error without it)
+
+Logons (a side that none of these names logs on from the session file's
+"SourceDB" or "TargetDB" section, as written by "Create Batch File";
+sqlite_database names the source, oracle_database the target, database
+both; in a workspace, a session with its own sections logs on with them):
+  sqlite_database=FILE   source SQLite database file
+  sqlite_password=TEXT   password of the SQLite database
+  sqlite_unicode=BOOL    SQLite text as Unicode (True/False)
+  oracle_username=NAME   target Oracle user
+  oracle_password=TEXT   password of the Oracle user
+  oracle_database=TEXT   Oracle server: host:port:sid, or a TNS alias
+  oracle_mode=MODE       connect mode: normal, sysdba or sysoper
+  oracle_unicode=BOOL    Oracle text as Unicode (True/False)
+  database=TEXT          fallback for sqlite_database and oracle_database
+  password=TEXT          fallback for sqlite_password and oracle_password
+  username=NAME          fallback for oracle_username
+  mode=MODE              fallback for oracle_mode
+  unicode=BOOL           fallback for oracle_unicode
+
+The target is Oracle. A "TargetDB" section whose "DBType" key names
+another database kind (DBType=Sqlite) makes that the run's target kind.
+
+Other:
+  --help                 print this text
+  -h                     the same as --help
+  --version              print the version
+
+Exit status:
+  0  everything ran and every item succeeded
+  1  something failed: bad arguments, a logon, a missing or invalid
+     session file, a session or item, an item stopped by its error limit
+     (rows left untried), an SQL file, a write to the log file
+  2  started without arguments (this build has no desktop)
+  3  everything ran, but some rows were rejected (an item ended "Partly");
+     they are in the bad-records file
+
+Example:
+  quernmill session="/home/me/jobs/orders.uld" logfile="/home/me/jobs/orders.log"
+)";
+}
+
+}  // namespace qm

@@ -1,0 +1,125 @@
+#include "app/CmdLineSessions.h"
+
+#include "platform/StopSignals.h"
+
+#include <iostream>
+
+#include "app/CmdLineMessages.h"
+#include "engine/ConvertStatus.h"
+#include "engine/Outputer.h"
+#include "engine/SessionExecutor.h"
+#include "log/Exception.h"
+#include "registry/factory/DBObjectFactory.h"
+#include "uni/UniConnection.h"
+#include "session/ConvertSession.h"
+#include "session/SessionObjectFactory.h"
+
+namespace qm {
+namespace {
+
+// Forwards everything to the factory's outputer and, on a terminal, also
+// draws the progress line of the running item. The executor binds its
+// outputer to the record loop's status when it starts; binding this one
+// binds the inner outputer first and chains the progress display after it.
+class TProgressForwardingOutputer : public TConvertOutputer {
+ public:
+  TProgressForwardingOutputer(TOutputer& inner, TTerminalProgress* progress, TExecutableSession& session)
+      : inner_(inner), progress_(progress), session_(session) {
+    LogFile = inner.LogFile;
+  }
+  void Bind() override {
+    if (!Status) return;
+    if (auto* convert = dynamic_cast<TConvertOutputer*>(&inner_)) {
+      convert->SetStatus(Status);
+      convert->Bind();
+    }
+    if (!progress_) return;
+    progress_->Bind(*Status, std::string());
+    TConvertStatus::TEvent before = Status->OnStart;
+    Status->OnStart = [this, before](TConvertStatus& s) {
+      std::string name;
+      try {
+        name = session_.GetSourceName();
+      } catch (const std::exception& e) {
+        GlobalLogger().Error(e.what());  // the line shows no name
+      }
+      progress_->SetItem(name);
+      if (before) before(s);
+    };
+  }
+  void Output(const std::string& text) override { inner_.Output(text); }
+  void DoError() override {}
+  void DoMessage() override {}
+  void DoStart() override {}
+  void DoEnd() override {}
+  void DoProgress() override {}
+
+ private:
+  TOutputer& inner_;
+  TTerminalProgress* progress_;
+  TExecutableSession& session_;
+};
+
+}  // namespace
+
+TCmdLineConvertSession::TCmdLineConvertSession(const TSessionObjectFactory& factory, std::string fileName,
+                                               std::unique_ptr<TConvertSession> session)
+    : factory_(factory), fileName_(std::move(fileName)), session_(std::move(session)) {}
+
+TCmdLineConvertSession::~TCmdLineConvertSession() = default;
+
+TRunOutcome TCmdLineConvertSession::OutcomeOf(bool executed, const TConvertSessionExecutor& executor) {
+  // Every item that ended "Partly" is in both lists; more failed items than
+  // partly ones means some item failed outright.
+  if (!executed || executor.FailedItems.size() > executor.PartlyItems.size()) return TRunOutcome::Failed;
+  if (!executor.PartlyItems.empty()) return TRunOutcome::Partly;
+  return TRunOutcome::Succeeded;
+}
+
+TRunOutcome TCmdLineConvertSession::Execute(const TCmdLineRunContext& context) {
+  std::unique_ptr<TOutputer> outputer = factory_.NewOutputer(fileName_, context.LogFile);
+  std::unique_ptr<TSessionExecutor> executor = factory_.NewExecutor(TRunMode::CommandLine);
+  auto* convertExecutor = dynamic_cast<TConvertSessionExecutor*>(executor.get());
+  if (!outputer || !convertExecutor) throw Exception("The session of " + fileName_ + " cannot be run.");
+  if (session_->ItemCount() == 0) throw Exception(cmdmsg::NothingToRun(fileName_));
+  outputer->OnWriteFailed = context.LogWriteFailed;
+
+  std::unique_ptr<TTerminalProgress> progress;
+  if (context.ShowProgress) progress = std::make_unique<TTerminalProgress>(std::cerr);
+  TProgressForwardingOutputer forwarding(*outputer, progress.get(), *session_);
+  // The run's own files, which no output of an item may be.
+  auto& protectedFiles = convertExecutor->Converter.ProtectedFiles;
+  protectedFiles = {{"session", fileName_}, {"log", context.LogFile}, {"workspace", context.WorkspaceFile}};
+  if (context.SourceDBFactory && context.SourceDBFactory->GetConnection())
+    protectedFiles.emplace_back("source database", context.SourceDBFactory->GetConnection()->Database);
+  if (context.DestDBFactory && context.DestDBFactory->GetConnection())
+    protectedFiles.emplace_back("target database", context.DestDBFactory->GetConnection()->Database);
+  convertExecutor->SetSession(session_.get());
+  convertExecutor->SetOutputerAndBind(&forwarding);
+  // A stop signal stops the run as the Stop button does: at the next row
+  // boundary, committing the rows accepted so far; no further item starts.
+  convertExecutor->SetProcessMessages([convertExecutor] {
+    if (StopSignal() && !convertExecutor->Stopped) convertExecutor->Stop();
+  });
+  const bool executed = convertExecutor->Execute();
+  // Rejected rows that the bad-records file lacks: on standard error too,
+  // whether or not a log file is written.
+  if (!context.LogFile.empty())
+    for (const std::string& text : convertExecutor->BadFileFailures)
+      std::cerr << cmdmsg::kErrorPrefix << text << std::endl;
+  RejectedRows = convertExecutor->RejectedRows;
+  BadFiles = convertExecutor->BadFiles;
+  return OutcomeOf(executed, *convertExecutor);
+}
+
+bool TCmdLineSessionAdapter::IsSessionFile(const std::string& fileName) const {
+  return factory_.IsSessionFile(fileName);
+}
+
+std::unique_ptr<TCmdLineSession> TCmdLineSessionAdapter::OpenSession(const std::string& fileName) {
+  std::unique_ptr<TConvertSession> session = factory_.OpenSession(fileName);
+  if (!session) return nullptr;
+  return std::make_unique<TCmdLineConvertSession>(factory_, fileName, std::move(session));
+}
+
+}  // namespace qm

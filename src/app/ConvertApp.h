@@ -1,0 +1,76 @@
+#pragma once
+// TConvertApp: the conversion framework level of the application object. It
+// owns the session object factory, the session manager and the logon batch
+// file creator, and builds the per-side database factories.
+//
+// The application object is made through CreateApp<T>(), which runs the
+// construction steps that need the object's own overrides (factories, the
+// published values) after the C++ constructor; the object then lives until
+// the end of Run, which destroys it.
+#include <memory>
+#include <string>
+
+#include "app/App.h"
+
+namespace qm {
+
+class TDBLogonOption;
+class TSessionManager;
+class TLogonBatchFileCreator;
+
+class TConvertApp : public TApp {
+ public:
+  TConvertApp();
+  ~TConvertApp() override;
+
+  // The session object factory (owned).
+  std::unique_ptr<TObject> SessionObjectFactory;
+  // The session manager and the logon batch file creator (owned); the
+  // manager opens the creator for a saved session file.
+  std::unique_ptr<TSessionManager> SessionManager;
+  std::unique_ptr<TLogonBatchFileCreator> LogonBatchFileCreator;
+
+  // Virtual operations added at this level, in slot order.
+  virtual void CreateDBFactories() = 0;
+  virtual void FreeDBFactories() = 0;
+  virtual void CreateSessionObjectFactory() = 0;
+  virtual bool UseIsoDateTimeText();
+  virtual TDBLogonOption* GetSourceLogonOption() = 0;
+  virtual TDBLogonOption* GetDestLogonOption() = 0;
+
+  // The inherited run, then the application object is destroyed.
+  int Run() override;
+
+  // The application object as a TConvertApp; raises "TConvertApp not
+  // create." when there is none.
+  static TConvertApp* ConvertApp();
+
+  // Creates the application object of class T unless one exists (then the
+  // construction is refused silently and nullptr returned). A failure of the
+  // factories is shown through the exception report and gives nullptr.
+  template <class T>
+  static T* CreateApp() {
+    if (App) return nullptr;
+    auto app = std::make_unique<T>();
+    if (!app->Construct()) return nullptr;
+    return app.release();
+  }
+  // Frees what the object built and destroys it (clears App).
+  static void DestroyApp();
+
+ protected:
+  // Publishes App, creates the session object factory and the database
+  // factories and publishes them; on failure shows the exception report,
+  // frees what was built, clears App and returns false.
+  bool Construct();
+  // The destruction steps that need the object's own overrides.
+  void Finish();
+
+ private:
+  bool finished_ = false;
+};
+
+// The session object factory while the application object exists.
+TObject* GetSessionObjectFactory();
+
+}  // namespace qm

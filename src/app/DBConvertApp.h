@@ -1,0 +1,64 @@
+#pragma once
+// TDBConvertApp: the database-to-database level of the application object.
+// It knows the two database kinds and owns one database object factory and
+// one convert object factory per side, and runs the command line.
+#include <string>
+
+#include "app/ConvertApp.h"
+
+namespace qm {
+
+class TDBObjectFactory;
+class TDBConvertObjectFactory;
+
+class TDBConvertApp : public TConvertApp {
+ public:
+  TDBConvertApp();
+  ~TDBConvertApp() override;
+
+  std::string SourceDBType;
+  std::string DestDBType;
+  // Owned; DestDBFactory is the same object as SourceDBFactory when IsSameDB
+  // and is then not freed separately. A side without a kind has no
+  // TDBObjectFactory; both convert factories always exist.
+  TDBObjectFactory* SourceDBFactory = nullptr;
+  TDBObjectFactory* DestDBFactory = nullptr;
+  TDBConvertObjectFactory* SourceConvertFactory = nullptr;
+  TDBConvertObjectFactory* DestConvertFactory = nullptr;
+
+  // Virtual operations added at this level, in slot order.
+  virtual void InitSourceDBType();
+  virtual void InitDestDBType();
+  virtual bool IsSameDB();
+
+  bool RunCommandLine() override;
+  void GetSystemInfo(std::string& text) override;
+  void CreateDBFactories() override;
+  void FreeDBFactories() override;
+  TDBLogonOption* GetSourceLogonOption() override;
+  TDBLogonOption* GetDestLogonOption() override;
+
+  // "DB Type: <kind>" CR LF "Version: <server version>" of a side whose
+  // connection is open, otherwise empty.
+  std::string GetSourceDBInfo();
+  std::string GetDestDBInfo();
+
+  // The application object as a TDBConvertApp; raises "TDBConvertApp not
+  // create." when there is none.
+  static TDBConvertApp* DBConvertApp();
+
+ protected:
+  // The kind abbreviations the product declares ("" here); InitSourceDBType
+  // and InitDestDBType normalise them ("Ora" becomes "Oracle").
+  virtual std::string SourceDBAbbreviation() const { return {}; }
+  virtual std::string DestDBAbbreviation() const { return {}; }
+};
+
+// The four factories while the application object exists (published
+// process-wide; null when a side has none).
+TDBObjectFactory* GetSourceDBFactory();
+TDBObjectFactory* GetDestDBFactory();
+TDBConvertObjectFactory* GetSourceConvertFactory();
+TDBConvertObjectFactory* GetDestConvertFactory();
+
+}  // namespace qm

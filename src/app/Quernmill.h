@@ -1,0 +1,33 @@
+#pragma once
+// TQuernmill, the product class, and the program entry.
+#include "app/DBToDB.h"
+
+namespace qm {
+
+class TQuernmill : public TDBToDB {
+ public:
+  // The application object, created on first use (nullptr when its
+  // construction failed).
+  static TQuernmill* Instance();
+
+ protected:
+  std::string SourceDBAbbreviation() const override { return "Sqlite"; }
+  std::string DestDBAbbreviation() const override { return "Oracle"; }
+};
+
+// The start-up actions that run once before the application object exists:
+// the logger registry and the debug trace, config.ini, the "NotShowLaunch"
+// setting and the registration of the per-kind classes. Each step may run
+// again without harm.
+void RunStartupActions();
+// Registers the SQLite and Oracle classes in the class registry.
+void RegisterDBKindClasses();
+
+// Usage texts.
+const char* ShortUsageText();
+const char* HelpText();
+
+// Runs the start-up actions, the application object and returns the exit status.
+int RunProgram(int argc, char** argv);
+
+}  // namespace qm

@@ -1,4 +1,0 @@
-// The program entry.
-#include "app/main/Quernmill.h"
-
-int main(int argc, char** argv) { return qm::RunProgram(argc, argv); }
