@@ -27,7 +27,7 @@ JOBS=${FUZZ_JOBS:-1}
 
 BUILD=$ROOT/build/fuzz
 CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQM_FUZZ=ON -DQM_BUILD_TESTS=OFF -DQM_SANITIZE=OFF >/dev/null
+  -DQM_FUZZ=ON -DQM_BUILD_TESTS=OFF -DQM_SANITIZE=OFF -DQM_DESKTOP=OFF >/dev/null
 cmake --build "$BUILD" -j "${BUILD_JOBS:-2}" --target "${TARGETS[@]/#/fuzz_}" >/dev/null
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}

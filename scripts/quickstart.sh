@@ -12,7 +12,8 @@ case "$MODE" in demo|test) ;; *) echo "usage: $0 demo|test" >&2; exit 2 ;; esac
 
 PACKAGES=(build-essential cmake ninja-build pkg-config ccache
           libsqlite3-dev sqlite3 libpcre2-dev nettle-dev libssh-dev
-          libgtest-dev libgmock-dev googletest libbenchmark-dev openssh-server)
+          libgtest-dev libgmock-dev googletest libbenchmark-dev openssh-server
+          qt6-base-dev libqscintilla2-qt6-dev)
 # The tests also check generated Oracle SQL with an independent grammar (an
 # npm package installed into tests/sqlgrammar from its lock file).
 # A node and npm already on the machine (from any source) are used as they are.

@@ -1,0 +1,55 @@
+#pragma once
+// Test stand-in for the desktop's dialogs: records every message and question
+// and answers them from queues (Yes, and empty file names, when none queued).
+// Installed for its lifetime.
+#include <QString>
+#include <QStringList>
+#include <deque>
+
+#include "wizard/Dialogs.h"
+
+namespace qm::test {
+
+class TDialogRecorder final : public TDialogs {
+ public:
+  TDialogRecorder() { InstallDialogs(this); }
+  ~TDialogRecorder() override { InstallDialogs(nullptr); }
+  TDialogRecorder(const TDialogRecorder&) = delete;
+  TDialogRecorder& operator=(const TDialogRecorder&) = delete;
+
+  void Message(QWidget*, const QString& text, TMessageKind) override { messages.push_back(text); }
+  bool Confirm(QWidget*, const QString& text) override {
+    questions.push_back(text);
+    return Next(answers, true);
+  }
+  QString OpenFile(QWidget*, const QString&, const QString&, const QString&) override {
+    return Next(files, QString());
+  }
+  QString SaveFile(QWidget*, const QString&, const QString&, const QString&) override {
+    return Next(files, QString());
+  }
+  bool AskValue(QWidget*, const QString&, const QString& prompt, QString& value) override {
+    questions.push_back(prompt);
+    if (values.empty()) return false;
+    value = values.front();
+    values.pop_front();
+    return true;
+  }
+
+  QStringList messages;           // every Message text, in order
+  QStringList questions;          // every Confirm and AskValue text, in order
+  std::deque<bool> answers;       // answers to Confirm
+  std::deque<QString> files;      // answers to OpenFile and SaveFile
+  std::deque<QString> values;     // answers to AskValue
+
+ private:
+  template <typename T>
+  static T Next(std::deque<T>& queue, T fallback) {
+    if (queue.empty()) return fallback;
+    T value = queue.front();
+    queue.pop_front();
+    return value;
+  }
+};
+
+}  // namespace qm::test
