@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -76,6 +77,20 @@ std::string Untagged(const std::string& text) {
 }  // namespace
 
 std::vector<std::string> WorkspaceSessionFiles(std::string_view bytes) { return TextLines(DecodeText(bytes)); }
+
+std::string PasswordArgumentName(const TParamList& params) {
+  for (const auto& e : params.Entries()) {
+    const std::string name = LowerAscii(Trim(e.first));
+    const bool password = name == "password" || (name.size() > 9 && name.compare(name.size() - 9, 9, "_password") == 0);
+    if (password && !Trim(e.second).empty()) return name;
+  }
+  return {};
+}
+
+std::string EnvironmentPassword(bool source) {
+  const char* value = std::getenv(source ? cmdmsg::kSourcePasswordVariable : cmdmsg::kTargetPasswordVariable);
+  return value ? value : "";
+}
 
 // ---------------------------------------------------------------------------
 // TCmdLineProcessor
@@ -181,6 +196,9 @@ bool TCmdLineProcessor::Prepare() {
     }
   }
   Params = ParamsFromArgs(Arguments);
+  // Other users can read the arguments of a running program.
+  if (const std::string name = PasswordArgumentName(Params); !name.empty())
+    *Err << cmdmsg::kErrorPrefix << cmdmsg::PasswordArgumentWarning(name) << std::endl;
   LogFile = Param("logfile");
   if (!LogFile.empty()) {
     std::vector<std::pair<std::string, std::string>> inputs;
@@ -386,6 +404,7 @@ bool TDBConvertCmdLineProcessor::LogonSide(bool source, bool fromSessionOnly) {
   if (fromParams) {
     // A target file that does not exist yet is made (never a source).
     if (!source) factory->GetLogon()->CreateMissingDatabase = true;
+    factory->GetLogon()->FallbackPassword = EnvironmentPassword(source);
     if (!factory->GetLogon()->LogonFromParams(Params)) {
       LogError(cmdmsg::LogonFailed(source ? "Source" : "Target"));
       return false;
@@ -423,6 +442,7 @@ bool TDBConvertCmdLineProcessor::LogonSide(bool source, bool fromSessionOnly) {
   }
   if (factory->GetConnection() && factory->GetConnection()->Connected()) factory->GetConnection()->Close();
   if (!source) factory->GetLogon()->CreateMissingDatabase = true;
+  factory->GetLogon()->FallbackPassword = EnvironmentPassword(source);
   if (!factory->GetLogon()->LogonFromIni(SessionFile, useSection)) {
     LogError(cmdmsg::LogonFailed(source ? "Source" : "Target"));
     return false;
