@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/IniFile.h"
 #include "platform/RegistryStore.h"
 #include "log/Log.h"
 #include "platform/TextUtil.h"
@@ -64,8 +65,14 @@ void TConvertSession::Save(const std::string& fileName) {
   for (auto* m : models_) m->CheckSavable();
   FileName = fileName;
   std::error_code ec;
-  if (std::filesystem::exists(fileName, ec))
-    std::filesystem::copy_file(fileName, fileName + ".bak", std::filesystem::copy_options::overwrite_existing, ec);
+  if (std::filesystem::exists(fileName, ec)) {
+    const std::string backup = fileName + ".bak";
+    std::filesystem::copy_file(fileName, backup, std::filesystem::copy_options::overwrite_existing, ec);
+    // The copy of a file with a password is as private as the file itself.
+    if (!ec && TMyIniFile(backup).HoldsPassword())
+      std::filesystem::permissions(backup, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                   std::filesystem::perm_options::replace, ec);
+  }
   AddToRecentList(fileName);
   SaveContents(fileName);
 }
