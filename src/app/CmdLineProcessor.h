@@ -268,8 +268,8 @@ std::string PasswordArgumentName(const TParamList& params);
 // (QUERNMILL_SOURCE_PASSWORD or QUERNMILL_TARGET_PASSWORD), "" when unset.
 std::string EnvironmentPassword(bool source);
 
-// The usage text of --help: every argument with one line each, the exit
-// statuses and an example.
+// The usage text of --help (HelpText): every subcommand and argument, the
+// exit statuses and examples.
 std::string CommandLineUsage();
 // "Quernmill <version>"
 std::string CommandLineVersion();
