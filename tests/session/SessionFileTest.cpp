@@ -133,12 +133,16 @@ TEST(SessionFile, SavedSessionWithAPasswordAndItsBakArePrivate) {
     ini.WriteString("TargetDB", "Password", "0011223344556677");
   }
   std::filesystem::permissions(file, std::filesystem::perms(0644));
+  test::WriteFileBytes(file + ".bak", "an older copy");
+  std::filesystem::permissions(file + ".bak", std::filesystem::perms(0644));
+  const std::string before = test::ReadFileBytes(file);
   auto s = test::Factory().OpenSession(file);
   s->MiscOptions->LogFile = "/tmp/run.log";
   s->Save(file);
   auto mode = [](const std::string& p) { return static_cast<int>(std::filesystem::status(p).permissions()); };
   EXPECT_EQ(mode(file), 0600);
   EXPECT_EQ(mode(file + ".bak"), 0600);
+  EXPECT_EQ(test::ReadFileBytes(file + ".bak"), before);
   EXPECT_EQ(TMyIniFile(file).ReadString("TargetDB", "Password", ""), "0011223344556677");
 }
 
