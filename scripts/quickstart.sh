@@ -17,7 +17,9 @@ PACKAGES=(build-essential cmake ninja-build pkg-config ccache
 # The tests also check generated Oracle SQL with an independent grammar (an
 # npm package installed into tests/sqlgrammar from its lock file).
 # A node and npm already on the machine (from any source) are used as they are.
+# The man page test renders quernmill.1 with groff.
 if [ "$MODE" = test ]; then
+  PACKAGES+=(groff-base)
   command -v node >/dev/null 2>&1 || PACKAGES+=(nodejs)
   command -v npm >/dev/null 2>&1 || PACKAGES+=(npm)
 fi

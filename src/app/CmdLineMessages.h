@@ -65,6 +65,16 @@ inline std::string TargetKindFromSession(const std::string& kind) {
   return "target database kind from the session file: " + kind;
 }
 inline constexpr const char* kErrorPrefix = "quernmill: ";
+// The environment variables that hold the passwords of a command-line run.
+inline constexpr const char* kSourcePasswordVariable = "QUERNMILL_SOURCE_PASSWORD";
+inline constexpr const char* kTargetPasswordVariable = "QUERNMILL_TARGET_PASSWORD";
+// A password argument was given: "warning: the password argument
+// oracle_password can be read by other users in the process list; ..."
+inline std::string PasswordArgumentWarning(const std::string& name) {
+  return std::string("warning: the password argument ") + name +
+         " can be read by other users in the process list; set " + kSourcePasswordVariable + " or " +
+         kTargetPasswordVariable + " in the environment instead";
+}
 // A stop signal ended the run: "stopped by SIGINT (exit status 130)"
 inline std::string StoppedBySignal(const std::string& name, int status) {
   return "stopped by " + name + " (exit status " + std::to_string(status) + ")";

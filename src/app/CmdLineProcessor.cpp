@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -19,6 +20,7 @@
 #include "platform/SysUtils.h"
 #include "platform/TextCodec.h"
 #include "app/CmdLineMessages.h"
+#include "app/help/HelpText.h"
 #include "db/DBLogon.h"
 #include "engine/ConvertStatus.h"
 #include "db/SqlExecutor.h"
@@ -76,6 +78,20 @@ std::string Untagged(const std::string& text) {
 }  // namespace
 
 std::vector<std::string> WorkspaceSessionFiles(std::string_view bytes) { return TextLines(DecodeText(bytes)); }
+
+std::string PasswordArgumentName(const TParamList& params) {
+  for (const auto& e : params.Entries()) {
+    const std::string name = LowerAscii(Trim(e.first));
+    const bool password = name == "password" || (name.size() > 9 && name.compare(name.size() - 9, 9, "_password") == 0);
+    if (password && !Trim(e.second).empty()) return name;
+  }
+  return {};
+}
+
+std::string EnvironmentPassword(bool source) {
+  const char* value = std::getenv(source ? cmdmsg::kSourcePasswordVariable : cmdmsg::kTargetPasswordVariable);
+  return value ? value : "";
+}
 
 // ---------------------------------------------------------------------------
 // TCmdLineProcessor
@@ -181,6 +197,9 @@ bool TCmdLineProcessor::Prepare() {
     }
   }
   Params = ParamsFromArgs(Arguments);
+  // Other users can read the arguments of a running program.
+  if (const std::string name = PasswordArgumentName(Params); !name.empty())
+    *Err << cmdmsg::kErrorPrefix << cmdmsg::PasswordArgumentWarning(name) << std::endl;
   LogFile = Param("logfile");
   if (!LogFile.empty()) {
     std::vector<std::pair<std::string, std::string>> inputs;
@@ -386,6 +405,7 @@ bool TDBConvertCmdLineProcessor::LogonSide(bool source, bool fromSessionOnly) {
   if (fromParams) {
     // A target file that does not exist yet is made (never a source).
     if (!source) factory->GetLogon()->CreateMissingDatabase = true;
+    factory->GetLogon()->FallbackPassword = EnvironmentPassword(source);
     if (!factory->GetLogon()->LogonFromParams(Params)) {
       LogError(cmdmsg::LogonFailed(source ? "Source" : "Target"));
       return false;
@@ -423,6 +443,7 @@ bool TDBConvertCmdLineProcessor::LogonSide(bool source, bool fromSessionOnly) {
   }
   if (factory->GetConnection() && factory->GetConnection()->Connected()) factory->GetConnection()->Close();
   if (!source) factory->GetLogon()->CreateMissingDatabase = true;
+  factory->GetLogon()->FallbackPassword = EnvironmentPassword(source);
   if (!factory->GetLogon()->LogonFromIni(SessionFile, useSection)) {
     LogError(cmdmsg::LogonFailed(source ? "Source" : "Target"));
     return false;
@@ -653,61 +674,6 @@ void TTerminalProgress::Bind(TConvertStatus& status, const std::string& item) {
 
 std::string CommandLineVersion() { return std::string("Quernmill ") + QM_VERSION_TEXT; }
 
-std::string CommandLineUsage() {
-  return R"(Usage: quernmill name=value ...
-       quernmill --help | -h | --version
-
-Runs a saved session, the sessions of a workspace file, or one SQL file,
-without windows. Values holding blanks are quoted:
-session="/home/me/my jobs/orders.uld".
-
-What to run (only one runs: workspace, else session, else source_sql,
-else dest_sql, else sql):
-  session=FILE           session file to run (.uld, .ulq, .uls or .ula)
-  workspace=FILE         text file listing session files, one per line, run in order
-  source_sql=FILE        SQL file to run on the source database
-  dest_sql=FILE          SQL file to run on the target database
-  sql=FILE               SQL file to run on the source (or target, when there is no source)
-  logfile=FILE           log file the run appends to (errors go to standard error without it)
-
-Logons (a side that none of these names logs on from the session file's
-"SourceDB" or "TargetDB" section, as written by "Create Batch File";
-sqlite_database names the source, oracle_database the target, database
-both; in a workspace, a session with its own sections logs on with them):
-  sqlite_database=FILE   source SQLite database file
-  sqlite_password=TEXT   password of the SQLite database
-  sqlite_unicode=BOOL    SQLite text as Unicode (True/False)
-  oracle_username=NAME   target Oracle user
-  oracle_password=TEXT   password of the Oracle user
-  oracle_database=TEXT   Oracle server: host:port:sid, or a TNS alias
-  oracle_mode=MODE       connect mode: normal, sysdba or sysoper
-  oracle_unicode=BOOL    Oracle text as Unicode (True/False)
-  database=TEXT          fallback for sqlite_database and oracle_database
-  password=TEXT          fallback for sqlite_password and oracle_password
-  username=NAME          fallback for oracle_username
-  mode=MODE              fallback for oracle_mode
-  unicode=BOOL           fallback for oracle_unicode
-
-The target is Oracle. A "TargetDB" section whose "DBType" key names
-another database kind (DBType=Sqlite) makes that the run's target kind.
-
-Other:
-  --help                 print this text
-  -h                     the same as --help
-  --version              print the version
-
-Exit status:
-  0  everything ran and every item succeeded
-  1  something failed: bad arguments, a logon, a missing or invalid
-     session file, a session or item, an item stopped by its error limit
-     (rows left untried), an SQL file, a write to the log file
-  2  started without arguments (this build has no desktop)
-  3  everything ran, but some rows were rejected (an item ended "Partly");
-     they are in the bad-records file
-
-Example:
-  quernmill session="/home/me/jobs/orders.uld" logfile="/home/me/jobs/orders.log"
-)";
-}
+std::string CommandLineUsage() { return HelpText(); }
 
 }  // namespace qm

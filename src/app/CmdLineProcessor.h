@@ -260,8 +260,16 @@ class TTerminalProgress {
 // bytes (any of the text encodings a session file may have).
 std::vector<std::string> WorkspaceSessionFiles(std::string_view bytes);
 
-// The usage text of --help: every argument with one line each, the exit
-// statuses and an example.
+// The name of the first argument that gives a password in the clear
+// (password=, sqlite_password=, oracle_password=, any *_password= with a
+// value), "" when none does.
+std::string PasswordArgumentName(const TParamList& params);
+// The password the environment holds for one side of a command-line run
+// (QUERNMILL_SOURCE_PASSWORD or QUERNMILL_TARGET_PASSWORD), "" when unset.
+std::string EnvironmentPassword(bool source);
+
+// The usage text of --help (HelpText): every subcommand and argument, the
+// exit statuses and examples.
 std::string CommandLineUsage();
 // "Quernmill <version>"
 std::string CommandLineVersion();

@@ -7,7 +7,7 @@
 
 #include "app/CmdLineProcessor.h"
 #include "app/ScriptCommand.h"
-#include "script/Messages.h"
+#include "app/help/HelpText.h"
 #include "platform/AppGlobals.h"
 #include "platform/Config.h"
 #include "platform/ProgramArgs.h"
@@ -41,17 +41,6 @@ void RunStartupActions() {
   RegisterDBKindClasses();
 }
 
-const char* ShortUsageText() {
-  return "usage: quernmill [--help] [--version] [name=value ...]\n"
-         "       quernmill script sqlite_database=FILE script=OUT.sql [name=value ...]\n"
-         "Run \"quernmill --help\" for the arguments and exit statuses.\n";
-}
-
-const char* HelpText() {
-  static const std::string text = CommandLineUsage() + script_msg::kHelp;
-  return text.c_str();
-}
-
 int RunProgram(int argc, char** argv) {
   if (argc <= 1) {
     std::fputs(ShortUsageText(), stderr);
@@ -59,7 +48,7 @@ int RunProgram(int argc, char** argv) {
   }
   if (std::strcmp(argv[1], "script") == 0) return RunScriptCommand(argc - 1, argv + 1);
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::fputs(HelpText(), stdout);
+    std::fputs(HelpText().c_str(), stdout);
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {

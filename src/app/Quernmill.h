@@ -23,10 +23,6 @@ void RunStartupActions();
 // Registers the SQLite and Oracle classes in the class registry.
 void RegisterDBKindClasses();
 
-// Usage texts.
-const char* ShortUsageText();
-const char* HelpText();
-
 // Runs the start-up actions, the application object and returns the exit status.
 int RunProgram(int argc, char** argv);
 

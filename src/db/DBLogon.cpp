@@ -108,6 +108,7 @@ void TDBLogon::ConnectCreatingWhenAsked() {
 
 bool TDBLogon::LogonFromIni(const std::string& fileName, const std::string& section) {
   LogonOption->LoadFromIni(fileName, section);
+  if (LogonOption->Password.empty()) LogonOption->Password = FallbackPassword;
   LogonOption->ApplyToConnections(*Connection, *SSHConnection);
   if (LogonOption->UseSSH) {
     try {
@@ -131,6 +132,7 @@ bool TDBLogon::LogonFromIni(const std::string& fileName, const std::string& sect
 
 bool TDBLogon::LogonFromParams(const TParamList& params) {
   LogonOption->LoadFromParams(params);
+  if (LogonOption->Password.empty()) LogonOption->Password = FallbackPassword;
   LogonOption->ApplyToConnections(*Connection, *SSHConnection);
   try {
     ConnectCreatingWhenAsked();

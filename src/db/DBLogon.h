@@ -69,6 +69,10 @@ class TDBLogon {
   // does not exist yet, where the kind can (an SQLite target file); the
   // connection's DatabaseCreated tells whether it did.
   bool CreateMissingDatabase = false;
+  // The password of a logon from a session section or parameters that
+  // brings none of its own (the command line fills it from the
+  // environment). Never stored or shown.
+  std::string FallbackPassword;
 
   std::string DBType;
   std::unique_ptr<TUniProvider> Provider;

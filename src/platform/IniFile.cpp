@@ -129,7 +129,10 @@ struct TMyIniFile::Impl {
   void Flush() {
     if (!readError.empty()) throw Exception(msg::CannotOpenFile(fileName, readError));
     try {
-      AtomicWriteFile(fileName, doc.Serialize());
+      if (HoldsPassword())
+        AtomicWriteFile(fileName, doc.Serialize(), 0600, true);
+      else
+        AtomicWriteFile(fileName, doc.Serialize());
     } catch (...) {
       loaded = false;  // memory no longer matches the file: re-read next time
       dirty = false;
@@ -137,6 +140,13 @@ struct TMyIniFile::Impl {
     }
     stamp = StampOf(fileName);
     dirty = false;
+  }
+
+  bool HoldsPassword() const {
+    for (const auto& section : doc.Sections())
+      for (const auto& [key, value] : doc.Entries(section))
+        if (IsPasswordKey(key) && !TIniDocument::Trim(value).empty()) return true;
+    return false;
   }
 
   template <class F>
@@ -251,7 +261,17 @@ void TMyIniFile::EndUpdate() {
   if (--impl_->updateDepth == 0 && impl_->dirty) impl_->Flush();
 }
 
-void AtomicWriteFile(const std::string& path, const std::string& bytes, unsigned mode) {
+bool IsPasswordKey(const std::string& key) {
+  const std::string k = TIniDocument::Fold(TIniDocument::Trim(key));
+  return k == TIniDocument::Fold("Password") || k == TIniDocument::Fold("SSHPassword");
+}
+
+bool TMyIniFile::HoldsPassword() const {
+  impl_->Fresh();
+  return impl_->HoldsPassword();
+}
+
+void AtomicWriteFile(const std::string& path, const std::string& bytes, unsigned mode, bool forceMode) {
   std::string target = path;
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
@@ -261,7 +281,9 @@ void AtomicWriteFile(const std::string& path, const std::string& bytes, unsigned
     }
   }
   mode_t fileMode;
-  if (::stat(target.c_str(), &st) == 0)
+  if (forceMode)
+    fileMode = static_cast<mode_t>(mode) & 07777;
+  else if (::stat(target.c_str(), &st) == 0)
     fileMode = st.st_mode & 07777;
   else
     fileMode = static_cast<mode_t>(mode) & ~ProcessUmask() & 07777;

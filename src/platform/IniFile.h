@@ -17,6 +17,10 @@
 // is created by the first write. A line break in a section, key or value, or
 // "=" in a key, would change the file's structure: such a write raises
 // qm::Exception and changes nothing (callers encode line breaks themselves).
+// A file that holds a password (a non-empty "Password" or "SSHPassword"
+// key in any section, scrambled or not) is written mode 0600, also over an
+// existing file with a wider mode; the temporary file it is renamed from is
+// created 0600, so the password is never readable by others.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -59,6 +63,9 @@ class TMyIniFile {
   // when it changed on disk since it was last read or written.)
   void Reload();
 
+  // True when the file holds a password (see above).
+  bool HoldsPassword() const;
+
   // Between BeginUpdate and the matching EndUpdate writes only change the
   // text in memory; EndUpdate writes the file once. Calls may nest.
   void BeginUpdate();
@@ -69,10 +76,15 @@ class TMyIniFile {
   std::unique_ptr<Impl> impl_;
 };
 
-// Writes bytes to path atomically: a temporary file in the same folder, fsync,
-// rename over path. Keeps the mode of an existing file, or uses `mode` for a
-// new one. Raises qm::Exception with the path on failure; the original file
-// is then untouched.
-void AtomicWriteFile(const std::string& path, const std::string& bytes, unsigned mode = 0644);
+// Writes bytes to path atomically: a temporary file in the same folder
+// (created 0600), fsync, rename over path. Keeps the mode of an existing
+// file, or uses `mode` less the umask for a new one; with forceMode the file
+// gets exactly `mode` either way. Raises qm::Exception with the path on
+// failure; the original file is then untouched.
+void AtomicWriteFile(const std::string& path, const std::string& bytes, unsigned mode = 0644,
+                     bool forceMode = false);
+
+// The keys whose non-empty value makes an INI file private (mode 0600).
+bool IsPasswordKey(const std::string& key);
 
 }  // namespace qm

@@ -6,21 +6,6 @@ namespace qm::script_msg {
 inline constexpr const char* kUsage =
     "usage: quernmill script sqlite_database=FILE script=OUT.sql [tables=NAME,...] [exclude=PATTERN,...]\n"
     "                        [schema=NAME] [data=inserts|sqlldr|none] [identifier_limit=30|128]\n";
-inline constexpr const char* kHelp = R"(
-Migration script without a target connection:
-  quernmill script sqlite_database=FILE script=OUT.sql [tables=NAME,...] [exclude=PATTERN,...]
-                   [schema=NAME] [data=inserts|sqlldr|none] [identifier_limit=30|128]
-  Writes an Oracle script (UTF-8, for SQL*Plus and SQLcl) that creates the
-  tables of FILE (every table when tables is absent; "*" and "?" patterns),
-  fills them (data=inserts, the default), then adds indexes and foreign keys
-  and checks each table's row count. data=sqlldr writes, next to OUT.sql, a
-  control and a data file per table, load.sh, which runs sqlldr for each
-  table and stops at the first failure, and check_rows.sql, the row-count
-  check to run after loading; OUT.sql then holds no rows.
-  data=none writes the DDL only. identifier_limit is 30 (default) or 128
-  bytes. Exit status: 0 written, 1 bad arguments or failed (nothing is
-  left half-written).
-)";
 inline constexpr const char* kMissingArgument = "missing argument: ";
 inline constexpr const char* kUnknownArgument = "unknown argument: ";
 inline constexpr const char* kBadValue = "bad value for ";

@@ -1,7 +1,10 @@
 #include "session/ConvertSession.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include "platform/IniFile.h"
 #include "platform/RegistryStore.h"
 #include "log/Log.h"
 #include "platform/TextUtil.h"
@@ -64,8 +67,22 @@ void TConvertSession::Save(const std::string& fileName) {
   for (auto* m : models_) m->CheckSavable();
   FileName = fileName;
   std::error_code ec;
-  if (std::filesystem::exists(fileName, ec))
-    std::filesystem::copy_file(fileName, fileName + ".bak", std::filesystem::copy_options::overwrite_existing, ec);
+  if (std::filesystem::exists(fileName, ec)) {
+    const std::string backup = fileName + ".bak";
+    if (TMyIniFile(fileName).HoldsPassword()) {
+      // The copy of a file with a password is as private as the file
+      // itself, from its first byte on. A failed copy does not stop the save.
+      std::ifstream in(fileName, std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      try {
+        if (in) AtomicWriteFile(backup, bytes, 0600, true);
+      } catch (const std::exception& e) {
+        GlobalLogger().Error(e.what());
+      }
+    } else {
+      std::filesystem::copy_file(fileName, backup, std::filesystem::copy_options::overwrite_existing, ec);
+    }
+  }
   AddToRecentList(fileName);
   SaveContents(fileName);
 }

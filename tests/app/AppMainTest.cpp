@@ -19,6 +19,7 @@
 #include "platform/RegistryStore.h"
 #include "app/CmdLineProcessor.h"
 #include "app/Quernmill.h"
+#include "app/help/HelpText.h"
 #include "log/Exception.h"
 #include "log/Log.h"
 #include "registry/factory/DBObjectFactory.h"
@@ -90,7 +91,7 @@ TEST_F(AppTest, ProgramStatuses) {
   for (const char* help : {"--help", "-h"}) {
     const ProgramRun r = RunWith({help});
     EXPECT_EQ(r.status, 0) << help;
-    EXPECT_EQ(r.out, CommandLineUsage() + script_msg::kHelp) << help;
+    EXPECT_EQ(r.out, HelpText()) << help;
     EXPECT_EQ(r.err, "");
   }
 

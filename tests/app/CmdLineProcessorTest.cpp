@@ -11,6 +11,7 @@
 #include "app/CmdLineMessages.h"
 #include "app/CmdLineProcessor.h"
 #include "engine/ConvertStatus.h"
+#include "db/PasswordCrypt.h"
 #include "db/oracle/OracleKind.h"
 #include "db/sqlite/SqliteKind.h"
 #include "log/Exception.h"
@@ -242,6 +243,61 @@ TEST_F(CmdLineTest, LogonFailuresStopBeforeAnythingRuns) {
     EXPECT_TRUE(Has(r.log, Error(c.message))) << c.name << "\n" << r.log;
   }
   EXPECT_TRUE(sessions.runs.empty());
+}
+
+// The environment supplies each side's password when no argument (and no
+// stored password of a session section) does; a password argument draws one
+// warning; no password reaches the log or standard error.
+TEST_F(CmdLineTest, PasswordsFromTheEnvironment) {
+  test::ScopedEnv sourcePw(cmdmsg::kSourcePasswordVariable, "src-Env-Pw1");
+  test::ScopedEnv targetPw(cmdmsg::kTargetPasswordVariable, "tgt-Env-Pw2");
+  const std::string stored = dir.File("stored.uld");
+  WriteFileBytes(stored, "[Session]\r\nConvertType=TableToTable\r\n[SourceDB]\r\nDatabase=" + source +
+                             "\r\nPasswordEncrypted=1\r\nPassword=" + EncryptPassword("stored-Pw3") +
+                             "\r\n[TargetDB]\r\nDatabase=" + target + "\r\n");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string sourcePassword, targetPassword;
+    std::string warned;  // the argument named by the warning, "" for none
+  } cases[] = {
+      {"sections without passwords", {"session=" + SessionWithLogons("plain.uld")}, "src-Env-Pw1", "tgt-Env-Pw2", ""},
+      {"a stored password stays", {"session=" + stored}, "stored-Pw3", "tgt-Env-Pw2", ""},
+      {"logon arguments", {"session=" + stored, "database=" + source}, "src-Env-Pw1", "tgt-Env-Pw2", ""},
+      {"password argument", {"session=" + stored, "database=" + source, "password=arg-Pw4"}, "arg-Pw4", "arg-Pw4",
+       "password"},
+      {"kind's password argument", {"session=" + stored, "sqlite_password=arg-Pw5"}, "stored-Pw3", "tgt-Env-Pw2",
+       "sqlite_password"},
+      {"empty password argument", {"session=" + stored, "oracle_password="}, "stored-Pw3", "tgt-Env-Pw2", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(log.c_str());
+    sourceFactory = std::make_unique<TDBObjectFactory>("Sqlite");
+    destFactory = std::make_unique<TDBObjectFactory>("Sqlite");
+    auto args = c.args;
+    args.push_back("logfile=" + log);
+    const auto r = Run(args);
+    EXPECT_EQ(r.status, kExitSucceeded) << r.err << r.log;
+    EXPECT_EQ(sourceFactory->GetConnection()->Password, c.sourcePassword);
+    EXPECT_EQ(destFactory->GetConnection()->Password, c.targetPassword);
+    if (c.warned.empty()) {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_EQ(r.err, cmdmsg::kErrorPrefix + cmdmsg::PasswordArgumentWarning(c.warned) + "\n");
+    }
+    for (const char* pw : {"src-Env-Pw1", "tgt-Env-Pw2", "stored-Pw3", "arg-Pw4", "arg-Pw5"}) {
+      EXPECT_FALSE(Has(r.log, pw)) << r.log;
+      EXPECT_FALSE(Has(r.err, pw)) << r.err;
+    }
+  }
+  // A failing logon names the database, never the password.
+  sourceFactory = std::make_unique<TDBObjectFactory>("Sqlite");
+  destFactory = std::make_unique<TDBObjectFactory>("Sqlite");
+  const auto failed = Run({"database=" + dir.File("gone.db"), "password=arg-Pw6", "sql=" + dir.File("x.sql")});
+  EXPECT_EQ(failed.status, kExitFailed);
+  EXPECT_TRUE(Has(failed.err, dir.File("gone.db"))) << failed.err;
+  EXPECT_FALSE(Has(failed.err, "arg-Pw6")) << failed.err;
 }
 
 // An SQLite target file that does not exist yet is created, and the log

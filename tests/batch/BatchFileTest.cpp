@@ -225,6 +225,29 @@ TEST_F(BatchWriteTest, WritesLogonSectionsAndAnExecutableScript) {
   EXPECT_FALSE(FileExists(dir.File("job.log"))) << "the log is written by the run, not here";
 }
 
+// The session file that receives a scrambled password becomes readable by
+// its owner only, whatever its mode was; without a password it keeps it.
+TEST_F(BatchWriteTest, SessionWithAPasswordBecomesPrivate) {
+  for (const bool withPassword : {true, false}) {
+    SCOPED_TRACE(withPassword);
+    WriteFileBytes(session, "[Session]\r\nConvertType=TableToTable\r\n");
+    ::chmod(session.c_str(), 0664);
+    source.Password = withPassword ? "s3cret" : "";
+    TLogonBatchOptions o;
+    o.ProgramPath = "/P/q";
+    o.SourceLogonOption = &source;
+    o.DestLogonOption = &dest;
+    o.SessionFile = session;
+    o.LogFile = dir.File("job.log");
+    o.BatchFile = dir.File("job.sh");
+    ASSERT_TRUE(o.Validate()) << o.ErrorText;
+    o.WriteFiles();
+    EXPECT_EQ(FileMode(session), withPassword ? 0600u : 0664u);
+    EXPECT_EQ(TMyIniFile(session).ReadString("SourceDB", "Password", "-"),
+              withPassword ? EncryptPassword("s3cret") : "");
+  }
+}
+
 TEST_F(BatchWriteTest, ReplacesAnExistingScriptAndMakesItExecutable) {
   const std::string script = dir.File("job.sh");
   WriteFileBytes(script, "old content that is much longer than the new one ...........................\n");

@@ -404,6 +404,32 @@ TEST_F(E2E, ArgumentsAPersonTypes) {
   EXPECT_EQ(Target("select count(*) from CUSTOMERS"), (std::vector<std::string>{"0"})) << "nothing ran";
 }
 
+// A password argument draws one warning; one from the environment none.
+// Neither is written to any file of the run, the settings or the
+// documents folder, nor to standard error.
+TEST_F(E2E, PasswordsStayOutOfEveryFileAndStandardError) {
+  auto filesHolding = [&](const std::string& secret) {
+    std::vector<std::string> found;
+    for (const std::string& root : {home.Home(), out})
+      for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+        if (e.is_regular_file() && Has(ReadFileBytes(e.path().string()), secret)) found.push_back(e.path().string());
+    return found;
+  };
+  const ProcResult argument =
+      Run({"session=" + Session("customers.uld"), "logfile=" + log, "sqlite_database=" + source, "password=Arg-Secret-1"});
+  EXPECT_EQ(argument.status, 0) << Log() << argument.err;
+  EXPECT_EQ(argument.err, cmdmsg::kErrorPrefix + cmdmsg::PasswordArgumentWarning("password") + "\n");
+  EXPECT_EQ(filesHolding("Arg-Secret-1"), std::vector<std::string>{});
+
+  test::ScopedEnv sourcePassword(cmdmsg::kSourcePasswordVariable, "Env-Secret-2");
+  test::ScopedEnv targetPassword(cmdmsg::kTargetPasswordVariable, "Env-Secret-3");
+  const ProcResult environment = Run({"session=" + Session("customers.uld"), "logfile=" + log});
+  EXPECT_EQ(environment.status, 0) << Log() << environment.err;
+  EXPECT_EQ(environment.err, "");
+  EXPECT_EQ(filesHolding("Env-Secret-"), std::vector<std::string>{});
+  EXPECT_TRUE(Has(Log(), "End Convert")) << Log();
+}
+
 TEST_F(E2E, WithoutALogFileOutcomesReachStandardError) {
   const ProcResult partly = Run({"session=" + Session("catalog.ula")});
   EXPECT_EQ(partly.status, 3);

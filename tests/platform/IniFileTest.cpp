@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include <algorithm>
 #include <string>
@@ -282,6 +285,50 @@ TEST(AtomicWrite, KeepsTheModeOfAnExistingFileAndFollowsSymlinks) {
   AtomicWriteFile(link, "via link");
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(ReadFileBytes(path), "via link");
+}
+
+// A file with a password, scrambled or not, is written 0600: when the
+// password is added to a new or an existing wider file, and when any key of
+// a wider file that already holds one is written.
+TEST(IniFileWrite, FilesHoldingAPasswordAreWrittenPrivate) {
+  TempDir dir;
+  const mode_t oldMask = ::umask(022);
+  auto mode = [](const std::string& p) { return static_cast<int>(std::filesystem::status(p).permissions()); };
+  struct Case {
+    const char* name;
+    const char* before;  // nullptr: no file yet
+    int beforeMode;
+    const char* section;
+    const char* key;
+    const char* value;
+    int after;
+  } cases[] = {
+      {"new file without password", nullptr, 0, "Load", "SourceTable", "orders", 0644},
+      {"new file with empty password", nullptr, 0, "SourceDB", "Password", "", 0644},
+      {"new file with password", nullptr, 0, "SourceDB", "Password", "0A1B2C3D4E5F6071", 0600},
+      {"password into a 0666 file", "[Load]\r\nA=1\r\n", 0666, "TargetDB", "Password", "secret", 0600},
+      {"SSH password", "[Load]\r\nA=1\r\n", 0644, "SourceDB", "sshpassword", "AB", 0600},
+      {"other key of a 0644 file with a password", "[SourceDB]\r\nPassword=AB12\r\n", 0644, "Load", "A", "2",
+       0600},
+      {"0640 file without password keeps its mode", "[Load]\r\nA=1\r\n", 0640, "Load", "A", "2", 0640},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File(std::string(c.name) + ".uld");
+    if (c.before) {
+      WriteFileBytes(path, c.before);
+      std::filesystem::permissions(path, std::filesystem::perms(c.beforeMode));
+    }
+    TMyIniFile ini(path);
+    ini.WriteString(c.section, c.key, c.value);
+    EXPECT_EQ(mode(path), c.after);
+    EXPECT_EQ(ini.HoldsPassword(), c.after == 0600);
+  }
+  // Removing the password does not widen the file again.
+  const std::string path = dir.File("new file with password.uld");
+  TMyIniFile(path).WriteString("SourceDB", "Password", "");
+  EXPECT_EQ(mode(path), 0600);
+  ::umask(oldMask);
 }
 
 TEST(TextCodec, DecodesAndDetects) {

@@ -2,7 +2,10 @@
 // and unknown keys kept, loading by section and by extension, change checks.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/Folders.h"
+#include "platform/IniFile.h"
 #include "platform/RegistryStore.h"
 #include "session/ItemMapOptions.h"
 #include "session/Messages.h"
@@ -115,6 +118,32 @@ TEST(SessionFile, SavingOverAFileKeepsBakOfThePreviousContents) {
   s->MiscOptions->ErrorsToAllow = 8;
   s->Save(file);  // an existing ".bak" is overwritten
   EXPECT_NE(test::ReadFileBytes(file + ".bak").find("ErrorsToAllow=7\r\n"), std::string::npos);
+}
+
+// Saving over a session that holds a logon password keeps the file and its
+// ".bak" copy private, even when the old file was readable by others.
+TEST(SessionFile, SavedSessionWithAPasswordAndItsBakArePrivate) {
+  test::ScopedHome home;
+  test::TempDir dir;
+  const std::string file = dir.File("orders.uld");
+  ExampleSession()->Save(file);
+  {
+    TMyIniFile ini(file);
+    ini.WriteString("TargetDB", "PasswordEncrypted", "1");
+    ini.WriteString("TargetDB", "Password", "0011223344556677");
+  }
+  std::filesystem::permissions(file, std::filesystem::perms(0644));
+  test::WriteFileBytes(file + ".bak", "an older copy");
+  std::filesystem::permissions(file + ".bak", std::filesystem::perms(0644));
+  const std::string before = test::ReadFileBytes(file);
+  auto s = test::Factory().OpenSession(file);
+  s->MiscOptions->LogFile = "/tmp/run.log";
+  s->Save(file);
+  auto mode = [](const std::string& p) { return static_cast<int>(std::filesystem::status(p).permissions()); };
+  EXPECT_EQ(mode(file), 0600);
+  EXPECT_EQ(mode(file + ".bak"), 0600);
+  EXPECT_EQ(test::ReadFileBytes(file + ".bak"), before);
+  EXPECT_EQ(TMyIniFile(file).ReadString("TargetDB", "Password", ""), "0011223344556677");
 }
 
 TEST(SessionFile, SaveKeepsLogonSectionsUnknownKeysAndComments) {
