@@ -111,10 +111,11 @@ TTableItemMapDestColumnOptions::~TTableItemMapDestColumnOptions() = default;
 std::string TTableItemMapDestColumnOptions::CreateOnSides(const std::string& sourceTable, const std::string& targetTable) {
   const TSessionSides& sides = SessionSides();
   if (!sides.Source || !sides.Target) throw Exception(msg::NeedsDataAccess("CreateTargetTable"));
-  // A target that is not logged on: the statements are kept, not run.
+  // A target that is not logged on (or a plan): the statements are kept, not run.
+  const bool record = sides.TargetScriptOnly || RecordOnly;
   if (!command_)
     command_ = std::make_unique<TCreateDestTableCommand>(
-        sides.TargetScriptOnly ? static_cast<TSqlExecutor*>(&recorded_) : sides.Target->GetSqlExecutor(),
+        record ? static_cast<TSqlExecutor*>(&recorded_) : sides.Target->GetSqlExecutor(),
         sides.Target->GetDBType(), sides.Source->GetDictionary());
   std::string sourceSchema;
   if (auto* table = dynamic_cast<TTableSourceOptions*>(&SourceSet->ItemOptions())) sourceSchema = table->Schema.SourceSchema;
@@ -127,20 +128,25 @@ std::string TTableItemMapDestColumnOptions::CreateOnSides(const std::string& sou
   const size_t recordedBefore = recorded_.Statements.size();
   const std::string created = command_->CreateFromSourceTable(sides.Source->GetDBType(), sourceSchema, sourceTable,
                                                               sides.Target->GetDBType(), targetSchema, targetTable);
-  if (sides.TargetScriptOnly) {
+  if (record) {
     // The destination learns the table's columns from the generator.
     const TTableCreator* creator = command_->Creator();
     const TTableInfo* info = creator ? creator->GetTableInfo() : nullptr;
     if (!info) throw Exception(msg::NeedsDataAccess("CreateTargetTable"));
     const std::vector<std::string>& names = creator->GetPreparedFieldNames();
     std::vector<std::pair<std::string, std::string>> columns;
-    for (size_t k = 0; k < info->FieldNames.size(); ++k)
-      columns.emplace_back(k < names.size() ? names[k] : info->FieldNames[k], info->FieldTypes.Value(info->FieldNames[k]));
+    std::vector<std::string> keys;
+    for (size_t k = 0; k < info->FieldNames.size(); ++k) {
+      const std::string& name = k < names.size() ? names[k] : info->FieldNames[k];
+      columns.emplace_back(name, info->FieldTypes.Value(info->FieldNames[k]));
+      if (info->PrimaryKeys.Contains(info->FieldNames[k])) keys.push_back(name);
+    }
     if (auto* dest = dynamic_cast<TTableDestOptions*>(&DestSet->ItemOptions()))
       dest->DescribeCreatedTable(
           targetSchema, created, std::move(columns),
           std::vector<std::string>(recorded_.Statements.begin() + static_cast<std::ptrdiff_t>(recordedBefore),
-                                   recorded_.Statements.end()));
+                                   recorded_.Statements.end()),
+          std::move(keys));
   }
   return created;
 }
