@@ -465,7 +465,8 @@ bool TDBConvertCmdLineProcessor::LogonSide(bool source, bool fromSessionOnly) {
     factory = DestDBFactory;
   }
   if (factory->GetConnection() && factory->GetConnection()->Connected()) factory->GetConnection()->Close();
-  if (!source) {
+  if (!source && !CreateTarget) {
+    // A plan: an SQLite target file that does not exist stays so.
     TDBLogon* logon = factory->GetLogon();
     logon->GetLogonOption()->LoadFromIni(SessionFile, useSection);
     logon->GetLogonOption()->ApplyToConnections(*logon->GetConnection(), *logon->GetSSHConnection());
@@ -475,8 +476,8 @@ bool TDBConvertCmdLineProcessor::LogonSide(bool source, bool fromSessionOnly) {
       loggedOnWith = SessionFile;
       return true;
     }
-    logon->CreateMissingDatabase = CreateTarget;
   }
+  if (!source) factory->GetLogon()->CreateMissingDatabase = CreateTarget;
   if (!factory->GetLogon()->LogonFromIni(SessionFile, useSection)) {
     LogError(cmdmsg::LogonFailed(source ? "Source" : "Target"));
     return false;
