@@ -187,6 +187,17 @@ TEST_F(Copy, EachLoadValue) {
   EXPECT_TRUE(Has(keyless.err, "one-column primary key")) << keyless.err;
 }
 
+TEST_F(Copy, ColumnsReachTheFieldsTheGeneratorNamedForThem) {
+  // A target made by an earlier run (or on Oracle) names "unit price"
+  // unit_price: its values must not be left out.
+  Db(source).Exec("create table prices (id integer primary key, \"unit price\" real, \"in-stock\" integer);"
+                  "insert into prices values (1, 2.5, 1), (2, 4.0, 0);");
+  Db(target).Exec("create table PRICES (ID integer primary key, UNIT_PRICE real, IN_STOCK integer);");
+  const ProcResult r = CopyTo(target, {"tables=prices", "load=append"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Db(target).Rows("select * from PRICES order by ID"), (std::vector<std::string>{"1|2.5|1", "2|4.0|0"}));
+}
+
 TEST_F(Copy, TheSavedSessionRunsTheSameCopyAgain) {
   const std::string saved = out + "/job.ula";
   const std::string firstLog = out + "/first.log";
