@@ -50,6 +50,9 @@ inline std::string PlanHeading(const std::string& what, const std::string& conve
 inline std::string PlanItem(int n, int count, const std::string& source, const std::string& target) {
   return "item " + std::to_string(n) + " of " + std::to_string(count) + ": " + source + " -> " + target;
 }
+inline constexpr const char* kTargetNotOpened =
+    "the target is not opened (its file does not exist yet, or the session writes an SQL script): "
+    "every table it needs is shown as created";
 inline constexpr const char* kTargetExists = "  target: exists";
 inline constexpr const char* kTargetCreated = "  target: created by the run:";
 inline constexpr const char* kTargetMissing = "  target: missing";

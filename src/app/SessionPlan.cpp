@@ -92,6 +92,7 @@ int WriteSessionPlan(TConvertSession& session, const std::string& what, std::ost
     out << cmdmsg::SideUsed("source", sides.Source->GetDBType(), sides.Source->GetConnection()->Database) << "\n";
   if (sides.Target && sides.Target->GetConnection())
     out << cmdmsg::SideUsed("target", sides.Target->GetDBType(), sides.Target->GetConnection()->Database) << "\n";
+  if (sides.TargetScriptOnly) out << copy_msg::kTargetNotOpened << "\n";
 
   // Tables the run would create are described, never made.
   TTableItemMapDestColumnOptions* creating = nullptr;

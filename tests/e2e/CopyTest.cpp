@@ -84,9 +84,13 @@ class Copy : public testing::Test {
         continue;
       }
       for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
-        // The runner's own captures; folders by their files.
+        // The runner's own captures aside; folders by their presence.
         const std::string name = e.path().filename().string();
-        if (name == "stdout.txt" || name == "stderr.txt" || e.is_directory()) continue;
+        if (name == "stdout.txt" || name == "stderr.txt") continue;
+        if (e.is_directory()) {
+          files[e.path().string()] = "folder";
+          continue;
+        }
         struct stat st {};
         ::stat(e.path().c_str(), &st);
         files[e.path().string()] = std::to_string(st.st_size) + "@" + std::to_string(st.st_mtim.tv_sec) + "." +
@@ -259,6 +263,7 @@ TEST_F(Copy, APlanWritesNothing) {
         std::string(copy_msg::kSourceRows) + "3",
         std::string("    qty integer -> qty integer"), std::string("    price real -> price real")})
     EXPECT_TRUE(Has(r.out, part)) << part << "\n" << r.out;
+  EXPECT_TRUE(Has(r.out, copy_msg::kTargetNotOpened)) << r.out;
   EXPECT_FALSE(FileExists(target));
 
   // An existing target: mapped tables exist, a missing one would be made.
