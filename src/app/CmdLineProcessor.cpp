@@ -34,12 +34,13 @@
 #include "session/SessionSides.h"
 
 namespace qm {
-namespace {
 
 bool IsRegularFile(const std::string& path) {
   struct stat st {};
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
+
+namespace {
 
 // What keeps a file from being run as a session, "" when nothing does.
 std::string SessionFileProblem(const std::string& path, const TCmdLineSessionFactory* factory) {

@@ -274,6 +274,9 @@ class TTerminalProgress {
   void Draw(const std::string& line);
 };
 
+// True for an existing regular file (a session, workspace or database file).
+bool IsRegularFile(const std::string& path);
+
 // The session files a workspace file lists, one per line, from the file's
 // bytes (any of the text encodings a session file may have).
 std::vector<std::string> WorkspaceSessionFiles(std::string_view bytes);

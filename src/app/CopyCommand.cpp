@@ -1,7 +1,5 @@
 #include "app/CopyCommand.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -23,6 +21,7 @@
 #include "schema/TableCreator.h"
 #include "script/MigrationScript.h"
 #include "session/ConvertSession.h"
+#include "session/DataConvertModel.h"
 #include "session/DestOptions.h"
 #include "session/ItemMapOptions.h"
 #include "session/SessionObjectFactory.h"
@@ -31,18 +30,6 @@
 
 namespace qm {
 namespace {
-
-bool IsRegularFile(const std::string& path) {
-  struct stat st {};
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::string Absolute(const std::string& path) {
-  if (path.empty()) return path;
-  std::error_code ec;
-  const auto abs = std::filesystem::absolute(path, ec);
-  return ec ? path : abs.lexically_normal().string();
-}
 
 // Logon arguments either subcommand accepts.
 bool IsLogonArgument(const std::string& name) {
@@ -223,7 +210,7 @@ bool TCopyCmdLineProcessor::Process() {
   // Files named by the arguments are kept with their full paths: a saved
   // session reads them from wherever it is run.
   for (const char* name : {"sqlite_database", cmdmsg::kTargetSqliteArg})
-    if (!Param(name).empty()) Params.SetValue(name, Absolute(Param(name)));
+    if (!Param(name).empty()) Params.SetValue(name, ExpandFileName(Param(name)));
   if (mode_ == TMode::Plan) {
     SessionFile = Param("session");
     if (!IsRegularFile(SessionFile)) {
