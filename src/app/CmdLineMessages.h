@@ -75,6 +75,15 @@ inline std::string PasswordArgumentWarning(const std::string& name) {
          " can be read by other users in the process list; set " + kSourcePasswordVariable + " or " +
          kTargetPasswordVariable + " in the environment instead";
 }
+// target_sqlite=FILE: the run's target is that SQLite file.
+inline constexpr const char* kTargetSqliteArg = "target_sqlite";
+inline std::string TwoTargets(const std::string& oracleArgument) {
+  return "target_sqlite and " + oracleArgument + " name two targets; give one of them";
+}
+// A plan opens no target file that does not exist yet.
+inline std::string TargetNotCreatedForPlan(const std::string& database) {
+  return "target database file does not exist (a plan does not create it): " + database;
+}
 // A stop signal ended the run: "stopped by SIGINT (exit status 130)"
 inline std::string StoppedBySignal(const std::string& name, int status) {
   return "stopped by " + name + " (exit status " + std::to_string(status) + ")";

@@ -36,12 +36,13 @@
 #include "session/SessionSides.h"
 
 namespace qm {
-namespace {
 
 bool IsRegularFile(const std::string& path) {
   struct stat st {};
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
+
+namespace {
 
 // What keeps a file from being run as a session, "" when nothing does.
 std::string SessionFileProblem(const std::string& path, const TCmdLineSessionFactory* factory) {
@@ -204,6 +205,7 @@ bool TCmdLineProcessor::Prepare() {
   if (!LogFile.empty()) {
     std::vector<std::pair<std::string, std::string>> inputs;
     for (const char* name : {"session", "workspace", "source_sql", "dest_sql", "sql"}) inputs.emplace_back(name, Param(name));
+    inputs.emplace_back("target database", Param(cmdmsg::kTargetSqliteArg));
     // The databases named by logon arguments and by the session's sections.
     for (const auto& e : Params.Entries())
       if (LowerAscii(e.first).find("database") != std::string::npos) inputs.emplace_back("database", Trim(e.second));
@@ -369,6 +371,12 @@ void TDBConvertCmdLineProcessor::SelectTargetKind() {
     throw Exception(msg::InvalidSessionValue(SessionFile, std::string("[") + cmdmsg::kTargetDBSection + "] " +
                                                                cmdmsg::kDBTypeKey, named, accepted));
   }
+  UseTargetKind(kind);
+  GlobalLogger().Debug(cmdmsg::TargetKindFromSession(kind));
+}
+
+void TDBConvertCmdLineProcessor::UseTargetKind(const std::string& kind) {
+  if (!originalDestDBFactory_) originalDestDBFactory_ = DestDBFactory;
   OwnedDestDBFactory = std::make_unique<TDBObjectFactory>(kind);
   DestDBFactory = OwnedDestDBFactory.get();
   if (DestConvertFactory) {
@@ -376,13 +384,48 @@ void TDBConvertCmdLineProcessor::SelectTargetKind() {
     destConnectionReplaced_ = true;
     DestConvertFactory->SetConnection(DestDBFactory->GetConnection());
   }
-  GlobalLogger().Debug(cmdmsg::TargetKindFromSession(kind));
+}
+
+bool TDBConvertCmdLineProcessor::TargetFileMissing() const {
+  if (CreateTarget || !DestDBFactory || LowerAscii(DestDBFactory->GetDBType()) != "sqlite") return false;
+  const TUniConnection* conn = DestDBFactory->GetConnection();
+  struct stat st {};
+  return conn && !conn->Database.empty() && ::stat(conn->Database.c_str(), &st) != 0;
+}
+
+bool TDBConvertCmdLineProcessor::LogonSqliteTarget() {
+  // The target named by target_sqlite= replaces any other target logon.
+  for (const auto& e : Params.Entries()) {
+    if (LowerAscii(e.first).rfind("oracle_", 0) == 0) {
+      LogError(cmdmsg::TwoTargets(e.first));
+      return false;
+    }
+  }
+  if (LowerAscii(DestDBFactory->GetDBType()) != "sqlite") UseTargetKind("Sqlite");
+  TDBLogon* logon = DestDBFactory->GetLogon();
+  TParamList params;
+  params.Add("sqlite_database", Param(cmdmsg::kTargetSqliteArg));
+  logon->GetLogonOption()->LoadFromParams(params);
+  logon->GetLogonOption()->ApplyToConnections(*logon->GetConnection(), *logon->GetSSHConnection());
+  if (TargetFileMissing()) {
+    targetScriptOnly_ = true;
+    LogInfo(cmdmsg::TargetNotCreatedForPlan(logon->GetConnection()->Database));
+    return true;
+  }
+  logon->CreateMissingDatabase = CreateTarget;
+  if (!logon->LogonFromParams(params)) {
+    LogError(cmdmsg::LogonFailed("Target"));
+    return false;
+  }
+  ReportCreatedTarget();
+  return true;
 }
 
 bool TDBConvertCmdLineProcessor::ParamsNameSide(const TDBObjectFactory* side) const {
   // A logon argument names a side when it holds "database" or "server" and
   // is either generic ("database=") or carries the side's kind
   // ("sqlite_database=" for the source, "oracle_database=" for the target).
+  if (side != SourceDBFactory && !Param(cmdmsg::kTargetSqliteArg).empty()) return true;
   const TDBObjectFactory* other = side == SourceDBFactory ? (originalDestDBFactory_ ? originalDestDBFactory_ : DestDBFactory)
                                                           : SourceDBFactory;
   const TDBObjectFactory* own = side == SourceDBFactory ? SourceDBFactory : (originalDestDBFactory_ ? originalDestDBFactory_ : DestDBFactory);
@@ -402,9 +445,10 @@ bool TDBConvertCmdLineProcessor::LogonSide(bool source, bool fromSessionOnly) {
   TDBObjectFactory* factory = source ? SourceDBFactory : DestDBFactory;
   const bool fromParams = ParamsNameSide(factory);
   if (fromSessionOnly && fromParams) return true;  // a workspace line keeps the argument logon
+  if (!source && !Param(cmdmsg::kTargetSqliteArg).empty()) return LogonSqliteTarget();
   if (fromParams) {
     // A target file that does not exist yet is made (never a source).
-    if (!source) factory->GetLogon()->CreateMissingDatabase = true;
+    if (!source) factory->GetLogon()->CreateMissingDatabase = CreateTarget;
     factory->GetLogon()->FallbackPassword = EnvironmentPassword(source);
     if (!factory->GetLogon()->LogonFromParams(Params)) {
       LogError(cmdmsg::LogonFailed(source ? "Source" : "Target"));
@@ -442,7 +486,19 @@ bool TDBConvertCmdLineProcessor::LogonSide(bool source, bool fromSessionOnly) {
     factory = DestDBFactory;
   }
   if (factory->GetConnection() && factory->GetConnection()->Connected()) factory->GetConnection()->Close();
-  if (!source) factory->GetLogon()->CreateMissingDatabase = true;
+  if (!source && !CreateTarget) {
+    // A plan: an SQLite target file that does not exist stays so.
+    TDBLogon* logon = factory->GetLogon();
+    logon->GetLogonOption()->LoadFromIni(SessionFile, useSection);
+    logon->GetLogonOption()->ApplyToConnections(*logon->GetConnection(), *logon->GetSSHConnection());
+    if (TargetFileMissing()) {
+      targetScriptOnly_ = true;
+      LogInfo(cmdmsg::TargetNotCreatedForPlan(logon->GetConnection()->Database));
+      loggedOnWith = SessionFile;
+      return true;
+    }
+  }
+  if (!source) factory->GetLogon()->CreateMissingDatabase = CreateTarget;
   factory->GetLogon()->FallbackPassword = EnvironmentPassword(source);
   if (!factory->GetLogon()->LogonFromIni(SessionFile, useSection)) {
     LogError(cmdmsg::LogonFailed(source ? "Source" : "Target"));
@@ -531,6 +587,14 @@ TCmdLineRunContext TDBConvertCmdLineProcessor::MakeContext() {
   return c;
 }
 
+void TDBConvertCmdLineProcessor::LogSidesUsed() {
+  // Which databases this session reads and writes (never a password).
+  if (SourceDBFactory && SourceDBFactory->GetConnection())
+    LogInfo(cmdmsg::SideUsed("source", SourceDBFactory->GetDBType(), SourceDBFactory->GetConnection()->Database));
+  if (DestDBFactory && DestDBFactory->GetConnection())
+    LogInfo(cmdmsg::SideUsed("target", DestDBFactory->GetDBType(), DestDBFactory->GetConnection()->Database));
+}
+
 void TDBConvertCmdLineProcessor::RunSession() {
   if (!IsRegularFile(SessionFile)) {
     LogError(cmdmsg::SessionNotExists(SessionFile));
@@ -555,11 +619,7 @@ void TDBConvertCmdLineProcessor::RunSession() {
     NoteOutcome(TRunOutcome::Failed);
     return;
   }
-  // Which databases this session reads and writes (never a password).
-  if (SourceDBFactory && SourceDBFactory->GetConnection())
-    LogInfo(cmdmsg::SideUsed("source", SourceDBFactory->GetDBType(), SourceDBFactory->GetConnection()->Database));
-  if (DestDBFactory && DestDBFactory->GetConnection())
-    LogInfo(cmdmsg::SideUsed("target", DestDBFactory->GetDBType(), DestDBFactory->GetConnection()->Database));
+  LogSidesUsed();
   TRunOutcome outcome;
   TConvertSessionCmdHandler handler;
   try {

@@ -201,7 +201,26 @@ class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
   // its connection for the run (restored afterwards).
   std::unique_ptr<TDBObjectFactory> OwnedDestDBFactory;
 
+  // A target that does not exist yet is created by the logon (a load).
+  // Without (a plan), nothing is created: an SQLite target file that does
+  // not exist leaves the target unopened, as a session writing a script.
+  bool CreateTarget = true;
+
+ protected:
+  TCmdLineRunContext MakeContext();
+  // Which databases a session reads and writes, for the run log.
+  void LogSidesUsed();
+  bool TargetScriptOnly() const { return targetScriptOnly_; }
+
  private:
+  // The run's target becomes a new database factory of this kind (owned).
+  void UseTargetKind(const std::string& kind);
+  // target_sqlite=FILE: the target is that SQLite file, whatever the
+  // session's "TargetDB" section says.
+  bool LogonSqliteTarget();
+  // The target's options name an SQLite file that does not exist and
+  // CreateTarget is off.
+  bool TargetFileMissing() const;
   bool SessionHasSection(const std::string& section) const;
   // True when SessionFile is a table set saved to an SQL file and either
   // every table it maps is "To Be Created" or it has no target logon
@@ -219,7 +238,6 @@ class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
   bool LogonSides(bool fromSessionOnly);
   TDBObjectFactory* originalDestDBFactory_ = nullptr;
   std::string sourceLogonFile_, targetLogonFile_;
-  TCmdLineRunContext MakeContext();
   class TUniConnection* savedDestConnection_ = nullptr;
   bool destConnectionReplaced_ = false;
   // The running session writes a script only; the target is not logged on.
@@ -255,6 +273,9 @@ class TTerminalProgress {
   size_t lastWidth_ = 0;
   void Draw(const std::string& line);
 };
+
+// True for an existing regular file (a session, workspace or database file).
+bool IsRegularFile(const std::string& path);
 
 // The session files a workspace file lists, one per line, from the file's
 // bytes (any of the text encodings a session file may have).

@@ -22,6 +22,7 @@ class TCmdLineConvertSession : public TCmdLineSession {
   ~TCmdLineConvertSession() override;
 
   TRunOutcome Execute(const TCmdLineRunContext& context) override;
+  TConvertSession& Session() { return *session_; }
 
   // How a finished run ended: Failed when the run raised or an item failed
   // for real (failed items that did not end "Partly"), else Partly when

@@ -5,6 +5,7 @@
 #include "platform/Messages.h"
 #include "app/CmdLineProcessor.h"
 #include "app/CmdLineSessions.h"
+#include "app/CopyCommand.h"
 #include "log/Exception.h"
 #include "log/Log.h"
 #include "registry/DBKind.h"
@@ -105,14 +106,21 @@ bool TDBConvertApp::RunCommandLine() {
   std::unique_ptr<TCmdLineSessionAdapter> sessions;
   if (auto* factory = dynamic_cast<TSessionObjectFactory*>(SessionObjectFactory.get()))
     sessions = std::make_unique<TCmdLineSessionAdapter>(*factory);
-  TDBConvertCmdLineProcessor processor;
-  processor.SetSourceDBFactory(SourceDBFactory);
-  processor.SetDestDBFactory(DestDBFactory);
-  processor.SetSourceConvertFactory(SourceConvertFactory);
-  processor.SetDestConvertFactory(DestConvertFactory);
-  processor.SetSessionObjectFactory(sessions.get());
-  const bool result = processor.Execute();
-  ExitCode = processor.ExitStatus();
+  std::unique_ptr<TDBConvertCmdLineProcessor> processor;
+  if (Subcommand.empty()) {
+    processor = std::make_unique<TDBConvertCmdLineProcessor>();
+  } else {
+    auto* factory = dynamic_cast<TConvertSessionObjectFactory*>(SessionObjectFactory.get());
+    if (factory) processor = NewSubcommandProcessor(Subcommand, *factory);
+    if (!processor) throw Exception("unknown subcommand: " + Subcommand);
+  }
+  processor->SetSourceDBFactory(SourceDBFactory);
+  processor->SetDestDBFactory(DestDBFactory);
+  processor->SetSourceConvertFactory(SourceConvertFactory);
+  processor->SetDestConvertFactory(DestConvertFactory);
+  processor->SetSessionObjectFactory(sessions.get());
+  const bool result = processor->Execute();
+  ExitCode = processor->ExitStatus();
   return result;
 }
 

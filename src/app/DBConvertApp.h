@@ -18,6 +18,9 @@ class TDBConvertApp : public TConvertApp {
 
   std::string SourceDBType;
   std::string DestDBType;
+  // The subcommand the command line runs ("copy", "plan"); "" for the
+  // name=value run of sessions, workspaces and SQL files.
+  std::string Subcommand;
   // Owned; DestDBFactory is the same object as SourceDBFactory when IsSameDB
   // and is then not freed separately. A side without a kind has no
   // TDBObjectFactory; both convert factories always exist.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/CmdLineProcessor.h"
+#include "app/CopyCommand.h"
 #include "app/ScriptCommand.h"
 #include "app/help/HelpText.h"
 #include "platform/AppGlobals.h"
@@ -47,6 +48,8 @@ int RunProgram(int argc, char** argv) {
     return 2;
   }
   if (std::strcmp(argv[1], "script") == 0) return RunScriptCommand(argc - 1, argv + 1);
+  if (std::strcmp(argv[1], "copy") == 0) return RunCopyCommand(argc - 1, argv + 1);
+  if (std::strcmp(argv[1], "plan") == 0) return RunPlanCommand(argc - 1, argv + 1);
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(HelpText().c_str(), stdout);
     return 0;
@@ -55,12 +58,17 @@ int RunProgram(int argc, char** argv) {
     std::printf("%s\n", CommandLineVersion().c_str());
     return 0;
   }
+  return RunApplication(std::vector<std::string>(argv + 1, argv + argc), "");
+}
+
+int RunApplication(const std::vector<std::string>& args, const std::string& subcommand) {
   InstallProcessSignals();
   try {
     RunStartupActions();
-    SetProgramArguments(argc, argv);
+    SetProgramArguments(args);
     TQuernmill* app = TQuernmill::Instance();
     if (!app) return 1;  // construction failed; the report has been shown
+    app->Subcommand = subcommand;
     return app->Run();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quernmill: %s\n", e.what());

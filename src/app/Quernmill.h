@@ -1,5 +1,8 @@
 #pragma once
 // TQuernmill, the product class, and the program entry.
+#include <string>
+#include <vector>
+
 #include "app/DBToDB.h"
 
 namespace qm {
@@ -25,5 +28,8 @@ void RegisterDBKindClasses();
 
 // Runs the start-up actions, the application object and returns the exit status.
 int RunProgram(int argc, char** argv);
+// The same for the arguments of a subcommand the application object runs
+// ("copy", "plan"; "" for the plain name=value run).
+int RunApplication(const std::vector<std::string>& args, const std::string& subcommand);
 
 }  // namespace qm

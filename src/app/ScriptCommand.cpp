@@ -14,9 +14,8 @@
 #include "script/MigrationScript.h"
 
 namespace qm {
-namespace {
 
-std::vector<std::string> SplitList(const std::string& v) {
+std::vector<std::string> SplitArgumentList(const std::string& v) {
   std::vector<std::string> out;
   for (const auto& p : SchemaSplit(v, ',')) {
     const std::string t = SchemaTrim(p);
@@ -24,6 +23,8 @@ std::vector<std::string> SplitList(const std::string& v) {
   }
   return out;
 }
+
+namespace {
 
 int Usage(const std::string& error) {
   std::fprintf(stderr, "quernmill: %s\n%s", error.c_str(), script_msg::kUsage);
@@ -53,9 +54,9 @@ int RunScriptCommand(int argc, char** argv) {
       o.ScriptPath = value;
       haveScript = !value.empty();
     } else if (name == "tables") {
-      o.Tables = SplitList(value);
+      o.Tables = SplitArgumentList(value);
     } else if (name == "exclude") {
-      o.Exclude = SplitList(value);
+      o.Exclude = SplitArgumentList(value);
     } else if (name == "schema") {
       o.Schema = SchemaTrim(value);
     } else if (name == "data") {

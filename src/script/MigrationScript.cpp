@@ -233,25 +233,7 @@ void TScriptWriter::OpenSource() {
 }
 
 std::vector<std::string> TScriptWriter::SelectTables(TDBDictionary& dictionary) {
-  std::vector<std::string> all;
-  for (const auto& t : dictionary.GetTables(""))
-    if (!ScriptNameMatches("sqlite_*", t)) all.push_back(t);
-  std::vector<std::string> out;
-  for (const auto& p : opt_.Tables) {
-    const bool pattern = p.find_first_of("*?") != std::string::npos;
-    bool found = false;
-    for (const auto& t : all)
-      if (ScriptNameMatches(p, t)) found = true;
-    if (!found && !pattern) throw Exception(std::string(script_msg::kTableNotFound) + p);
-  }
-  for (const auto& t : all) {
-    bool take = opt_.Tables.empty();
-    for (const auto& p : opt_.Tables) take = take || ScriptNameMatches(p, t);
-    for (const auto& p : opt_.Exclude) take = take && !ScriptNameMatches(p, t);
-    if (take) out.push_back(t);
-  }
-  if (out.empty()) throw Exception(script_msg::kNoTables);
-  return out;
+  return SelectSourceTables(dictionary.GetTables(""), opt_.Tables, opt_.Exclude);
 }
 
 void TScriptWriter::WriteHeader(std::string& out) {
@@ -792,6 +774,30 @@ TScriptReport TScriptWriter::Run() {
 }
 
 }  // namespace
+
+std::vector<std::string> SelectSourceTables(const std::vector<std::string>& tableNames,
+                                            const std::vector<std::string>& tables,
+                                            const std::vector<std::string>& exclude) {
+  std::vector<std::string> all;
+  for (const auto& t : tableNames)
+    if (!ScriptNameMatches("sqlite_*", t)) all.push_back(t);
+  for (const auto& p : tables) {
+    const bool pattern = p.find_first_of("*?") != std::string::npos;
+    bool found = false;
+    for (const auto& t : all)
+      if (ScriptNameMatches(p, t)) found = true;
+    if (!found && !pattern) throw Exception(std::string(script_msg::kTableNotFound) + p);
+  }
+  std::vector<std::string> out;
+  for (const auto& t : all) {
+    bool take = tables.empty();
+    for (const auto& p : tables) take = take || ScriptNameMatches(p, t);
+    for (const auto& p : exclude) take = take && !ScriptNameMatches(p, t);
+    if (take) out.push_back(t);
+  }
+  if (out.empty()) throw Exception(script_msg::kNoTables);
+  return out;
+}
 
 bool ScriptNameMatches(std::string_view p, std::string_view n) {
   size_t pi = 0, ni = 0, star = std::string_view::npos, mark = 0;

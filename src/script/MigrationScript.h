@@ -44,6 +44,15 @@ TScriptReport WriteMigrationScript(const TScriptOptions& options, const TScriptP
 // "*" any run, "?" one character; ASCII letters compared without case.
 bool ScriptNameMatches(std::string_view pattern, std::string_view name);
 
+// The tables of an SQLite database that tables (names or patterns; empty:
+// every table) and exclude (patterns) select, in the order given, never
+// SQLite's internal tables ("sqlite_*"). Raises "table not found: NAME" for
+// a name without pattern characters that matches no table, and
+// script_msg::kNoTables when nothing is left.
+std::vector<std::string> SelectSourceTables(const std::vector<std::string>& tableNames,
+                                            const std::vector<std::string>& tables,
+                                            const std::vector<std::string>& exclude);
+
 // Oracle text literal: quotes doubled, control characters as CHR(n), long
 // texts cut into pieces (at character boundaries) on lines of their own
 // joined by "||". Appends to out.

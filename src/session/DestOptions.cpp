@@ -1,6 +1,7 @@
 #include "session/DestOptions.h"
 
 #include "platform/IniFile.h"
+#include "db/DBDictionary.h"
 #include "log/Exception.h"
 #include "log/Log.h"
 #include "platform/TextUtil.h"
@@ -236,11 +237,27 @@ TFieldType KindOfColumnType(const std::string& type) {
 
 void TTableDestOptions::DescribeCreatedTable(const std::string& schema, const std::string& table,
                                              std::vector<std::pair<std::string, std::string>> columns,
-                                             std::vector<std::string> createStatements) {
+                                             std::vector<std::string> createStatements,
+                                             std::vector<std::string> keyFields) {
   describedCreate_ = std::move(createStatements);
+  describedKeys_ = std::move(keyFields);
   describedSchema_ = schema;
   describedTable_ = table;
   describedColumns_ = std::move(columns);
+}
+
+std::string TTableDestOptions::OneColumnKey() const {
+  const std::string table = Trim(Table.DestTable);
+  std::vector<std::string> keys;
+  const TSessionSides& sides = SessionSides();
+  TDBDictionary* dict = sides.Target && !sides.TargetScriptOnly ? sides.Target->GetDictionary() : nullptr;
+  if (dict && dict->TableExists(Schema.DestSchema, table)) {
+    if (auto info = dict->GetTableInfo(Schema.DestSchema, table))
+      for (const auto& [name, position] : info->PrimaryKeys.Entries()) keys.push_back(name);
+  } else if (!describedTable_.empty() && SameText(table, describedTable_)) {
+    keys = describedKeys_;
+  }
+  return keys.size() == 1 ? keys.front() : std::string();
 }
 
 void TTableDestOptions::AppendToScript(const std::vector<std::string>& statements) {
@@ -287,6 +304,11 @@ void TTableDestOptions::Refresh() {
   if (TDBDictionary* dict = SessionSides().Target->GetDictionary())
     exists = dict->TableExists(Schema.DestSchema, Trim(Table.DestTable));
   if (!exists) {
+    // A table a plan only described (the run would create it).
+    if (!describedTable_.empty() && SameText(Trim(Table.DestTable), describedTable_)) {
+      RefreshFromDescription();
+      return;
+    }
     FieldDBTypes.Clear();
     AllFieldNames.clear();
     return;
@@ -473,6 +495,14 @@ void TSchemaContainOptions::ConfigItemOptions(TDestOptions& item, const std::str
     table->Table.LoadType = Batch.LoadType;
     table->Table.SaveToSqlFile = SaveToSqlFile;
     table->Table.SqlToSqlEncoding = SqlToSqlEncoding;
+    // The set has no key of its own: Update and Upsert match rows on each
+    // target's one-column primary key.
+    table->Table.UpdateKey.clear();
+    if (SameText(Batch.LoadType, kLoadUpdate) || SameText(Batch.LoadType, kLoadUpsert)) {
+      table->Table.UpdateKey = table->OneColumnKey();
+      if (table->Table.UpdateKey.empty())
+        throw Exception(msg::NoOneColumnKey(Batch.LoadType, table->Table.DestTable));
+    }
   }
   item.ClearFields();
   item.Refresh();

@@ -160,9 +160,14 @@ class TTableDestOptions : public TDestOptions {
   // its column names and types as the generator mapped them, and the
   // statements that create it. Refresh uses it while the target is not
   // logged on, and the script writes the statements before the rows.
+  // keyFields: its primary-key columns (as mapped). A refresh while the
+  // target lacks the table (a plan) uses the description too.
   void DescribeCreatedTable(const std::string& schema, const std::string& table,
                             std::vector<std::pair<std::string, std::string>> columns,
-                            std::vector<std::string> createStatements);
+                            std::vector<std::string> createStatements, std::vector<std::string> keyFields = {});
+  // The primary key of the current target table when it has exactly one
+  // column, else "" (the described table's key for a table not made yet).
+  std::string OneColumnKey() const;
 
   // Adds statements (a created table's indexes and relations) to the end of
   // the script this options object last wrote; nothing without one.
@@ -194,6 +199,7 @@ class TTableDestOptions : public TDestOptions {
   std::string scriptBegun_;
   std::string describedSchema_, describedTable_;
   std::vector<std::pair<std::string, std::string>> describedColumns_;
+  std::vector<std::string> describedKeys_;
   std::vector<std::string> describedCreate_;  // the script begins the table with these
   // Refresh from the described table (target not logged on).
   void RefreshFromDescription();

@@ -6,6 +6,7 @@
 #include "session/DestOptions.h"
 #include "registry/factory/DBObjectFactory.h"
 #include "schema/CreateTableCommand.h"
+#include "schema/TableCreator.h"
 #include "session/Messages.h"
 #include "session/SessionSides.h"
 #include "session/SourceOptions.h"
@@ -67,7 +68,9 @@ namespace {
 // earlier run of the session, or a file edited by hand): each source column
 // goes to the target field of the same name, ignoring case, never by
 // position, so that a target whose fields are in another order gets no
-// values in the wrong fields.
+// values in the wrong fields. A column without such a field goes to the
+// field of the name the table generator gives it ("unit price" becomes
+// unit_price, upper case on Oracle), as in a table an earlier run created.
 void MapFieldsByName(TSourceOptions& source, TDestOptions& dest, const std::string& sourceTable,
                      const std::string& targetTable) {
   dest.ClearFields();
@@ -76,14 +79,28 @@ void MapFieldsByName(TSourceOptions& source, TDestOptions& dest, const std::stri
   const TNameValueList formats = dest.FieldFormats;
   source.ClearSelection();
   dest.ClearFields();
+  std::unique_ptr<TTableCreator> creator;
+  if (SessionSides().Target) creator = NewTableCreatorFor(SessionSides().Target->GetDBType());
+  std::vector<bool> taken(targetFields.size(), false);
+  auto fieldFor = [&](const std::string& name) -> int {
+    for (size_t k = 0; k < targetFields.size(); ++k)
+      if (!taken[k] && SameText(targetFields[k], name)) return static_cast<int>(k);
+    return -1;
+  };
+  // Same names first, so that a generated name never takes a field that
+  // another column fills by its own name.
+  std::vector<int> chosen(source.AllColumnNames.size(), -1);
+  for (size_t i = 0; i < source.AllColumnNames.size(); ++i)
+    if ((chosen[i] = fieldFor(source.AllColumnNames[i])) >= 0) taken[static_cast<size_t>(chosen[i])] = true;
+  for (size_t i = 0; i < source.AllColumnNames.size() && creator; ++i)
+    if (chosen[i] < 0 && (chosen[i] = fieldFor(creator->CleanFieldName(source.AllColumnNames[i]))) >= 0)
+      taken[static_cast<size_t>(chosen[i])] = true;
   for (size_t i = 0; i < source.AllColumnNames.size(); ++i) {
-    for (const auto& field : targetFields) {
-      if (!SameText(field, source.AllColumnNames[i])) continue;
-      source.SelectedPositions.push_back(static_cast<int>(i));
-      source.SelectedNames.push_back(source.AllColumnNames[i]);
-      dest.AddFieldFromFile(field, formats.Value(field), "");
-      break;
-    }
+    if (chosen[i] < 0) continue;
+    const std::string& field = targetFields[static_cast<size_t>(chosen[i])];
+    source.SelectedPositions.push_back(static_cast<int>(i));
+    source.SelectedNames.push_back(source.AllColumnNames[i]);
+    dest.AddFieldFromFile(field, formats.Value(field), "");
   }
   if (source.SelectedPositions.empty()) throw Exception(msg::NoFieldsMap(sourceTable, targetTable));
 }
@@ -111,10 +128,11 @@ TTableItemMapDestColumnOptions::~TTableItemMapDestColumnOptions() = default;
 std::string TTableItemMapDestColumnOptions::CreateOnSides(const std::string& sourceTable, const std::string& targetTable) {
   const TSessionSides& sides = SessionSides();
   if (!sides.Source || !sides.Target) throw Exception(msg::NeedsDataAccess("CreateTargetTable"));
-  // A target that is not logged on: the statements are kept, not run.
+  // A target that is not logged on (or a plan): the statements are kept, not run.
+  const bool record = sides.TargetScriptOnly || RecordOnly;
   if (!command_)
     command_ = std::make_unique<TCreateDestTableCommand>(
-        sides.TargetScriptOnly ? static_cast<TSqlExecutor*>(&recorded_) : sides.Target->GetSqlExecutor(),
+        record ? static_cast<TSqlExecutor*>(&recorded_) : sides.Target->GetSqlExecutor(),
         sides.Target->GetDBType(), sides.Source->GetDictionary());
   std::string sourceSchema;
   if (auto* table = dynamic_cast<TTableSourceOptions*>(&SourceSet->ItemOptions())) sourceSchema = table->Schema.SourceSchema;
@@ -127,20 +145,25 @@ std::string TTableItemMapDestColumnOptions::CreateOnSides(const std::string& sou
   const size_t recordedBefore = recorded_.Statements.size();
   const std::string created = command_->CreateFromSourceTable(sides.Source->GetDBType(), sourceSchema, sourceTable,
                                                               sides.Target->GetDBType(), targetSchema, targetTable);
-  if (sides.TargetScriptOnly) {
+  if (record) {
     // The destination learns the table's columns from the generator.
     const TTableCreator* creator = command_->Creator();
     const TTableInfo* info = creator ? creator->GetTableInfo() : nullptr;
     if (!info) throw Exception(msg::NeedsDataAccess("CreateTargetTable"));
     const std::vector<std::string>& names = creator->GetPreparedFieldNames();
     std::vector<std::pair<std::string, std::string>> columns;
-    for (size_t k = 0; k < info->FieldNames.size(); ++k)
-      columns.emplace_back(k < names.size() ? names[k] : info->FieldNames[k], info->FieldTypes.Value(info->FieldNames[k]));
+    std::vector<std::string> keys;
+    for (size_t k = 0; k < info->FieldNames.size(); ++k) {
+      const std::string& name = k < names.size() ? names[k] : info->FieldNames[k];
+      columns.emplace_back(name, info->FieldTypes.Value(info->FieldNames[k]));
+      if (info->PrimaryKeys.Contains(info->FieldNames[k])) keys.push_back(name);
+    }
     if (auto* dest = dynamic_cast<TTableDestOptions*>(&DestSet->ItemOptions()))
       dest->DescribeCreatedTable(
           targetSchema, created, std::move(columns),
           std::vector<std::string>(recorded_.Statements.begin() + static_cast<std::ptrdiff_t>(recordedBefore),
-                                   recorded_.Statements.end()));
+                                   recorded_.Statements.end()),
+          std::move(keys));
   }
   return created;
 }

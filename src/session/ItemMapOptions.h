@@ -104,6 +104,10 @@ class TTableItemMapDestColumnOptions : public TItemMapDestColumnOptions {
   ~TTableItemMapDestColumnOptions() override;
   TNameValueList FieldsMaps;  // source table = field map text
   bool Created = false;       // the current item's target was created in this run
+  // Nothing is created on the target (a plan): the statements that would
+  // create each table, its indexes and relations are recorded instead.
+  bool RecordOnly = false;
+  const std::vector<std::string>& RecordedStatements() const { return recorded_.Statements; }
 
   // Creates the target table for the source table and returns the name it
   // created; by default through the create-target-table command on the

@@ -43,6 +43,19 @@ std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::NewSession(std::u
 }
 
 std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::OpenSession(const std::string& fileName) const {
+  auto session = SessionForFile(fileName);
+  session->Load(fileName);
+  return session;
+}
+
+std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::ReadSession(const std::string& fileName) const {
+  auto session = SessionForFile(fileName);
+  session->FileName = fileName;
+  session->LoadContents(fileName);
+  return session;
+}
+
+std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::SessionForFile(const std::string& fileName) const {
   auto type = TConvertTypeOptions::FromSessionFile(fileName);
   if (!type) type = TConvertTypeOptions::FromConvertType(ConvertTypeOfExtension(ExtensionOf(fileName)));
   if (!settings_.count(type->ConvertType)) {
@@ -50,9 +63,7 @@ std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::OpenSession(const
     for (const auto& [name, setting] : settings_) accepted += (accepted.empty() ? "" : ", ") + name;
     throw Exception(msg::InvalidSessionValue(fileName, "ConvertType", type->ConvertType, accepted));
   }
-  auto session = NewSession(std::move(type));
-  session->Load(fileName);
-  return session;
+  return NewSession(std::move(type));
 }
 
 std::string TConvertSessionObjectFactory::GetSourceTypeClass(const std::string& sourceType, const std::string& classKind) const {

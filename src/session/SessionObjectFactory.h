@@ -49,6 +49,9 @@ class TConvertSessionObjectFactory : public TSessionObjectFactory {
  public:
   bool IsSessionFile(const std::string& fileName) const override;
   std::unique_ptr<TConvertSession> OpenSession(const std::string& fileName) const override;
+  // As OpenSession, without adding the file to the recent-session list
+  // (a session read to be looked at, not opened by the user).
+  std::unique_ptr<TConvertSession> ReadSession(const std::string& fileName) const;
   std::unique_ptr<TSessionExecutor> NewExecutor(TRunMode runMode) const override {
     return std::make_unique<TConvertSessionExecutor>(runMode);
   }
@@ -125,6 +128,9 @@ class TConvertSessionObjectFactory : public TSessionObjectFactory {
                                std::map<std::string, TNameValueList>& destClasses) = 0;
 
  private:
+  // A new session of the file's conversion type (by its section, else its
+  // extension); raises for a type without settings.
+  std::unique_ptr<TConvertSession> SessionForFile(const std::string& fileName) const;
   [[noreturn]] void KindError(const std::string& operation, const TConvertTypeOptions& t) const;
   TWizardPartId SourcePart(const std::string& sourceType, const std::string& kind) const;
   TWizardPartId DestPart(const std::string& destType, const std::string& kind) const;

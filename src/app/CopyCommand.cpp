@@ -1,0 +1,319 @@
+#include "app/CopyCommand.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+#include "app/CmdLineMessages.h"
+#include "app/CmdLineSessions.h"
+#include "app/CopyMessages.h"
+#include "app/Quernmill.h"
+#include "app/ScriptCommand.h"
+#include "app/SessionPlan.h"
+#include "db/DBDictionary.h"
+#include "db/DBLogon.h"
+#include "log/Exception.h"
+#include "platform/AsciiText.h"
+#include "platform/StopSignals.h"
+#include "platform/TextUtil.h"
+#include "registry/factory/DBObjectFactory.h"
+#include "schema/CreateTableCommand.h"
+#include "schema/TableCreator.h"
+#include "script/MigrationScript.h"
+#include "session/ConvertSession.h"
+#include "session/DataConvertModel.h"
+#include "session/DestOptions.h"
+#include "session/ItemMapOptions.h"
+#include "session/SessionObjectFactory.h"
+#include "session/SessionSides.h"
+#include "session/SourceOptions.h"
+
+namespace qm {
+namespace {
+
+// Logon arguments either subcommand accepts.
+bool IsLogonArgument(const std::string& name) {
+  for (const char* n : {"sqlite_database", "sqlite_password", "sqlite_unicode", "oracle_username", "oracle_password",
+                        "oracle_database", "oracle_mode", "oracle_unicode", cmdmsg::kTargetSqliteArg})
+    if (name == n) return true;
+  return false;
+}
+
+struct TSplitArgument {
+  std::string Name, Value;
+};
+
+// name=value pieces; "" and the error text for a piece without "=".
+std::string SplitArguments(const std::vector<std::string>& args, std::vector<TSplitArgument>& out) {
+  for (const auto& a : args) {
+    const size_t eq = a.find('=');
+    if (eq == std::string::npos || eq == 0) return copy_msg::kNotNameValue + a;
+    out.push_back({LowerAscii(Trim(a.substr(0, eq))), Trim(a.substr(eq + 1))});
+  }
+  return {};
+}
+
+// The oracle_ argument given beside target_sqlite, "" when none.
+std::string OracleArgument(const std::vector<TSplitArgument>& args) {
+  for (const auto& a : args)
+    if (a.Name.rfind("oracle_", 0) == 0) return a.Name;
+  return {};
+}
+
+int UsageError(const std::string& error, const char* usage) {
+  std::fprintf(stderr, "%s%s\n%s", cmdmsg::kErrorPrefix, error.c_str(), usage);
+  return kExitFailed;
+}
+
+bool WantsHelp(const std::vector<std::string>& args) {
+  for (const auto& a : args)
+    if (a == "--help" || a == "-h") return true;
+  return false;
+}
+
+std::string JoinNames(const std::vector<std::string>& names) {
+  std::string out;
+  for (const auto& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out;
+}
+
+}  // namespace
+
+std::string CopyLoadType(const std::string& load) {
+  const std::string l = LowerAscii(Trim(load));
+  if (l == "create" || l == "append") return kLoadAppend;
+  if (l == "replace") return kLoadReplace;
+  if (l == "update") return kLoadUpdate;
+  if (l == "upsert") return kLoadUpsert;
+  return {};
+}
+
+std::string CheckCopyArguments(const std::vector<std::string>& args, TCopySpec* spec) {
+  std::vector<TSplitArgument> split;
+  if (std::string error = SplitArguments(args, split); !error.empty()) return error;
+  TCopySpec s;
+  bool plan = false, haveSource = false, haveSqlite = false, haveOracle = false;
+  std::string save, logfile;
+  for (const auto& [name, value] : split) {
+    if (name == "tables") {
+      s.Tables = SplitArgumentList(value);
+    } else if (name == "exclude") {
+      s.Exclude = SplitArgumentList(value);
+    } else if (name == "load") {
+      if (CopyLoadType(value).empty()) return copy_msg::BadLoad(value);
+      s.Load = LowerAscii(value);
+    } else if (name == "schema") {
+      s.Schema = value;
+    } else if (name == "save") {
+      save = value;
+    } else if (name == "logfile") {
+      logfile = value;
+    } else if (name == "plan") {
+      if (value != "0" && value != "1") return copy_msg::BadFlag(name, value);
+      plan = value == "1";
+    } else if (IsLogonArgument(name)) {
+      haveSource = haveSource || (name == "sqlite_database" && !value.empty());
+      haveSqlite = haveSqlite || (name == cmdmsg::kTargetSqliteArg && !value.empty());
+      haveOracle = haveOracle || (name == "oracle_database" && !value.empty());
+    } else {
+      return copy_msg::kUnknownArgument + name + "=" + value;
+    }
+  }
+  if (!haveSource) return std::string(copy_msg::kMissingArgument) + "sqlite_database";
+  if (haveSqlite && !OracleArgument(split).empty()) return copy_msg::TwoTargets(OracleArgument(split));
+  if (!haveSqlite && !haveOracle) return copy_msg::kNoTarget;
+  if (plan && !save.empty()) return copy_msg::NotWithPlan("save");
+  if (plan && !logfile.empty()) return copy_msg::NotWithPlan("logfile");
+  if (!save.empty() && LowerAscii(std::filesystem::path(save).extension().string()) != ".ula")
+    return copy_msg::kSaveExtension;
+  if (spec) *spec = s;
+  return {};
+}
+
+std::string CheckPlanArguments(const std::vector<std::string>& args) {
+  std::vector<TSplitArgument> split;
+  if (std::string error = SplitArguments(args, split); !error.empty()) return error;
+  bool haveSession = false, haveSqlite = false;
+  for (const auto& [name, value] : split) {
+    if (name == "session") {
+      haveSession = !value.empty();
+    } else if (name == "logfile") {
+      return copy_msg::NotWithPlan("logfile");
+    } else if (IsLogonArgument(name) || name == "database" || name == "password" || name == "username" ||
+               name == "mode" || name == "unicode") {
+      haveSqlite = haveSqlite || (name == cmdmsg::kTargetSqliteArg && !value.empty());
+    } else {
+      return copy_msg::kUnknownArgument + name + "=" + value;
+    }
+  }
+  if (!haveSession) return std::string(copy_msg::kMissingArgument) + "session";
+  if (haveSqlite && !OracleArgument(split).empty()) return copy_msg::TwoTargets(OracleArgument(split));
+  return {};
+}
+
+std::unique_ptr<TConvertSession> BuildCopySession(const TConvertSessionObjectFactory& factory, const TCopySpec& spec) {
+  const TSessionSides& sides = SessionSides();
+  if (!sides.Source || !sides.Source->GetDictionary() || !sides.Target)
+    throw Exception("copy: the source and the target must be logged on");
+  auto session = factory.NewSession(TConvertTypeOptions::FromConvertType(kTableSetToTableSet));
+  auto* source = dynamic_cast<TNItemSourceSetOptions*>(session->SourceSetOptions);
+  auto* choice = source ? dynamic_cast<TSchemaChoiceOptions*>(&source->Choice()) : nullptr;
+  auto* dest = dynamic_cast<TNItemDestSetOptions*>(session->DestSetOptions);
+  auto* container = dest ? dynamic_cast<TSchemaContainOptions*>(&dest->Container()) : nullptr;
+  auto* map = dynamic_cast<TNToNItemMapOptions*>(session->ItemMapOptions);
+  if (!choice || !container || !map) throw Exception("copy: the session of many tables cannot be built");
+
+  const std::vector<std::string> tables = SelectSourceTables(
+      sides.Source->GetDictionary()->GetTables(choice->Schema.SourceSchema), spec.Tables, spec.Exclude);
+  choice->SelectedItems.SelectedItems = tables;
+  container->Schema.DestSchema = spec.Schema;
+  container->Batch.LoadType = CopyLoadType(spec.Load);
+  container->Refresh();  // the target's tables (none when it is not logged on)
+
+  // An existing target has the source table's name, or the name the run
+  // would give the table it makes from it.
+  const std::unique_ptr<TTableCreator> creator = NewTableCreatorFor(sides.Target->GetDBType());
+  std::vector<std::string> existing;
+  map->Items.clear();
+  for (const auto& table : tables) {
+    std::string target = kToBeCreated;
+    const std::string made = creator ? creator->CleanTableName(table) : table;
+    for (const auto& name : container->TableNames) {
+      if (SameText(name, table) || SameText(name, made)) {
+        target = name;
+        break;
+      }
+    }
+    if (target != kToBeCreated) existing.push_back(target);
+    map->Items.push_back({true, table, target});
+  }
+  if (spec.Load == "create" && !existing.empty()) throw Exception(copy_msg::TablesExist(JoinNames(existing)));
+
+  // As a load from a file ends: the first item selected, every object refreshed.
+  choice->ConfigItemOptions(source->ItemOptions(), 0);
+  source->ItemOptions().Refresh();
+  for (TDataConvertModel* model : session->Models()) model->Refresh();
+  return session;
+}
+
+// ---------------------------------------------------------------------------
+// TCopyCmdLineProcessor
+
+TCopyCmdLineProcessor::TCopyCmdLineProcessor(TMode mode, const TConvertSessionObjectFactory& factory)
+    : mode_(mode), factory_(factory) {}
+
+TCopyCmdLineProcessor::~TCopyCmdLineProcessor() = default;
+
+bool TCopyCmdLineProcessor::Process() {
+  const bool plan = mode_ == TMode::Plan || Param("plan") == "1";
+  CreateTarget = !plan;
+  // Files named by the arguments are kept with their full paths: a saved
+  // session reads them from wherever it is run.
+  for (const char* name : {"sqlite_database", cmdmsg::kTargetSqliteArg})
+    if (!Param(name).empty()) Params.SetValue(name, ExpandFileName(Param(name)));
+  if (mode_ == TMode::Plan) {
+    SessionFile = Param("session");
+    if (!IsRegularFile(SessionFile)) {
+      LogError(cmdmsg::SessionNotExists(SessionFile));
+      return false;
+    }
+    if (!factory_.IsSessionFile(SessionFile)) {
+      LogError(cmdmsg::InvalidSessionFile(SessionFile));
+      return false;
+    }
+  } else {
+    SessionFile.clear();
+    if (!IsRegularFile(Param("sqlite_database"))) {
+      LogError(copy_msg::SourceMissing(Param("sqlite_database")));
+      return false;
+    }
+  }
+  if (!Logon()) return false;
+  struct SidesGuard {
+    ~SidesGuard() { SetSessionSides({}); }
+  } sidesGuard;
+  SetSessionSides({SourceDBFactory, SourceConvertFactory, DestDBFactory, DestConvertFactory, TargetScriptOnly()});
+  if (StopSignal()) return true;
+  if (mode_ == TMode::Plan) {
+    std::unique_ptr<TConvertSession> session = factory_.ReadSession(SessionFile);
+    return RunPlan(*session, SessionFile);
+  }
+  TCopySpec spec;
+  const std::string error = CheckCopyArguments(Arguments, &spec);
+  if (!error.empty()) throw Exception(error);
+  std::unique_ptr<TConvertSession> session = BuildCopySession(factory_, spec);
+  if (plan) return RunPlan(*session, copy_msg::kCopyRun);
+  return RunCopy(std::move(session));
+}
+
+bool TCopyCmdLineProcessor::RunPlan(TConvertSession& session, const std::string& what) {
+  const int failed = WriteSessionPlan(session, what, *Out);
+  Out->flush();
+  if (failed > 0) {
+    LogError(copy_msg::PlanFailed(failed));
+    NoteOutcome(TRunOutcome::Failed);
+  }
+  return true;
+}
+
+bool TCopyCmdLineProcessor::RunCopy(std::unique_ptr<TConvertSession> session) {
+  const std::string save = Param("save");
+  if (!save.empty()) {
+    // The session as it is about to run, with the logons it runs on.
+    session->Save(save);
+    if (TDBLogonOption* option = SourceDBFactory->GetLogon()->GetLogonOption())
+      option->SaveToIni(save, cmdmsg::kSourceDBSection);
+    if (TDBLogonOption* option = DestDBFactory->GetLogon()->GetLogonOption())
+      option->SaveToIni(save, cmdmsg::kTargetDBSection);
+    *Out << copy_msg::SessionSaved(save) << std::endl;
+  }
+  const std::string name = save.empty() ? std::string(copy_msg::kCopyRun) : save;
+  LogInfo(name);
+  LogSidesUsed();
+  TCmdLineConvertSession run(factory_, save, std::move(session));
+  TRunOutcome outcome;
+  try {
+    outcome = run.Execute(MakeContext());
+  } catch (const std::exception& e) {
+    LogError(e.what());
+    outcome = TRunOutcome::Failed;
+  }
+  if (outcome != TRunOutcome::Failed && AfterLoad && AfterLoad(run.Session()) != kExitSucceeded)
+    outcome = TRunOutcome::Failed;
+  NoteOutcome(outcome);
+  ++(outcome == TRunOutcome::Succeeded ? succeededCount_ : outcome == TRunOutcome::Partly ? partlyCount_ : failedCount_);
+  if (outcome == TRunOutcome::Failed) ConsoleNote(cmdmsg::SessionFailed(name));
+  if (outcome == TRunOutcome::Partly) ConsoleNote(cmdmsg::SessionPartly(name, run.RejectedRows, run.BadFiles));
+  return true;
+}
+
+std::unique_ptr<TDBConvertCmdLineProcessor> NewSubcommandProcessor(const std::string& name,
+                                                                   const TConvertSessionObjectFactory& factory) {
+  if (name == "copy") return std::make_unique<TCopyCmdLineProcessor>(TCopyCmdLineProcessor::TMode::Copy, factory);
+  if (name == "plan") return std::make_unique<TCopyCmdLineProcessor>(TCopyCmdLineProcessor::TMode::Plan, factory);
+  return nullptr;
+}
+
+int RunCopyCommand(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (WantsHelp(args)) {
+    std::fputs(copy_msg::kCopyUsage, stdout);
+    return kExitSucceeded;
+  }
+  const std::string error = CheckCopyArguments(args);
+  if (!error.empty()) return UsageError(error, copy_msg::kCopyUsage);
+  return RunApplication(args, "copy");
+}
+
+int RunPlanCommand(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (WantsHelp(args)) {
+    std::fputs(copy_msg::kPlanUsage, stdout);
+    return kExitSucceeded;
+  }
+  const std::string error = CheckPlanArguments(args);
+  if (!error.empty()) return UsageError(error, copy_msg::kPlanUsage);
+  return RunApplication(args, "plan");
+}
+
+}  // namespace qm

@@ -1,0 +1,180 @@
+#include "app/SessionPlan.h"
+
+#include <ostream>
+#include <vector>
+
+#include "app/CmdLineMessages.h"
+#include "app/CopyMessages.h"
+#include "db/DBDictionary.h"
+#include "log/Exception.h"
+#include "platform/TextUtil.h"
+#include "registry/factory/DBObjectFactory.h"
+#include "session/ConvertSession.h"
+#include "session/DestOptions.h"
+#include "session/ItemMapOptions.h"
+#include "session/Messages.h"
+#include "session/SessionSides.h"
+#include "session/SourceOptions.h"
+#include "uni/UniQuery.h"
+
+namespace qm {
+namespace {
+
+// Each line of a statement, indented.
+void WriteStatement(std::ostream& out, const std::string& statement) {
+  std::string text = ReplaceAll(statement, "\r\n", "\n");
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t end = text.find('\n', start);
+    const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!Trim(line).empty()) out << "    " << line << "\n";
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+}
+
+int64_t SourceRowCount(const TSourceOptions& source) {
+  const TSessionSides& sides = SessionSides();
+  if (!sides.Source || !sides.Source->GetConnection()) return -1;
+  std::string sql;
+  if (auto* table = dynamic_cast<const TTableSourceOptions*>(&source)) {
+    sql = sides.Source->GetDictionary()->GetCountSql(table->Schema.SourceSchema, table->Table.SourceTable);
+  } else if (auto* query = dynamic_cast<const TQuerySourceOptions*>(&source)) {
+    sql = "select count(1) from (" + query->Query.ConvertSql() + ")";
+  } else {
+    return -1;
+  }
+  TUniQuery q(sides.Source->GetConnection());
+  q.SetSQL(sql);
+  q.Open();
+  const std::string count = q.Eof() || q.FieldCount() == 0 ? std::string("0") : q.Fields(0).AsString();
+  q.Close();
+  return std::stoll(count);
+}
+
+// The source's column types (table sources; none for a query).
+TNameValueList SourceColumnTypes(const TSourceOptions& source) {
+  const TSessionSides& sides = SessionSides();
+  auto* table = dynamic_cast<const TTableSourceOptions*>(&source);
+  if (!table || !sides.Source || !sides.Source->GetDictionary()) return {};
+  return sides.Source->GetDictionary()->GetDBFieldTypes(table->Schema.SourceSchema, table->Table.SourceTable);
+}
+
+void CheckSourceTable(const std::string& schema, const std::string& table) {
+  const TDBObjectFactory* source = SessionSides().Source;
+  if (source && source->GetDictionary() && !source->GetDictionary()->TableExists(schema, table))
+    throw Exception(copy_msg::SourceTableNotFound(table));
+}
+
+void CheckSourceTable(TSourceSetOptions& set, const std::string& table) {
+  std::string schema;
+  if (auto* n = dynamic_cast<TNItemSourceSetOptions*>(&set))
+    if (auto* choice = dynamic_cast<TSchemaChoiceOptions*>(&n->Choice())) schema = choice->Schema.SourceSchema;
+  CheckSourceTable(schema, table);
+}
+
+bool TargetTableExists(const TTableDestOptions& dest) {
+  const TSessionSides& sides = SessionSides();
+  if (!sides.Target || sides.TargetScriptOnly || !sides.Target->GetDictionary()) return false;
+  return sides.Target->GetDictionary()->TableExists(dest.Schema.DestSchema, Trim(dest.Table.DestTable));
+}
+
+std::string WithType(const std::string& name, const std::string& type) {
+  return type.empty() ? name : name + " " + type;
+}
+
+}  // namespace
+
+int WriteSessionPlan(TConvertSession& session, const std::string& what, std::ostream& out) {
+  const TSessionSides& sides = SessionSides();
+  out << copy_msg::PlanHeading(what, session.ConvertTypeOptions->ConvertType) << "\n";
+  if (sides.Source && sides.Source->GetConnection())
+    out << cmdmsg::SideUsed("source", sides.Source->GetDBType(), sides.Source->GetConnection()->Database) << "\n";
+  if (sides.Target && sides.Target->GetConnection())
+    out << cmdmsg::SideUsed("target", sides.Target->GetDBType(), sides.Target->GetConnection()->Database) << "\n";
+  if (sides.TargetScriptOnly) out << copy_msg::kTargetNotOpened << "\n";
+
+  // Tables the run would create are described, never made.
+  TTableItemMapDestColumnOptions* creating = nullptr;
+  if (auto* n = dynamic_cast<TNToNItemMapOptions*>(session.ItemMapOptions)) {
+    creating = dynamic_cast<TTableItemMapDestColumnOptions*>(&n->DestColumn());
+    if (creating) creating->RecordOnly = true;
+  }
+  const int count = session.ItemCount();
+  int failed = 0;
+  for (int i = 0; i < count; ++i) {
+    out << "\n";
+    const size_t recordedBefore = creating ? creating->RecordedStatements().size() : 0;
+    bool headed = false;
+    std::string sourceName = "?";
+    try {
+      if (auto* n = dynamic_cast<TNToNItemMapOptions*>(session.ItemMapOptions)) {
+        sourceName = n->Items[static_cast<size_t>(n->GetOriginIndex(i))].SourceItem;
+        CheckSourceTable(*session.SourceSetOptions, sourceName);
+      }
+      session.ItemMapOptions->ConfigItem(i);
+      TSourceOptions& source = session.SourceSetOptions->ItemOptions();
+      TDestOptions& dest = session.DestSetOptions->ItemOptions();
+      const bool created = creating && creating->Created;
+      if (created) session.ItemMapOptions->AfterRun();  // the index statements, recorded
+      out << copy_msg::PlanItem(i + 1, count, session.GetSourceName(), session.GetDestName()) << "\n";
+      headed = true;
+      auto* table = dynamic_cast<TTableDestOptions*>(&dest);
+      if (auto* tableSource = dynamic_cast<TTableSourceOptions*>(&source))
+        CheckSourceTable(tableSource->Schema.SourceSchema, tableSource->Table.SourceTable);
+      if (created) {
+        out << copy_msg::kTargetCreated << "\n";
+        const auto& statements = creating->RecordedStatements();
+        for (size_t k = recordedBefore; k < statements.size(); ++k) WriteStatement(out, statements[k]);
+      } else if (table && !table->Table.SaveToSqlFile.empty()) {
+        out << copy_msg::kScriptFile << table->Table.SaveToSqlFile << "\n";
+      } else if (table && !TargetTableExists(*table)) {
+        out << copy_msg::kTargetMissing << "\n";
+        throw Exception(msg::TargetTableNotFound(table->Schema.DestSchema, Trim(table->Table.DestTable)));
+      } else {
+        out << copy_msg::kTargetExists << "\n";
+      }
+      if (table) {
+        out << copy_msg::kLoadType << table->Table.LoadType << "\n";
+        if (SameText(table->Table.LoadType, kLoadUpdate) || SameText(table->Table.LoadType, kLoadUpsert))
+          out << copy_msg::kUpdateKey << table->Table.UpdateKey << "\n";
+      }
+      out << copy_msg::kSourceRows << SourceRowCount(source) << "\n";
+      out << copy_msg::kColumns << "\n";
+      const TNameValueList sourceTypes = SourceColumnTypes(source);
+      for (size_t k = 0; k < dest.FieldNames.size(); ++k) {
+        std::string from = k < source.SelectedNames.size() ? source.SelectedNames[k]
+                           : k < source.AllColumnNames.size() ? source.AllColumnNames[k]
+                                                               : std::string("?");
+        const std::string& field = dest.FieldNames[k];
+        out << "    " << WithType(from, sourceTypes.Value(from)) << " -> "
+            << WithType(field, table ? table->FieldDBTypes.Value(field) : std::string());
+        const std::string format = dest.FieldFormats.Value(field);
+        if (!format.empty()) out << " " << copy_msg::kFormat << format;
+        out << "\n";
+      }
+    } catch (const std::exception& e) {
+      ++failed;
+      if (!headed) out << copy_msg::PlanItem(i + 1, count, sourceName, "?") << "\n";
+      out << copy_msg::kCannotPlan << e.what() << "\n";
+    }
+  }
+  if (creating) {
+    const size_t before = creating->RecordedStatements().size();
+    try {
+      session.ItemMapOptions->AfterRunAll();
+    } catch (const std::exception& e) {
+      ++failed;
+      out << copy_msg::kCannotPlan << e.what() << "\n";
+    }
+    const auto& statements = creating->RecordedStatements();
+    if (statements.size() > before) {
+      out << "\n" << copy_msg::kRelations << "\n";
+      for (size_t k = before; k < statements.size(); ++k) WriteStatement(out, statements[k]);
+    }
+  }
+  out << "\n" << copy_msg::PlanEnd(count, failed) << "\n";
+  return failed;
+}
+
+}  // namespace qm

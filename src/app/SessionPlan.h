@@ -1,0 +1,20 @@
+#pragma once
+// What running a session would do, item by item, written for a person: the
+// source and target of each item, whether the run creates the target (with
+// the statements it would run), the load type and update key, the source
+// row count and the column mapping with types and formats. Nothing is
+// written to either database or to any file: the items are configured as
+// the run configures them, with table creation recorded instead of run.
+#include <iosfwd>
+#include <string>
+
+namespace qm {
+
+class TConvertSession;
+
+// Writes the plan of the session on the current session sides to out and
+// answers the number of items that cannot be run as they are (each with
+// its reason in the plan). what names the session in the heading.
+int WriteSessionPlan(TConvertSession& session, const std::string& what, std::ostream& out);
+
+}  // namespace qm
