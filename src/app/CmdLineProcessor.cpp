@@ -385,7 +385,7 @@ bool TDBConvertCmdLineProcessor::LogonSide(bool source, bool fromSessionOnly) {
   if (fromSessionOnly && fromParams) return true;  // a workspace line keeps the argument logon
   if (fromParams) {
     // A target file that does not exist yet is made (never a source).
-    if (!source) factory->GetLogon()->CreateMissingDatabase = true;
+    if (!source) factory->GetLogon()->CreateMissingDatabase = CreateMissingTarget;
     if (!factory->GetLogon()->LogonFromParams(Params)) {
       LogError(cmdmsg::LogonFailed(source ? "Source" : "Target"));
       return false;
@@ -422,7 +422,7 @@ bool TDBConvertCmdLineProcessor::LogonSide(bool source, bool fromSessionOnly) {
     factory = DestDBFactory;
   }
   if (factory->GetConnection() && factory->GetConnection()->Connected()) factory->GetConnection()->Close();
-  if (!source) factory->GetLogon()->CreateMissingDatabase = true;
+  if (!source) factory->GetLogon()->CreateMissingDatabase = CreateMissingTarget;
   if (!factory->GetLogon()->LogonFromIni(SessionFile, useSection)) {
     LogError(cmdmsg::LogonFailed(source ? "Source" : "Target"));
     return false;

@@ -201,7 +201,11 @@ class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
   // its connection for the run (restored afterwards).
   std::unique_ptr<TDBObjectFactory> OwnedDestDBFactory;
 
- private:
+  // A target file that does not exist is created by the logon (a load);
+  // runs that only read the target (check, verify) turn this off.
+  bool CreateMissingTarget = true;
+
+ protected:
   bool SessionHasSection(const std::string& section) const;
   // True when SessionFile is a table set saved to an SQL file and either
   // every table it maps is "To Be Created" or it has no target logon

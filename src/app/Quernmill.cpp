@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/CheckCommand.h"
 #include "app/CmdLineProcessor.h"
 #include "app/ScriptCommand.h"
+#include "app/VerifyCommand.h"
 #include "script/Messages.h"
 #include "platform/AppGlobals.h"
 #include "platform/Config.h"
@@ -58,6 +60,8 @@ int RunProgram(int argc, char** argv) {
     return 2;
   }
   if (std::strcmp(argv[1], "script") == 0) return RunScriptCommand(argc - 1, argv + 1);
+  if (std::strcmp(argv[1], "check") == 0) return RunCheckCommand(argc - 1, argv + 1);
+  if (std::strcmp(argv[1], "verify") == 0) return RunVerifyCommand(argc - 1, argv + 1);
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(HelpText(), stdout);
     return 0;
