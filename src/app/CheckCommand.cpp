@@ -173,6 +173,10 @@ int RunCheckCommand(int argc, char** argv) {
     }
     args.push_back(a);
   }
+  if (args.empty()) {
+    std::fprintf(stderr, "%s%s\n%s", cmdmsg::kErrorPrefix, checkmsg::kNothingToCheck, checkmsg::kUsage);
+    return kExitFailed;
+  }
   try {
     RunStartupActions();
     TQuernmill* app = TQuernmill::Instance();

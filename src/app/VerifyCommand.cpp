@@ -49,7 +49,8 @@ class TVerifier {
     // A target table that is missing is reported, never created.
     if (auto* nton = dynamic_cast<TNToNItemMapOptions*>(session_.ItemMapOptions))
       if (auto* columns = dynamic_cast<TTableItemMapDestColumnOptions*>(&nton->DestColumn()))
-        columns->CreateTargetTable = [](const std::string&, const std::string& target) -> std::string {
+        columns->CreateTargetTable = [this](const std::string&, const std::string& target) -> std::string {
+          missingTable_ = target;
           throw Exception(verifymsg::TargetTableMissing(target));
         };
     const int count = session_.ItemCount();
@@ -64,7 +65,7 @@ class TVerifier {
 
   void Fail(const std::string& table, const std::string& reason) {
     Line(verifymsg::ItemFailed(table, reason));
-    ++tables_;
+    if (!counted_) ++tables_;
     ++differ_;
     partsOpen_ = false;
   }
@@ -72,6 +73,8 @@ class TVerifier {
   void VerifyItem(int index) {
     std::string table = "item " + std::to_string(index + 1);
     bool lastPart = true;
+    counted_ = false;
+    missingTable_.clear();
     try {
       session_.ConfigOne(index);
       table = session_.GetDestName();
@@ -98,7 +101,7 @@ class TVerifier {
       ReadSource(item);
       if (lastPart) Compare(table, *writer);
     } catch (const std::exception& e) {
-      Fail(table, e.what());
+      Fail(missingTable_.empty() ? table : missingTable_, e.what());
     }
   }
 
@@ -161,6 +164,7 @@ class TVerifier {
   void Compare(const std::string& table, TUniDBWriter& writer) {
     partsOpen_ = false;
     ++tables_;
+    counted_ = true;
     TSqlCreator& creator = writer.GetSqlCreator();
     const std::vector<std::string> fields = creator.GetFieldNames();
     const int n = static_cast<int>(fields.size());
@@ -168,8 +172,14 @@ class TVerifier {
     int64_t rows = 0;
     {
       TUniQuery q(writer.GetQuery().Connection());
-      q.SetSQL("select " + creator.GetHelper().QuoteNames(fields) + " from " + creator.GetQualifiedTableName());
-      q.Open();
+      const std::string sql =
+          "select " + creator.GetHelper().QuoteNames(fields) + " from " + creator.GetQualifiedTableName();
+      q.SetSQL(sql);
+      try {
+        q.Open();
+      } catch (const std::exception& e) {
+        throw Exception(sql + ": " + e.what());
+      }
       std::vector<TUniField*> f;
       for (int i = 0; i < n; ++i) f.push_back(&q.Fields(i));
       std::string canonical;
@@ -191,9 +201,11 @@ class TVerifier {
     if (rows != expected_.Rows) {
       same = false;
       Line(verifymsg::RowCountsDiffer(table, expected_.Rows, rows));
-      if (expected_.Refused > 0) Line(verifymsg::RowsRefused(table, expected_.Refused, expected_.FirstRefusal));
-      for (const auto& bad : expected_.BadFiles) Line(verifymsg::BadFileHolds(table, bad));
     }
+    if (expected_.Refused > 0) Line(verifymsg::RowsRefused(table, expected_.Refused, expected_.FirstRefusal));
+    if (rows != expected_.Rows)
+      for (const auto& bad : expected_.BadFiles) Line(verifymsg::BadFileHolds(table, bad));
+    int compared = 0;
     if (rows != expected_.Rows - expected_.Refused) {
       Line(verifymsg::ColumnsNotCompared(table));
     } else {
@@ -204,6 +216,7 @@ class TVerifier {
           Line(verifymsg::DateColumnNotCompared(table, fields[static_cast<size_t>(i)]));
           continue;
         }
+        ++compared;
         if (e == a) continue;
         same = false;
         Line(e.Nulls == a.Nulls ? verifymsg::ColumnDiffers(table, fields[static_cast<size_t>(i)])
@@ -211,7 +224,7 @@ class TVerifier {
       }
     }
     if (same)
-      Line(verifymsg::ItemMatches(table, rows, n));
+      Line(verifymsg::ItemMatches(table, rows, compared));
     else
       ++differ_;
   }
@@ -221,6 +234,8 @@ class TVerifier {
   TConversionProbe probe_;
   TExpected expected_;
   bool partsOpen_ = false;  // parts of a many-to-one table are being summed
+  bool counted_ = false;    // the current item's table is counted
+  std::string missingTable_;  // the current item's target table is missing
   int tables_ = 0;
   int differ_ = 0;
   std::vector<std::string> values_;
@@ -273,6 +288,10 @@ int RunVerifyCommand(int argc, char** argv) {
       return 0;
     }
     args.push_back(a);
+  }
+  if (args.empty()) {
+    std::fprintf(stderr, "%s%s\n%s", cmdmsg::kErrorPrefix, verifymsg::kSessionRequired, verifymsg::kUsage);
+    return kExitFailed;
   }
   try {
     RunStartupActions();

@@ -19,7 +19,9 @@
 //                       of FakeOci_AddQuery; a match line "!error MATCH"
 //                       followed by a line "CODE|MESSAGE" is an error rule
 //                       of FakeOci_AddError instead ("!error @logon"
-//                       refuses every logon);
+//                       refuses every logon); a match line "!ddl" followed
+//                       by a CREATE TABLE statement puts that table in the
+//                       catalog below (and turns the catalog on);
 //   QM_FAKE_OCI_CATALOG set: tables made by "create table" (and removed by
 //                       "drop table") are listed by the dictionary views
 //                       (ALL_TABLES, ALL_TAB_COLUMNS; no indexes), with the
@@ -861,6 +863,13 @@ static void LoadEnvironmentScript() {
     if (nl == std::string::npos) continue;
     while (!block.empty() && block.back() == '\n') block.pop_back();
     const std::string match = block.substr(0, nl);
+    if (match == "!ddl") {
+      // "!ddl" then a CREATE TABLE statement: a table the catalog lists
+      // from the start (as made by an earlier run).
+      S().catalogOn = true;
+      CatalogDdl(block.substr(nl + 1));
+      continue;
+    }
     if (match.rfind("!error ", 0) == 0) {
       // "!error MATCH" then "CODE|MESSAGE": the calls matching MATCH fail
       // ("@logon" refuses the logon).
