@@ -207,6 +207,7 @@ class TVerifier {
       for (const auto& bad : expected_.BadFiles) Line(verifymsg::BadFileHolds(table, bad));
     int compared = 0;
     if (rows != expected_.Rows - expected_.Refused) {
+      same = false;
       Line(verifymsg::ColumnsNotCompared(table));
     } else {
       for (int i = 0; i < n; ++i) {

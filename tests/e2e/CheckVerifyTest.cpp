@@ -259,6 +259,15 @@ TEST_F(CheckVerify, VerifyExplainsRowsTheRunRejected) {
   Db(target).Exec("update ORDER_DETAILS set QUANTITY = 4 where ORDER_NO = 1004");
   const ProcResult changed = Verify("order_details.ulq");
   EXPECT_TRUE(Has(changed.out, verifymsg::ColumnDiffers("ORDER_DETAILS", "QUANTITY"))) << changed.out;
+
+  // A row added in the target makes up the count of the rejected one: the
+  // counts agree, the table does not.
+  Load("order_details.ulq", 3);
+  Db(target).Exec("insert into ORDER_DETAILS (ORDER_NO, LINE_NO, PRODUCT, QUANTITY) values (1005, 1, 'Extra', 1)");
+  const ProcResult madeUp = Verify("order_details.ulq");
+  EXPECT_EQ(madeUp.status, 1) << madeUp.out;
+  EXPECT_TRUE(Has(madeUp.out, verifymsg::ColumnsNotCompared("ORDER_DETAILS"))) << madeUp.out;
+  EXPECT_TRUE(Has(madeUp.out, verifymsg::SomeDiffer(1, 1))) << madeUp.out;
 }
 
 TEST_F(CheckVerify, VerifyAddsThePartsOfAManyToOneLoad) {
@@ -292,6 +301,18 @@ TEST_F(CheckVerify, VerifyComparesEachTableOfAManyToManyLoadAndCreatesNone) {
       << gone.out;
   EXPECT_EQ(Db(target).Rows("select count(*) from sqlite_master where name = 'orders_2022'"),
             (std::vector<std::string>{"0"}));
+}
+
+TEST_F(CheckVerify, VerifyComparesBinaryValuesByTheirBytes) {
+  Db(source).Exec("update products set title = 'Flour bag' where code = 'P-104'");
+  Load("catalog.ula", 0);
+  const ProcResult same = Verify("catalog.ula");
+  EXPECT_EQ(same.status, 0) << same.out;
+  EXPECT_TRUE(Has(same.out, verifymsg::ItemMatches("PRODUCTS", 5, 6))) << same.out;
+  Db(target).Exec("update PRODUCTS set PICTURE = x'00FF00FE' where CODE = 'P-103'");
+  const ProcResult differ = Verify("catalog.ula");
+  EXPECT_EQ(differ.status, 1);
+  EXPECT_TRUE(Has(differ.out, verifymsg::ColumnDiffers("PRODUCTS", "PICTURE") + "\n")) << differ.out;
 }
 
 TEST_F(CheckVerify, VerifyRefusesWhatItCannotCompare) {
