@@ -95,14 +95,15 @@ class TCheckCmdLineProcessor : public TDBConvertCmdLineProcessor {
   bool Process() override {
     SessionFile = Param("session");
     CreateMissingTarget = false;
-    const bool source = SourceDBFactory && (ParamsNameSide(SourceDBFactory) || !SessionFile.empty());
-    const bool target = DestDBFactory && (ParamsNameSide(DestDBFactory) || !SessionFile.empty());
-    if (!source && !target) {
-      LogError(checkmsg::kNothingToCheck);
-      return false;
-    }
     if (!SessionFile.empty() && !IsReadableFile(SessionFile)) {
       LogError(cmdmsg::SessionNotExists(SessionFile));
+      return false;
+    }
+    // The sides named by arguments or by a section of the session file.
+    const bool source = SourceDBFactory && (ParamsNameSide(SourceDBFactory) || SessionHasSection(cmdmsg::kSourceDBSection));
+    const bool target = DestDBFactory && (ParamsNameSide(DestDBFactory) || SessionHasSection(cmdmsg::kTargetDBSection));
+    if (!source && !target) {
+      LogError(checkmsg::kNothingToCheck);
       return false;
     }
     bool all = true;

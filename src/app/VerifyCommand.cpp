@@ -81,6 +81,12 @@ class TVerifier {
       TConvertItem& item = session_.GetConvertItem();
       const bool part = item.DestOptions && item.DestOptions->PartOfMany;
       lastPart = !part || item.DestOptions->IsLastPart;
+      if (part && item.DestOptions->IsFirstPart) skipParts_ = false;
+      if (part && skipParts_) {
+        // An earlier part of this table failed: the table is reported.
+        if (lastPart) skipParts_ = false;
+        return;
+      }
       if (!session_.CanConvert()) {
         if (lastPart) {
           Line(verifymsg::StructureOnly(table));
@@ -102,6 +108,7 @@ class TVerifier {
       if (lastPart) Compare(table, *writer);
     } catch (const std::exception& e) {
       Fail(missingTable_.empty() ? table : missingTable_, e.what());
+      skipParts_ = !lastPart;
     }
   }
 
@@ -236,6 +243,7 @@ class TVerifier {
   TExpected expected_;
   bool partsOpen_ = false;  // parts of a many-to-one table are being summed
   bool counted_ = false;    // the current item's table is counted
+  bool skipParts_ = false;  // the later parts of a table whose part failed
   std::string missingTable_;  // the current item's target table is missing
   int tables_ = 0;
   int differ_ = 0;

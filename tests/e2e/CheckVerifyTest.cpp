@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,13 @@ TEST_F(CheckVerify, CheckWithASessionLogsOnToBothSectionsAndCreatesNoTarget) {
   EXPECT_TRUE(Has(r.out, "source:\n")) << "the source is still reported\n" << r.out;
   EXPECT_TRUE(Has(r.err, checkmsg::LogonFailed("target", ""))) << r.err;
   EXPECT_FALSE(FileExists(absent));
+
+  // A session with one logon section: only that side is checked.
+  const std::string one = Variant("customers.uld", "one.uld", "[TargetDB]", "[Notes]");
+  const ProcResult single = Run({"check", "session=" + one});
+  EXPECT_EQ(single.status, 0) << single.err;
+  EXPECT_TRUE(Has(single.out, "source:\n")) << single.out;
+  EXPECT_FALSE(Has(single.out, "target:")) << single.out;
 }
 
 #ifdef QM_FAKE_CLIENT
