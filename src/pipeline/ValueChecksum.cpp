@@ -188,6 +188,18 @@ void TConversionProbe::Start(TSqlCreator& creator) {
   }
   serverConvertsDates_ = creator.GetHelper().NeedsStringToDateFunction();
   emptyIsNull_ = creator.GetTableStruct() && SameText(creator.GetTableStruct()->GetDBType(), "Oracle");
+  padded_.assign(static_cast<size_t>(n), 0);
+  for (int i = 0; i < n && emptyIsNull_; ++i) {
+    // Oracle fills CHAR and NCHAR columns with blanks to their length.
+    const std::string type = LowerCase(TrimView(creator.GetColumnType(i)));
+    padded_[static_cast<size_t>(i)] = type.rfind("char", 0) == 0 || type.rfind("nchar", 0) == 0;
+  }
+}
+
+std::string_view TConversionProbe::Unpadded(int i, std::string_view text) const {
+  if (!padded_[static_cast<size_t>(i)]) return text;
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
 }
 
 bool TConversionProbe::Canonical(int i, std::string& out) {
@@ -217,7 +229,7 @@ bool TConversionProbe::Canonical(int i, std::string& out) {
     case TUniValueKind::Text:
       if (v.Buffer().empty() && emptyIsNull_) return false;
       if (g != TBindGroup::Date || CanonicalDate(v.Buffer(), out)) {
-        if (g != TBindGroup::Date) out.assign(v.Buffer());
+        if (g != TBindGroup::Date) out.assign(Unpadded(i, v.Buffer()));
         return true;
       }
       if (serverConvertsDates_) {
@@ -268,7 +280,7 @@ bool TConversionProbe::ReadBack(int i, bool isNull, std::string_view text, std::
       return true;
     default:
       if (text.empty() && emptyIsNull_) return false;
-      canonical.assign(text);
+      canonical.assign(Unpadded(i, text));
       return true;
   }
 }

@@ -58,7 +58,8 @@ class TConversionProbe : public TOneByOneExecutor {
   // text that is not in an ISO form (the mask is applied by the server): it
   // cannot be compared on this side.
   bool DateLeftToServer(int i) const { return dateLeftToServer_[static_cast<size_t>(i)] != 0; }
-  // The target keeps an empty text as NULL (Oracle).
+  // The target keeps an empty text as NULL and pads CHAR columns with
+  // blanks (Oracle): both sides are compared without those blanks.
   bool EmptyTextIsNull() const { return emptyIsNull_; }
 
   void Open() override {}
@@ -67,8 +68,11 @@ class TConversionProbe : public TOneByOneExecutor {
 
  private:
   bool Canonical(int i, std::string& out);
+  // A text of a blank-padded column without its trailing blanks.
+  std::string_view Unpadded(int i, std::string_view text) const;
   std::vector<std::unique_ptr<TUniParam>> owned_;
   std::vector<char> dateLeftToServer_;
+  std::vector<char> padded_;              // CHAR/NCHAR columns of Oracle
   std::vector<std::string> dateFormats_;  // the fields' date formats
   std::string dateText_;                  // reused per value
   bool serverConvertsDates_ = false;

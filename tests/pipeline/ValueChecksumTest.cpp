@@ -121,7 +121,7 @@ TEST_F(ConversionProbeTest, ConvertsAsTheWriterBindsAndReadsBackTheSame) {
 
 TEST_F(ConversionProbeTest, OracleKeepsEmptyTextAsNullAndLeavesUnreadDatesToTheServer) {
   TMemStruct s("Oracle");
-  s.Field("NAME", TFieldType::ftString).Field("JOINED", TFieldType::ftDateTime);
+  s.Field("NAME", TFieldType::ftString).Field("JOINED", TFieldType::ftDateTime).Field("CODE", TFieldType::ftFixedChar, "CHAR(5)");
   s.Formats["JOINED"] = "dd/mm/yyyy";
   TSqlCreator creator;
   creator.SetTableStruct(&s);
@@ -129,6 +129,13 @@ TEST_F(ConversionProbeTest, OracleKeepsEmptyTextAsNullAndLeavesUnreadDatesToTheS
   probe.Start(creator);
   std::string text;
   EXPECT_FALSE(probe.Convert(0, "", text)) << "Oracle stores an empty text as NULL";
+  std::string back;
+  EXPECT_TRUE(probe.Convert(2, "NL", text));
+  EXPECT_TRUE(probe.ReadBack(2, false, "NL   ", "NL   ", back));
+  EXPECT_EQ(text, back) << "a CHAR column comes back padded with blanks";
+  EXPECT_TRUE(probe.Convert(0, "NL ", text));
+  EXPECT_TRUE(probe.ReadBack(0, false, "NL", "NL", back));
+  EXPECT_NE(text, back) << "a VARCHAR2 column keeps its blanks";
   EXPECT_TRUE(probe.Convert(1, "2019-01-03", text));
   EXPECT_EQ(text, "2019-01-03 00:00:00");
   EXPECT_FALSE(probe.DateLeftToServer(1));
