@@ -40,16 +40,20 @@ bool CanonicalNumber(std::string_view text, std::string& out) {
   size_t p = 0;
   bool negative = false;
   if (p < t.size() && (t[p] == '+' || t[p] == '-')) negative = t[p++] == '-';
-  std::string digits;  // significant digits, leading zeros dropped
-  int pointExp = 0;    // value = digits * 10^pointExp
+  // The first 16 significant digits (leading zeros dropped) and how many
+  // there are in all; value = digits * 10^pointExp.
+  char digits[16];
+  int kept = 0, total = 0;
+  int pointExp = 0;
   bool any = false, point = false;
   for (; p < t.size(); ++p) {
     const char c = t[p];
     if (IsDigit(c)) {
       any = true;
       if (point) --pointExp;
-      if (c == '0' && digits.empty()) continue;
-      digits += c;
+      if (c == '0' && total == 0) continue;
+      if (kept < 16) digits[kept++] = c;
+      ++total;
     } else if (c == '.' && !point) {
       point = true;
     } else {
@@ -70,46 +74,45 @@ bool CanonicalNumber(std::string_view text, std::string& out) {
     pointExp += expNegative ? -e : e;
   }
   if (p != t.size()) return false;
-  if (digits.size() > 15) {
+  if (total > 15) {
     // Rounded half up to 15 significant digits.
     const bool up = digits[15] >= '5';
-    pointExp += static_cast<int>(digits.size()) - 15;
-    digits.resize(15);
+    pointExp += total - 15;
+    kept = 15;
     if (up) {
       int k = 14;
-      while (k >= 0 && digits[static_cast<size_t>(k)] == '9') digits[static_cast<size_t>(k--)] = '0';
+      while (k >= 0 && digits[k] == '9') digits[k--] = '0';
       if (k < 0) {
-        digits.insert(digits.begin(), '1');
-        digits.pop_back();
+        digits[0] = '1';  // 999... became 1000...: one digit more, kept as the exponent
         ++pointExp;
       } else {
-        ++digits[static_cast<size_t>(k)];
+        ++digits[k];
       }
     }
   }
-  while (!digits.empty() && digits.back() == '0') {
-    digits.pop_back();
+  while (kept > 0 && digits[kept - 1] == '0') {
+    --kept;
     ++pointExp;
   }
   out.clear();
-  if (digits.empty()) {
-    out = "0";
+  if (kept == 0) {
+    out += '0';
     return true;
   }
   if (pointExp > 400 || pointExp < -400) return false;
   if (negative) out += '-';
-  const int n = static_cast<int>(digits.size());
+  const std::string_view d(digits, static_cast<size_t>(kept));
   if (pointExp >= 0) {
-    out += digits;
+    out += d;
     out.append(static_cast<size_t>(pointExp), '0');
-  } else if (-pointExp >= n) {
+  } else if (-pointExp >= kept) {
     out += "0.";
-    out.append(static_cast<size_t>(-pointExp - n), '0');
-    out += digits;
+    out.append(static_cast<size_t>(-pointExp - kept), '0');
+    out += d;
   } else {
-    out.append(digits, 0, static_cast<size_t>(n + pointExp));
+    out += d.substr(0, static_cast<size_t>(kept + pointExp));
     out += '.';
-    out.append(digits, static_cast<size_t>(n + pointExp), std::string::npos);
+    out += d.substr(static_cast<size_t>(kept + pointExp));
   }
   return true;
 }
@@ -150,8 +153,11 @@ bool CanonicalDate(std::string_view text, std::string& out) {
   }
   char buf[32];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, s);
-  out = buf;
-  if (!fraction.empty()) out += "." + fraction;
+  out.assign(buf);
+  if (!fraction.empty()) {
+    out += '.';
+    out += fraction;
+  }
   return true;
 }
 
