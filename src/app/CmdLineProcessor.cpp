@@ -448,7 +448,7 @@ bool TDBConvertCmdLineProcessor::LogonSide(bool source, bool fromSessionOnly) {
   if (!source && !Param(cmdmsg::kTargetSqliteArg).empty()) return LogonSqliteTarget();
   if (fromParams) {
     // A target file that does not exist yet is made (never a source).
-    if (!source) factory->GetLogon()->CreateMissingDatabase = CreateTarget;
+    if (!source) factory->GetLogon()->CreateMissingDatabase = CreateTarget && CreateMissingTarget;
     factory->GetLogon()->FallbackPassword = EnvironmentPassword(source);
     if (!factory->GetLogon()->LogonFromParams(Params)) {
       LogError(cmdmsg::LogonFailed(source ? "Source" : "Target"));
@@ -498,7 +498,7 @@ bool TDBConvertCmdLineProcessor::LogonSide(bool source, bool fromSessionOnly) {
       return true;
     }
   }
-  if (!source) factory->GetLogon()->CreateMissingDatabase = CreateTarget;
+  if (!source) factory->GetLogon()->CreateMissingDatabase = CreateTarget && CreateMissingTarget;
   factory->GetLogon()->FallbackPassword = EnvironmentPassword(source);
   if (!factory->GetLogon()->LogonFromIni(SessionFile, useSection)) {
     LogError(cmdmsg::LogonFailed(source ? "Source" : "Target"));

@@ -205,6 +205,9 @@ class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
   // Without (a plan), nothing is created: an SQLite target file that does
   // not exist leaves the target unopened, as a session writing a script.
   bool CreateTarget = true;
+  // A target file that does not exist is created by the logon (a load);
+  // runs that only read the target (check, verify) turn this off.
+  bool CreateMissingTarget = true;
 
  protected:
   TCmdLineRunContext MakeContext();
@@ -221,6 +224,8 @@ class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
   // The target's options name an SQLite file that does not exist and
   // CreateTarget is off.
   bool TargetFileMissing() const;
+
+ protected:
   bool SessionHasSection(const std::string& section) const;
   // True when SessionFile is a table set saved to an SQL file and either
   // every table it maps is "To Be Created" or it has no target logon

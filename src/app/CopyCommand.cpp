@@ -8,6 +8,7 @@
 #include "app/CmdLineSessions.h"
 #include "app/CopyMessages.h"
 #include "app/Quernmill.h"
+#include "app/VerifyCommand.h"
 #include "app/ScriptCommand.h"
 #include "app/SessionPlan.h"
 #include "db/DBDictionary.h"
@@ -92,7 +93,7 @@ std::string CheckCopyArguments(const std::vector<std::string>& args, TCopySpec* 
   std::vector<TSplitArgument> split;
   if (std::string error = SplitArguments(args, split); !error.empty()) return error;
   TCopySpec s;
-  bool plan = false, haveSource = false, haveSqlite = false, haveOracle = false;
+  bool plan = false, verify = false, haveSource = false, haveSqlite = false, haveOracle = false;
   std::string save, logfile;
   for (const auto& [name, value] : split) {
     if (name == "tables") {
@@ -111,6 +112,9 @@ std::string CheckCopyArguments(const std::vector<std::string>& args, TCopySpec* 
     } else if (name == "plan") {
       if (value != "0" && value != "1") return copy_msg::BadFlag(name, value);
       plan = value == "1";
+    } else if (name == "verify") {
+      if (value != "0" && value != "1") return copy_msg::BadFlag(name, value);
+      verify = value == "1";
     } else if (IsLogonArgument(name)) {
       haveSource = haveSource || (name == "sqlite_database" && !value.empty());
       haveSqlite = haveSqlite || (name == cmdmsg::kTargetSqliteArg && !value.empty());
@@ -124,6 +128,7 @@ std::string CheckCopyArguments(const std::vector<std::string>& args, TCopySpec* 
   if (!haveSqlite && !haveOracle) return copy_msg::kNoTarget;
   if (plan && !save.empty()) return copy_msg::NotWithPlan("save");
   if (plan && !logfile.empty()) return copy_msg::NotWithPlan("logfile");
+  if (plan && verify) return copy_msg::NotWithPlan("verify");
   if (!save.empty() && LowerAscii(std::filesystem::path(save).extension().string()) != ".ula")
     return copy_msg::kSaveExtension;
   if (spec) *spec = s;
@@ -243,6 +248,8 @@ bool TCopyCmdLineProcessor::Process() {
   if (!error.empty()) throw Exception(error);
   std::unique_ptr<TConvertSession> session = BuildCopySession(factory_, spec);
   if (plan) return RunPlan(*session, copy_msg::kCopyRun);
+  if (Param("verify") == "1" && !AfterLoad)
+    AfterLoad = [this](TConvertSession& loaded) { return VerifySession(loaded, *Out); };
   return RunCopy(std::move(session));
 }
 

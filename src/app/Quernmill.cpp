@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/CheckCommand.h"
 #include "app/CmdLineProcessor.h"
 #include "app/CopyCommand.h"
 #include "app/ScriptCommand.h"
+#include "app/VerifyCommand.h"
 #include "app/help/HelpText.h"
 #include "platform/AppGlobals.h"
 #include "platform/Config.h"
@@ -50,6 +52,8 @@ int RunProgram(int argc, char** argv) {
   if (std::strcmp(argv[1], "script") == 0) return RunScriptCommand(argc - 1, argv + 1);
   if (std::strcmp(argv[1], "copy") == 0) return RunCopyCommand(argc - 1, argv + 1);
   if (std::strcmp(argv[1], "plan") == 0) return RunPlanCommand(argc - 1, argv + 1);
+  if (std::strcmp(argv[1], "check") == 0) return RunCheckCommand(argc - 1, argv + 1);
+  if (std::strcmp(argv[1], "verify") == 0) return RunVerifyCommand(argc - 1, argv + 1);
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(HelpText().c_str(), stdout);
     return 0;

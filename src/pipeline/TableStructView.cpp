@@ -1,5 +1,7 @@
 #include "pipeline/TableStructView.h"
 
+#include "parse/DateTime.h"
+#include "platform/TextUtil.h"
 #include "schema/TableStruct.h"
 
 namespace qm {
@@ -37,6 +39,23 @@ std::string TTableStructAdapter::GetDateParamExpression(const std::string& forma
 
 std::string TTableStructAdapter::ConvertDateValue(std::string_view value, const std::string& format) {
   return s_.GetParser().ConvertDateValue(value, format);
+}
+
+bool TTableStructAdapter::ReadDateText(std::string_view value, const std::string& format, std::string& out) {
+  try {
+    const TDateTimeParts p = DecodeDateTime(s_.GetParser().ParseDateTime(value, format));
+    out.clear();
+    AppendDateText(out, p);
+    out += ' ';
+    AppendTimeText(out, p);
+    if (p.MSec > 0) {
+      out += '.';
+      AppendInt(out, p.MSec, 3);
+    }
+    return true;
+  } catch (const std::exception&) {
+    return false;  // not a date in that format: the caller keeps the text
+  }
 }
 
 void TTableStructAdapter::ReadSourceSample(const TSampleRows& rows) { s_.ReadSourceSample(rows); }

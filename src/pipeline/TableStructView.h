@@ -52,6 +52,10 @@ class TTableStructView {
   virtual void ClearDateCaches() = 0;
   virtual std::string GetDateParamExpression(const std::string& format, TFieldType kind) = 0;
   virtual std::string ConvertDateValue(std::string_view value, const std::string& format) = 0;
+  // Reads a date text with a format (a format name or the dialect's form
+  // of one) as the target reads it: "yyyy-mm-dd hh:nn:ss.zzz"; false when
+  // the text does not fit the format (structures without a parser: always).
+  virtual bool ReadDateText(std::string_view value, const std::string& format, std::string& out) { return false; }
 
   // Sampling (detects formats from the first source rows).
   virtual void ReadSourceSample(const TSampleRows& rows) = 0;
@@ -87,6 +91,7 @@ class TTableStructAdapter : public TTableStructView {
   void ClearDateCaches() override;
   std::string GetDateParamExpression(const std::string& format, TFieldType kind) override;
   std::string ConvertDateValue(std::string_view value, const std::string& format) override;
+  bool ReadDateText(std::string_view value, const std::string& format, std::string& out) override;
   void ReadSourceSample(const TSampleRows& rows) override;
   void ReadSourceSampleForToFile(const TSampleRows& rows) override;
 

@@ -71,6 +71,36 @@ void TDBWriteExecutor::SetDataSet(TUniQuery* query) {
   Helper = c ? NewDBHelperFor(c->ProviderName) : nullptr;
 }
 
+TOneByOneExecutor::TBindGroup TOneByOneExecutor::GroupOfKind(TFieldType k) {
+  switch (k) {
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftWord:
+    case TFieldType::ftAutoInc:
+    case TFieldType::ftShortint:
+    case TFieldType::ftByte:
+    case TFieldType::ftLongWord:
+      return TBindGroup::Integer;
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+    case TFieldType::ftBCD:
+    case TFieldType::ftFMTBcd:
+    case TFieldType::ftLargeint:
+    case TFieldType::ftExtended:
+    case TFieldType::ftSingle:
+      return TBindGroup::Float;
+    case TFieldType::ftBoolean:
+      return TBindGroup::Boolean;
+    case TFieldType::ftVarBytes:
+      return TBindGroup::VarBytes;
+    default:
+      if (IsDateTimeKind(k)) return TBindGroup::Date;
+      if (IsTextLobKind(k)) return TBindGroup::TextLob;
+      if (IsBinaryLobKind(k)) return TBindGroup::BinaryLob;
+      return TBindGroup::Text;
+  }
+}
+
 TUniConnection* TOneByOneExecutor::Connection() const { return DataSet->Connection(); }
 
 void TOneByOneExecutor::Open() {
@@ -111,40 +141,7 @@ void TOneByOneExecutor::Open() {
       const TFieldType k = SqlCreator->GetFieldKind(i);
       Params[static_cast<size_t>(i)] = &p;
       Kinds[static_cast<size_t>(i)] = k;
-      TBindGroup g = TBindGroup::Text;
-      switch (k) {
-        case TFieldType::ftSmallint:
-        case TFieldType::ftInteger:
-        case TFieldType::ftWord:
-        case TFieldType::ftAutoInc:
-        case TFieldType::ftShortint:
-        case TFieldType::ftByte:
-        case TFieldType::ftLongWord:
-          g = TBindGroup::Integer;
-          break;
-        case TFieldType::ftFloat:
-        case TFieldType::ftCurrency:
-        case TFieldType::ftBCD:
-        case TFieldType::ftFMTBcd:
-        case TFieldType::ftLargeint:
-        case TFieldType::ftExtended:
-        case TFieldType::ftSingle:
-          g = TBindGroup::Float;
-          break;
-        case TFieldType::ftBoolean:
-          g = TBindGroup::Boolean;
-          break;
-        case TFieldType::ftVarBytes:
-          g = TBindGroup::VarBytes;
-          break;
-        default:
-          if (IsDateTimeKind(k))
-            g = TBindGroup::Date;
-          else if (IsTextLobKind(k))
-            g = TBindGroup::TextLob;
-          else if (IsBinaryLobKind(k))
-            g = TBindGroup::BinaryLob;
-      }
+      const TBindGroup g = GroupOfKind(k);
       Groups[static_cast<size_t>(i)] = g;
       p.DataType = k == TFieldType::ftUnknown ? TFieldType::ftString : k;
       p.ParamType = ptInput;

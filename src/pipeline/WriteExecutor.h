@@ -91,6 +91,8 @@ class TOneByOneExecutor : public TDBWriteExecutor {
 
  protected:
   enum class TBindGroup : uint8_t { Text, TextLob, BinaryLob, VarBytes, Integer, Float, Boolean, Date };
+  // How a value for a field of that kind is bound.
+  static TBindGroup GroupOfKind(TFieldType kind);
   // Rows of the parameter arrays the executor binds (1: one row per run).
   virtual int ArrayCapacity() const { return 1; }
   // Binds the value into array row slot_ of parameter i.

@@ -386,3 +386,21 @@ TEST_F(Copy, ABadOracleLogonFailsBeforeAnythingRuns) {
 
 }  // namespace
 }  // namespace qm
+
+namespace qm {
+namespace {
+
+// verify=1 checks the copy it just made; plan=1 and verify=1 do not go together.
+TEST_F(Copy, VerifyAfterTheCopyComparesEveryTable) {
+  const ProcResult r = CopyTo(target, {"verify=1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const auto& t : kAllTables) EXPECT_TRUE(Has(r.out + r.err, t + ": ")) << t << "\n" << r.out << r.err;
+  EXPECT_FALSE(Has(r.out + r.err, "values differ")) << r.out << r.err;
+
+  const ProcResult both = CopyTo(dir.Path() + "/other.db", {"verify=1", "plan=1"});
+  EXPECT_EQ(both.status, 1);
+  EXPECT_TRUE(Has(both.err, copy_msg::NotWithPlan("verify"))) << both.err;
+}
+
+}  // namespace
+}  // namespace qm

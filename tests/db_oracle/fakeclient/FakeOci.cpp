@@ -16,7 +16,12 @@
 // ClientLibrary names it), scripted through the environment:
 //   QM_FAKE_OCI_SCRIPT  a file of query answers: blocks separated by a line
 //                       "----", each a match line and then the table text
-//                       of FakeOci_AddQuery;
+//                       of FakeOci_AddQuery; a match line "!error MATCH"
+//                       followed by a line "CODE|MESSAGE" is an error rule
+//                       of FakeOci_AddError instead ("!error @logon"
+//                       refuses every logon); a match line "!ddl" followed
+//                       by a CREATE TABLE statement puts that table in the
+//                       catalog below (and turns the catalog on);
 //   QM_FAKE_OCI_CATALOG set: tables made by "create table" (and removed by
 //                       "drop table") are listed by the dictionary views
 //                       (ALL_TABLES, ALL_TAB_COLUMNS; no indexes), with the
@@ -857,7 +862,24 @@ static void LoadEnvironmentScript() {
     const size_t nl = block.find('\n');
     if (nl == std::string::npos) continue;
     while (!block.empty() && block.back() == '\n') block.pop_back();
-    S().queries.push_back(ParseQuery(block.substr(0, nl).c_str(), block.substr(nl + 1).c_str()));
+    const std::string match = block.substr(0, nl);
+    if (match == "!ddl") {
+      // "!ddl" then a CREATE TABLE statement: a table the catalog lists
+      // from the start (as made by an earlier run).
+      S().catalogOn = true;
+      CatalogDdl(block.substr(nl + 1));
+      continue;
+    }
+    if (match.rfind("!error ", 0) == 0) {
+      // "!error MATCH" then "CODE|MESSAGE": the calls matching MATCH fail
+      // ("@logon" refuses the logon).
+      const std::string body = block.substr(nl + 1);
+      const size_t bar = body.find('|');
+      S().rules.push_back({match.substr(7), std::atoi(body.c_str()),
+                           bar == std::string::npos ? body : body.substr(bar + 1), -1});
+      continue;
+    }
+    S().queries.push_back(ParseQuery(match.c_str(), block.substr(nl + 1).c_str()));
   }
 }
 

@@ -1,0 +1,108 @@
+#pragma once
+// Texts of "quernmill check" and "quernmill verify", shared by code and tests.
+#include <cstdint>
+#include <string>
+
+namespace qm::checkmsg {
+
+inline constexpr const char* kUsage =
+    "usage: quernmill check [session=FILE] [logon arguments ...]\n"
+    "Logs on to each side named by the logon arguments (sqlite_database=...,\n"
+    "oracle_username=... oracle_password=... oracle_database=...) or by the\n"
+    "session file's \"SourceDB\"/\"TargetDB\" sections, and reports the kind,\n"
+    "database and versions of each. Exit status 0 when every side logged on,\n"
+    "1 otherwise.\n";
+inline constexpr const char* kNothingToCheck =
+    "nothing to check: give logon arguments (sqlite_database=..., oracle_database=...) or session=FILE";
+// The first line of a side's block: "source:" / "target:".
+inline std::string SideHeader(const std::string& side) { return side + ":"; }
+// One "  name: value" line of a block.
+inline std::string Item(const std::string& name, const std::string& value) { return "  " + name + ": " + value; }
+inline std::string LogonFailed(const std::string& side, const std::string& reason) {
+  return side + " logon failed: " + reason;
+}
+inline constexpr const char* kLoggedOn = "logged on";
+inline constexpr const char* kNotLoggedOnScript = "not logged on: the session writes an SQL script";
+inline constexpr const char* kUnreadable = "(not readable: ";
+// Item names of the blocks.
+inline constexpr const char* kKind = "kind";
+inline constexpr const char* kDatabase = "database";
+inline constexpr const char* kUser = "user";
+inline constexpr const char* kStatus = "status";
+inline constexpr const char* kServerVersion = "server version";
+inline constexpr const char* kLibraryVersion = "library version";
+inline constexpr const char* kClientVersion = "client version";
+inline constexpr const char* kPageSize = "page size";
+inline constexpr const char* kEncoding = "encoding";
+inline constexpr const char* kJournalMode = "journal mode";
+inline constexpr const char* kCharacterSet = "database character set";
+inline constexpr const char* kNationalCharacterSet = "national character set";
+inline constexpr const char* kIdentifierLimit = "identifier limit";
+// "128 bytes (compatible 19.0.0)", "30 bytes (compatible level not readable)"
+inline std::string IdentifierLimit(int bytes, const std::string& compatible) {
+  return std::to_string(bytes) + " bytes (" +
+         (compatible.empty() ? std::string("compatible level not readable") : "compatible " + compatible) + ")";
+}
+
+}  // namespace qm::checkmsg
+
+namespace qm::verifymsg {
+
+inline constexpr const char* kUsage =
+    "usage: quernmill verify session=FILE [logon arguments ...] [logfile=FILE]\n"
+    "After a load, compares each item's source and target: the row counts and,\n"
+    "per mapped column, an order-independent checksum of the values as the load\n"
+    "converts them (dates by their formats, numbers held as text, NULLs,\n"
+    "Booleans) against the target's values. Names each table and column that\n"
+    "differs. Nothing is written. Exit status 0 when all match, 1 otherwise.\n";
+inline constexpr const char* kSessionRequired = "verify needs session=FILE";
+inline std::string UnknownArgument(const std::string& a) { return "unknown argument: " + a; }
+// "CUSTOMERS: 6 rows, 6 columns match"
+inline std::string ItemMatches(const std::string& table, int64_t rows, int columns) {
+  return table + ": " + std::to_string(rows) + " rows, " + std::to_string(columns) + " columns match";
+}
+inline std::string RowCountsDiffer(const std::string& table, int64_t source, int64_t target) {
+  return table + ": row counts differ: source " + std::to_string(source) + ", target " + std::to_string(target);
+}
+// Source rows that the load's conversion refuses (the run rejected them).
+inline std::string RowsRefused(const std::string& table, int64_t rows, const std::string& firstError) {
+  return table + ": " + std::to_string(rows) + (rows == 1 ? " source row is" : " source rows are") +
+         " refused by the conversion, so the run rejected " + (rows == 1 ? "it" : "them") + " (first: " + firstError +
+         ")";
+}
+inline std::string BadFileHolds(const std::string& table, const std::string& file) {
+  return table + ": the rows the run rejected are in the bad-records file " + file;
+}
+inline std::string ColumnDiffers(const std::string& table, const std::string& column) {
+  return table + "." + column + ": values differ";
+}
+inline std::string ColumnNullsDiffer(const std::string& table, const std::string& column, int64_t source,
+                                     int64_t target) {
+  return table + "." + column + ": values differ (NULLs: source " + std::to_string(source) + ", target " +
+         std::to_string(target) + ")";
+}
+inline std::string ColumnsNotCompared(const std::string& table) {
+  return table + ": column values not compared, as the row counts differ beyond the refused rows";
+}
+inline std::string DateColumnNotCompared(const std::string& table, const std::string& column) {
+  return table + "." + column + ": not compared (its dates are read by the target with the field's format)";
+}
+inline std::string ItemFailed(const std::string& table, const std::string& reason) {
+  return table + ": can not verify: " + reason;
+}
+inline constexpr const char* kWritesScript = "the session writes an SQL script, not to a database";
+inline std::string StructureOnly(const std::string& table) {
+  return table + ": structure only, no rows to compare";
+}
+inline std::string TargetTableMissing(const std::string& table) {
+  return "the target table " + table + " does not exist";
+}
+inline constexpr const char* kNoTargetForScript =
+    "the session writes an SQL script without logging on to a target: nothing to verify";
+// The final line.
+inline std::string AllMatch(int items) { return "verify: all " + std::to_string(items) + " tables match"; }
+inline std::string SomeDiffer(int differ, int items) {
+  return "verify: " + std::to_string(differ) + " of " + std::to_string(items) + " tables differ";
+}
+
+}  // namespace qm::verifymsg

@@ -1,0 +1,24 @@
+#pragma once
+// "quernmill verify session=FILE": after a load, compares each item's source
+// with its target: the row counts and, per mapped column, an
+// order-independent checksum of the values as the load converts them
+// against the target's values read back. Both sides are read forward only,
+// one row at a time; nothing is written anywhere.
+#include <iosfwd>
+
+namespace qm {
+
+class TConvertSession;
+
+// Verifies a loaded session (its database sides logged on and published as
+// the session sides, as for a run). Writes one line per item (and per
+// column that differs) and a final line to out; returns 0 when every item
+// matches, 1 otherwise.
+int VerifySession(TConvertSession& session, std::ostream& out);
+
+// argv[0] is "verify". Logs on as a command-line run does (logon arguments,
+// else the session file's sections; a missing target file is not created),
+// loads the session and verifies it. Returns the exit status.
+int RunVerifyCommand(int argc, char** argv);
+
+}  // namespace qm
