@@ -28,6 +28,8 @@ inline constexpr const char* kBadDay = "The day of the month must be between 1 a
 inline constexpr const char* kNoWeekDay = "Please choose at least one day of the week.";
 inline constexpr const char* kBadMinutes = "The number of minutes must be between 1 and 59.";
 inline constexpr const char* kBadHours = "The number of hours must be between 1 and 23.";
+inline constexpr const char* kBadDataFolder =
+    "The data folder must not contain a line break or NUL character to schedule runs.";
 inline std::string UnknownRun(const std::string& id) { return "There is no scheduled run \"" + id + "\"."; }
 
 }  // namespace qm::schedmsg

@@ -102,13 +102,16 @@ std::string TScheduleTable::Render() const {
 }
 
 void TScheduleTable::Save() {
+  // The whole table first: a run that cannot be written stops the save
+  // before anything changed.
+  const std::string table = Render();
   // Not ForceFolders: a backslash is part of a name here, not a separator.
   if (!runs_.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(ScheduleFolder(), ec);
   }
   for (const auto& run : runs_) WriteScheduleBatchFile(run, ProgramPath);
-  crontab_.Write(Render());
+  crontab_.Write(table);
   for (const auto& id : removed_)
     for (const auto& path : {ScheduleBatchFile(id), ScheduleStatusFile(id)}) ::unlink(path.c_str());
   removed_.clear();

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "batch/BatchOptions.h"
+#include "log/Exception.h"
 #include "platform/Folders.h"
 #include "platform/TextUtil.h"
 #include "schedule/Messages.h"
@@ -227,6 +228,9 @@ std::string EffectiveLogFile(const TScheduledRun& run) {
 }
 
 std::string ScheduleShellCommand(const TScheduledRun& run) {
+  // A line break would end the cron line and start another one.
+  if (const std::string error = run.Validate(); !error.empty()) throw Exception(error);
+  if (HasLineBreakOrNul(ScheduleFolder())) throw Exception(schedmsg::kBadDataFolder);
   std::string cmd;
   if (run.Schedule.Kind == TScheduleKind::Once) {
     std::string year;

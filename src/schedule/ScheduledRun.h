@@ -103,7 +103,9 @@ std::string ScheduleDefaultLogFile(const std::string& id);
 // The log file a run writes: LogFile, or the default one.
 std::string EffectiveLogFile(const TScheduledRun& run);
 
-// The shell command of the cron line (before cron escaping).
+// The shell command of the cron line (before cron escaping). Raises
+// qm::Exception when the run is not valid or the data folder holds a line
+// break.
 std::string ScheduleShellCommand(const TScheduledRun& run);
 // The whole cron line: time fields and escaped command.
 std::string ScheduleCronLine(const TScheduledRun& run);

@@ -275,6 +275,25 @@ TEST(ScheduleTable, UnknownOrInvalidRunsAreRefused) {
   EXPECT_THROW(table.Remove("nosuchid"), Exception);
 }
 
+TEST(ScheduleTable, ALineBreakInTheDataFolderNeverReachesTheCrontab) {
+  TempDir root;
+  const std::string data = root.File("a\n* * * * * touch injected\n");
+  std::filesystem::create_directories(data);
+  ScopedEnv env("XDG_DATA_HOME", data);
+  StandInCrontab crontab;
+  WriteFileBytes(crontab.TableFile(), "0 1 * * * true\n");
+  TScheduleTable table;
+  table.Load();
+  table.Add(DailyRun("Load", "/data/a.uld"));
+  try {
+    table.Save();
+    ADD_FAILURE() << "saved";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), schedmsg::kBadDataFolder);
+  }
+  EXPECT_EQ(crontab.Table(), "0 1 * * * true\n");
+}
+
 TEST(ScheduleCrontab, NoTableMissingProgramAndRefusal) {
   ScopedHome home;
   {
