@@ -18,9 +18,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/quernmill.svg
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/io.github.brelvane.quernmill.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quernmill)
-if(EXISTS ${PROJECT_SOURCE_DIR}/docs)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quernmill)
-endif()
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quernmill)
 
 set(CPACK_PACKAGE_NAME quernmill)
 set(CPACK_PACKAGE_VENDOR Brelvane)

@@ -169,6 +169,8 @@ TProgramResult RunProgram(const std::vector<std::string>& argv, const std::strin
   TProgramResult result;
   size_t written = 0;
   int inFd = in[1];
+  // Our end only: a full pipe makes write return EAGAIN instead of blocking.
+  ::fcntl(inFd, F_SETFL, ::fcntl(inFd, F_GETFL) | O_NONBLOCK);
   if (input.empty()) {
     ::close(inFd);
     inFd = -1;

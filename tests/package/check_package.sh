@@ -31,7 +31,8 @@ for path in ./usr/bin/quernmill \
             ./usr/share/applications/quernmill.desktop \
             ./usr/share/icons/hicolor/scalable/apps/quernmill.svg \
             ./usr/share/metainfo/io.github.brelvane.quernmill.metainfo.xml \
-            ./usr/share/doc/quernmill/README.md; do
+            ./usr/share/doc/quernmill/README.md \
+            ./usr/share/doc/quernmill/support-services.md; do
   if ! printf '%s\n' "$contents" | awk '{print $6}' | grep -qxF "$path"; then
     echo "missing in the package: $path"
     fail=1
