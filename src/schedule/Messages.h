@@ -21,7 +21,10 @@ inline std::string CrontabNotStarted(const std::string& reason) { return "Cannot
 inline constexpr const char* kEnterName = "Please enter a name for the scheduled run.";
 inline constexpr const char* kEnterSession = "Please choose the session file to run.";
 inline constexpr const char* kBadCharacter =
-    "The name, session, working folder and log file must not contain a line break or NUL character.";
+    "The name, session, working folder, log and batch file must not contain a line break or NUL character.";
+inline constexpr const char* kBatNotRunnable =
+    "A .bat batch file cannot run here; choose a shell batch file (.sh).";
+inline constexpr const char* kBatchNotAbsolute = "Please choose the batch file with its full path.";
 inline constexpr const char* kBadTime = "The time must be between 00:00 and 23:59.";
 inline constexpr const char* kBadDate = "The date is not a valid calendar date.";
 inline constexpr const char* kBadDay = "The day of the month must be between 1 and 31.";

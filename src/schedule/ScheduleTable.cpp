@@ -110,7 +110,8 @@ void TScheduleTable::Save() {
     std::error_code ec;
     std::filesystem::create_directories(ScheduleFolder(), ec);
   }
-  for (const auto& run : runs_) WriteScheduleBatchFile(run, ProgramPath);
+  for (const auto& run : runs_)
+    if (run.BatchFile.empty()) WriteScheduleBatchFile(run, ProgramPath);
   crontab_.Write(table);
   for (const auto& id : removed_)
     for (const auto& path : {ScheduleBatchFile(id), ScheduleStatusFile(id)}) ::unlink(path.c_str());

@@ -8,6 +8,7 @@
 #include "batch/BatchOptions.h"
 #include "log/Exception.h"
 #include "platform/Folders.h"
+#include "platform/SysUtils.h"
 #include "platform/TextUtil.h"
 #include "schedule/Messages.h"
 
@@ -182,8 +183,13 @@ bool TSchedule::FromText(const std::string& text, TSchedule& out) {
 std::string TScheduledRun::Validate() const {
   if (Trim(Name).empty()) return schedmsg::kEnterName;
   if (SessionFile.empty()) return schedmsg::kEnterSession;
-  for (const std::string* s : {&Name, &SessionFile, &WorkingFolder, &LogFile})
+  for (const std::string* s : {&Name, &SessionFile, &WorkingFolder, &LogFile, &BatchFile})
     if (HasLineBreakOrNul(*s)) return schedmsg::kBadCharacter;
+  if (!BatchFile.empty()) {
+    if (IsWindowsBatchFile(BatchFile)) return schedmsg::kBatNotRunnable;
+    // A name without "/" would be looked up in PATH by sh.
+    if (BatchFile[0] != '/') return schedmsg::kBatchNotAbsolute;
+  }
   return Schedule.Validate();
 }
 
@@ -227,6 +233,23 @@ std::string EffectiveLogFile(const TScheduledRun& run) {
   return run.LogFile.empty() ? ScheduleDefaultLogFile(run.Id) : run.LogFile;
 }
 
+std::string EffectiveBatchFile(const TScheduledRun& run) {
+  return run.BatchFile.empty() ? ScheduleBatchFile(run.Id) : run.BatchFile;
+}
+
+TScheduledRun ProposeScheduledRun(const std::string& sessionFile, const std::string& logFile,
+                                  const std::string& batchFile) {
+  TScheduledRun run;
+  run.Name = FileNameWithoutExt(sessionFile);
+  run.SessionFile = sessionFile;
+  run.LogFile = logFile;
+  run.BatchFile = batchFile;
+  const size_t slash = sessionFile.rfind('/');
+  if (slash != std::string::npos && sessionFile[0] == '/') run.WorkingFolder = sessionFile.substr(0, slash ? slash : 1);
+  run.Schedule.Kind = TScheduleKind::Daily;
+  return run;
+}
+
 std::string ScheduleShellCommand(const TScheduledRun& run) {
   // A line break would end the cron line and start another one.
   if (const std::string error = run.Validate(); !error.empty()) throw Exception(error);
@@ -243,7 +266,7 @@ std::string ScheduleShellCommand(const TScheduledRun& run) {
     cmd += "cd " + CronShellQuoted(folder) + " && ";
   }
   const std::string status = ScheduleStatusFile(run.Id);
-  cmd += CronShellQuoted(ScheduleBatchFile(run.Id)) + "; rc=$?; printf '%s\\n' \"$rc\" \"$(date '+%Y-%m-%d %H:%M:%S')\" " +
+  cmd += CronShellQuoted(EffectiveBatchFile(run)) + "; rc=$?; printf '%s\\n' \"$rc\" \"$(date '+%Y-%m-%d %H:%M:%S')\" " +
          CronShellQuoted(EffectiveLogFile(run)) + " > " + CronShellQuoted(status + ".tmp") + " && mv -f " +
          CronShellQuoted(status + ".tmp") + " " + CronShellQuoted(status);
   return cmd;
@@ -290,7 +313,7 @@ std::string MarkerDecode(const std::string& text) {
 std::string ScheduleMarkerLine(const TScheduledRun& run) {
   return std::string(schedmsg::kMarker) + "id=" + run.Id + " name=" + MarkerEncode(run.Name) +
          " session=" + MarkerEncode(run.SessionFile) + " folder=" + MarkerEncode(run.WorkingFolder) +
-         " log=" + MarkerEncode(run.LogFile) + " when=" + MarkerEncode(run.Schedule.ToText());
+         " log=" + MarkerEncode(run.LogFile) + " batch=" + MarkerEncode(run.BatchFile) + " when=" + MarkerEncode(run.Schedule.ToText());
 }
 
 bool ParseScheduleMarker(const std::string& line, TScheduledRun& out) {
@@ -306,6 +329,7 @@ bool ParseScheduleMarker(const std::string& line, TScheduledRun& out) {
     else if (key == "session") run.SessionFile = value;
     else if (key == "folder") run.WorkingFolder = value;
     else if (key == "log") run.LogFile = value;
+    else if (key == "batch") run.BatchFile = value;
     else if (key == "when") haveWhen = TSchedule::FromText(value, run.Schedule);
   }
   if (run.Id.empty() || !haveWhen) return false;

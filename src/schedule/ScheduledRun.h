@@ -5,7 +5,7 @@
 // its definition, then its cron line (commented out with "#" while the run
 // is disabled):
 //
-//   # Quernmill-run id=<id> name=<name> session=<file> folder=<folder> log=<file> when=<schedule>
+//   # Quernmill-run id=<id> name=<name> session=<file> folder=<folder> log=<file> batch=<file> when=<schedule>
 //   30 2 * * * cd '<folder>' && '<batch>'; rc=$?; printf ... > '<status>'
 //
 // The values of the marker are percent-encoded (every byte below "!", "%"
@@ -13,9 +13,10 @@
 // TSchedule::ToText. The marker is what the program reads back: a cron line
 // of ours edited by hand is written anew from its marker on the next save.
 //
-// The cron line runs the session through its batch file (the same form the
-// "Create Batch File" dialog writes: the program with session="..." and
-// logfile="..."), kept in the data folder as schedule/<id>.sh. After the run
+// The cron line runs the session through its batch file: one made by the
+// "Create Batch File" dialog, or the run's own, of the same form (the
+// program with session="..." and logfile="..."), kept in the data folder as
+// schedule/<id>.sh. After the run
 // the line writes schedule/<id>.status: the exit status, the end time
 // ("yyyy-mm-dd hh:mm:ss", local) and the log file, one per line. Every path
 // on the cron line is single-quoted for sh (a "%" in it double-quoted on
@@ -64,6 +65,12 @@ struct TScheduledRun {
   std::string SessionFile;
   std::string WorkingFolder;  // empty: the cron default (the home folder)
   std::string LogFile;        // empty: schedule/<id>.log in the data folder
+  // A batch file of the "Create Batch File" dialog to run (full path, a
+  // shell script); empty: the run's own schedule/<id>.sh, written from
+  // SessionFile and LogFile on every save. A batch file of the user's
+  // decides itself which session and log it uses; the run's SessionFile and
+  // LogFile then only describe it.
+  std::string BatchFile;
   TSchedule Schedule;
   bool Enabled = true;
 
@@ -102,6 +109,8 @@ std::string ScheduleStatusFile(const std::string& id);
 std::string ScheduleDefaultLogFile(const std::string& id);
 // The log file a run writes: LogFile, or the default one.
 std::string EffectiveLogFile(const TScheduledRun& run);
+// The batch file a run starts: BatchFile, or its own one.
+std::string EffectiveBatchFile(const TScheduledRun& run);
 
 // The shell command of the cron line (before cron escaping). Raises
 // qm::Exception when the run is not valid or the data folder holds a line
@@ -114,7 +123,13 @@ std::string ScheduleMarkerLine(const TScheduledRun& run);
 // Reads a marker line; false when it is not one of ours (or damaged).
 bool ParseScheduleMarker(const std::string& line, TScheduledRun& out);
 
-// Writes the batch file that runs the session (program: programPath, or the
+// A new run proposed for a batch file just written by the "Create Batch
+// File" dialog ("Create && Schedule Task"): named after the session file,
+// running that batch file in the session's folder, daily at 00:00.
+TScheduledRun ProposeScheduledRun(const std::string& sessionFile, const std::string& logFile,
+                                  const std::string& batchFile);
+
+// Writes the run's own batch file that runs the session (program: programPath, or the
 // running program when empty).
 void WriteScheduleBatchFile(const TScheduledRun& run, const std::string& programPath);
 TLastRun ReadLastRun(const std::string& id);

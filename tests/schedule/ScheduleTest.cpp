@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/BatchOptions.h"
 #include "log/Exception.h"
 #include "platform/SysUtils.h"
 #include "schedule/Messages.h"
@@ -372,6 +373,54 @@ TEST(ScheduleRun, InstalledCronLineRunsExactlyThatSessionAndRecordsTheStatus) {
   EXPECT_EQ(last.LogFile, run.LogFile);
   EXPECT_EQ(last.FinishedAt.size(), 19u) << last.FinishedAt;
   EXPECT_FALSE(FileExists(ScheduleStatusFile(id) + ".tmp"));
+}
+
+TEST(ScheduleRun, CreateAndScheduleRunsTheBatchFileOfTheDialog) {
+  ScopedHome home;
+  StandInCrontab crontab;
+  StandInProgram program;
+  TempDir jobs;
+  // The batch file as the "Create Batch File" dialog writes it.
+  TLogonBatchOptions options;
+  options.SessionFile = jobs.File("night job.uld");
+  options.LogFile = jobs.File("night job.log");
+  options.BatchFile = jobs.File("night job.sh");
+  options.ProgramPath = program.program;
+  ASSERT_TRUE(options.Validate()) << options.ErrorText;
+  options.WriteFiles();
+  const std::string batchText = ReadFileBytes(options.BatchFile);
+
+  TScheduledRun run = ProposeScheduledRun(options.SessionFile, options.LogFile, options.BatchFile);
+  EXPECT_EQ(run.Name, "night job");
+  EXPECT_EQ(run.WorkingFolder, jobs.Path());
+  TScheduleTable table;
+  const std::string id = table.Add(run);
+  table.Save();
+  EXPECT_FALSE(FileExists(ScheduleBatchFile(id)));
+  EXPECT_EQ(ReadFileBytes(options.BatchFile), batchText);
+
+  const std::string line = InstalledCronLine(crontab.Table(), id);
+  const TProgramResult result = RunProgram({"sh", "-c", CronCommandToShell(CronCommand(line))}, "");
+  EXPECT_EQ(result.ExitStatus, 0) << result.Errors;
+  EXPECT_EQ(ReadFileBytes(program.record),
+            jobs.Path() + "\nsession=" + options.SessionFile + "\nlogfile=" + options.LogFile + "\n");
+  EXPECT_EQ(ReadLastRun(id).ExitStatus, 3);
+  EXPECT_EQ(ReadLastRun(id).LogFile, options.LogFile);
+
+  TScheduleTable again;
+  again.Load();
+  run.Id = id;
+  EXPECT_EQ(*again.Find(id), run);
+  again.Remove(id);
+  again.Save();
+  EXPECT_TRUE(FileExists(options.BatchFile));  // the user's file stays
+  EXPECT_FALSE(FileExists(ScheduleStatusFile(id)));
+
+  // What sh cannot run is refused.
+  run.BatchFile = jobs.File("job.bat");
+  EXPECT_EQ(run.Validate(), schedmsg::kBatNotRunnable);
+  run.BatchFile = "job.sh";  // sh would look it up in PATH
+  EXPECT_EQ(run.Validate(), schedmsg::kBatchNotAbsolute);
 }
 
 TEST(ScheduleRun, OnceRunsOnlyInItsYear) {
