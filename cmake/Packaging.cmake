@@ -18,7 +18,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/quernmill.svg
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/io.github.brelvane.quernmill.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quernmill)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quernmill)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quernmill
+        FILES_MATCHING PATTERN "*.md")
 
 set(CPACK_PACKAGE_NAME quernmill)
 set(CPACK_PACKAGE_VENDOR Brelvane)

@@ -3,10 +3,13 @@
 # the file list holds the program, the desktop entry, the icon, the AppStream
 # metadata and the documentation; the control data has a Depends line that
 # names the SQLite library; and the program of the unpacked package starts.
+# With the source folder as third argument, also the man page and the bash
+# completion when the sources hold them.
 # Skipped (77) without cpack or dpkg-deb/dpkg-shlibdeps (dpkg-dev).
 set -euo pipefail
 BUILD=$1
 OUT=$2
+SOURCE=${3:-}
 for tool in cpack dpkg-deb dpkg-shlibdeps; do
   command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed"; exit 77; }
 done
@@ -38,6 +41,23 @@ for path in ./usr/bin/quernmill \
     fail=1
   fi
 done
+# The man page and the bash completion, once the sources have them.
+source_has() {
+  [ -n "$SOURCE" ] && [ -n "$(find "$SOURCE" \( -path "$SOURCE/build" -o -name node_modules -o -name .git \) -prune \
+                                -o "$@" -type f -print -quit)" ]
+}
+if source_has -name 'quernmill.1*'; then
+  printf '%s\n' "$contents" | awk '{print $6}' | grep -qE '^\./usr/share/man/man1/quernmill\.1(\.gz)?$' || {
+    echo "missing in the package: the man page quernmill.1"
+    fail=1
+  }
+fi
+if source_has -path '*completion*'; then
+  printf '%s\n' "$contents" | awk '{print $6}' | grep -qE '^\./usr/share/bash-completion/completions/quernmill$' || {
+    echo "missing in the package: the bash completion"
+    fail=1
+  }
+fi
 # The program is executable.
 printf '%s\n' "$contents" | awk '$6 == "./usr/bin/quernmill" {print $1}' | grep -q '^-rwxr-xr-x$' || {
   echo "./usr/bin/quernmill is not mode 0755"
