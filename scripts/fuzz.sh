@@ -23,7 +23,7 @@ JOBS=${FUZZ_JOBS:-1}
 
 # clang and its libFuzzer runtime, from Debian.
 "$ROOT/scripts/apt-install.sh" clang libclang-rt-14-dev cmake ninja-build pkg-config libsqlite3-dev libpcre2-dev \
-  nettle-dev libssh-dev
+  nettle-dev libssh-dev libcurl4-openssl-dev nlohmann-json3-dev
 
 BUILD=$ROOT/build/fuzz
 CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -12,14 +12,16 @@ case "$MODE" in demo|test) ;; *) echo "usage: $0 demo|test" >&2; exit 2 ;; esac
 
 PACKAGES=(build-essential cmake ninja-build pkg-config ccache
           libsqlite3-dev sqlite3 libpcre2-dev nettle-dev libssh-dev
+          libcurl4-openssl-dev nlohmann-json3-dev
           libgtest-dev libgmock-dev googletest libbenchmark-dev openssh-server
           qt6-base-dev libqscintilla2-qt6-dev)
 # The tests also check generated Oracle SQL with an independent grammar (an
 # npm package installed into tests/sqlgrammar from its lock file).
 # A node and npm already on the machine (from any source) are used as they are.
-# The man page test renders quernmill.1 with groff.
+# The man page test renders quernmill.1 with groff; the package tests build
+# the .deb (dpkg-dev) and validate the desktop entry and the AppStream metadata.
 if [ "$MODE" = test ]; then
-  PACKAGES+=(groff-base)
+  PACKAGES+=(groff-base dpkg-dev desktop-file-utils appstream)
   command -v node >/dev/null 2>&1 || PACKAGES+=(nodejs)
   command -v npm >/dev/null 2>&1 || PACKAGES+=(npm)
 fi

@@ -4,6 +4,8 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <netinet/in.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -12,6 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -129,6 +134,95 @@ std::string RunConsoleCommand(const std::vector<std::string>& argv, const std::s
   if (WIFEXITED(status) && WEXITSTATUS(status) == 127 && out.empty())
     throw Exception(msg::CannotRunProgram(argv[0], "The program or folder was not found"));
   return out;
+}
+
+TProgramResult RunProgram(const std::vector<std::string>& argv, const std::string& input) {
+  if (argv.empty()) throw Exception(msg::CannotRunProgram("", "No program given"));
+  int in[2], out[2], err[2];
+  if (::pipe2(in, O_CLOEXEC) != 0) throw Exception(msg::CannotRunProgram(argv[0], std::strerror(errno)));
+  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+    const int e = errno;
+    for (int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
+    throw Exception(msg::CannotRunProgram(argv[0], std::strerror(e)));
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(in[0]);
+  ::close(out[1]);
+  ::close(err[1]);
+  if (rc != 0) {
+    for (int fd : {in[1], out[0], err[0]}) ::close(fd);
+    if (rc == ENOENT) throw EProgramNotFound(msg::CannotRunProgram(argv[0], "The program was not found"));
+    throw Exception(msg::CannotRunProgram(argv[0], std::strerror(rc)));
+  }
+  // Feed the input and drain both outputs together, so that a program that
+  // writes before it has read everything never blocks either side.
+  TProgramResult result;
+  size_t written = 0;
+  int inFd = in[1];
+  // Our end only: a full pipe makes write return EAGAIN instead of blocking.
+  ::fcntl(inFd, F_SETFL, ::fcntl(inFd, F_GETFL) | O_NONBLOCK);
+  if (input.empty()) {
+    ::close(inFd);
+    inFd = -1;
+  }
+  int outFd = out[0], errFd = err[0];
+  char buf[4096];
+  while (inFd >= 0 || outFd >= 0 || errFd >= 0) {
+    pollfd fds[3] = {{inFd, POLLOUT, 0}, {outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+    if (::poll(fds, 3, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (inFd >= 0 && fds[0].revents) {
+      // MSG_NOSIGNAL does not apply to pipes: a reader that quits early
+      // must not kill us with SIGPIPE, so write only what poll allows and
+      // treat EPIPE as the end of the input.
+      sigset_t block, old;
+      sigemptyset(&block);
+      sigaddset(&block, SIGPIPE);
+      pthread_sigmask(SIG_BLOCK, &block, &old);
+      const ssize_t n = ::write(inFd, input.data() + written, std::min<size_t>(input.size() - written, 4096));
+      const int e = errno;
+      if (n < 0 && e == EPIPE) {
+        timespec zero{};
+        siginfo_t info;
+        while (sigtimedwait(&block, &info, &zero) > 0) {
+        }
+      }
+      pthread_sigmask(SIG_SETMASK, &old, nullptr);
+      if (n > 0) written += static_cast<size_t>(n);
+      if ((n < 0 && e != EINTR && e != EAGAIN) || written == input.size()) {
+        ::close(inFd);
+        inFd = -1;
+      }
+    }
+    for (int i = 1; i < 3; ++i) {
+      int& fd = i == 1 ? outFd : errFd;
+      if (fd < 0 || !fds[i].revents) continue;
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n > 0) {
+        (i == 1 ? result.Output : result.Errors).append(buf, static_cast<size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        ::close(fd);
+        fd = -1;
+      }
+    }
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 1;
+  return result;
 }
 
 bool IsLocalPortListening(int port) {

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "log/Exception.h"
+
 namespace qm {
 
 // Tests that path can be written: opens it for append, creating it when
@@ -28,6 +30,23 @@ std::string TextAfter(const std::string& text, const std::string& part);
 // and error joined; returns the output. Never goes through a shell. Raises
 // qm::Exception when the program cannot be started.
 std::string RunConsoleCommand(const std::vector<std::string>& argv, const std::string& folder);
+// Result of RunProgram: how the program ended and what it wrote.
+struct TProgramResult {
+  int ExitStatus = 0;  // exit code, or 128 + signal number
+  std::string Output;  // standard output
+  std::string Errors;  // standard error
+};
+// Raised by RunProgram when the program does not exist.
+class EProgramNotFound : public Exception {
+ public:
+  using Exception::Exception;
+};
+// Runs a program (argv[0] looked up in PATH) without a shell, feeding input
+// to its standard input and collecting standard output and error apart.
+// Raises qm::Exception (msg::CannotRunProgram) when it cannot be started,
+// as EProgramNotFound (reason "The program was not found") when it does not
+// exist.
+TProgramResult RunProgram(const std::vector<std::string>& argv, const std::string& input);
 // True when something listens on 127.0.0.1:port (a connect probe).
 bool IsLocalPortListening(int port);
 

@@ -86,6 +86,23 @@ TEST(RunConsoleCommand, ArgumentsAreNeverInterpretedByAShell) {
   EXPECT_THROW(RunConsoleCommand({}, ""), Exception);
 }
 
+TEST(RunProgram, FeedsInputAndKeepsOutputAndErrorsApart) {
+  // More than a pipe holds both ways: feeding and draining must overlap.
+  std::string big(1 << 20, 'x');
+  for (size_t i = 0; i < big.size(); i += 64) big[i] = '\n';
+  TProgramResult r = RunProgram({"sh", "-c", "cat; echo done >&2; exit 4"}, big);
+  EXPECT_EQ(r.Output, big);
+  EXPECT_EQ(r.Errors, "done\n");
+  EXPECT_EQ(r.ExitStatus, 4);
+  // A program that reads nothing ends the input without killing us.
+  r = RunProgram({"true"}, big);
+  EXPECT_EQ(r.ExitStatus, 0);
+  r = RunProgram({"sh", "-c", "kill -TERM $$"}, "");
+  EXPECT_EQ(r.ExitStatus, 128 + 15);
+  EXPECT_THROW(RunProgram({"no-such-program-qm"}, ""), EProgramNotFound);
+  EXPECT_THROW(RunProgram({}, ""), Exception);
+}
+
 TEST(IsLocalPortListening, SeesAListenerOnLoopback) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   ASSERT_GE(fd, 0);
