@@ -7,10 +7,20 @@
 #include <string_view>
 #include <vector>
 
+#include "log/Exception.h"
 #include "pipeline/TableStructView.h"
 #include "registry/RttiUtil.h"
 
 namespace qm {
+
+// Raised by SetValue for a value the target column cannot take. The message
+// is the writer's own (the log shows it); Plain says the same in plain words,
+// naming the value and the column ("'two' is not a whole number for QUANTITY").
+class EValueError : public Exception {
+ public:
+  EValueError(const std::string& message, std::string plain) : Exception(message), Plain(std::move(plain)) {}
+  std::string Plain;
+};
 
 // The outcome of one written row of a writer that reports rows later.
 struct TWriteResult {

@@ -170,8 +170,18 @@ void TOneByOneExecutor::SetValue(int row, int i, std::string_view text) {
   try {
     Bind(row, i, text);
   } catch (const std::exception& e) {
-    throw Exception(std::string(pipemsg::kSetValueError) + SqlCreator->GetFieldNames()[static_cast<size_t>(i)] +
-                    "\r\n" + e.what());
+    const size_t fi = static_cast<size_t>(i);
+    const std::string& column = SqlCreator->GetFieldNames()[fi];
+    const char* what = "";
+    switch (fi < Groups.size() ? Groups[fi] : TBindGroup::Text) {
+      case TBindGroup::Integer: what = pipemsg::kWholeNumberWord; break;
+      case TBindGroup::Float: what = pipemsg::kNumberWord; break;
+      case TBindGroup::Boolean: what = pipemsg::kBooleanWord; break;
+      case TBindGroup::Date: what = pipemsg::kDateWord; break;
+      default: break;
+    }
+    throw EValueError(std::string(pipemsg::kSetValueError) + column + "\r\n" + e.what(),
+                      pipemsg::PlainValueError(what, TrimView(text), column, e.what()));
   }
 }
 

@@ -137,6 +137,24 @@ TEST_F(E2E, QueryToTableRejectsARowIntoTheBadRecordsFile) {
   EXPECT_FALSE(Has(bad, "\"Flour sieve\"")) << bad;
 }
 
+// Beside each bad-records file, one plain reason per rejected row, in the
+// CSV's order, whichever way the rows are written.
+TEST_F(E2E, EachRejectedRowHasItsReasonBesideTheBadRecordsFile) {
+  const std::string config = home.DataHome() + "/Quernmill/config.ini";
+  std::filesystem::create_directories(std::filesystem::path(config).parent_path());
+  for (const char* method : {"array", "one_by_one"}) {
+    SCOPED_TRACE(method);
+    WriteFileBytes(config, std::string("[DBImport]\r\nWriteMethod=") + method + "\r\n");
+    EXPECT_EQ(RunSession("order_details.ulq").status, 3) << Log();
+    const std::string bad = ReadFileBytes(BadFile("order_details_bad.csv"));
+    EXPECT_EQ(bad, "\xEF\xBB\xBF\"1003\",\"2\",\"Hand mill, oak\",\"two\",\"2023-05-20 08:00:00\"\r\n");
+    EXPECT_EQ(ReadFileBytes(BadFile("order_details_bad.reasons.txt")),
+              "row 5: 'two' is not a whole number for QUANTITY\n");
+    EXPECT_EQ(RunSession("catalog.ula").status, 3) << Log();
+    EXPECT_EQ(ReadFileBytes(BadFile("products_bad.reasons.txt")), "row 5: NOT NULL constraint failed: PRODUCTS.TITLE\n");
+  }
+}
+
 TEST_F(E2E, TableSetToTableLoadsBothYearsIntoOneTable) {
   const ProcResult r = RunSession("orders.uls");
   EXPECT_EQ(r.status, 0) << Log() << r.err;
