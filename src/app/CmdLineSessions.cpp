@@ -109,6 +109,8 @@ TRunOutcome TCmdLineConvertSession::Execute(const TCmdLineRunContext& context) {
       std::cerr << cmdmsg::kErrorPrefix << text << std::endl;
   RejectedRows = convertExecutor->RejectedRows;
   BadFiles = convertExecutor->BadFiles;
+  Items = convertExecutor->ItemResults;
+  AfterAllError = convertExecutor->AfterAllError;
   return OutcomeOf(executed, *convertExecutor);
 }
 

@@ -117,7 +117,10 @@ TEST_F(E2E, TableToTableConvertsDatesAndNumbersHeldAsText) {
   EXPECT_TRUE(Has(text, "] Total Convert Records: 6\r\n")) << text;
   EXPECT_TRUE(text.ends_with("] End Convert\r\n")) << text;
   EXPECT_EQ(text.find("[error]"), std::string::npos) << text;
-  EXPECT_EQ(r.err, "");
+  // With a log file, standard error holds the run report only.
+  EXPECT_EQ(r.err, "quernmill: ok: customers -> CUSTOMERS: 6 read, 6 written, 0 rejected\n"
+                   "quernmill: run: 1 items ok, 0 partly, 0 failed; 6 rows read, 6 written, 0 rejected; "
+                   "exit status 0 (success)\n");
 }
 
 TEST_F(E2E, QueryToTableRejectsARowIntoTheBadRecordsFile) {
@@ -470,7 +473,12 @@ TEST_F(E2E, EveryErrorLineReachesTheRunLogOrStandardError) {
   EXPECT_TRUE(Has(text, "] [error]\tIn ConvertSession.ConfigOne(1), " + schema_msg::SourceTableWithoutColumns("vanished")))
       << text;
   EXPECT_TRUE(Has(text, "] [error]\t")) << text;
-  EXPECT_EQ(logged.err, "") << "with a log file, nothing on standard error";
+  // With a log file, standard error holds the run report only: the failed
+  // item's line names its error.
+  EXPECT_FALSE(Has(logged.err, "quernmill: In ConvertSession")) << logged.err;
+  EXPECT_TRUE(Has(logged.err, "quernmill: failed: Item on index: 1 -> : 0 read, 0 written, 0 rejected; first error: " +
+                                  schema_msg::SourceTableWithoutColumns("vanished")))
+      << logged.err;
 
   const ProcResult console = Run({"session=" + session});
   EXPECT_EQ(console.status, 1);
