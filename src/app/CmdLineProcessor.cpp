@@ -223,10 +223,11 @@ bool TCmdLineProcessor::Prepare() {
   Report.Quiet = Quiet;
   Report.NameErrors = !LogFile.empty();
   Report.LogFile = LogFile;
-  Report.SessionFile = Param("session");
+  // What runs, as Process chooses it: workspace, else session, else an SQL file.
   Report.WorkspaceFile = Param("workspace");
+  if (Report.WorkspaceFile.empty()) Report.SessionFile = Param("session");
   for (const char* name : {"source_sql", "dest_sql", "sql"})
-    if (Report.SqlFile.empty()) Report.SqlFile = Param(name);
+    if (Report.WorkspaceFile.empty() && Report.SessionFile.empty() && Report.SqlFile.empty()) Report.SqlFile = Param(name);
   Report.Start();
   if (!LogFile.empty() || !SummaryFile.empty()) {
     std::vector<std::pair<std::string, std::string>> inputs;
