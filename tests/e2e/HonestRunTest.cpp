@@ -263,6 +263,11 @@ class MidRunFailure : public HonestRun {
     EXPECT_TRUE(Has(text, "] Convert Failed\r\n")) << text;
     EXPECT_EQ(NumberAfter(text, "Rows committed before the failure: "), committed) << text;
     EXPECT_EQ(NumberAfter(text, "Total Convert Records: "), committed) << text;
+    // The run report on standard error counts the same rows as written.
+    const size_t item = r.err.find("quernmill: failed: s -> T: ");
+    ASSERT_NE(item, std::string::npos) << r.err;
+    EXPECT_EQ(NumberAfter(r.err.substr(0, r.err.find('\n', item)), " read, "), committed) << r.err;
+    EXPECT_EQ(NumberAfter(r.err, " rows read, "), committed) << r.err;
   }
 };
 
