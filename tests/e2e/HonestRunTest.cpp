@@ -169,6 +169,10 @@ TEST_F(RejectedRows, AFileThatCannotBeCreatedFailsTheRunAndSaysSo) {
   EXPECT_TRUE(Has(Log(), lost)) << Log();
   EXPECT_TRUE(Has(Log(), "2 rejected rows are not all in it.")) << Log();
   EXPECT_TRUE(Has(r.err, lost)) << r.err;
+  // Once, in the failed item's line.
+  EXPECT_EQ(CountOf(r.err, lost), 1) << r.err;
+  EXPECT_TRUE(Has(r.err, "quernmill: failed: s -> T: 4 read, 2 written, 2 rejected; first error: The bad-records file"))
+      << r.err;
   EXPECT_FALSE(Has(Log(), "Please see the Bad File")) << Log();
 }
 
