@@ -732,7 +732,8 @@ class E2EStop : public E2E {
 // the accepted rows committed, the summary lines and a line naming the
 // signal in the log, exit status 128 + the signal's number.
 TEST_F(E2EStop, ASignalStopsTheLoadAtARowBoundary) {
-  const pid_t pid = StartMidLoad({"session=" + Session("customers.uld"), "logfile=" + log});
+  const std::string summary = out + "/summary.json";
+  const pid_t pid = StartMidLoad({"session=" + Session("customers.uld"), "logfile=" + log, "summary=" + summary});
   ::kill(pid, SIGINT);
   const ProcResult r = WaitExe(pid, dir.Path());
   EXPECT_EQ(r.status, 130) << r.err << Log();
@@ -749,6 +750,12 @@ TEST_F(E2EStop, ASignalStopsTheLoadAtARowBoundary) {
   EXPECT_TRUE(Has(r.err, "quernmill: stopped: customers -> CUSTOMERS: ")) << r.err;
   EXPECT_TRUE(Has(r.err, "0 failed, 1 stopped; ")) << r.err;
   EXPECT_TRUE(Has(r.err, std::to_string(rows) + " written, 0 rejected; exit status 130 (stopped by SIGINT)\n")) << r.err;
+  const test::Json json = test::JsonReader::Parse(ReadFileBytes(summary));
+  EXPECT_EQ(json["exit_status"].Int(), 130);
+  EXPECT_EQ(json["exit_meaning"].Str(), "stopped by SIGINT");
+  EXPECT_EQ(json["sessions"][0]["outcome"].Str(), "stopped");
+  EXPECT_EQ(json["sessions"][0]["items"][0]["outcome"].Str(), "stopped");
+  EXPECT_EQ(json["sessions"][0]["items"][0]["rows_written"].Int(), rows);
 }
 
 // A second signal while the run stops ends it at once; the open block is
