@@ -321,8 +321,17 @@ void TGridDataConverter::MoveFailureReason(TMoveFailure& failure, const std::exc
 
 void TGridDataConverter::NoteRejection() {
   if (!firstRejection_.empty()) return;
-  firstRejection_ = pipemsg::kReasonRowPrefix + std::to_string(GetRecordIndex()) + pipemsg::kReasonSeparator +
-                    (reason_.empty() ? std::string(pipemsg::kNoReason) : reason_);
+  // As the reasons file's line: line breaks become one blank.
+  firstRejection_ = pipemsg::kReasonRowPrefix + std::to_string(GetRecordIndex()) + pipemsg::kReasonSeparator;
+  const size_t start = firstRejection_.size();
+  for (char c : reason_) {
+    if (c != '\r' && c != '\n')
+      firstRejection_ += c;
+    else if (firstRejection_.size() > start && firstRejection_.back() != ' ')
+      firstRejection_ += ' ';
+  }
+  while (firstRejection_.size() > start && firstRejection_.back() == ' ') firstRejection_.pop_back();
+  if (firstRejection_.size() == start) firstRejection_ += pipemsg::kNoReason;
 }
 
 void TGridDataConverter::ConvertOneRecord() {
@@ -344,12 +353,23 @@ void TGridDataConverter::ConvertOneRecord() {
   } catch (const EWriterAborted& e) {
     // The failed row also ended the target's transaction or connection: the
     // row is reported like any other, then the item stops as failed.
+    WriteReason(e);
     WriteError(e.what());
     throw;
   } catch (const std::exception& e) {
+    WriteReason(e);
     WriteFailure(e.what());
   }
 }
+
+void TGridDataConverter::WriteReason(const std::exception& e, std::string& reason) {
+  if (const auto* rejected = dynamic_cast<const ERowRejected*>(&e))
+    reason = rejected->Plain;
+  else
+    reason.assign(pipemsg::LastLine(e.what()));  // the database's message follows the statement
+}
+
+void TGridDataConverter::WriteReason(const std::exception& e) { WriteReason(e, reason_); }
 
 void TGridDataConverter::WriteFailure(const std::string& message) {
   if (Status.ErrorCount < 20)
@@ -379,8 +399,6 @@ void TGridDataConverter::SetValueError(const std::string& message, int column, s
 
 void TGridDataConverter::WriteError(const std::string& message) {
   ++Status.ErrorCount;
-  // The database's own message follows the statement text.
-  reason_.assign(pipemsg::LastLine(message));
   AddBadRecord();
   std::string text;
   if (RecordErrorLogged()) {
@@ -548,9 +566,11 @@ void TGridDataConverter::ReadRecord(TPendingRecord& rec) {
       rec.Aborted = true;
       rec.Busy = dynamic_cast<const EWriterBusy*>(&e) != nullptr;
       rec.Message = e.what();
+      WriteReason(e, rec.Reason);
     } catch (const std::exception& e) {
       rec.Kind = TPendingRecord::WriteFailed;
       rec.Message = e.what();
+      WriteReason(e, rec.Reason);
     }
   }
   if (rec.Kind != TPendingRecord::Written) ++pendingImmediate_;
@@ -611,6 +631,7 @@ void TGridDataConverter::Report(TPendingRecord& rec, const TWriteResult* result)
         ReportRecordError(rec.Text, rec.Message);
         break;
       case TPendingRecord::WriteFailed:
+        reason_.swap(rec.Reason);
         if (rec.Busy) throw EWriterBusy(rec.Message);
         if (rec.Aborted) {
           WriteError(rec.Message);
@@ -620,6 +641,10 @@ void TGridDataConverter::Report(TPendingRecord& rec, const TWriteResult* result)
         break;
       case TPendingRecord::Written:
         if (result && result->Failed) {
+          if (result->Plain.empty())
+            reason_.assign(pipemsg::LastLine(result->Message));
+          else
+            reason_.assign(result->Plain);
           if (result->Busy) throw EWriterBusy(result->Message);
           if (result->Aborted) {
             // As an immediate run: reported, then the item stops.

@@ -165,6 +165,9 @@ class TGridDataConverter : public TIterativeConverter {
   // Copies the row being reported into the bad-records file with reason_.
   void AddBadRecord();
   void NoteRejection();
+  // reason_ := the plain reason of a row the writer refused.
+  void WriteReason(const std::exception& e);
+  static void WriteReason(const std::exception& e, std::string& reason);
   std::string reason_;           // the plain reason of the row being rejected
   std::string firstRejection_;
   // The row description and values of the record being reported (the

@@ -310,7 +310,7 @@ void TOneByOneExecutor::FailRow(const std::string& message, bool lost) {
     brokenMessage_ = BrokenMessage(text);
     throw EWriterAborted(brokenMessage_);
   }
-  throw Exception(text);
+  throw ERowRejected(text, message);
 }
 
 void TOneByOneExecutor::FailBusy(const std::string& message) {
@@ -604,6 +604,7 @@ bool TArrayExecutor::TakeResult(TWriteResult& result, bool flush) {
   result.Aborted = false;
   result.Busy = false;
   result.Message.clear();
+  result.Plain.clear();
   RowIndex = static_cast<int>(takenSuccesses_);
   const TRowState state = states_[r];
   if (state == TRowState::Ok) {
@@ -623,6 +624,7 @@ bool TArrayExecutor::TakeResult(TWriteResult& result, bool flush) {
     if (RowIndex <= 20 && !dates.empty()) GlobalLogger().Error(pipemsg::kAllDateLog + dates);
     const std::string text = StatementText() + "\r\n" + messages_[r];
     result.Failed = true;
+    result.Plain = messages_[r];
     if (state == TRowState::Aborted || MessageMeansLost(messages_[r])) {
       broken_ = true;
       brokenMessage_ = BrokenMessage(text);

@@ -124,6 +124,23 @@ TEST_F(Loop, FailedWritesAreCountedReportedAndCopiedToTheBadFile) {
   EXPECT_EQ(log.Count("TGridDataConverter.ConvertOneRecord DataWriter.Write  Row 3: constraint violated"), 1);
 }
 
+// The reasons file gets the database's own message (all its lines, as one
+// line), never the statement the log shows with it.
+TEST_F(Loop, ARefusedRowsReasonIsTheDatabasesMessage) {
+  writer.failWrite = [](const auto& row) { return row[0] == "a3  "; };
+  writer.rejectPlain = "ORA-20001: not today\nORA-06512: at \"SCOTT.TRG\", line 3\n";
+  session.Add("orders", 4, &dest, Bad("orders"));
+  Run();
+  const std::string reason = "row 3: ORA-20001: not today ORA-06512: at \"SCOTT.TRG\", line 3";
+  EXPECT_EQ(test::ReadFileBytes(dir.File("orders_bad.reasons.txt")), reason + "\n");
+  EXPECT_EQ(exec.Converter.FirstRejection(), reason);
+  EXPECT_EQ(exec.ItemResults.at(0).FirstError, reason);
+  EXPECT_TRUE(out.Has("Write Data Error, at:  Row 3\r\n"
+                      "Col: 0  Value: a3  Length: 2\r\nCol: 1  Value: b3  Length: 2\r\nCol: 2  Value: c3  Length: 2\r\n"
+                      "\r\ninsert into DST values (...)\r\n" + writer.rejectPlain))
+      << testing::PrintToString(out.lines);
+}
+
 TEST_F(Loop, WriteThatEndsTheTargetTransactionFailsTheItem) {
   writer.abortWrite = [](const auto& row) { return row[0] == "a4  "; };
   session.Add("orders", 10, &dest, Bad("orders"));
@@ -297,7 +314,9 @@ TEST_F(Loop, ManyToOneFailedFinalCommitCountsOnlyCommittedRows) {
       EXPECT_EQ(e.ItemResults[i].Outcome, c.items[i].second) << i;
       EXPECT_EQ(e.ItemResults[i].FirstError.empty(), c.items[i].second == kItemOk) << i;
     }
-    if (c.total == 0) EXPECT_EQ(e.ItemResults[0].FirstError, msg::PartRowsNotCommitted("DB: test, Table: p0", 3));
+    if (c.total == 0) {
+      EXPECT_EQ(e.ItemResults[0].FirstError, msg::PartRowsNotCommitted("DB: test, Table: p0", 3));
+    }
   }
 }
 
