@@ -639,7 +639,7 @@ void TDBConvertCmdLineProcessor::RunSession() {
   unit.Items = std::move(handler.Items);
   // A query has no name of its own: the report names it by its session file.
   for (TItemResult& item : unit.Items)
-    if (item.Kind == "query") item.Source = cmdmsg::QueryItemName(std::filesystem::path(SessionFile).filename().string());
+    if (item.Kind == kKindQuery) item.Source = cmdmsg::QueryItemName(std::filesystem::path(SessionFile).filename().string());
   unit.Error = handler.AfterAllError;
   bool stopped = false;
   for (const TItemResult& item : unit.Items) stopped = stopped || item.Outcome == kItemStopped;
@@ -664,9 +664,9 @@ void TDBConvertCmdLineProcessor::RunSqlFile() {
   MarkErrors();
   TSessionReport unit;
   unit.File = SqlFile;
-  unit.Kind = "sql";
+  unit.Kind = kKindSql;
   TItemResult item;
-  item.Kind = "sql";
+  item.Kind = kKindSql;
   item.Source = SqlFile;
   if (factory && factory->GetConnection()) item.Target = factory->GetConnection()->Database;
   if (!factory) {

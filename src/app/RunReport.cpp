@@ -48,7 +48,7 @@ std::string TRunReport::OneLine(std::string_view text) {
 
 std::string TRunReport::ItemLine(const TItemResult& item) const {
   std::string line = std::string(cmdmsg::kErrorPrefix) + item.Outcome + ": ";
-  if (item.Kind == "sql") {
+  if (item.Kind == kKindSql) {
     line += cmdmsg::kSqlFileItem + item.Source + cmdmsg::kSqlFileOn + item.Target;
   } else {
     line += item.Source + cmdmsg::kItemArrow + item.Target + ": " +

@@ -27,7 +27,7 @@ namespace qm {
 // One unit of work of the run: a session file or an SQL file.
 struct TSessionReport {
   std::string File;
-  std::string Kind = "session";  // "session" or "sql"
+  std::string Kind = kKindSession;  // kKindSession or kKindSql
   std::string Outcome = kItemOk;  // "ok", "partly", "failed" or "stopped"
   // What failed the session outside its items (a missing file, a logon,
   // the step after the last item); empty when nothing did.

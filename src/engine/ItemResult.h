@@ -12,8 +12,14 @@ inline constexpr const char* kItemPartly = "partly";    // every row tried, some
 inline constexpr const char* kItemFailed = "failed";    // an error ended it, or its error limit
 inline constexpr const char* kItemStopped = "stopped";  // a stop (a signal) ended it at a row boundary
 
+// What an item (or a unit of work of a run) is.
+inline constexpr const char* kKindTable = "table";
+inline constexpr const char* kKindQuery = "query";
+inline constexpr const char* kKindSql = "sql";          // an SQL file run on one side
+inline constexpr const char* kKindSession = "session";  // a unit of work: a session file
+
 struct TItemResult {
-  std::string Kind;    // "table" or "query" (the source's kind)
+  std::string Kind;    // kKindTable, kKindQuery or kKindSql
   std::string Source;  // the source table (or query) name
   std::string Target;  // the target table name
   int64_t Read = 0;      // rows taken from the source

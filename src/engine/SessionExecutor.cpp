@@ -239,7 +239,7 @@ void TConvertSessionExecutor::ConvertAll() {
     Converter.Status.WorkFailed = false;
     Converter.Status.WorkError.clear();
     ItemResults.emplace_back();
-    ItemResults.back().Kind = sourceType == "Query" ? "query" : "table";
+    ItemResults.back().Kind = sourceType == "Query" ? kKindQuery : kKindTable;
     currentResult_ = ItemResults.size() - 1;
     const int64_t totalBefore = TotalRecords;
     try {
