@@ -91,10 +91,17 @@ echo "SQL script:        $SCRIPT"
 echo "Run log:           $LOG"
 bad=$(find "$OUT" -name '*_bad.csv' | sort)
 if [ -n "$bad" ]; then
-  echo "Bad-records files (the rejected rows):"
+  echo "Bad-records files (the rejected rows) and why each row was rejected:"
   while IFS= read -r f; do
     echo "  $f"
     sed '1s/^\xEF\xBB\xBF//; s/\r$//; s/^/      /' "$f"
+    reasons=${f%.csv}.reasons.txt
+    if [ -s "$reasons" ]; then
+      sed 's/^/      -> /' "$reasons"
+    else
+      echo "missing reasons file: $reasons" >&2
+      unexpected=1
+    fi
   done <<<"$bad"
 else
   echo "Bad-records files: none" >&2

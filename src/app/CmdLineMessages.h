@@ -89,4 +89,45 @@ inline std::string StoppedBySignal(const std::string& name, int status) {
   return "stopped by " + name + " (exit status " + std::to_string(status) + ")";
 }
 
+// The run report on standard error (see RunReport.h).
+// The meaning of an exit status: "success", "failure", "rows rejected",
+// "stopped by SIGINT".
+inline std::string ExitMeaning(int status, const std::string& signalName) {
+  if (status == 0) return "success";
+  if (status == 3) return "rows rejected";
+  if (status > 128) return "stopped by " + signalName;
+  return "failure";
+}
+// "ok: main.orders -> ORDERS: 120 read, 119 written, 1 rejected"
+inline std::string ItemCounts(int64_t read, int64_t written, int64_t rejected) {
+  return std::to_string(read) + " read, " + std::to_string(written) + " written, " + std::to_string(rejected) +
+         " rejected";
+}
+inline constexpr const char* kItemArrow = " -> ";
+// "query of order_details.ulq"
+inline std::string QueryItemName(const std::string& sessionFileName) { return "query of " + sessionFileName; }
+inline constexpr const char* kBadRecordsLabel = "; bad records: ";
+inline constexpr const char* kReasonsLabel = "; reasons: ";
+inline constexpr const char* kFirstErrorLabel = "; first error: ";
+inline constexpr const char* kSqlFileItem = "sql file ";
+inline constexpr const char* kSqlFileOn = " on ";
+// "run: 3 items ok, 1 partly, 0 failed; 130 rows read, 129 written, 1 rejected; exit status 3 (rows rejected)"
+inline std::string RunTotals(int ok, int partly, int failed, int stopped, int64_t read, int64_t written,
+                             int64_t rejected, int status, const std::string& meaning) {
+  std::string text = "run: " + std::to_string(ok) + " items ok, " + std::to_string(partly) + " partly, " +
+                     std::to_string(failed) + " failed";
+  if (stopped > 0) text += ", " + std::to_string(stopped) + " stopped";
+  return text + "; " + std::to_string(read) + " rows read, " + std::to_string(written) + " written, " +
+         std::to_string(rejected) + " rejected; exit status " + std::to_string(status) + " (" + meaning + ")";
+}
+inline std::string CannotWriteSummary(const std::string& path, const std::string& reason) {
+  return "can not write the summary file " + path + ": " + reason;
+}
+inline std::string SummaryIsInputFile(const std::string& name, const std::string& path) {
+  return "the summary file is the " + name + " file: " + path;
+}
+// Arguments of the run report.
+inline constexpr const char* kQuietArg = "quiet";
+inline constexpr const char* kSummaryArg = "summary";
+
 }  // namespace qm::cmdmsg

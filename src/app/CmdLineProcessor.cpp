@@ -169,7 +169,46 @@ void TCmdLineProcessor::LogWriteFailed(const std::string& reason) {
 
 void TCmdLineProcessor::LogInfo(const std::string& text) { Log(llInfo, text); }
 
-void TCmdLineProcessor::LogError(const std::string& text) { Log(llError, text); }
+void TCmdLineProcessor::LogError(const std::string& text) {
+  if (errorsSinceMark_.empty()) errorsSinceMark_ = text;
+  if (Report.RunError.empty()) Report.RunError = text;
+  Log(llError, text);
+}
+
+std::string SessionReportOutcome(TRunOutcome outcome, const std::vector<TItemResult>& items) {
+  bool stopped = false;
+  for (const TItemResult& item : items) stopped = stopped || item.Outcome == kItemStopped;
+  return outcome == TRunOutcome::Failed     ? kItemFailed
+         : stopped                          ? kItemStopped
+         : outcome == TRunOutcome::Partly   ? kItemPartly
+                                            : kItemOk;
+}
+
+void TCmdLineProcessor::AddToReport(TSessionReport unit) {
+  if (unit.Outcome == kItemFailed && unit.Error.empty()) {
+    bool itemError = false;
+    for (const TItemResult& item : unit.Items) itemError = itemError || item.Outcome == kItemFailed;
+    if (!itemError) unit.Error = errorsSinceMark_;
+  }
+  Report.Add(std::move(unit), *Err);
+}
+
+void TCmdLineProcessor::FinishReport() {
+  int status = ExitStatus();
+  const int signal = StopSignal();
+  if (!SummaryFile.empty()) {
+    try {
+      Report.WriteSummary(SummaryFile, status, cmdmsg::ExitMeaning(status, signal ? SignalName(signal) : ""));
+    } catch (const std::exception& e) {
+      // The load itself stands; the run fails.
+      LogError(cmdmsg::CannotWriteSummary(SummaryFile, e.what()));
+      failed_ = true;
+      status = ExitStatus();
+    }
+  }
+  if (Report.ShowsTotals(status))
+    *Err << Report.TotalsLine(status, cmdmsg::ExitMeaning(status, signal ? SignalName(signal) : "")) << std::endl;
+}
 
 void TCmdLineProcessor::ConsoleNote(const std::string& text) {
   if (LogFile.empty()) *Err << cmdmsg::kErrorPrefix << text << std::endl;
@@ -202,7 +241,24 @@ bool TCmdLineProcessor::Prepare() {
   if (const std::string name = PasswordArgumentName(Params); !name.empty())
     *Err << cmdmsg::kErrorPrefix << cmdmsg::PasswordArgumentWarning(name) << std::endl;
   LogFile = Param("logfile");
-  if (!LogFile.empty()) {
+  SummaryFile = Param(cmdmsg::kSummaryArg);
+  {
+    bool quiet = false;
+    const std::string text = Param(cmdmsg::kQuietArg);
+    Quiet = !text.empty() && ParseBoolText(text, &quiet) && quiet;
+  }
+  if (Quiet) ShowProgress = false;  // nothing but what went wrong
+  Report = TRunReport();
+  Report.Quiet = Quiet;
+  Report.NameErrors = !LogFile.empty();
+  Report.LogFile = LogFile;
+  // What runs, as Process chooses it: workspace, else session, else an SQL file.
+  Report.WorkspaceFile = Param("workspace");
+  if (Report.WorkspaceFile.empty()) Report.SessionFile = Param("session");
+  for (const char* name : {"source_sql", "dest_sql", "sql"})
+    if (Report.WorkspaceFile.empty() && Report.SessionFile.empty() && Report.SqlFile.empty()) Report.SqlFile = Param(name);
+  Report.Start();
+  if (!LogFile.empty() || !SummaryFile.empty()) {
     std::vector<std::pair<std::string, std::string>> inputs;
     for (const char* name : {"session", "workspace", "source_sql", "dest_sql", "sql"}) inputs.emplace_back(name, Param(name));
     inputs.emplace_back("target database", Param(cmdmsg::kTargetSqliteArg));
@@ -220,12 +276,23 @@ bool TCmdLineProcessor::Prepare() {
       }
     }
     for (const auto& [name, input] : inputs) {
-      if (!input.empty() && IsSameFile(LogFile, input)) {
+      if (!input.empty() && !LogFile.empty() && IsSameFile(LogFile, input)) {
         *Err << cmdmsg::kErrorPrefix << cmdmsg::LogIsInputFile(name, LogFile) << std::endl;
         failed_ = true;
         return false;
       }
     }
+    // The summary replaces its file at the end: never an input or the log.
+    if (!LogFile.empty()) inputs.emplace_back("log", LogFile);
+    for (const auto& [name, input] : inputs) {
+      if (!input.empty() && !SummaryFile.empty() && IsSameFile(SummaryFile, input)) {
+        *Err << cmdmsg::kErrorPrefix << cmdmsg::SummaryIsInputFile(name, SummaryFile) << std::endl;
+        failed_ = true;
+        return false;
+      }
+    }
+  }
+  if (!LogFile.empty()) {
     // Opened for append (created when missing): an existing log is kept.
     const int fd = ::open(LogFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd >= 0) ::close(fd);
@@ -256,6 +323,7 @@ bool TCmdLineProcessor::Execute() {
   if (!result) failed_ = true;
   if (const int signal = StopSignal()) LogError(cmdmsg::StoppedBySignal(SignalName(signal), ExitStatus()));
   if (ShowProgress && succeededCount_ + partlyCount_ + failedCount_ > 1) *Err << SummaryText() << std::endl;
+  FinishReport();
   return result;
 }
 
@@ -275,6 +343,8 @@ TRunOutcome TConvertSessionCmdHandler::Execute(const std::string& sessionFile, c
   const TRunOutcome outcome = session->Execute(context);
   RejectedRows = session->RejectedRows;
   BadFiles = session->BadFiles;
+  Items = session->Items;
+  AfterAllError = session->AfterAllError;
   return outcome;
 }
 
@@ -289,7 +359,17 @@ TDBConvertCmdLineProcessor::~TDBConvertCmdLineProcessor() {
 
 bool TDBConvertCmdLineProcessor::Process() {
   SessionFile = Param("session");
-  if (!Logon()) return false;
+  MarkErrors();
+  if (!Logon()) {
+    // The session that could not run is in the report, with the logon's error.
+    if (Param("workspace").empty() && !SessionFile.empty()) {
+      TSessionReport unit;
+      unit.File = SessionFile;
+      unit.Outcome = kItemFailed;
+      AddToReport(std::move(unit));
+    }
+    return false;
+  }
   // Sessions read and write through these sides (the target may have been
   // switched to the kind the session file names); they are withdrawn before
   // this processor, which may own the target factory, goes away.
@@ -562,10 +642,15 @@ void TDBConvertCmdLineProcessor::RunWorkspace() {
     // Without logon arguments for a side, a session with its own logon
     // section logs on with it; one without runs on the logon it has.
     if (IsRegularFile(line) && (SourceDBFactory || DestDBFactory)) {
+      MarkErrors();
       if (!LogonSides(true)) {
         NoteOutcome(TRunOutcome::Failed);
         ++failedCount_;
         ConsoleNote(cmdmsg::SessionFailed(line));
+        TSessionReport unit;
+        unit.File = line;
+        unit.Outcome = kItemFailed;
+        AddToReport(std::move(unit));
         continue;
       }
       SetSessionSides({SourceDBFactory, SourceConvertFactory, DestDBFactory, DestConvertFactory, targetScriptOnly_});
@@ -596,9 +681,14 @@ void TDBConvertCmdLineProcessor::LogSidesUsed() {
 }
 
 void TDBConvertCmdLineProcessor::RunSession() {
+  MarkErrors();
+  TSessionReport unit;
+  unit.File = SessionFile;
+  unit.Outcome = kItemFailed;
   if (!IsRegularFile(SessionFile)) {
     LogError(cmdmsg::SessionNotExists(SessionFile));
     NoteOutcome(TRunOutcome::Failed);
+    AddToReport(std::move(unit));
     return;
   }
   // A workspace session may log on to the log file itself: nothing of it is
@@ -609,6 +699,8 @@ void TDBConvertCmdLineProcessor::RunSession() {
       *Err << cmdmsg::kErrorPrefix << cmdmsg::LogIsInputFile(name, LogFile) << std::endl;
       NoteOutcome(TRunOutcome::Failed);
       ++failedCount_;
+      unit.Error = cmdmsg::LogIsInputFile(name, LogFile);
+      AddToReport(std::move(unit));
       return;
     }
   }
@@ -617,6 +709,7 @@ void TDBConvertCmdLineProcessor::RunSession() {
   if (!problem.empty()) {
     LogError(problem);
     NoteOutcome(TRunOutcome::Failed);
+    AddToReport(std::move(unit));
     return;
   }
   LogSidesUsed();
@@ -633,6 +726,13 @@ void TDBConvertCmdLineProcessor::RunSession() {
   }
   NoteOutcome(outcome);
   ++(outcome == TRunOutcome::Succeeded ? succeededCount_ : outcome == TRunOutcome::Partly ? partlyCount_ : failedCount_);
+  unit.Items = std::move(handler.Items);
+  // A query has no name of its own: the report names it by its session file.
+  for (TItemResult& item : unit.Items)
+    if (item.Kind == kKindQuery) item.Source = cmdmsg::QueryItemName(std::filesystem::path(SessionFile).filename().string());
+  unit.Error = handler.AfterAllError;
+  unit.Outcome = SessionReportOutcome(outcome, unit.Items);
+  AddToReport(std::move(unit));
   if (outcome == TRunOutcome::Failed) ConsoleNote(cmdmsg::SessionFailed(SessionFile));
   if (outcome == TRunOutcome::Partly)
     ConsoleNote(cmdmsg::SessionPartly(SessionFile, handler.RejectedRows, handler.BadFiles));
@@ -646,9 +746,19 @@ void TDBConvertCmdLineProcessor::RunSqlFile() {
     factory = DestDBFactory;
   else
     factory = SourceDBFactory ? SourceDBFactory : DestDBFactory;
+  MarkErrors();
+  TSessionReport unit;
+  unit.File = SqlFile;
+  unit.Kind = kKindSql;
+  TItemResult item;
+  item.Kind = kKindSql;
+  item.Source = SqlFile;
+  if (factory && factory->GetConnection()) item.Target = factory->GetConnection()->Database;
   if (!factory) {
     LogError(cmdmsg::kNoSqlFactory);
     NoteOutcome(TRunOutcome::Failed);
+    unit.Outcome = kItemFailed;
+    AddToReport(std::move(unit));
     return;
   }
   LogInfo(cmdmsg::kStartSql);
@@ -659,12 +769,19 @@ void TDBConvertCmdLineProcessor::RunSqlFile() {
     if (!executor.Execute(sql)) {
       NoteOutcome(TRunOutcome::Failed);
       ConsoleNote(cmdmsg::SqlFileFailed(SqlFile));
+      item.Outcome = kItemFailed;
+      item.FirstError = cmdmsg::SqlFileFailed(SqlFile);
     }
   } catch (const std::exception& e) {
     LogError(std::string(cmdmsg::kExceptionPrefix) + e.what());
     NoteOutcome(TRunOutcome::Failed);
+    item.Outcome = kItemFailed;
+    item.FirstError = e.what();
   }
   LogInfo(cmdmsg::kEndSql);
+  unit.Outcome = item.Outcome;
+  unit.Items.push_back(std::move(item));
+  AddToReport(std::move(unit));
 }
 
 // ---------------------------------------------------------------------------

@@ -24,7 +24,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/RunReport.h"
 #include "db/LogonOption.h"
+#include "engine/ItemResult.h"
 #include "log/Log.h"
 
 namespace qm {
@@ -57,6 +59,10 @@ struct TCmdLineRunContext {
   std::function<void(const std::string& reason)> LogWriteFailed;
 };
 
+// A session's outcome in the run report: "failed", "stopped" (an item was
+// stopped), "partly" or "ok".
+std::string SessionReportOutcome(TRunOutcome outcome, const std::vector<TItemResult>& items);
+
 // An opened session, ready to run once.
 class TCmdLineSession {
  public:
@@ -69,6 +75,10 @@ class TCmdLineSession {
   // After Execute: the rows rejected and the bad-records files holding them.
   int64_t RejectedRows = 0;
   std::vector<std::string> BadFiles;
+  // After Execute: the result of every item started, and the error of the
+  // step after the last item (empty when it did not fail).
+  std::vector<TItemResult> Items;
+  std::string AfterAllError;
 };
 
 // What the command line needs of the session object factory.
@@ -123,6 +133,19 @@ class TCmdLineProcessor {
   // end; the first failure is reported on standard error.
   void LogWriteFailed(const std::string& reason);
 
+  // The run report (RunReport.h): the item lines are written as each unit
+  // of work ends (AddToReport), the final line and the summary file
+  // ("summary=") when the run ends. "quiet=1" keeps only what went wrong.
+  TRunReport Report;
+  bool Quiet = false;
+  std::string SummaryFile;
+  // Records a unit of work (a session or an SQL file) in the report and
+  // writes its item lines on standard error. A unit without an error of
+  // its own that failed gets the first error the command line logged since
+  // MarkErrors.
+  void AddToReport(TSessionReport unit);
+  void MarkErrors() { errorsSinceMark_.clear(); }
+
  protected:
   bool Prepare();
   // The trimmed value of an argument, "" when absent.
@@ -139,6 +162,9 @@ class TCmdLineProcessor {
   void Log(int level, const std::string& text);
   // The error lines of the global logger, for the run log.
   std::unique_ptr<TFileLogAppender> GlobalAppender;
+  // Ends the run: the summary file, then the final line.
+  void FinishReport();
+  std::string errorsSinceMark_;  // the first error logged since MarkErrors
   bool failed_ = false;
   bool logWriteFailed_ = false;
   bool partly_ = false;
@@ -157,6 +183,8 @@ class TConvertSessionCmdHandler {
   // After Execute: as the session's (see TCmdLineSession).
   int64_t RejectedRows = 0;
   std::vector<std::string> BadFiles;
+  std::vector<TItemResult> Items;
+  std::string AfterAllError;
 
   TRunOutcome Execute(const std::string& sessionFile, const std::string& logFile);
 };

@@ -103,12 +103,18 @@ TRunOutcome TCmdLineConvertSession::Execute(const TCmdLineRunContext& context) {
   });
   const bool executed = convertExecutor->Execute();
   // Rejected rows that the bad-records file lacks: on standard error too,
-  // whether or not a log file is written.
+  // whether or not a log file is written (an item's line of the run report
+  // names it when it is the item's first error).
   if (!context.LogFile.empty())
-    for (const std::string& text : convertExecutor->BadFileFailures)
-      std::cerr << cmdmsg::kErrorPrefix << text << std::endl;
+    for (const std::string& text : convertExecutor->BadFileFailures) {
+      bool inItemLine = false;
+      for (const TItemResult& item : convertExecutor->ItemResults) inItemLine = inItemLine || item.FirstError == text;
+      if (!inItemLine) std::cerr << cmdmsg::kErrorPrefix << text << std::endl;
+    }
   RejectedRows = convertExecutor->RejectedRows;
   BadFiles = convertExecutor->BadFiles;
+  Items = convertExecutor->ItemResults;
+  AfterAllError = convertExecutor->AfterAllError;
   return OutcomeOf(executed, *convertExecutor);
 }
 

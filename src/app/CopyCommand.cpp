@@ -112,6 +112,8 @@ std::string CheckCopyArguments(const std::vector<std::string>& args, TCopySpec* 
     } else if (name == "plan") {
       if (value != "0" && value != "1") return copy_msg::BadFlag(name, value);
       plan = value == "1";
+    } else if (name == "quiet" || name == "summary") {
+      // The run report's options, read by the command-line run.
     } else if (name == "verify") {
       if (value != "0" && value != "1") return copy_msg::BadFlag(name, value);
       verify = value == "1";
@@ -289,6 +291,12 @@ bool TCopyCmdLineProcessor::RunCopy(std::unique_ptr<TConvertSession> session) {
     outcome = TRunOutcome::Failed;
   NoteOutcome(outcome);
   ++(outcome == TRunOutcome::Succeeded ? succeededCount_ : outcome == TRunOutcome::Partly ? partlyCount_ : failedCount_);
+  TSessionReport unit;
+  unit.File = name;
+  unit.Items = run.Items;
+  unit.Error = run.AfterAllError;
+  unit.Outcome = SessionReportOutcome(outcome, unit.Items);
+  AddToReport(std::move(unit));
   if (outcome == TRunOutcome::Failed) ConsoleNote(cmdmsg::SessionFailed(name));
   if (outcome == TRunOutcome::Partly) ConsoleNote(cmdmsg::SessionPartly(name, run.RejectedRows, run.BadFiles));
   return true;

@@ -124,6 +124,7 @@ void TIterativeConverter::HandleRecordException(const std::string& message) {
 
 void TGridDataConverter::Init() {
   writerStarted_ = false;
+  firstRejection_.clear();
   committedBase_ = 0;
   recordIndex_ = -1;
   reporting_ = nullptr;
@@ -285,7 +286,8 @@ bool TGridDataConverter::MoveValues(TMoveFailure& failure) {
     try {
       v = DataReader->FilteredValue(i);
     } catch (const std::exception& e) {
-      failure = {true, i, {}, e.what()};
+      failure = {true, i, {}, e.what(), {}};
+      MoveFailureReason(failure, e);
       return false;
     }
     try {
@@ -294,17 +296,49 @@ bool TGridDataConverter::MoveValues(TMoveFailure& failure) {
       else
         DataWriter->SetValue(i, v);
     } catch (const std::exception& e) {
-      failure = {false, i, v, e.what()};
+      failure = {false, i, v, e.what(), {}};
+      MoveFailureReason(failure, e);
       return false;
     }
   }
   return true;
 }
 
+void TGridDataConverter::MoveFailureReason(TMoveFailure& failure, const std::exception& e) {
+  if (const auto* value = dynamic_cast<const EValueError*>(&e)) {
+    failure.Reason = value->Plain;
+    return;
+  }
+  const size_t k = static_cast<size_t>(failure.Column);
+  std::string column;
+  if (!failure.Read && DataWriter && k < DataWriter->GetFieldNames().size())
+    column = DataWriter->GetFieldNames()[k];
+  else if (DataReader)
+    column = DataReader->GetFieldName(failure.Column);
+  failure.Reason = failure.Read ? std::string(pipemsg::LastLine(failure.Message)) + " (column " + column + ")"
+                                : pipemsg::PlainValueError("", TrimView(failure.Value), column, failure.Message);
+}
+
+void TGridDataConverter::NoteRejection() {
+  if (!firstRejection_.empty()) return;
+  // As the reasons file's line: line breaks become one blank.
+  firstRejection_ = pipemsg::kReasonRowPrefix + std::to_string(GetRecordIndex()) + pipemsg::kReasonSeparator;
+  const size_t start = firstRejection_.size();
+  for (char c : reason_) {
+    if (c != '\r' && c != '\n')
+      firstRejection_ += c;
+    else if (firstRejection_.size() > start && firstRejection_.back() != ' ')
+      firstRejection_ += ' ';
+  }
+  while (firstRejection_.size() > start && firstRejection_.back() == ' ') firstRejection_.pop_back();
+  if (firstRejection_.size() == start) firstRejection_ += pipemsg::kNoReason;
+}
+
 void TGridDataConverter::ConvertOneRecord() {
   TMoveFailure failure;
   if (!MoveValues(failure)) {
     GlobalLogger().Debug(failure.DebugLine());
+    reason_.swap(failure.Reason);
     if (failure.Read)
       ReadError(failure.Message);
     else
@@ -319,12 +353,23 @@ void TGridDataConverter::ConvertOneRecord() {
   } catch (const EWriterAborted& e) {
     // The failed row also ended the target's transaction or connection: the
     // row is reported like any other, then the item stops as failed.
+    WriteReason(e);
     WriteError(e.what());
     throw;
   } catch (const std::exception& e) {
+    WriteReason(e);
     WriteFailure(e.what());
   }
 }
+
+void TGridDataConverter::WriteReason(const std::exception& e, std::string& reason) {
+  if (const auto* rejected = dynamic_cast<const ERowRejected*>(&e))
+    reason = rejected->Plain;
+  else
+    reason.assign(pipemsg::LastLine(e.what()));  // the database's message follows the statement
+}
+
+void TGridDataConverter::WriteReason(const std::exception& e) { WriteReason(e, reason_); }
 
 void TGridDataConverter::WriteFailure(const std::string& message) {
   if (Status.ErrorCount < 20)
@@ -343,7 +388,8 @@ void TGridDataConverter::ReadError(const std::string& message) {
 
 void TGridDataConverter::SetValueError(const std::string& message, int column, std::string_view value) {
   ++Status.ErrorCount;
-  BadFileCreator->AddCurrentRecord();
+  NoteRejection();
+  BadFileCreator->AddCurrentRecord(GetRecordIndex(), reason_);
   std::string text;
   if (RecordErrorLogged())
     text = msg::SetValueError(DataReader->GetRowDescription(), column, DataReader->GetFieldName(column),
@@ -382,13 +428,14 @@ std::string_view TGridDataConverter::RowValue(int i) {
 }
 
 void TGridDataConverter::AddBadRecord() {
+  NoteRejection();
   if (!reporting_) {
-    BadFileCreator->AddCurrentRecord();
+    BadFileCreator->AddCurrentRecord(GetRecordIndex(), reason_);
     return;
   }
   values_.clear();
   for (size_t i = 0; i < reporting_->ValueEnds.size(); ++i) values_.push_back(RowValue(static_cast<int>(i)));
-  BadFileCreator->AddRecord(values_, reporting_->Binary);
+  BadFileCreator->AddRecord(values_, reporting_->Binary, GetRecordIndex(), reason_);
 }
 
 void TGridDataConverter::RunRecords() {
@@ -485,6 +532,7 @@ void TGridDataConverter::ReadRecord(TPendingRecord& rec) {
   rec.DebugLine.clear();
   rec.Text.clear();
   rec.Message.clear();
+  rec.Reason.clear();
   TMoveFailure failure;
   for (int i = 0; i < ColumnCount; ++i) {
     char binary = 0;
@@ -493,7 +541,10 @@ void TGridDataConverter::ReadRecord(TPendingRecord& rec) {
       binary = DataReader->IsBinaryValue(i) ? 1 : 0;
     } catch (const std::exception& e) {
       // A value that cannot be read fails the record as a read error.
-      if (failure.Column < 0) failure = {true, i, {}, e.what()};
+      if (failure.Column < 0) {
+        failure = {true, i, {}, e.what(), {}};
+        MoveFailureReason(failure, e);
+      }
     }
     rec.ValueEnds.push_back(rec.Values.size());
     rec.Binary.push_back(binary);
@@ -506,6 +557,7 @@ void TGridDataConverter::ReadRecord(TPendingRecord& rec) {
       rec.Text = msg::SetValueError(rec.RowDescription, failure.Column, DataReader->GetFieldName(failure.Column),
                                     CutForLog(failure.Value, msg::kLoggedValueMax));
     rec.Message = std::move(failure.Message);
+    rec.Reason = std::move(failure.Reason);
   } else {
     try {
       DataWriter->Write();
@@ -514,9 +566,11 @@ void TGridDataConverter::ReadRecord(TPendingRecord& rec) {
       rec.Aborted = true;
       rec.Busy = dynamic_cast<const EWriterBusy*>(&e) != nullptr;
       rec.Message = e.what();
+      WriteReason(e, rec.Reason);
     } catch (const std::exception& e) {
       rec.Kind = TPendingRecord::WriteFailed;
       rec.Message = e.what();
+      WriteReason(e, rec.Reason);
     }
   }
   if (rec.Kind != TPendingRecord::Written) ++pendingImmediate_;
@@ -566,15 +620,18 @@ void TGridDataConverter::Report(TPendingRecord& rec, const TWriteResult* result)
     switch (rec.Kind) {
       case TPendingRecord::ReadFailed:
         log.Debug(rec.DebugLine);
+        reason_.swap(rec.Reason);
         ReadError(rec.Message);
         break;
       case TPendingRecord::SetValueFailed:
         log.Debug(rec.DebugLine);
+        reason_.swap(rec.Reason);
         ++Status.ErrorCount;
         AddBadRecord();
         ReportRecordError(rec.Text, rec.Message);
         break;
       case TPendingRecord::WriteFailed:
+        reason_.swap(rec.Reason);
         if (rec.Busy) throw EWriterBusy(rec.Message);
         if (rec.Aborted) {
           WriteError(rec.Message);
@@ -584,6 +641,10 @@ void TGridDataConverter::Report(TPendingRecord& rec, const TWriteResult* result)
         break;
       case TPendingRecord::Written:
         if (result && result->Failed) {
+          if (result->Plain.empty())
+            reason_.assign(pipemsg::LastLine(result->Message));
+          else
+            reason_.assign(result->Plain);
           if (result->Busy) throw EWriterBusy(result->Message);
           if (result->Aborted) {
             // As an immediate run: reported, then the item stops.

@@ -91,6 +91,10 @@ class TGridDataConverter : public TIterativeConverter {
   int64_t CommittedRows() const;
   // The item began writing (its writer was open for it).
   bool WriterStarted() const { return writerStarted_; }
+  // After Execute: the first row the item rejected, as its reasons-file
+  // line says it ("row 5: 'two' is not a whole number for QUANTITY");
+  // empty when it rejected none.
+  const std::string& FirstRejection() const { return firstRejection_; }
 
  protected:
   void Init() override;
@@ -112,6 +116,7 @@ class TGridDataConverter : public TIterativeConverter {
     int Column = -1;
     std::string_view Value;
     std::string Message;
+    std::string Reason;  // the plain reason of the rejected row
     // "TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(i)" or
     // "... DataWriter.SetValue(i)".
     std::string DebugLine() const;
@@ -120,6 +125,9 @@ class TGridDataConverter : public TIterativeConverter {
   // row; false, with the failure, when a value cannot be read or set (the
   // record then ends there).
   bool MoveValues(TMoveFailure& failure);
+  // The failure of column (read or set) as a rejected row's plain reason.
+  void MoveFailureReason(TMoveFailure& failure, const std::exception& e);
+  // ReadError and SetValueError take the row's plain reason from reason_.
   void ReadError(const std::string& message);
   void SetValueError(const std::string& message, int column, std::string_view value);
   void WriteError(const std::string& message);
@@ -143,7 +151,7 @@ class TGridDataConverter : public TIterativeConverter {
     std::string Values;               // the reader's values, back to back
     std::vector<size_t> ValueEnds;    // end of value i in Values
     std::vector<char> Binary;         // value i is the raw bytes of a binary value
-    std::string DebugLine, Text, Message;
+    std::string DebugLine, Text, Message, Reason;
     std::vector<std::string> Log;     // debug lines of the writer for it
   };
   void RunDeferredRecords();
@@ -154,7 +162,14 @@ class TGridDataConverter : public TIterativeConverter {
   bool Settle(bool flush);
   void Report(TPendingRecord& rec, const TWriteResult* result);
   void WriteFailure(const std::string& message);
+  // Copies the row being reported into the bad-records file with reason_.
   void AddBadRecord();
+  void NoteRejection();
+  // reason_ := the plain reason of a row the writer refused.
+  void WriteReason(const std::exception& e);
+  static void WriteReason(const std::exception& e, std::string& reason);
+  std::string reason_;           // the plain reason of the row being rejected
+  std::string firstRejection_;
   // The row description and values of the record being reported (the
   // reader's current ones outside a deferred report).
   std::string_view RowDescription();

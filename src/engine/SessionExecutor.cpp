@@ -106,6 +106,8 @@ void TConvertSessionExecutor::UpdateBatchRow(const std::string& outcome) {
 }
 
 void TConvertSessionExecutor::ReportItemFailure(const std::string& message, const std::string& where) {
+  if (currentResult_ < ItemResults.size() && ItemResults[currentResult_].FirstError.empty())
+    ItemResults[currentResult_].FirstError = message;
   if (Outputer) {
     Outputer->Output(msg::kConvertFailed);
     Outputer->Output(msg::ConvertExceptionAt(where));
@@ -156,12 +158,20 @@ void TConvertSessionExecutor::SettleSharedWriter(int64_t failingRows) {
     counted += remaining;
     const int64_t lost = part.Rows - remaining;
     remaining = 0;
-    ReportLine(msg::PartRowsNotCommitted(part.Name, lost));
+    const std::string text = msg::PartRowsNotCommitted(part.Name, lost);
+    ReportLine(text);
+    if (part.Result < ItemResults.size()) {
+      TItemResult& result = ItemResults[part.Result];
+      result.Written -= std::min(result.Written, lost);
+      result.Outcome = kItemFailed;
+      result.FirstError = text;
+    }
     // Rows of it are gone: it failed, whatever it reported when it ended.
     if (erase(SucceededItems, part.Name)) FailedItems.push_back(part.Name);
     erase(PartlyItems, part.Name);
   }
-  counted += std::min(remaining, failingRows);
+  settledFailingRows_ = std::min(remaining, failingRows);
+  counted += settledFailingRows_;
   TotalRecords = sharedBase_ + counted;
   sharedParts_.clear();
 }
@@ -184,6 +194,25 @@ void TConvertSessionExecutor::OutputQuietly(const std::string& text) {
   }
 }
 
+void TConvertSessionExecutor::SettleResult(const char* outcome, int64_t written) {
+  if (currentResult_ >= ItemResults.size()) return;
+  TItemResult& result = ItemResults[currentResult_];
+  const TConvertStatus& status = Converter.Status;
+  result.Read = status.Converted + status.ErrorCount;
+  result.Rejected = status.ErrorCount;
+  result.Written = written < 0 ? 0 : written;
+  // The record loop ran for this item when it counted rows; its creator
+  // is then this item's.
+  if (status.ErrorCount > 0) {
+    if (Converter.BadFileCreator && Converter.BadFileCreator->GetHasBadRecords()) {
+      result.BadFile = Converter.BadFileCreator->GetFileName();
+      result.ReasonsFile = Converter.BadFileCreator->GetReasonsFileName();
+    }
+    if (result.FirstError.empty()) result.FirstError = Converter.FirstRejection();
+  }
+  result.Outcome = outcome;
+}
+
 void TConvertSessionExecutor::ConvertAll() {
   const std::string sourceType = Session->GetSourceType();
   const std::string itemWord =
@@ -197,6 +226,9 @@ void TConvertSessionExecutor::ConvertAll() {
   SucceededItems.clear();
   RejectedRows = 0;
   BadFiles.clear();
+  ItemResults.clear();
+  AfterAllError.clear();
+  currentResult_ = SIZE_MAX;
   int attempted = 0;
   ReportLine(msg::kStartConvert);
   for (int index = 0; index < ItemCount && !Stopped; ++index) {
@@ -206,12 +238,27 @@ void TConvertSessionExecutor::ConvertAll() {
     Converter.Status.ErrorCount = 0;
     Converter.Status.WorkFailed = false;
     Converter.Status.WorkError.clear();
+    ItemResults.emplace_back();
+    ItemResults.back().Kind = sourceType == "Query" ? kKindQuery : kKindTable;
+    currentResult_ = ItemResults.size() - 1;
+    const int64_t totalBefore = TotalRecords;
     try {
       Session->ConfigOne(index);
     } catch (const std::exception& e) {
+      ItemResults.back().Source = "Item on index: " + std::to_string(index);
       ReportItemFailure(e.what(), "ConvertSession.ConfigOne(" + std::to_string(index) + ")");
       FailedItems.push_back("Item on index: " + std::to_string(index));
+      SettleResult(kItemFailed, 0);
       continue;
+    }
+    {
+      TItemResult& result = ItemResults.back();
+      try {
+        result.Source = Session->GetSourceName();
+        result.Target = Session->GetDestName();
+      } catch (const std::exception& e) {
+        GlobalLogger().Error(e.what());  // the reports show the item without a name
+      }
     }
     const std::string itemName = Session->GetItemDescription();
     const TConvertDest* dest = Session->GetConvertItem().DestOptions;
@@ -236,7 +283,10 @@ void TConvertSessionExecutor::ConvertAll() {
           if (Converter.Status.WorkFailed)
             SettleSharedWriter(0);  // closing the shared writer after this part failed as well
           else
-            sharedParts_.push_back({std::string(), Converter.Status.Converted});  // its rows stay in the writer
+            sharedParts_.push_back({std::string(), Converter.Status.Converted, currentResult_});  // its rows stay in the writer
+          SettleResult(kItemFailed, 0);
+        } else {
+          SettleResult(kItemFailed, TotalRecords - totalBefore);
         }
         continue;
       }
@@ -254,20 +304,25 @@ void TConvertSessionExecutor::ConvertAll() {
       // The final commit failed: the item failed; only committed rows count.
       ReportItemFailure(Converter.Status.WorkError, "GridDataConverter.EndConvert");
       FailedItems.push_back(itemName);
+      int64_t written = 0;
       if (sharedWriter) {
         SettleSharedWriter(Converter.Status.Converted);
+        written = settledFailingRows_;
       } else {
         const int64_t committed = Converter.CommittedRows();
         OutputQuietly(msg::RowsCommittedBeforeFailure(committed));
         TotalRecords += committed;
+        written = committed;
       }
       ReportBadFileFailure();
+      SettleResult(kItemFailed, written);
       continue;
     }
     if (afterFailed) {
       TotalRecords += Converter.Status.Converted;
       ReportBadFileFailure();
       FailedItems.push_back(itemName);
+      SettleResult(kItemFailed, TotalRecords - totalBefore);
       continue;
     }
     TotalRecords += Converter.Status.Converted;
@@ -275,6 +330,8 @@ void TConvertSessionExecutor::ConvertAll() {
       // Rejected rows were lost: the item failed although its rows are in.
       FailedItems.push_back(itemName);
       UpdateBatchRow(msg::kOutcomeFailed);
+      if (ItemResults.back().FirstError.empty()) ItemResults.back().FirstError = BadFileFailures.back();
+      SettleResult(kItemFailed, TotalRecords - totalBefore);
       continue;
     }
     if (Converter.Status.ErrorCount > 0) {
@@ -285,21 +342,34 @@ void TConvertSessionExecutor::ConvertAll() {
       }
     }
     std::string outcome = msg::kOutcomeSuccess;
+    const char* reported = kItemOk;
     if (Converter.IsStopped() || Converter.Status.ErrorCount > 0) {
       outcome = msg::kOutcomePartly;
       FailedItems.push_back(itemName);
       if (!Converter.ErrorLimitReached) PartlyItems.push_back(itemName);
+      if (Converter.IsStopped()) {
+        reported = kItemStopped;
+      } else if (Converter.ErrorLimitReached) {
+        reported = kItemFailed;
+        const std::string& first = Converter.FirstRejection();
+        ItemResults.back().FirstError = Converter.Status.Message + (first.empty() ? "" : " (" + first + ")");
+      } else {
+        reported = kItemPartly;
+      }
     } else {
       SucceededItems.push_back(itemName);
     }
-    if (sharedWriter) sharedParts_.push_back({itemName, Converter.Status.Converted});
+    if (sharedWriter) sharedParts_.push_back({itemName, Converter.Status.Converted, currentResult_});
     UpdateBatchRow(outcome);
+    SettleResult(reported, TotalRecords - totalBefore);
   }
+  currentResult_ = SIZE_MAX;
   if (!CloseOpenWriter() && !sharedParts_.empty()) SettleSharedWriter(0);
   try {
     Session->AfterConvertAll();
   } catch (const std::exception& e) {
     ReportItemFailure(e.what(), "ConvertSession.AfterConvertAll");
+    AfterAllError = e.what();
     afterAllFailed_ = true;
   }
   Stopped = false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/DataConverter.h"
+#include "engine/ItemResult.h"
 
 namespace qm {
 
@@ -92,6 +93,12 @@ class TConvertSessionExecutor : public TSessionExecutor {
   // limit, and the bad-records files that hold them.
   int64_t RejectedRows = 0;
   std::vector<std::string> BadFiles;
+  // One result per item that was started, in item order (an item that a
+  // stop kept from starting has none).
+  std::vector<TItemResult> ItemResults;
+  // The step after the last item failed (relations between the tables):
+  // its error, empty when it did not fail.
+  std::string AfterAllError;
 
  protected:
   // The item's bad-records file failed: reported in the log and kept in
@@ -112,7 +119,15 @@ class TConvertSessionExecutor : public TSessionExecutor {
   struct TSharedPart {
     std::string Name;  // empty for a part that failed (its rows were not counted)
     int64_t Rows = 0;
+    size_t Result = 0;  // its entry in ItemResults
   };
+  // Rows of the failing part that SettleSharedWriter counted.
+  int64_t settledFailingRows_ = 0;
+  // The entry of ItemResults of the running item; SIZE_MAX between items.
+  size_t currentResult_ = SIZE_MAX;
+  // Fills the running item's result from the record loop: counts, files,
+  // first rejected row, outcome; written: the rows the target kept.
+  void SettleResult(const char* outcome, int64_t written);
   std::vector<TSharedPart> sharedParts_;  // finished parts of the open shared writer
   bool afterAllFailed_ = false;           // the step after the last item failed
   int64_t sharedBase_ = 0;                // TotalRecords before its first part

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 
@@ -53,8 +54,50 @@ std::string Numbered(const std::string& path, int n) {
 
 }  // namespace
 
-TBadFileCreator::TBadFileCreator() : Writer(std::make_unique<TTxtWriter>()) {
+TBadFileCreator::TBadFileCreator() : Writer(std::make_unique<TTxtWriter>()), Reasons(std::make_unique<TTxtWriter>()) {
   Writer->SetEncoding(pipemsg::kEncodingUtf8Bom);
+  Reasons->SetEncoding(pipemsg::kEncodingUtf8);
+}
+
+std::string TBadFileCreator::ReasonsFileNameFor(const std::string& badFile) {
+  const std::filesystem::path p(badFile);
+  return (p.parent_path() / (p.stem().string() + pipemsg::kReasonsFileSuffix)).string();
+}
+
+void TBadFileCreator::OpenReasons() {
+  const std::string name = GetReasonsFileName();
+  // This run holds the lock of FileName, so a reasons file of that name is
+  // an earlier run's: kept as ".bak" (the link itself for a symbolic link).
+  const std::string bak = name + pipemsg::kBakSuffix;
+  if (::rename(name.c_str(), bak.c_str()) != 0 && errno != ENOENT)
+    throw EInOutError(ErrnoText(pipemsg::kCannotCreateFile + bak + "\"", errno));
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) throw EInOutError(ErrnoText(pipemsg::kCannotCreateFile + name + "\"", errno));
+  Reasons->OpenOn(fd, name);
+}
+
+void TBadFileCreator::WriteReason(int64_t rowNo, std::string_view reason) {
+  reasonLine_.assign(pipemsg::kReasonRowPrefix);
+  char number[24];
+  const auto end = std::to_chars(number, number + sizeof number, rowNo).ptr;
+  reasonLine_.append(number, end);
+  reasonLine_ += pipemsg::kReasonSeparator;
+  const size_t start = reasonLine_.size();
+  for (char c : reason) {
+    if (c == '\r' || c == '\n') {
+      if (reasonLine_.size() > start && reasonLine_.back() != ' ') reasonLine_ += ' ';
+    } else {
+      reasonLine_ += c;
+    }
+  }
+  while (reasonLine_.size() > start && reasonLine_.back() == ' ') reasonLine_.pop_back();
+  if (reasonLine_.size() == start) reasonLine_ += pipemsg::kNoReason;
+  reasonLine_ += '\n';
+  Reasons->WriteText(reasonLine_);
+}
+
+void TBadFileCreator::RemoveReasons() {
+  if (!FileName.empty()) ::unlink(GetReasonsFileName().c_str());
 }
 
 TBadFileCreator::~TBadFileCreator() {
@@ -160,13 +203,15 @@ bool TBadFileCreator::OpenFile() {
       const int held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
       if (held >= 0) heldLocks_.push_back(held);
       Writer->BeginOn(fd, FileName);
+      OpenReasons();
       Opened = true;
       return true;
     } catch (const std::exception& e) {
       if (firstError.empty()) firstError = e.what();
-      if (Writer->IsOpen()) {
+      for (TTxtWriter* w : {Writer.get(), Reasons.get()}) {
+        if (!w->IsOpen()) continue;
         try {
-          Writer->AfterWork();
+          w->AfterWork();
         } catch (const std::exception& closeError) {
           GlobalLogger().Error(std::string(pipemsg::kCloseBadFileError) + closeError.what());
         }
@@ -191,7 +236,7 @@ std::string_view TBadFileCreator::FileValue(std::string_view value, bool binary)
   return hex_;
 }
 
-void TBadFileCreator::AddCurrentRecord() {
+void TBadFileCreator::AddCurrentRecord(int64_t rowNo, std::string_view reason) {
   ++RejectedRows;
   if (!Failure.empty()) return;
   if (!Opened && !OpenFile()) return;
@@ -212,13 +257,15 @@ void TBadFileCreator::AddCurrentRecord() {
     }
     Writer->Write();
     HasBadRecords = true;
+    WriteReason(rowNo, reason);
   } catch (const std::exception& e) {
     GlobalLogger().Error(std::string(pipemsg::kWriteBadFileError) + e.what());
     Fail(e.what());
   }
 }
 
-void TBadFileCreator::AddRecord(const std::vector<std::string_view>& values, const std::vector<char>& binary) {
+void TBadFileCreator::AddRecord(const std::vector<std::string_view>& values, const std::vector<char>& binary,
+                                int64_t rowNo, std::string_view reason) {
   ++RejectedRows;
   if (!Failure.empty()) return;
   if (!Opened && !OpenFile()) return;
@@ -230,6 +277,7 @@ void TBadFileCreator::AddRecord(const std::vector<std::string_view>& values, con
     }
     Writer->Write();
     HasBadRecords = true;
+    WriteReason(rowNo, reason);
   } catch (const std::exception& e) {
     GlobalLogger().Error(std::string(pipemsg::kWriteBadFileError) + e.what());
     Fail(e.what());
@@ -238,12 +286,14 @@ void TBadFileCreator::AddRecord(const std::vector<std::string_view>& values, con
 
 void TBadFileCreator::Finish() {
   if (Opened) {
-    try {
-      Writer->AfterWork();
-    } catch (const std::exception& e) {
-      // The rows still buffered did not reach the file.
-      GlobalLogger().Error(std::string(pipemsg::kCloseBadFileError) + e.what());
-      Fail(e.what());
+    for (TTxtWriter* w : {Writer.get(), Reasons.get()}) {
+      try {
+        w->AfterWork();
+      } catch (const std::exception& e) {
+        // The rows still buffered did not reach the file.
+        GlobalLogger().Error(std::string(pipemsg::kCloseBadFileError) + e.what());
+        Fail(e.what());
+      }
     }
     Opened = false;
   }
@@ -252,10 +302,16 @@ void TBadFileCreator::Finish() {
     // writing stays.
     const int fd = ::open(FileName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
-      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(FileName.c_str());
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        ::unlink(FileName.c_str());
+        RemoveReasons();
+      }
       ::close(fd);
     } else if (errno == ELOOP) {
       ::unlink(FileName.c_str());  // the link itself
+      RemoveReasons();
+    } else if (errno == ENOENT) {
+      RemoveReasons();  // no run writes reasons without its file
     }
   }
 }

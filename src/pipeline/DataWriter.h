@@ -7,10 +7,27 @@
 #include <string_view>
 #include <vector>
 
+#include "log/Exception.h"
 #include "pipeline/TableStructView.h"
 #include "registry/RttiUtil.h"
 
 namespace qm {
+
+// Raised for a row the target refuses. The message is the writer's own (the
+// log shows it, with the statement); Plain says why in plain words: the
+// database's own message, without the statement.
+class ERowRejected : public Exception {
+ public:
+  ERowRejected(const std::string& message, std::string plain) : Exception(message), Plain(std::move(plain)) {}
+  std::string Plain;
+};
+
+// Raised by SetValue for a value the target column cannot take; Plain names
+// the value and the column ("'two' is not a whole number for QUANTITY").
+class EValueError : public ERowRejected {
+ public:
+  using ERowRejected::ERowRejected;
+};
 
 // The outcome of one written row of a writer that reports rows later.
 struct TWriteResult {
@@ -22,6 +39,7 @@ struct TWriteResult {
   // item stops (as EWriterBusy) and the row is not counted as rejected.
   bool Busy = false;
   std::string Message;
+  std::string Plain;  // of a failed row: the database's own message
 };
 
 class TDataWriter : public TObject {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 // Message and log texts of the data pipeline (readers, statement builder,
 // writers, bad-records file, SQL script), shared by code and tests.
 #include <cstdint>
@@ -66,6 +67,47 @@ inline constexpr const char* kCannotUndoBatch =
 inline constexpr const char* kRerunDiffers =
     "TArrayExecutor: after rolling back to the batch savepoint, rows that had been written failed when run again.";
 inline constexpr const char* kSetValueError = "TOneByOneExecutor.SetValue ";
+// What a value is not, in the plain reason of a rejected row.
+inline constexpr const char* kWholeNumberWord = "whole number";
+inline constexpr const char* kNumberWord = "number";
+inline constexpr const char* kBooleanWord = "true or false value";
+inline constexpr const char* kDateWord = "date";
+inline constexpr size_t kReasonValueMax = 200;  // bytes of a value shown in a reason
+// The last line of a message that is not blank (a database's own message
+// comes after the statement text).
+inline std::string_view LastLine(std::string_view text) {
+  while (!text.empty()) {
+    const size_t nl = text.find_last_of("\r\n");
+    std::string_view line = nl == std::string_view::npos ? text : text.substr(nl + 1);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    if (!line.empty() || nl == std::string_view::npos) return line;
+    text = text.substr(0, nl);
+  }
+  return text;
+}
+// A value as a reason shows it: at most kReasonValueMax bytes (never cutting
+// a UTF-8 character in two), then "...".
+inline std::string ReasonValue(std::string_view value) {
+  if (value.size() <= kReasonValueMax) return std::string(value);
+  size_t end = kReasonValueMax;
+  while (end > 0 && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80) --end;
+  return std::string(value.substr(0, end)) + "...";
+}
+// The plain reason of a value the target column cannot take. what: the
+// kind of value the column needs (kWholeNumberWord, ...), empty when the
+// failure is of another kind; inner: the converter's message.
+//   "'two' is not a whole number for QUANTITY"
+//   "'31.02.2023' is not a date for PLACED (<converter's message>)"
+//   "<converter's message> (column NOTE, value 'x')"
+inline std::string PlainValueError(std::string_view what, std::string_view value, const std::string& column,
+                                   std::string_view inner) {
+  const std::string v = "'" + ReasonValue(value) + "'";
+  if (what.empty()) return std::string(LastLine(inner)) + " (column " + column + ", value " + v + ")";
+  std::string text = v + " is not a " + std::string(what) + " for " + column;
+  if (what == kDateWord && !LastLine(inner).empty()) text += " (" + std::string(LastLine(inner)) + ")";
+  return text;
+}
 inline constexpr const char* kAllDateLog = "In TUniDBWriter.Write, All Date: ";
 inline constexpr const char* kStrayTransaction =
     "TOneByOneExecutor.Open: a transaction was already open on the target connection; "
@@ -107,6 +149,12 @@ inline std::string BadFileNotWritten(const std::string& file, const std::string&
   return "The bad-records file \"" + file + "\" could not be written (" + reason + "): " + std::to_string(rows) +
          " rejected rows are not all in it.";
 }
+// The reasons file beside a bad-records file: "orders_bad.reasons.txt",
+// lines "row 5: 'two' is not a whole number for QUANTITY".
+inline constexpr const char* kReasonsFileSuffix = ".reasons.txt";
+inline constexpr const char* kReasonRowPrefix = "row ";
+inline constexpr const char* kReasonSeparator = ": ";
+inline constexpr const char* kNoReason = "(no message)";
 inline constexpr const char* kBadFileTaken = "no free name for the bad-records file";
 inline constexpr const char* kWriteBadFileError = "Write bad file error: ";
 inline constexpr const char* kCloseBadFileError = "Close bad file error: ";

@@ -167,8 +167,18 @@ void TOneByOneExecutor::SetValue(int row, int i, std::string_view text) {
   try {
     Bind(row, i, text);
   } catch (const std::exception& e) {
-    throw Exception(std::string(pipemsg::kSetValueError) + SqlCreator->GetFieldNames()[static_cast<size_t>(i)] +
-                    "\r\n" + e.what());
+    const size_t fi = static_cast<size_t>(i);
+    const std::string& column = SqlCreator->GetFieldNames()[fi];
+    const char* what = "";
+    switch (fi < Groups.size() ? Groups[fi] : TBindGroup::Text) {
+      case TBindGroup::Integer: what = pipemsg::kWholeNumberWord; break;
+      case TBindGroup::Float: what = pipemsg::kNumberWord; break;
+      case TBindGroup::Boolean: what = pipemsg::kBooleanWord; break;
+      case TBindGroup::Date: what = pipemsg::kDateWord; break;
+      default: break;
+    }
+    throw EValueError(std::string(pipemsg::kSetValueError) + column + "\r\n" + e.what(),
+                      pipemsg::PlainValueError(what, TrimView(text), column, e.what()));
   }
 }
 
@@ -297,7 +307,7 @@ void TOneByOneExecutor::FailRow(const std::string& message, bool lost) {
     brokenMessage_ = BrokenMessage(text);
     throw EWriterAborted(brokenMessage_);
   }
-  throw Exception(text);
+  throw ERowRejected(text, message);
 }
 
 void TOneByOneExecutor::FailBusy(const std::string& message) {
@@ -591,6 +601,7 @@ bool TArrayExecutor::TakeResult(TWriteResult& result, bool flush) {
   result.Aborted = false;
   result.Busy = false;
   result.Message.clear();
+  result.Plain.clear();
   RowIndex = static_cast<int>(takenSuccesses_);
   const TRowState state = states_[r];
   if (state == TRowState::Ok) {
@@ -610,6 +621,7 @@ bool TArrayExecutor::TakeResult(TWriteResult& result, bool flush) {
     if (RowIndex <= 20 && !dates.empty()) GlobalLogger().Error(pipemsg::kAllDateLog + dates);
     const std::string text = StatementText() + "\r\n" + messages_[r];
     result.Failed = true;
+    result.Plain = messages_[r];
     if (state == TRowState::Aborted || MessageMeansLost(messages_[r])) {
       broken_ = true;
       brokenMessage_ = BrokenMessage(text);

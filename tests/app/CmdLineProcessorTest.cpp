@@ -162,7 +162,8 @@ TEST_F(CmdLineTest, SessionRunsWithLogonsFromItsSections) {
   EXPECT_NE(infoPos, std::string::npos) << r.log;
   EXPECT_NE(endPos, std::string::npos) << r.log;
   EXPECT_LT(infoPos, endPos);
-  EXPECT_EQ(r.err, "");
+  // Only the run's final line (this stand-in session reports no items).
+  EXPECT_EQ(r.err, std::string(cmdmsg::kErrorPrefix) + cmdmsg::RunTotals(0, 0, 0, 0, 0, 0, 0, 0, "success") + "\n");
 }
 
 TEST_F(CmdLineTest, ExitStatusFollowsTheSessionOutcome) {
@@ -510,7 +511,8 @@ TEST_F(CmdLineTest, WithoutLogFileErrorsReachStandardError) {
   EXPECT_TRUE(Has(r.err, cmdmsg::SessionFailed(session))) << r.err;
   r = Run({"workspace=" + dir.File("none.txt"), "sqlite_database=" + source});
   EXPECT_EQ(r.status, kExitFailed);
-  EXPECT_EQ(r.err, std::string(cmdmsg::kErrorPrefix) + cmdmsg::WorkspaceNotExists(dir.File("none.txt")) + "\n");
+  EXPECT_EQ(r.err, std::string(cmdmsg::kErrorPrefix) + cmdmsg::WorkspaceNotExists(dir.File("none.txt")) + "\n" +
+                       cmdmsg::kErrorPrefix + cmdmsg::RunTotals(0, 0, 0, 0, 0, 0, 0, 1, "failure") + "\n");
   EXPECT_FALSE(FileExists(log));
 }
 
@@ -551,7 +553,8 @@ TEST_F(CmdLineTest, TerminalShowsASummaryButTheLogDoesNot) {
   showProgress = true;
   const auto r = Run({"workspace=" + workspace, "sqlite_database=" + source, "logfile=" + log});
   EXPECT_EQ(r.status, kExitFailed);
-  EXPECT_EQ(r.err, "sessions: 1 succeeded, 1 with rejected rows, 1 failed\n");
+  EXPECT_EQ(r.err, "sessions: 1 succeeded, 1 with rejected rows, 1 failed\n" + std::string(cmdmsg::kErrorPrefix) +
+                       cmdmsg::RunTotals(0, 0, 0, 0, 0, 0, 0, 1, "failure") + "\n");
   EXPECT_FALSE(Has(r.log, "sessions:"));
   ASSERT_EQ(sessions.runs.size(), 3u);
   EXPECT_TRUE(sessions.runs[0].context.ShowProgress);

@@ -384,6 +384,25 @@ TEST_F(Copy, ABadOracleLogonFailsBeforeAnythingRuns) {
   EXPECT_FALSE(Has(ReadFileBytes(log), "Start Convert"));
 }
 
+
+// The copy's items reach the run report: one line each on standard error, and
+// the summary file; quiet=1 keeps only what went wrong.
+TEST_F(Copy, ItemsReachTheReportAndTheSummary) {
+  const std::string summary = dir.Path() + "/copy.json";
+  const ProcResult r = CopyTo(target, {"summary=" + summary});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string json = ReadFileBytes(summary);
+  for (const auto& t : kAllTables) {
+    EXPECT_TRUE(Has(r.err, t + " -> ")) << t << "\n" << r.err;
+    EXPECT_TRUE(Has(json, "\"" + t + "\"")) << t << "\n" << json;
+  }
+  EXPECT_TRUE(Has(json, "\"exit_status\": 0") || Has(json, "\"exit_status\":0")) << json;
+
+  const ProcResult quiet = CopyTo(dir.Path() + "/quiet.db", {"quiet=1"});
+  ASSERT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_FALSE(Has(quiet.err, " -> ")) << quiet.err;
+}
+
 }  // namespace
 }  // namespace qm
 

@@ -21,6 +21,7 @@
 #include "engine/Messages.h"
 #include "schema/Messages.h"
 #include "pipeline/Messages.h"
+#include "support/MiniJson.h"
 #include "support/OracleGrammar.h"
 #include "support/TestSupport.h"
 
@@ -117,7 +118,10 @@ TEST_F(E2E, TableToTableConvertsDatesAndNumbersHeldAsText) {
   EXPECT_TRUE(Has(text, "] Total Convert Records: 6\r\n")) << text;
   EXPECT_TRUE(text.ends_with("] End Convert\r\n")) << text;
   EXPECT_EQ(text.find("[error]"), std::string::npos) << text;
-  EXPECT_EQ(r.err, "");
+  // With a log file, standard error holds the run report only.
+  EXPECT_EQ(r.err, "quernmill: ok: customers -> CUSTOMERS: 6 read, 6 written, 0 rejected\n"
+                   "quernmill: run: 1 items ok, 0 partly, 0 failed; 6 rows read, 6 written, 0 rejected; "
+                   "exit status 0 (success)\n");
 }
 
 TEST_F(E2E, QueryToTableRejectsARowIntoTheBadRecordsFile) {
@@ -135,6 +139,24 @@ TEST_F(E2E, QueryToTableRejectsARowIntoTheBadRecordsFile) {
   EXPECT_EQ(bad.rfind("\xEF\xBB\xBF", 0), 0u) << "UTF-8 with byte-order mark";
   EXPECT_TRUE(Has(bad, "\"two\"")) << bad;
   EXPECT_FALSE(Has(bad, "\"Flour sieve\"")) << bad;
+}
+
+// Beside each bad-records file, one plain reason per rejected row, in the
+// CSV's order, whichever way the rows are written.
+TEST_F(E2E, EachRejectedRowHasItsReasonBesideTheBadRecordsFile) {
+  const std::string config = home.DataHome() + "/Quernmill/config.ini";
+  std::filesystem::create_directories(std::filesystem::path(config).parent_path());
+  for (const char* method : {"array", "one_by_one"}) {
+    SCOPED_TRACE(method);
+    WriteFileBytes(config, std::string("[DBImport]\r\nWriteMethod=") + method + "\r\n");
+    EXPECT_EQ(RunSession("order_details.ulq").status, 3) << Log();
+    const std::string bad = ReadFileBytes(BadFile("order_details_bad.csv"));
+    EXPECT_EQ(bad, "\xEF\xBB\xBF\"1003\",\"2\",\"Hand mill, oak\",\"two\",\"2023-05-20 08:00:00\"\r\n");
+    EXPECT_EQ(ReadFileBytes(BadFile("order_details_bad.reasons.txt")),
+              "row 5: 'two' is not a whole number for QUANTITY\n");
+    EXPECT_EQ(RunSession("catalog.ula").status, 3) << Log();
+    EXPECT_EQ(ReadFileBytes(BadFile("products_bad.reasons.txt")), "row 5: NOT NULL constraint failed: PRODUCTS.TITLE\n");
+  }
 }
 
 TEST_F(E2E, TableSetToTableLoadsBothYearsIntoOneTable) {
@@ -451,6 +473,187 @@ TEST_F(E2E, WithoutALogFileOutcomesReachStandardError) {
   EXPECT_FALSE(FileExists(log));
 }
 
+// The run report on standard error: one line per item (its first error
+// named when a log file holds the error lines), and the final line with the
+// totals and what the exit status means.
+TEST_F(E2E, EveryItemHasItsLineAndTheRunItsTotals) {
+  const std::string vanished = Variant("catalog.ula", "vanished.ula",
+                                       {{"SelectedItems=products,", "SelectedItems=products,vanished,"},
+                                        {"TableMaps=-1;products;PRODUCTS|", "TableMaps=-1;products;PRODUCTS|-1;vanished;To Be Created|"}});
+  const std::string partlyLine = "quernmill: partly: products -> PRODUCTS: 5 read, 4 written, 1 rejected; bad records: " +
+                                 BadFile("products_bad.csv") + "; reasons: " + BadFile("products_bad.reasons.txt");
+  const std::string firstError = "; first error: row 5: NOT NULL constraint failed: PRODUCTS.TITLE";
+  struct Case {
+    std::string session;
+    bool logFile;
+    int status;
+    std::vector<std::string> lines;  // in this order
+    std::vector<std::string> absent;
+  } cases[] = {
+      {Session("catalog.ula"), true, 3,
+       {partlyLine + firstError + "\n", "quernmill: ok: order lines -> order lines: 6 read, 6 written, 0 rejected\n",
+        "quernmill: ok: orders_2022 -> orders_2022: 3 read, 3 written, 0 rejected\n",
+        "quernmill: run: 2 items ok, 1 partly, 0 failed; 14 rows read, 13 written, 1 rejected; exit status 3 (rows rejected)\n"},
+       {"insert into [PRODUCTS]"}},
+      // Without a log file the error lines come first; the item line does
+      // not repeat the error.
+      {Session("catalog.ula"), false, 3,
+       {"quernmill: Please see the Bad File: ", partlyLine + "\n", "quernmill: run: 2 items ok, 1 partly, 0 failed"},
+       {firstError}},
+      {Session("order_details.ulq"), true, 3,
+       {"quernmill: partly: query of order_details.ulq -> ORDER_DETAILS: 6 read, 5 written, 1 rejected; bad records: " +
+            BadFile("order_details_bad.csv") + "; reasons: " + BadFile("order_details_bad.reasons.txt") +
+            "; first error: row 5: 'two' is not a whole number for QUANTITY\n"},
+       {}},
+      {vanished, true, 1,
+       {"quernmill: failed: Item on index: 1 -> : 0 read, 0 written, 0 rejected; first error: ",
+        "quernmill: run: 2 items ok, 1 partly, 1 failed; 14 rows read, 13 written, 1 rejected; exit status 1 (failure)\n"},
+       {}},
+      {out + "/gone.uld", true, 1,
+       {"quernmill: run: 0 items ok, 0 partly, 0 failed; 0 rows read, 0 written, 0 rejected; exit status 1 (failure)\n"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.session + (c.logFile ? " with a log file" : ""));
+    std::vector<std::string> args{"session=" + c.session};
+    if (c.logFile) args.push_back("logfile=" + log);
+    const ProcResult r = Run(args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    size_t at = 0;
+    for (const std::string& line : c.lines) {
+      const size_t found = r.err.find(line, at);
+      EXPECT_NE(found, std::string::npos) << line << "\n--- in ---\n" << r.err;
+      if (found != std::string::npos) at = found + line.size();
+    }
+    for (const std::string& text : c.absent) EXPECT_FALSE(Has(r.err, text)) << text << "\n--- in ---\n" << r.err;
+    // The report is the last thing the run writes.
+    EXPECT_TRUE(r.err.rfind("quernmill: run: ") != std::string::npos &&
+                r.err.find('\n', r.err.rfind("quernmill: run: ")) == r.err.size() - 1)
+        << r.err;
+  }
+}
+
+// quiet=1 keeps only what went wrong: no line of an item that ended "ok",
+// the final line only when the exit status is not 0.
+TEST_F(E2E, QuietKeepsOnlyWhatWentWrong) {
+  const ProcResult good = Run({"session=" + Session("customers.uld"), "logfile=" + log, "quiet=1"});
+  EXPECT_EQ(good.status, 0);
+  EXPECT_EQ(good.err, "");
+  EXPECT_EQ(Target("select count(*) from CUSTOMERS"), (std::vector<std::string>{"6"}));
+
+  const ProcResult partly = Run({"session=" + Session("catalog.ula"), "logfile=" + log, "quiet=1"});
+  EXPECT_EQ(partly.status, 3);
+  EXPECT_EQ(partly.err,
+            "quernmill: partly: products -> PRODUCTS: 5 read, 4 written, 1 rejected; bad records: " +
+                BadFile("products_bad.csv") + "; reasons: " + BadFile("products_bad.reasons.txt") +
+                "; first error: row 5: NOT NULL constraint failed: PRODUCTS.TITLE\n"
+                "quernmill: run: 2 items ok, 1 partly, 0 failed; 14 rows read, 13 written, 1 rejected; "
+                "exit status 3 (rows rejected)\n");
+
+  // Without a log file, the error lines stay.
+  const ProcResult failed = Run({"session=" + out + "/gone.uld", "quiet=1"});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_TRUE(Has(failed.err, cmdmsg::SessionNotExists(out + "/gone.uld"))) << failed.err;
+  EXPECT_TRUE(Has(failed.err, "exit status 1 (failure)")) << failed.err;
+
+  const ProcResult loud = Run({"session=" + Session("customers.uld"), "logfile=" + log, "quiet=0"});
+  EXPECT_TRUE(Has(loud.err, "quernmill: ok: customers -> CUSTOMERS")) << loud.err;
+}
+
+// summary=FILE.json: the run's results for machines, valid JSON that reads
+// back to what the run did.
+TEST_F(E2E, TheSummaryFileHoldsTheResultsForMachines) {
+  const std::string summary = out + "/summary \"1\".json";
+  const ProcResult r = Run({"session=" + Session("order_details.ulq"), "logfile=" + log, "summary=" + summary});
+  EXPECT_EQ(r.status, 3) << r.err;
+  const std::string text = ReadFileBytes(summary);
+  const test::Json json = test::JsonReader::Parse(text);
+  EXPECT_EQ(json["format"].Str(), "quernmill-run-summary");
+  EXPECT_EQ(json["version"].Int(), 1);
+  EXPECT_EQ(json["session"].Str(), Session("order_details.ulq"));
+  EXPECT_TRUE(json["workspace"].IsNull());
+  EXPECT_EQ(json["log_file"].Str(), log);
+  for (const char* key : {"started", "ended"}) {
+    const std::string& t = json[key].Str();
+    EXPECT_EQ(t.size(), 20u) << t;
+    EXPECT_TRUE(t[4] == '-' && t[10] == 'T' && t.back() == 'Z') << t;
+  }
+  EXPECT_LE(json["started"].Str(), json["ended"].Str());
+  EXPECT_EQ(json["exit_status"].Int(), 3);
+  EXPECT_EQ(json["exit_meaning"].Str(), "rows rejected");
+  EXPECT_EQ(json["totals"]["items_partly"].Int(), 1);
+  EXPECT_EQ(json["totals"]["rows_read"].Int(), 6);
+  EXPECT_EQ(json["totals"]["rows_written"].Int(), 5);
+  EXPECT_EQ(json["totals"]["rows_rejected"].Int(), 1);
+  ASSERT_EQ(json["sessions"].items.size(), 1u);
+  const test::Json& session = json["sessions"][0];
+  EXPECT_EQ(session["file"].Str(), Session("order_details.ulq"));
+  EXPECT_EQ(session["outcome"].Str(), "partly");
+  const test::Json& item = session["items"][0];
+  EXPECT_EQ(item["kind"].Str(), "query");
+  EXPECT_EQ(item["target"].Str(), "ORDER_DETAILS");
+  EXPECT_EQ(item["rows_read"].Int(), 6);
+  EXPECT_EQ(item["rows_written"].Int(), 5);
+  EXPECT_EQ(item["rows_rejected"].Int(), 1);
+  EXPECT_EQ(item["bad_records_file"].Str(), BadFile("order_details_bad.csv"));
+  EXPECT_EQ(item["reasons_file"].Str(), BadFile("order_details_bad.reasons.txt"));
+  EXPECT_EQ(item["first_error"].Str(), "row 5: 'two' is not a whole number for QUANTITY");
+  EXPECT_EQ(item["outcome"].Str(), "partly");
+  for (const auto& entry : std::filesystem::directory_iterator(out))
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".summary")) << "no temporary file is left";
+}
+
+// A workspace run has one summary listing every session, also those that
+// could not run.
+TEST_F(E2E, AWorkspaceSummaryListsItsSessions) {
+  const std::string workspace = out + "/list.txt";
+  WriteFileBytes(workspace, Session("customers.uld") + "\n" + out + "/gone.uld\n" + Session("catalog.ula") + "\n");
+  const std::string summary = out + "/summary.json";
+  // The logons come from the session named beside the workspace.
+  const ProcResult r = Run({"workspace=" + workspace, "session=" + Session("customers.uld"), "logfile=" + log,
+                            "summary=" + summary});
+  EXPECT_EQ(r.status, 1) << r.err;
+  const test::Json json = test::JsonReader::Parse(ReadFileBytes(summary));
+  EXPECT_TRUE(json["session"].IsNull());
+  EXPECT_EQ(json["workspace"].Str(), workspace);
+  EXPECT_EQ(json["exit_status"].Int(), 1);
+  EXPECT_EQ(json["exit_meaning"].Str(), "failure");
+  const test::Json& sessions = json["sessions"];
+  ASSERT_EQ(sessions.items.size(), 3u);
+  EXPECT_EQ(sessions[0]["outcome"].Str(), "ok");
+  EXPECT_EQ(sessions[0]["items"][0]["rows_written"].Int(), 6);
+  EXPECT_EQ(sessions[1]["file"].Str(), out + "/gone.uld");
+  EXPECT_EQ(sessions[1]["outcome"].Str(), "failed");
+  EXPECT_EQ(sessions[1]["error"].Str(), cmdmsg::SessionNotExists(out + "/gone.uld"));
+  EXPECT_EQ(sessions[1]["items"].items.size(), 0u);
+  EXPECT_EQ(sessions[2]["outcome"].Str(), "partly");
+  EXPECT_EQ(sessions[2]["items"].items.size(), 3u);
+  EXPECT_EQ(json["totals"]["items_ok"].Int(), 3);
+  EXPECT_EQ(json["totals"]["rows_written"].Int(), 19);
+}
+
+// A summary that cannot be written fails the run; the load stands. A
+// summary that would replace an input of the run is refused before
+// anything runs.
+TEST_F(E2E, ASummaryThatCannotBeWrittenFailsTheRunButNotTheLoad) {
+  const std::string summary = out + "/no/such/folder/summary.json";
+  const ProcResult r = Run({"session=" + Session("customers.uld"), "logfile=" + log, "summary=" + summary});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Has(r.err, "quernmill: run: 1 items ok, 0 partly, 0 failed; 6 rows read, 6 written, 0 rejected; "
+                         "exit status 1 (failure)\n"))
+      << r.err;
+  EXPECT_TRUE(Has(Log(), "[error]\t" + cmdmsg::CannotWriteSummary(summary, "No such file or directory"))) << Log();
+  EXPECT_EQ(Target("select count(*) from CUSTOMERS"), (std::vector<std::string>{"6"}));
+
+  const std::string before = ReadFileBytes(Session("customers.uld"));
+  for (const std::string& input : {Session("customers.uld"), log}) {
+    const ProcResult refused = Run({"session=" + Session("customers.uld"), "logfile=" + log, "summary=" + input});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(Has(refused.err, "the summary file is the ")) << refused.err;
+  }
+  EXPECT_EQ(ReadFileBytes(Session("customers.uld")), before);
+}
+
 TEST_F(E2E, AnExistingLogIsAppendedTo) {
   WriteFileBytes(log, "earlier run\r\n");
   EXPECT_EQ(RunSession("customers.uld").status, 0);
@@ -478,7 +681,12 @@ TEST_F(E2E, EveryErrorLineReachesTheRunLogOrStandardError) {
   EXPECT_TRUE(Has(text, "] [error]\tIn ConvertSession.ConfigOne(1), " + schema_msg::SourceTableWithoutColumns("vanished")))
       << text;
   EXPECT_TRUE(Has(text, "] [error]\t")) << text;
-  EXPECT_EQ(logged.err, "") << "with a log file, nothing on standard error";
+  // With a log file, standard error holds the run report only: the failed
+  // item's line names its error.
+  EXPECT_FALSE(Has(logged.err, "quernmill: In ConvertSession")) << logged.err;
+  EXPECT_TRUE(Has(logged.err, "quernmill: failed: Item on index: 1 -> : 0 read, 0 written, 0 rejected; first error: " +
+                                  schema_msg::SourceTableWithoutColumns("vanished")))
+      << logged.err;
 
   const ProcResult console = Run({"session=" + session});
   EXPECT_EQ(console.status, 1);
@@ -550,7 +758,8 @@ class E2EStop : public E2E {
 // the accepted rows committed, the summary lines and a line naming the
 // signal in the log, exit status 128 + the signal's number.
 TEST_F(E2EStop, ASignalStopsTheLoadAtARowBoundary) {
-  const pid_t pid = StartMidLoad({"session=" + Session("customers.uld"), "logfile=" + log});
+  const std::string summary = out + "/summary.json";
+  const pid_t pid = StartMidLoad({"session=" + Session("customers.uld"), "logfile=" + log, "summary=" + summary});
   ::kill(pid, SIGINT);
   const ProcResult r = WaitExe(pid, dir.Path());
   EXPECT_EQ(r.status, 130) << r.err << Log();
@@ -564,6 +773,15 @@ TEST_F(E2EStop, ASignalStopsTheLoadAtARowBoundary) {
   EXPECT_GT(rows, 0);
   EXPECT_LT(rows, kRows + 6) << "the signal landed mid-load";
   EXPECT_TRUE(Has(text, "] Total Convert Records: " + std::to_string(rows) + "\r\n")) << "accepted rows committed\n" << text;
+  EXPECT_TRUE(Has(r.err, "quernmill: stopped: customers -> CUSTOMERS: ")) << r.err;
+  EXPECT_TRUE(Has(r.err, "0 failed, 1 stopped; ")) << r.err;
+  EXPECT_TRUE(Has(r.err, std::to_string(rows) + " written, 0 rejected; exit status 130 (stopped by SIGINT)\n")) << r.err;
+  const test::Json json = test::JsonReader::Parse(ReadFileBytes(summary));
+  EXPECT_EQ(json["exit_status"].Int(), 130);
+  EXPECT_EQ(json["exit_meaning"].Str(), "stopped by SIGINT");
+  EXPECT_EQ(json["sessions"][0]["outcome"].Str(), "stopped");
+  EXPECT_EQ(json["sessions"][0]["items"][0]["outcome"].Str(), "stopped");
+  EXPECT_EQ(json["sessions"][0]["items"][0]["rows_written"].Int(), rows);
 }
 
 // A second signal while the run stops ends it at once; the open block is
@@ -838,6 +1056,9 @@ TEST_F(E2ESql, SourceSqlFileRunsOnTheSourceDatabase) {
   const std::string text = Log();
   EXPECT_TRUE(Has(text, "[info]\t" + std::string(cmdmsg::kStartSql))) << text;
   EXPECT_TRUE(Has(text, "[info]\t" + std::string(cmdmsg::kEndSql))) << text;
+  EXPECT_EQ(r.err, "quernmill: ok: sql file " + sql + " on " + source +
+                       "\nquernmill: run: 1 items ok, 0 partly, 0 failed; 0 rows read, 0 written, 0 rejected; "
+                       "exit status 0 (success)\n");
 }
 
 TEST_F(E2ESql, FailingSqlFileIsLoggedAndFailsTheRun) {

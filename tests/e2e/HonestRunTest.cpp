@@ -169,6 +169,10 @@ TEST_F(RejectedRows, AFileThatCannotBeCreatedFailsTheRunAndSaysSo) {
   EXPECT_TRUE(Has(Log(), lost)) << Log();
   EXPECT_TRUE(Has(Log(), "2 rejected rows are not all in it.")) << Log();
   EXPECT_TRUE(Has(r.err, lost)) << r.err;
+  // Once, in the failed item's line.
+  EXPECT_EQ(CountOf(r.err, lost), 1) << r.err;
+  EXPECT_TRUE(Has(r.err, "quernmill: failed: s -> T: 4 read, 2 written, 2 rejected; first error: The bad-records file"))
+      << r.err;
   EXPECT_FALSE(Has(Log(), "Please see the Bad File")) << Log();
 }
 
@@ -263,6 +267,11 @@ class MidRunFailure : public HonestRun {
     EXPECT_TRUE(Has(text, "] Convert Failed\r\n")) << text;
     EXPECT_EQ(NumberAfter(text, "Rows committed before the failure: "), committed) << text;
     EXPECT_EQ(NumberAfter(text, "Total Convert Records: "), committed) << text;
+    // The run report on standard error counts the same rows as written.
+    const size_t item = r.err.find("quernmill: failed: s -> T: ");
+    ASSERT_NE(item, std::string::npos) << r.err;
+    EXPECT_EQ(NumberAfter(r.err.substr(0, r.err.find('\n', item)), " read, "), committed) << r.err;
+    EXPECT_EQ(NumberAfter(r.err, " rows read, "), committed) << r.err;
   }
 };
 

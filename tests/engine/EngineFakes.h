@@ -94,7 +94,10 @@ class FakeWriter : public TDataWriter {
     ++writeCalls;
     if (!open) throw Exception("writer not open");  // would be a crash in a real writer
     if (abortWrite && abortWrite(row)) throw EWriterAborted("database is locked");
-    if (failWrite && failWrite(row)) throw Exception("constraint violated");
+    if (failWrite && failWrite(row)) {
+      if (!rejectPlain.empty()) throw ERowRejected("insert into DST values (...)\r\n" + rejectPlain, rejectPlain);
+      throw Exception("constraint violated");
+    }
     pending.push_back(row);
     if (commitEvery > 0 && static_cast<int>(pending.size()) == commitEvery) {
       committed.insert(committed.end(), pending.begin(), pending.end());
@@ -111,6 +114,7 @@ class FakeWriter : public TDataWriter {
   std::vector<std::vector<std::string>> pending, committed;
   std::function<bool(const std::vector<std::string>&)> failWrite;
   std::function<bool(const std::vector<std::string>&)> abortWrite;  // the row also ends the transaction
+  std::string rejectPlain;  // failWrite rows are refused with this database message
   int failSetValueColumn = -1;
   bool failAfterWork = false;
   int commitEvery = 0;  // commit after this many pending rows (0: only at AfterWork)

@@ -124,6 +124,23 @@ TEST_F(Loop, FailedWritesAreCountedReportedAndCopiedToTheBadFile) {
   EXPECT_EQ(log.Count("TGridDataConverter.ConvertOneRecord DataWriter.Write  Row 3: constraint violated"), 1);
 }
 
+// The reasons file gets the database's own message (all its lines, as one
+// line), never the statement the log shows with it.
+TEST_F(Loop, ARefusedRowsReasonIsTheDatabasesMessage) {
+  writer.failWrite = [](const auto& row) { return row[0] == "a3  "; };
+  writer.rejectPlain = "ORA-20001: not today\nORA-06512: at \"SCOTT.TRG\", line 3\n";
+  session.Add("orders", 4, &dest, Bad("orders"));
+  Run();
+  const std::string reason = "row 3: ORA-20001: not today ORA-06512: at \"SCOTT.TRG\", line 3";
+  EXPECT_EQ(test::ReadFileBytes(dir.File("orders_bad.reasons.txt")), reason + "\n");
+  EXPECT_EQ(exec.Converter.FirstRejection(), reason);
+  EXPECT_EQ(exec.ItemResults.at(0).FirstError, reason);
+  EXPECT_TRUE(out.Has("Write Data Error, at:  Row 3\r\n"
+                      "Col: 0  Value: a3  Length: 2\r\nCol: 1  Value: b3  Length: 2\r\nCol: 2  Value: c3  Length: 2\r\n"
+                      "\r\ninsert into DST values (...)\r\n" + writer.rejectPlain))
+      << testing::PrintToString(out.lines);
+}
+
 TEST_F(Loop, WriteThatEndsTheTargetTransactionFailsTheItem) {
   writer.abortWrite = [](const auto& row) { return row[0] == "a4  "; };
   session.Add("orders", 10, &dest, Bad("orders"));
@@ -254,13 +271,16 @@ TEST_F(Loop, ManyToOneFailedFinalCommitCountsOnlyCommittedRows) {
     int commitEvery;
     int64_t total;
     std::vector<std::string> summary;
+    std::vector<std::pair<int64_t, std::string>> items;  // written, outcome per part
   } cases[] = {
       // rows 1-8 committed by the periodic commits: p0 and p1 whole, 2 of p2
       {4, 8, {"Total 3 tables", "Converted 3 tables", "Succeeded 2 tables", "Failed (partly) 1 tables",
-              "Failed (partly) tables:", "DB: test, Table: p2"}},
+              "Failed (partly) tables:", "DB: test, Table: p2"},
+       {{3, kItemOk}, {3, kItemOk}, {2, kItemFailed}}},
       // nothing committed before the final commit
       {0, 0, {"Total 3 tables", "Converted 3 tables", "Succeeded 0 tables", "Failed (partly) 3 tables",
-              "Failed (partly) tables:", "DB: test, Table: p2", "DB: test, Table: p0", "DB: test, Table: p1"}},
+              "Failed (partly) tables:", "DB: test, Table: p2", "DB: test, Table: p0", "DB: test, Table: p1"},
+       {{0, kItemFailed}, {0, kItemFailed}, {0, kItemFailed}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.commitEvery);
@@ -286,6 +306,17 @@ TEST_F(Loop, ManyToOneFailedFinalCommitCountsOnlyCommittedRows) {
     ASSERT_NE(end, o.lines.end());
     EXPECT_EQ(std::vector<std::string>(end + 1, o.lines.end()), c.summary);
     EXPECT_TRUE(e.PartlyItems.empty());
+    // The reported results say the same, part by part.
+    ASSERT_EQ(e.ItemResults.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(e.ItemResults[i].Read, 3) << i;
+      EXPECT_EQ(e.ItemResults[i].Written, c.items[i].first) << i;
+      EXPECT_EQ(e.ItemResults[i].Outcome, c.items[i].second) << i;
+      EXPECT_EQ(e.ItemResults[i].FirstError.empty(), c.items[i].second == kItemOk) << i;
+    }
+    if (c.total == 0) {
+      EXPECT_EQ(e.ItemResults[0].FirstError, msg::PartRowsNotCommitted("DB: test, Table: p0", 3));
+    }
   }
 }
 
@@ -316,6 +347,24 @@ TEST_F(Loop, SessionSummaryWithFailedAndPartlyItems) {
   EXPECT_EQ(Summary(), (std::vector<std::string>{"Total 3 tables", "Converted 3 tables", "Succeeded 1 tables",
                                                  "Failed (partly) 2 tables", "Failed (partly) tables:",
                                                  "Item on index: 1", "DB: test, Table: t3"}));
+  // The results of the run reports: one per item, with the first error.
+  ASSERT_EQ(exec.ItemResults.size(), 3u);
+  const TItemResult &t1 = exec.ItemResults[0], &t2 = exec.ItemResults[1], &t3 = exec.ItemResults[2];
+  EXPECT_EQ(t1.Outcome, kItemOk);
+  EXPECT_EQ(t1.Written, 3);
+  EXPECT_EQ(t1.FirstError, "");
+  EXPECT_EQ(t1.BadFile, "");
+  EXPECT_EQ(t2.Outcome, kItemFailed);
+  EXPECT_EQ(t2.Source, "Item on index: 1");
+  EXPECT_EQ(t2.FirstError, "I/O error 32 ");
+  EXPECT_EQ(t3.Outcome, kItemPartly);
+  EXPECT_EQ(t3.Read, 4);
+  EXPECT_EQ(t3.Written, 2);
+  EXPECT_EQ(t3.Rejected, 2);
+  EXPECT_EQ(t3.BadFile, Bad("t3"));
+  EXPECT_EQ(t3.ReasonsFile, dir.File("t3_bad.reasons.txt"));
+  EXPECT_EQ(t3.FirstError, "row 1: constraint violated");
+  EXPECT_EQ(test::ReadFileBytes(t3.ReasonsFile), "row 1: constraint violated\nrow 2: constraint violated\n");
 }
 
 // What follows an item's load (its indexes) fails: the rows stay committed

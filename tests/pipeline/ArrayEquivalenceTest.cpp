@@ -160,7 +160,8 @@ const Scenario kScenarios[] = {
 
 struct Outcome {
   std::vector<std::string> target, lines, log;
-  std::string badFile, commits;
+  std::string badFile, reasons, commits;
+  std::vector<std::string> items;  // the run report's results
   long executions = 0, undone = 0;  // fake client only; not compared
   int64_t converted = 0, errors = 0, total = 0;
   bool executed = false;
@@ -198,6 +199,7 @@ class ArrayEquivalence : public ::testing::Test {
     oci::ResetOciClientForTesting();
     const std::string bad = dir.File("src_bad.csv");
     std::remove(bad.c_str());
+    std::remove(dir.File("src_bad.reasons.txt").c_str());
     auto conn = connect();
     test::TMemStruct st(kind);
     st.Field("ID", TFieldType::ftInteger, "INTEGER")
@@ -247,6 +249,18 @@ class ArrayEquivalence : public ::testing::Test {
     for (const auto& l : out.lines) o.lines.push_back(std::regex_replace(l, elapsed, "Elapsed: -"));
     for (const auto& l : log.Lines) o.log.push_back(l.substr(l.find('\t') + 1));
     o.badFile = test::FileExists(bad) ? test::ReadFileBytes(bad) : "<none>";
+    const std::string reasons = dir.File("src_bad.reasons.txt");
+    o.reasons = test::FileExists(reasons) ? test::ReadFileBytes(reasons) : "<none>";
+    if (o.badFile != "<none>") {
+      // One reason per rejected row, in the same order.
+      size_t csvLines = 0, reasonLines = 0;
+      for (size_t at = 0; (at = o.badFile.find("\r\n", at)) != std::string::npos; at += 2) ++csvLines;
+      for (char c : o.reasons) reasonLines += c == '\n';
+      EXPECT_EQ(csvLines, reasonLines) << o.reasons;
+    }
+    for (const TItemResult& r : exec.ItemResults)
+      o.items.push_back(r.Outcome + " " + std::to_string(r.Read) + "/" + std::to_string(r.Written) + "/" +
+                        std::to_string(r.Rejected) + " " + r.FirstError);
     conn->Close();
     o.target = targetRows();
     o.commits = commits();
@@ -268,6 +282,8 @@ class ArrayEquivalence : public ::testing::Test {
     EXPECT_EQ(a.lines, b.lines);
     EXPECT_EQ(a.log, b.log);
     EXPECT_EQ(a.badFile, b.badFile);
+    EXPECT_EQ(a.reasons, b.reasons);
+    EXPECT_EQ(a.items, b.items);
   }
 
   test::ScopedHome home;

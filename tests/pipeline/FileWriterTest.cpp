@@ -168,6 +168,101 @@ TEST(BadFileCreatorTest, FailedRowsAreWrittenAsUtf8CsvWithMark) {
             "\"3\",\"\",\"x,y\"\r\n");
 }
 
+// The reasons file pairs line by line with the CSV: the source row number
+// and the reason, line breaks flattened; it goes with the CSV (".bak" of an
+// earlier one, numbered beside a numbered CSV, removed by a clean run).
+TEST(BadFileCreatorTest, EveryRejectedRowHasItsReasonInTheSameOrder) {
+  test::ScopedHome home;
+  TListReader reader;
+  reader.Names = {"ID", "QTY"};
+  reader.Data = {{"1", "two"}, {"2", "3"}, {"3", "x\"y"}};
+  reader.Open();
+  {
+    TBadFileCreator earlier;
+    earlier.SetReader(&reader);
+    earlier.StartCreate();
+    earlier.AddCurrentRecord(9, "old reason");
+    earlier.Finish();
+  }
+  const std::string folder = GetProductDocumentsFolder();
+  {
+  TBadFileCreator bad;
+  bad.SetReader(&reader);
+  bad.StartCreate();
+  bad.AddCurrentRecord(1, "'two' is not a whole number for QTY");
+  reader.Next();
+  reader.Next();
+  const std::string_view kept[] = {"3", "x\"y"};
+  bad.AddRecord({kept[0], kept[1]}, {0, 0}, 3, "insert into T ...\r\n\r\nCHECK constraint\r\nfailed: T  ");
+  bad.AddCurrentRecord(3, "");
+  // Another run of the same table at the same time: a numbered pair.
+  TBadFileCreator other;
+  other.SetReader(&reader);
+  other.StartCreate();
+  other.AddCurrentRecord(7, "busy");
+  other.Finish();
+  bad.Finish();
+  EXPECT_EQ(bad.GetReasonsFileName(), folder + "/Orders_bad.reasons.txt");
+  EXPECT_EQ(ReadFileBytes(bad.GetFileName()), "\xEF\xBB\xBF\"1\",\"two\"\r\n\"3\",\"x\"\"y\"\r\n\"3\",\"x\"\"y\"\r\n");
+  EXPECT_EQ(ReadFileBytes(bad.GetReasonsFileName()),
+            "row 1: 'two' is not a whole number for QTY\n"
+            "row 3: insert into T ... CHECK constraint failed: T\n"
+            "row 3: " + std::string(pipemsg::kNoReason) + "\n");
+  EXPECT_EQ(ReadFileBytes(bad.GetReasonsFileName() + ".bak"), "row 9: old reason\n");
+  EXPECT_EQ(other.GetReasonsFileName(), folder + "/Orders_bad.2.reasons.txt");
+  EXPECT_EQ(ReadFileBytes(other.GetReasonsFileName()), "row 7: busy\n");
+  }  // both runs end
+
+  TListReader empty;
+  empty.Names = {"ID"};
+  empty.Open();
+  TBadFileCreator clean;
+  clean.SetReader(&empty);
+  clean.StartCreate();
+  clean.Finish();
+  EXPECT_FALSE(test::FileExists(folder + "/Orders_bad.csv"));
+  EXPECT_FALSE(test::FileExists(folder + "/Orders_bad.reasons.txt"));
+  EXPECT_TRUE(test::FileExists(folder + "/Orders_bad.2.reasons.txt")) << "another run's pair stays";
+}
+
+TEST(BadFileCreatorTest, AReasonsFileThatCannotBeCreatedIsAFileFailure) {
+  test::ScopedHome home;
+  TListReader reader;
+  reader.Names = {"ID"};
+  reader.Data = {{"1"}};
+  reader.Open();
+  TBadFileCreator bad;
+  bad.SetReader(&reader);
+  // A folder where the reasons file should be.
+  std::filesystem::create_directories(bad.GetReasonsFileName());
+  std::filesystem::create_directories(bad.GetReasonsFileName() + ".bak/x");
+  bad.StartCreate();
+  test::LogCapture log;
+  bad.AddCurrentRecord(1, "why");
+  bad.Finish();
+  EXPECT_FALSE(bad.GetFailure().empty());
+  EXPECT_EQ(bad.GetRejectedRows(), 1);
+}
+
+TEST(BadFileCreatorTest, PlainReasons) {
+  struct Case {
+    const char* what;
+    std::string value, inner, expected;
+  } cases[] = {
+      {pipemsg::kWholeNumberWord, "two", "'two' is not a valid floating point value", "'two' is not a whole number for Q"},
+      {pipemsg::kNumberWord, "1,2,3", "x", "'1,2,3' is not a number for Q"},
+      {pipemsg::kDateWord, "31.02.2023", "TSqlCreator\r\nbad day\r\n", "'31.02.2023' is not a date for Q (bad day)"},
+      {"", "v", "outer\r\ninner reason", "inner reason (column Q, value 'v')"},
+      {pipemsg::kNumberWord, std::string(300, 'x') + "\xC3\xB8", "",
+       "'" + std::string(pipemsg::kReasonValueMax, 'x') + "...' is not a number for Q"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pipemsg::PlainValueError(c.what, c.value, "Q", c.inner), c.expected) << c.inner;
+  EXPECT_EQ(pipemsg::LastLine("a\r\nb c \r\n\r\n"), "b c");
+  EXPECT_EQ(pipemsg::LastLine(""), "");
+  EXPECT_EQ(pipemsg::ReasonValue(std::string(199, 'x') + "\xC3\xB8"), std::string(199, 'x') + "...")
+      << "a character is never cut in two";
+}
+
 TEST(BadFileCreatorTest, RunWithoutFailuresRemovesAnEarlierFile) {
   test::ScopedHome home;
   TListReader reader;

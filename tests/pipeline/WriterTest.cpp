@@ -163,23 +163,29 @@ TEST_F(WriterTest, UnreadableValuesFailTheRowWithTheFieldName) {
   st.Field("I", TFieldType::ftInteger).Field("B", TFieldType::ftBoolean).Field("F", TFieldType::ftFloat);
   Connect();
   writer.BeforeWork();
+  // The message the log shows, and the plain reason of the reasons file.
   struct Case {
     int field;
     const char* value;
     const char* message;
+    const char* plain;
   } cases[] = {
-      {0, "12.5", "TOneByOneExecutor.SetValue I\r\n'12.5' is not a valid integer value"},
-      {0, "(-5)", "TOneByOneExecutor.SetValue I\r\n'(-5)' is not a valid floating point value"},
-      {1, "maybe", "TOneByOneExecutor.SetValue B\r\n'maybe' is not a valid boolean value"},
-      {2, "12); drop table V; --", "TOneByOneExecutor.SetValue F\r\n'12); drop table V; --' is not a valid floating point value"},
+      {0, "12.5", "TOneByOneExecutor.SetValue I\r\n'12.5' is not a valid integer value", "'12.5' is not a whole number for I"},
+      {0, " (-5) ", "TOneByOneExecutor.SetValue I\r\n'(-5)' is not a valid floating point value",
+       "'(-5)' is not a whole number for I"},
+      {1, "maybe", "TOneByOneExecutor.SetValue B\r\n'maybe' is not a valid boolean value",
+       "'maybe' is not a true or false value for B"},
+      {2, "12); drop table V; --", "TOneByOneExecutor.SetValue F\r\n'12); drop table V; --' is not a valid floating point value",
+       "'12); drop table V; --' is not a number for F"},
   };
   for (const Case& c : cases) {
     writer.NewRow();
     try {
       writer.SetValue(c.field, c.value);
       ADD_FAILURE() << "accepted " << c.value;
-    } catch (const Exception& e) {
+    } catch (const EValueError& e) {
       EXPECT_EQ(e.Message(), c.message);
+      EXPECT_EQ(e.Plain, c.plain);
     }
   }
   writer.AfterWork();

@@ -1,0 +1,189 @@
+#include "app/RunReport.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <ostream>
+
+#include "app/CmdLineMessages.h"
+#include "log/Exception.h"
+#include "platform/JsonWriter.h"
+
+namespace qm {
+
+std::string TRunReport::UtcNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  ::gmtime_r(&now, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return text;
+}
+
+std::string TRunReport::OneLine(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool pendingBreak = false;
+  for (char c : text) {
+    if (c == '\r' || c == '\n') {
+      while (!out.empty() && out.back() == ' ') out.pop_back();
+      pendingBreak = !out.empty();
+      continue;
+    }
+    if (pendingBreak) {
+      if (c == ' ' || c == '\t') continue;
+      out += ' ';
+      pendingBreak = false;
+    }
+    out += c;
+  }
+  return out;
+}
+
+std::string TRunReport::ItemLine(const TItemResult& item) const {
+  std::string line = std::string(cmdmsg::kErrorPrefix) + item.Outcome + ": ";
+  if (item.Kind == kKindSql) {
+    line += cmdmsg::kSqlFileItem + item.Source + cmdmsg::kSqlFileOn + item.Target;
+  } else {
+    line += item.Source + cmdmsg::kItemArrow + item.Target + ": " +
+            cmdmsg::ItemCounts(item.Read, item.Written, item.Rejected);
+    if (!item.BadFile.empty()) line += cmdmsg::kBadRecordsLabel + item.BadFile;
+    if (!item.ReasonsFile.empty()) line += cmdmsg::kReasonsLabel + item.ReasonsFile;
+  }
+  if (NameErrors && !item.FirstError.empty()) line += cmdmsg::kFirstErrorLabel + OneLine(item.FirstError);
+  return line;
+}
+
+void TRunReport::Add(TSessionReport session, std::ostream& err) {
+  for (const TItemResult& item : session.Items)
+    if (ShowsItem(item)) err << ItemLine(item) << std::endl;
+  Sessions.push_back(std::move(session));
+}
+
+namespace {
+
+struct TTotals {
+  int ok = 0, partly = 0, failed = 0, stopped = 0;
+  int64_t read = 0, written = 0, rejected = 0;
+};
+
+TTotals Count(const std::vector<TSessionReport>& sessions) {
+  TTotals t;
+  for (const auto& s : sessions) {
+    for (const auto& item : s.Items) {
+      const std::string& o = item.Outcome;
+      ++(o == kItemOk ? t.ok : o == kItemPartly ? t.partly : o == kItemStopped ? t.stopped : t.failed);
+      t.read += item.Read;
+      t.written += item.Written;
+      t.rejected += item.Rejected;
+    }
+  }
+  return t;
+}
+
+}  // namespace
+
+std::string TRunReport::TotalsLine(int status, const std::string& meaning) const {
+  const TTotals t = Count(Sessions);
+  return cmdmsg::kErrorPrefix +
+         cmdmsg::RunTotals(t.ok, t.partly, t.failed, t.stopped, t.read, t.written, t.rejected, status, meaning);
+}
+
+std::string TRunReport::SummaryJson(int status, const std::string& meaning, const std::string& endedUtc) const {
+  const TTotals t = Count(Sessions);
+  TJsonWriter w;
+  w.BeginObject();
+  w.Key("format").String("quernmill-run-summary");
+  w.Key("version").Number(1);
+  w.Key("session").StringOrNull(SessionFile);
+  w.Key("workspace").StringOrNull(WorkspaceFile);
+  w.Key("sql_file").StringOrNull(SqlFile);
+  w.Key("log_file").StringOrNull(LogFile);
+  w.Key("started").String(StartedUtc);
+  w.Key("ended").String(endedUtc);
+  w.Key("exit_status").Number(status);
+  w.Key("exit_meaning").String(meaning);
+  w.Key("error").StringOrNull(RunError);
+  w.Key("totals").BeginObject();
+  w.Key("items_ok").Number(t.ok);
+  w.Key("items_partly").Number(t.partly);
+  w.Key("items_failed").Number(t.failed);
+  w.Key("items_stopped").Number(t.stopped);
+  w.Key("rows_read").Number(t.read);
+  w.Key("rows_written").Number(t.written);
+  w.Key("rows_rejected").Number(t.rejected);
+  w.EndObject();
+  w.Key("sessions").BeginArray();
+  for (const auto& s : Sessions) {
+    w.BeginObject();
+    w.Key("file").String(s.File);
+    w.Key("kind").String(s.Kind);
+    w.Key("outcome").String(s.Outcome);
+    w.Key("error").StringOrNull(s.Error);
+    w.Key("items").BeginArray();
+    for (const auto& item : s.Items) {
+      w.BeginObject();
+      w.Key("kind").String(item.Kind);
+      w.Key("source").String(item.Source);
+      w.Key("target").String(item.Target);
+      w.Key("rows_read").Number(item.Read);
+      w.Key("rows_written").Number(item.Written);
+      w.Key("rows_rejected").Number(item.Rejected);
+      w.Key("bad_records_file").StringOrNull(item.BadFile);
+      w.Key("reasons_file").StringOrNull(item.ReasonsFile);
+      w.Key("first_error").StringOrNull(item.FirstError);
+      w.Key("outcome").String(item.Outcome);
+      w.EndObject();
+    }
+    w.EndArray();
+    w.EndObject();
+  }
+  w.EndArray();
+  w.EndObject();
+  return w.Text();
+}
+
+void TRunReport::WriteSummary(const std::string& path, int status, const std::string& meaning) const {
+  const std::string text = SummaryJson(status, meaning, UtcNow());
+  const std::filesystem::path p(path);
+  const std::filesystem::path folder = p.parent_path().empty() ? std::filesystem::path(".") : p.parent_path();
+  std::string temp = (folder / ("." + p.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) throw Exception(std::strerror(errno));
+  auto fail = [&](int err) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    throw Exception(std::strerror(err));
+  };
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::fchmod(fd, 0666 & ~mask) != 0) fail(errno);
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail(errno);
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0) fail(errno);
+  if (::close(fd) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    throw Exception(std::strerror(err));
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    throw Exception(std::strerror(err));
+  }
+}
+
+}  // namespace qm
