@@ -53,11 +53,7 @@ const char* HelpText() {
 }
 
 int RunProgram(int argc, char** argv) {
-  if (argc <= 1) {
-    std::fputs(ShortUsageText(), stderr);
-    return 2;
-  }
-  if (std::strcmp(argv[1], "script") == 0) return RunScriptCommand(argc - 1, argv + 1);
+  if (argc > 1 && std::strcmp(argv[1], "script") == 0) return RunScriptCommand(argc - 1, argv + 1);
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(HelpText(), stdout);
     return 0;
