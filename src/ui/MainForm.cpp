@@ -108,7 +108,13 @@ TMainForm::TMainForm(TDBObjectFactory* source, std::vector<TDBObjectFactory*> ta
   setWindowTitle(uimsg::kAppTitle);
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+  // The document area and its windows go after this object: they must not
+  // call back into it.
+  for (QMdiSubWindow* w : ui_->mdiMain->subWindowList()) w->disconnect(this);
+  ui_->mdiMain->disconnect(this);
+  tabBar_->disconnect(this);
+}
 
 void TMainForm::BuildToolBar() {
   auto makeButton = [this](const char* name, const char* hint, QStyle::StandardPixmap icon,
@@ -231,17 +237,17 @@ void TMainForm::Logoff() {
   for (TDBObjectFactory* t : targets_) t->GetLogon()->Disconnect();
   if (Connected(source_) || Connected(target_)) return;
   SetLoggedOn(false);
+  ui_->mdiMain->closeAllSubWindows();
   sourceView_->Clear();
   targetView_->Clear();
   ui_->pgcObjects->setTabText(0, uimsg::kSourcePage);
   ui_->pgcObjects->setTabText(1, uimsg::kTargetPage);
   setWindowTitle(uimsg::kTitleNotLoggedOn);
-  ui_->mdiMain->closeAllSubWindows();
 }
 
 void TMainForm::FirstShow() {
   if (!Connected(source_) || !Connected(target_)) Logon();
-  if (Connected(source_) && Connected(target_) && !NotShowLaunch()) ShowStartDialog();
+  if (Connected(source_) && Connected(target_) && !NotShowLaunch() && !startShown_) ShowStartDialog();
 }
 
 void TMainForm::ShowStartDialog() {
