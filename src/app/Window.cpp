@@ -1,8 +1,6 @@
 #include "app/Window.h"
 
 #include <QApplication>
-#include <QMetaObject>
-#include <QThread>
 #include <QTimer>
 #include <cstdlib>
 #include <memory>
@@ -10,50 +8,17 @@
 
 #include "app/DBConvertApp.h"
 #include "db/DBLogon.h"
-#include "db/SSHConnection.h"
 #include "log/Log.h"
-#include "platform/ExceptionReport.h"
 #include "platform/TextUtil.h"
 #include "registry/factory/DBObjectFactory.h"
+#include "ui/DesktopHandlers.h"
 #include "ui/LogonForms.h"
 #include "ui/MainForm.h"
 #include "ui/UiMessages.h"
-#include "wizard/Dialogs.h"
-#include "wizard/QtText.h"
 
 namespace qm {
 
 namespace {
-
-// Runs f on the window thread and waits for it (f may be called from a
-// worker, as a tunnel's host-key question is while a logon connects).
-template <typename F>
-void OnWindowThread(F f) {
-  if (QThread::currentThread() == qApp->thread())
-    f();
-  else
-    QMetaObject::invokeMethod(qApp, f, Qt::BlockingQueuedConnection);
-}
-
-void InstallWindowHandlers() {
-  SetExceptionReportHandler([](const std::string& message) {
-    OnWindowThread([&message] { Dialogs().Message(QApplication::activeWindow(), ToQString(message), TMessageKind::Error); });
-  });
-  TDBLogon::SetMessageHandler([](const std::string& message) {
-    OnWindowThread([&message] { Dialogs().Message(QApplication::activeWindow(), ToQString(message), TMessageKind::Error); });
-  });
-  SetHostKeyConfirmHandler([](const std::string& question) {
-    bool yes = false;
-    OnWindowThread([&] { yes = Dialogs().Confirm(QApplication::activeWindow(), ToQString(question)); });
-    return yes;
-  });
-}
-
-void RemoveWindowHandlers() {
-  SetExceptionReportHandler(nullptr);
-  TDBLogon::SetMessageHandler(nullptr);
-  SetHostKeyConfirmHandler(nullptr);
-}
 
 // Window events run through here: an error that escapes a handler goes to
 // the application's handler (logged, shown, exception.log) and the run goes on.
@@ -85,7 +50,7 @@ int RunWindow(TDBConvertApp& app) {
   QApplication::setApplicationName(uimsg::kAppTitle);
   QApplication::setApplicationDisplayName(uimsg::kAppTitle);
   RegisterLogonForms();
-  InstallWindowHandlers();
+  InstallDesktopHandlers();
 
   // The target tab offers SQLite besides the program's own target kind.
   std::unique_ptr<TDBObjectFactory> sqliteTarget;
@@ -114,7 +79,7 @@ int RunWindow(TDBConvertApp& app) {
   for (TDBObjectFactory* f : {app.SourceDBFactory, app.DestDBFactory, sqliteTarget.get()})
     if (f && f->GetLogon()) f->GetLogon()->LogonForm.reset();
   sqliteTarget.reset();
-  RemoveWindowHandlers();
+  RemoveDesktopHandlers();
   return status;
 }
 

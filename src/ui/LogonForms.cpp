@@ -216,10 +216,7 @@ void TLogonFormBase::FillRecentLogons() {
   }
   cbbRecent_->clear();
   for (const auto& n : names) cbbRecent_->addItem(ToQString(n));
-  if (names.empty()) {
-    OptionsToControls();
-    return;
-  }
+  if (names.empty()) return;  // the controls keep their start values
   const QString last = ToQString(LogonOption->GetLastLogon(role_));
   int index = last.isEmpty() ? -1 : cbbRecent_->findText(last, Qt::MatchFixedString);
   if (index < 0) index = 0;

@@ -48,12 +48,17 @@ class LogonForms : public UiTest {
 
 TEST_F(LogonForms, SqliteConnectsShowsConnectedAndIsRemembered) {
   const std::string db = MakeDb("shop.db", "create table T(a);");
-  TDBObjectFactory source("Sqlite");
+  TDBObjectFactory source("Sqlite"), oracle("Oracle");
   TLogonFormBase* form = FormOf(source);
   form->SetRole(uimsg::kRoleSource);
   form->ApplyUseMode(TFormUseMode::fumMultiLogon);
   auto* status = Child<QLabel>(form, "lblConnect");
   EXPECT_EQ(status->text(), uimsg::kNotConnected);
+  // Without remembered logons the controls keep their start values.
+  EXPECT_TRUE(Child<QCheckBox>(form, "chkUseUnicode")->isChecked());
+  EXPECT_TRUE(Child<QCheckBox>(FormOf(oracle), "chkUseUnicode")->isChecked());
+  EXPECT_EQ(Child<QLineEdit>(FormOf(oracle), "edtServer")->text(), "127.0.0.1");
+  EXPECT_EQ(Child<QLineEdit>(FormOf(oracle), "edtPort")->text(), "1521");
 
   // Validation first: nothing connects without a file name.
   Child<QPushButton>(form, "btnConnect")->click();
