@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "app/DBConvertApp.h"
+#include "app/Quernmill.h"
 #include "app/Window.h"
 #include "log/Log.h"
 
@@ -12,7 +13,7 @@ bool HaveWindowRun() { return false; }
 int RunWindow(TDBConvertApp&) {
   const char* text = "The window interface is not available in this build";
   GlobalLogger().Error(text);
-  std::fprintf(stderr, "quernmill: %s\n", text);
+  std::fprintf(stderr, "quernmill: %s\n%s", text, ShortUsageText());
   return 2;
 }
 

@@ -81,6 +81,25 @@ TEST_F(LogonForms, SqliteConnectsShowsConnectedAndIsRemembered) {
   second->SetConnection(again.GetConnection());
   EXPECT_EQ(Child<QLineEdit>(second, "edtSqliteFile")->text(), ToQString(db));
   EXPECT_EQ(Child<QComboBox>(second, "cbbRecentDatabases")->currentText(), ToQString(db));
+
+  // A second remembered file; choosing an entry fills the controls from it.
+  const std::string other = MakeDb("other.db", "");
+  Child<QLineEdit>(second, "edtSqliteFile")->setText(ToQString(other));
+  Child<QCheckBox>(second, "chkUseUnicode")->setChecked(false);
+  ASSERT_TRUE(second->ConnectClicked());
+  TDBObjectFactory third("Sqlite");
+  TLogonFormBase* form3 = FormOf(third);
+  form3->SetRole(uimsg::kRoleSource);
+  form3->SetConnection(third.GetConnection());
+  auto* recent = Child<QComboBox>(form3, "cbbRecentDatabases");
+  ASSERT_EQ(recent->count(), 2);
+  EXPECT_EQ(recent->currentText(), ToQString(other));  // the last logon of the role
+  EXPECT_FALSE(Child<QCheckBox>(form3, "chkUseUnicode")->isChecked());
+  const int first = recent->findText(ToQString(db));
+  recent->setCurrentIndex(first);
+  emit recent->activated(first);
+  EXPECT_EQ(Child<QLineEdit>(form3, "edtSqliteFile")->text(), ToQString(db));
+  EXPECT_TRUE(Child<QCheckBox>(form3, "chkUseUnicode")->isChecked());
 }
 
 TEST_F(LogonForms, SqliteFailureShowsTheMessageWithTheFileAndRemembersNothing) {
