@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "db/DBDictionary.h"
+#include "db/SqlExecutor.h"
 #include "platform/AppGlobals.h"
 #include "platform/RegistryStore.h"
 #include "ui/DBObjectView.h"
@@ -243,6 +245,53 @@ TEST_F(MainWindow, TreesListTablesAndViewsAndTheTableCommandsWork) {
   SqliteFile(src).Exec("create table C(z)");
   view->RefreshAction()->trigger();
   EXPECT_EQ(Children(Find(view->Tree()->topLevelItem(0), "Tables")), (QStringList{"A", "C"}));
+}
+
+// A server database's schemas, without a server: the dictionary answers.
+class SchemaDictionary : public TDBDictionary {
+ public:
+  QM_CLASS_NAME(SchemaDictionary)
+  std::vector<std::string> GetSchemas() override { return {"HR", "SCOTT"}; }
+  std::string GetCurrentSchema() override { return "SCOTT"; }
+  std::vector<std::string> GetTables(const std::string& schema) override {
+    if (schema == "HR") return {"EMPLOYEES"};
+    return {"DEPT", "EMP"};
+  }
+  std::vector<std::string> GetViews(const std::string&) override { return {}; }
+};
+
+TEST_F(MainWindow, SchemaBoxOfAServerDatabaseChoosesWhatTheTreeShows) {
+  TDBObjectFactory server("Oracle");
+  server.GetConnection()->Database = "XE";
+  server.Dictionary = std::make_unique<SchemaDictionary>();
+  server.Dictionary->SetConnection(server.GetConnection());
+  auto recorder = std::make_unique<TStatementRecorder>();
+  TStatementRecorder* statements = recorder.get();
+  server.SqlExecutor = std::move(recorder);
+
+  TDBObjectView view;
+  view.Prepare(&server);
+  EXPECT_TRUE(view.SchemaBox()->isVisibleTo(&view));
+  ASSERT_EQ(view.SchemaBox()->count(), 2);
+  EXPECT_EQ(view.SchemaBox()->currentText(), "SCOTT");
+  EXPECT_EQ(server.Dictionary->SelectedSchema, "SCOTT");
+  QTreeWidgetItem* root = view.Tree()->topLevelItem(0);
+  EXPECT_EQ(root->text(0), "XE");
+  EXPECT_EQ(Children(Find(root, "Tables")), (QStringList{"DEPT", "EMP"}));
+
+  view.SchemaBox()->setCurrentIndex(0);
+  emit view.SchemaBox()->activated(0);
+  EXPECT_EQ(root->text(0), "HR");
+  EXPECT_EQ(server.Dictionary->SelectedSchema, "HR");
+  EXPECT_EQ(Children(Find(root, "Tables")), QStringList{"EMPLOYEES"});
+
+  // The drop statement names the chosen schema.
+  Select(&view, "Tables", "EMPLOYEES");
+  dialogs.answers = {true};
+  view.DropTable();
+  ASSERT_EQ(statements->Statements.size(), 1u);
+  EXPECT_EQ(statements->Statements[0], server.Dictionary->GetDropTableSql("HR", "EMPLOYEES"));
+  EXPECT_NE(statements->Statements[0].find("HR"), std::string::npos);
 }
 
 TEST_F(MainWindow, ThousandsOfTablesFillWhileTheWindowKeepsWorking) {
