@@ -9,7 +9,7 @@
 
 namespace qm {
 
-QWidget* CreateSqlWindow(QWidget* parent, TDBObjectFactory&, const QString& text, bool) {
+QWidget* CreateSqlWindow(QWidget* parent, TDBObjectFactory&, const QString& text, const QString&, bool) {
   auto* view = new QPlainTextEdit(parent);
   view->setObjectName("edtSql");
   view->setReadOnly(true);

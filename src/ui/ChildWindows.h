@@ -13,9 +13,12 @@ class TDBObjectFactory;
 struct TTableInfo;
 
 // A new SQL window on the side of factory (its connection, dictionary and
-// kind), holding text; when run is set the text runs at once. The caller
-// places the window in its document area and owns it. Null on failure.
-QWidget* CreateSqlWindow(QWidget* parent, TDBObjectFactory& factory, const QString& text, bool run);
+// kind), holding text; fileName is the SQL file the text was read from
+// (empty for a new query). When run is set the text runs at once. The
+// caller places the window in its document area, titles it and owns it.
+// Null on failure.
+QWidget* CreateSqlWindow(QWidget* parent, TDBObjectFactory& factory, const QString& text,
+                         const QString& fileName, bool run);
 
 // The new-table command of the object tree: the create-table dialog for a
 // new table in schema on the side of factory, modally; true when a table

@@ -160,7 +160,8 @@ void TDBObjectView::LoadObjects() {
       }
       return true;
     };
-    if (fill(tables_, tables, StdIcon(QStyle::SP_FileIcon)) && fill(views_, views, StdIcon(QStyle::SP_FileLinkIcon))) {
+    if (fill(tables_, tables, StdIcon(QStyle::SP_FileIcon)) &&
+        fill(views_, views, StdIcon(QStyle::SP_FileLinkIcon))) {
       root_->setExpanded(true);
       ui_->tvObjects->scrollToTop();
     }

@@ -22,14 +22,17 @@ TLogonFormBase* FormOf(TDBObjectFactory* factory) {
   return dynamic_cast<TLogonFormBase*>(factory->GetLogon()->GetLogonForm());
 }
 
-bool IsConnected(TDBObjectFactory* factory) { return factory && factory->GetLogon() && factory->GetLogon()->IsConnected(); }
+bool IsConnected(TDBObjectFactory* factory) {
+  return factory && factory->GetLogon() && factory->GetLogon()->IsConnected();
+}
 
 QString Provider(TDBObjectFactory* factory) {
   return factory && factory->GetConnection() ? ToQString(factory->GetConnection()->ProviderName) : QString();
 }
 }  // namespace
 
-TDBToDBLogonForm::TDBToDBLogonForm(TDBObjectFactory* source, std::vector<TDBObjectFactory*> targets, QWidget* parent)
+TDBToDBLogonForm::TDBToDBLogonForm(TDBObjectFactory* source, std::vector<TDBObjectFactory*> targets,
+                                   QWidget* parent)
     : QDialog(parent), ui_(new Ui::TDBToDBLogonForm), source_(source), targets_(std::move(targets)) {
   ui_->setupUi(this);
   setWindowTitle(uimsg::kLogonCaption);

@@ -23,7 +23,8 @@ class TDBToDBLogonForm : public QDialog {
  public:
   // targets: the target factories to choose from, the program's own kind
   // first (none owned).
-  TDBToDBLogonForm(TDBObjectFactory* source, std::vector<TDBObjectFactory*> targets, QWidget* parent = nullptr);
+  TDBToDBLogonForm(TDBObjectFactory* source, std::vector<TDBObjectFactory*> targets,
+                   QWidget* parent = nullptr);
   ~TDBToDBLogonForm() override;
 
   // Shows the window modally; true when both the source and the chosen

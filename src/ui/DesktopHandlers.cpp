@@ -25,8 +25,9 @@ void OnWindowThread(F f) {
 }
 
 void ShowError(const std::string& message) {
-  OnWindowThread(
-      [&message] { Dialogs().Message(QApplication::activeWindow(), ToQString(message), TMessageKind::Error); });
+  OnWindowThread([&message] {
+    Dialogs().Message(QApplication::activeWindow(), ToQString(message), TMessageKind::Error);
+  });
 }
 
 }  // namespace

@@ -96,7 +96,9 @@ void TLogonFormBase::SetConnection(TUniConnection* connection) {
   InitControls();
 }
 
-QString TLogonFormBase::ProviderName() const { return Connection ? ToQString(Connection->ProviderName) : QString(); }
+QString TLogonFormBase::ProviderName() const {
+  return Connection ? ToQString(Connection->ProviderName) : QString();
+}
 
 void TLogonFormBase::ApplyUseMode(TFormUseMode mode) {
   lblConnect_ = findChild<QLabel*>("lblConnect");

@@ -6,8 +6,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QTabBar>
 #include <QStyle>
+#include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -33,10 +33,14 @@ namespace qm {
 namespace {
 const char* SessionFilter(TTaskKind kind) {
   switch (kind) {
-    case TTaskKind::TableToTable: return uimsg::kTableSessionFilter;
-    case TTaskKind::QueryToTable: return uimsg::kQuerySessionFilter;
-    case TTaskKind::TableSetToTableSet: return uimsg::kAllSessionFilter;
-    case TTaskKind::TableSetToTable: return uimsg::kSimilarSessionFilter;
+    case TTaskKind::TableToTable:
+      return uimsg::kTableSessionFilter;
+    case TTaskKind::QueryToTable:
+      return uimsg::kQuerySessionFilter;
+    case TTaskKind::TableSetToTableSet:
+      return uimsg::kAllSessionFilter;
+    case TTaskKind::TableSetToTable:
+      return uimsg::kSimilarSessionFilter;
   }
   return "";
 }
@@ -137,19 +141,22 @@ void TMainForm::BuildToolBar() {
   ui_->actLogon->setIcon(style()->standardIcon(QStyle::SP_DialogYesButton));
   ui_->actLogoff->setIcon(style()->standardIcon(QStyle::SP_DialogNoButton));
   ui_->tlbMain->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  btnImport_ = makeButton("btnImport", "Import", QStyle::SP_ArrowRight,
-                          {ui_->actTableToTable, ui_->actQueryToTable, ui_->actTablesToTable, ui_->actTablesToTables});
+  btnImport_ =
+      makeButton("btnImport", "Import", QStyle::SP_ArrowRight,
+                 {ui_->actTableToTable, ui_->actQueryToTable, ui_->actTablesToTable, ui_->actTablesToTables});
   btnQuery_ = makeButton("btnQuery", "Sql Query", QStyle::SP_FileDialogContentsView,
                          {ui_->actQuerySource, ui_->actQueryTarget});
   btnSession_ = makeButton("btnSession", "Open Session File", QStyle::SP_DialogOpenButton,
-                           {ui_->actTableToTableSession, ui_->actQueryToTableSession, ui_->actTablesToTableSession,
-                            ui_->actTablesToTablesSession});
+                           {ui_->actTableToTableSession, ui_->actQueryToTableSession,
+                            ui_->actTablesToTableSession, ui_->actTablesToTablesSession});
   btnTask_ = makeButton("btnTask", "Select Task", QStyle::SP_FileDialogListView, {});
   connect(btnTask_, &QToolButton::clicked, this, [this] { ShowStartDialog(); });
 }
 
 void TMainForm::BindActions() {
-  auto on = [this](QAction* a, std::function<void()> f) { connect(a, &QAction::triggered, this, std::move(f)); };
+  auto on = [this](QAction* a, std::function<void()> f) {
+    connect(a, &QAction::triggered, this, std::move(f));
+  };
   on(ui_->actTableToTable, [this] { RunWizard(TTaskKind::TableToTable); });
   on(ui_->actQueryToTable, [this] { RunWizard(TTaskKind::QueryToTable); });
   on(ui_->actTablesToTable, [this] { RunWizard(TTaskKind::TableSetToTable); });
@@ -166,11 +173,15 @@ void TMainForm::BindActions() {
   on(ui_->actTargetViewTableData, [this] { ViewData(false); });
   addAction(ui_->actSourceViewTableData);
   addAction(ui_->actTargetViewTableData);
-  on(ui_->actCreateBatchFile, [this] { Dialogs().Message(this, uimsg::kNotAvailable, TMessageKind::Information); });
-  on(ui_->actScheduledTasks, [this] { Dialogs().Message(this, uimsg::kNotAvailable, TMessageKind::Information); });
-  on(ui_->actCheckUpdate, [this] { Dialogs().Message(this, uimsg::kNotAvailable, TMessageKind::Information); });
+  on(ui_->actCreateBatchFile,
+     [this] { Dialogs().Message(this, uimsg::kNotAvailable, TMessageKind::Information); });
+  on(ui_->actScheduledTasks,
+     [this] { Dialogs().Message(this, uimsg::kNotAvailable, TMessageKind::Information); });
+  on(ui_->actCheckUpdate,
+     [this] { Dialogs().Message(this, uimsg::kNotAvailable, TMessageKind::Information); });
   on(ui_->actHomepage, [this] { Dialogs().Message(this, uimsg::kNotAvailable, TMessageKind::Information); });
-  on(ui_->actSupportEmail, [this] { Dialogs().Message(this, uimsg::kNotAvailable, TMessageKind::Information); });
+  on(ui_->actSupportEmail,
+     [this] { Dialogs().Message(this, uimsg::kNotAvailable, TMessageKind::Information); });
   on(ui_->actLogon, [this] { Logon(); });
   on(ui_->actLogoff, [this] { Logoff(); });
   on(ui_->actExit, [this] { close(); });
@@ -209,8 +220,8 @@ void TMainForm::SetLoggedOn(bool on) {
   for (QAction* a : {ui_->actLogoff, ui_->actTableToTable, ui_->actQueryToTable, ui_->actTablesToTable,
                      ui_->actTablesToTables, ui_->actTableToTableSession, ui_->actQueryToTableSession,
                      ui_->actTablesToTableSession, ui_->actTablesToTablesSession, ui_->actQuerySource,
-                     ui_->actQueryTarget, ui_->actOpenSourceSql, ui_->actOpenTargetSql, ui_->actCreateBatchFile,
-                     ui_->actSourceViewTableData, ui_->actTargetViewTableData})
+                     ui_->actQueryTarget, ui_->actOpenSourceSql, ui_->actOpenTargetSql,
+                     ui_->actCreateBatchFile, ui_->actSourceViewTableData, ui_->actTargetViewTableData})
     a->setEnabled(on);
   for (QToolButton* b : {btnImport_, btnQuery_, btnSession_, btnTask_}) b->setEnabled(on);
   ui_->mnuOpenSession->setEnabled(on);
@@ -278,20 +289,23 @@ void TMainForm::OpenSessionFile(TTaskKind, const QString&) {
 }
 
 QString TMainForm::SideTitle(bool source) const {
-  return (source ? uimsg::kSourcePrefix : uimsg::kTargetPrefix) + ProviderOf(source ? source_ : target_) + ":";
+  return (source ? uimsg::kSourcePrefix : uimsg::kTargetPrefix) + ProviderOf(source ? source_ : target_) +
+         ":";
 }
 
 void TMainForm::OpenSqlQuery(bool source) {
   TDBObjectFactory* f = source ? source_ : target_;
   if (!f) return;
-  AddChildWindow(CreateSqlWindow(ui_->mdiMain, *f, QString(), false), SideTitle(source) + uimsg::kQueryTitleTail);
+  AddChildWindow(CreateSqlWindow(ui_->mdiMain, *f, QString(), QString(), false),
+                 SideTitle(source) + uimsg::kQueryTitleTail);
 }
 
 void TMainForm::OpenSqlFile(bool source) {
   TDBObjectFactory* f = source ? source_ : target_;
   if (!f) return;
-  const QString file = Dialogs().OpenFile(this, source ? ui_->actOpenSourceSql->text() : ui_->actOpenTargetSql->text(),
-                                          uimsg::kSqlFileFilter, QString());
+  const QString file =
+      Dialogs().OpenFile(this, source ? ui_->actOpenSourceSql->text() : ui_->actOpenTargetSql->text(),
+                         uimsg::kSqlFileFilter, QString());
   if (file.isEmpty()) return;
   QFile in(file);
   if (!in.open(QIODevice::ReadOnly)) {
@@ -299,7 +313,8 @@ void TMainForm::OpenSqlFile(bool source) {
     return;
   }
   const QString text = QString::fromUtf8(in.readAll());
-  AddChildWindow(CreateSqlWindow(ui_->mdiMain, *f, text, false), SideTitle(source) + " " + QFileInfo(file).fileName());
+  AddChildWindow(CreateSqlWindow(ui_->mdiMain, *f, text, file, false),
+                 SideTitle(source) + " " + QFileInfo(file).fileName());
 }
 
 void TMainForm::ViewData(bool source) {
@@ -308,8 +323,9 @@ void TMainForm::ViewData(bool source) {
   if (!f || !f->GetDictionary()) return;
   const QString object = view->SelectedObject();
   if (object.isEmpty()) {
-    Dialogs().Message(this, uimsg::kPleaseSelectTableOrViewHead + ProviderOf(f) + uimsg::kPleaseSelectTableOrViewTail,
-                      TMessageKind::Information);
+    Dialogs().Message(
+        this, uimsg::kPleaseSelectTableOrViewHead + ProviderOf(f) + uimsg::kPleaseSelectTableOrViewTail,
+        TMessageKind::Information);
     return;
   }
   QString sql;
@@ -319,7 +335,7 @@ void TMainForm::ViewData(bool source) {
     Dialogs().Message(this, ToQString(e.what()), TMessageKind::Error);
     return;
   }
-  AddChildWindow(CreateSqlWindow(ui_->mdiMain, *f, sql, true), SideTitle(source) + " " + sql);
+  AddChildWindow(CreateSqlWindow(ui_->mdiMain, *f, sql, QString(), true), SideTitle(source) + " " + sql);
 }
 
 QString TMainForm::DatabaseInformationText() const {
@@ -332,7 +348,8 @@ QString TMainForm::DatabaseInformationText() const {
     } catch (const std::exception& e) {
       version = ToQString(e.what());
     }
-    text += QString(heading) + "\r\nDB Type: " + ToQString(f->GetDBType()) + "\r\nVersion: " + version + "\r\n\r\n";
+    text += QString(heading) + "\r\nDB Type: " + ToQString(f->GetDBType()) + "\r\nVersion: " + version +
+            "\r\n\r\n";
   };
   side(uimsg::kDBInfoSource, source_);
   side(uimsg::kDBInfoTarget, target_);

@@ -14,17 +14,21 @@ namespace qm {
 
 const char* RecentSessionsKey(TTaskKind kind) {
   switch (kind) {
-    case TTaskKind::TableToTable: return "TableSessions";
-    case TTaskKind::QueryToTable: return "QuerySessions";
-    case TTaskKind::TableSetToTableSet: return "AllSessions";
-    case TTaskKind::TableSetToTable: return "SimilarTablesSessions";
+    case TTaskKind::TableToTable:
+      return "TableSessions";
+    case TTaskKind::QueryToTable:
+      return "QuerySessions";
+    case TTaskKind::TableSetToTableSet:
+      return "AllSessions";
+    case TTaskKind::TableSetToTable:
+      return "SimilarTablesSessions";
   }
   return "";
 }
 
 namespace {
-constexpr TTaskKind kKinds[] = {TTaskKind::TableToTable, TTaskKind::QueryToTable, TTaskKind::TableSetToTableSet,
-                                TTaskKind::TableSetToTable};
+constexpr TTaskKind kKinds[] = {TTaskKind::TableToTable, TTaskKind::QueryToTable,
+                                TTaskKind::TableSetToTableSet, TTaskKind::TableSetToTable};
 }
 
 TStartTaskDlg::TStartTaskDlg(QWidget* parent) : QDialog(parent), ui_(new Ui::TStartTaskDlg) {
@@ -63,10 +67,14 @@ TStartTaskDlg::~TStartTaskDlg() = default;
 
 QToolButton* TStartTaskDlg::SessionButton(TTaskKind kind) const {
   switch (kind) {
-    case TTaskKind::TableToTable: return ui_->btnSessionTable;
-    case TTaskKind::QueryToTable: return ui_->btnSessionQuery;
-    case TTaskKind::TableSetToTableSet: return ui_->btnSessionAll;
-    case TTaskKind::TableSetToTable: return ui_->btnSessionSimilar;
+    case TTaskKind::TableToTable:
+      return ui_->btnSessionTable;
+    case TTaskKind::QueryToTable:
+      return ui_->btnSessionQuery;
+    case TTaskKind::TableSetToTableSet:
+      return ui_->btnSessionAll;
+    case TTaskKind::TableSetToTable:
+      return ui_->btnSessionSimilar;
   }
   return nullptr;
 }

@@ -91,7 +91,8 @@ inline constexpr const char* kSqliteErrorHint = "  Sqlite file: ";
 
 inline constexpr const char* kOciConnect = "OCI Connect";
 inline constexpr const char* kTcpConnect = "TCP/IP Connect";
-inline constexpr const char* kProtocolHint = "\"OCI Connect\" need Oracle client.\n\"TCP/IP Connect\" not need.";
+inline constexpr const char* kProtocolHint =
+    "\"OCI Connect\" need Oracle client.\n\"TCP/IP Connect\" not need.";
 inline constexpr const char* kInputUsername = "Please input Username";
 inline constexpr const char* kInputPassword = "Please input Password";
 inline constexpr const char* kInputServer = "Please input Server IP";

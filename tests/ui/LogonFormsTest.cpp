@@ -28,7 +28,9 @@ T* Child(QWidget* w, const char* name) {
   return c;
 }
 
-TLogonFormBase* FormOf(TDBObjectFactory& f) { return dynamic_cast<TLogonFormBase*>(f.GetLogon()->GetLogonForm()); }
+TLogonFormBase* FormOf(TDBObjectFactory& f) {
+  return dynamic_cast<TLogonFormBase*>(f.GetLogon()->GetLogonForm());
+}
 
 class LogonForms : public UiTest {
  protected:
@@ -110,7 +112,8 @@ TEST_F(LogonForms, SqliteFailureShowsTheMessageWithTheFileAndRemembersNothing) {
   Child<QLineEdit>(form, "edtSqliteFile")->setText(ToQString(missing));
   EXPECT_FALSE(form->ConnectClicked());
   ASSERT_EQ(dialogs.messages.size(), 1);
-  EXPECT_TRUE(dialogs.messages[0].endsWith(QString(uimsg::kSqliteErrorHint) + ToQString(missing))) << ToStdString(dialogs.messages[0]);
+  EXPECT_TRUE(dialogs.messages[0].endsWith(QString(uimsg::kSqliteErrorHint) + ToQString(missing)))
+      << ToStdString(dialogs.messages[0]);
   auto* status = Child<QLabel>(form, "lblConnect");
   EXPECT_EQ(status->text(), uimsg::kCannotConnect);
   EXPECT_TRUE(status->styleSheet().contains("red"));

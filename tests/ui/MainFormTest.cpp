@@ -31,12 +31,11 @@ namespace {
 
 class MainWindow : public UiTest {
  protected:
-  MainWindow() : source("Sqlite"), oracle("Oracle"), sqliteTarget("Sqlite") {
-    SetNotShowLaunch(false);
-  }
+  MainWindow() : source("Sqlite"), oracle("Oracle"), sqliteTarget("Sqlite") { SetNotShowLaunch(false); }
   // Both sides connected (SQLite files), then the Logon command.
-  void LogOn(TMainForm& form, const std::string& sourceSql = "create table A(x); create table B(y);"
-                                                            "create view V as select x from A;") {
+  void LogOn(TMainForm& form, const std::string& sourceSql =
+                                  "create table A(x); create table B(y);"
+                                  "create view V as select x from A;") {
     src = MakeDb("src.db", sourceSql);
     dst = MakeDb("dst.db", "create table T(a);");
     ConnectSqlite(source, src);
@@ -108,15 +107,18 @@ TEST_F(MainWindow, EveryCommandAndComponentByNameAndCaption) {
     EXPECT_EQ(a->text(), caption) << name;
   }
   const std::vector<std::pair<const char*, const char*>> menus = {
-      {"mnuFile", "File"}, {"mnuOpenSession", "Open Session"}, {"mnuDatabase", "Database"},
-      {"mnuTools", "Tools"}, {"mnuWindow", "Window"},           {"mnuHelp", "Help"}};
+      {"mnuFile", "File"},         {"mnuOpenSession", "Open Session"},
+      {"mnuDatabase", "Database"}, {"mnuTools", "Tools"},
+      {"mnuWindow", "Window"},     {"mnuHelp", "Help"}};
   for (const auto& [name, title] : menus) {
     auto* m = form.findChild<QMenu*>(name);
     ASSERT_NE(m, nullptr) << name;
     EXPECT_EQ(m->title(), title) << name;
   }
-  const std::vector<std::pair<const char*, const char*>> buttons = {
-      {"btnImport", "Import"}, {"btnQuery", "Sql Query"}, {"btnSession", "Open Session File"}, {"btnTask", "Select Task"}};
+  const std::vector<std::pair<const char*, const char*>> buttons = {{"btnImport", "Import"},
+                                                                    {"btnQuery", "Sql Query"},
+                                                                    {"btnSession", "Open Session File"},
+                                                                    {"btnTask", "Select Task"}};
   for (const auto& [name, hint] : buttons) {
     auto* b = form.findChild<QToolButton*>(name);
     ASSERT_NE(b, nullptr) << name;
@@ -131,19 +133,22 @@ TEST_F(MainWindow, EveryCommandAndComponentByNameAndCaption) {
   QStringList popup;
   for (QAction* a : form.SourceView()->Popup()->actions())
     if (!a->isSeparator()) popup << a->text();
-  EXPECT_EQ(popup, (QStringList{"Refresh", "Create Table", "Drop Table", "View Table Struct", "View Table Data",
-                                "Table To Table", "Query To Table", "Similar Tables To 1 Table", "Tables To Tables"}));
+  EXPECT_EQ(popup, (QStringList{"Refresh", "Create Table", "Drop Table", "View Table Struct",
+                                "View Table Data", "Table To Table", "Query To Table",
+                                "Similar Tables To 1 Table", "Tables To Tables"}));
   EXPECT_EQ(form.SourceView()->RefreshAction()->toolTip(), uimsg::kRefreshHint);
   EXPECT_EQ(form.SourceView()->CreateTableAction()->toolTip(), uimsg::kCreateTableHint);
 
   // The logon dialogs' component names.
-  const char* sqliteNames[] = {"edtSqliteFile", "edtPassword", "chkSavePassword", "chkUseUnicode",
-                               "cbbRecentDatabases", "lblConnect", "btnConnect", "btnHelp"};
-  for (const char* n : sqliteNames) EXPECT_NE(form.LogonForm()->SourceForm()->findChild<QWidget*>(n), nullptr) << n;
+  const char* sqliteNames[] = {"edtSqliteFile",      "edtPassword", "chkSavePassword", "chkUseUnicode",
+                               "cbbRecentDatabases", "lblConnect",  "btnConnect",      "btnHelp"};
+  for (const char* n : sqliteNames)
+    EXPECT_NE(form.LogonForm()->SourceForm()->findChild<QWidget*>(n), nullptr) << n;
   QWidget* ora = dynamic_cast<QWidget*>(oracle.GetLogon()->GetLogonForm());
-  const char* oracleNames[] = {"edtUsername", "edtPassword", "rgProtocol", "edtServer", "edtPort",
-                               "cbbAliases", "edtDatabase", "cbbConnectAs", "chkUseUnicode", "chkSavePassword",
-                               "cbbRecentDatabases", "lblConnect", "btnConnect", "btnHelp"};
+  const char* oracleNames[] = {"edtUsername",   "edtPassword",     "rgProtocol",         "edtServer",
+                               "edtPort",       "cbbAliases",      "edtDatabase",        "cbbConnectAs",
+                               "chkUseUnicode", "chkSavePassword", "cbbRecentDatabases", "lblConnect",
+                               "btnConnect",    "btnHelp"};
   for (const char* n : oracleNames) EXPECT_NE(ora->findChild<QWidget*>(n), nullptr) << n;
   for (const char* n : {"pgcDB", "tsSource", "tsDest", "btConnect", "btCancel", "btnHelp"})
     EXPECT_NE(form.LogonForm()->findChild<QWidget*>(n), nullptr) << n;
@@ -154,10 +159,13 @@ TEST_F(MainWindow, EveryCommandAndComponentByNameAndCaption) {
 
 TEST_F(MainWindow, CommandsWaitForTheLogonAndLogoffReturnsThem) {
   TMainForm form(&source, {&oracle, &sqliteTarget});
-  const char* needLogon[] = {"actTableToTable", "actQueryToTable", "actTablesToTable", "actTablesToTables",
-                             "actTableToTableSession", "actQueryToTableSession", "actTablesToTableSession",
-                             "actTablesToTablesSession", "actQuerySource", "actQueryTarget", "actOpenSourceSql",
-                             "actOpenTargetSql", "actCreateBatchFile", "actLogoff"};
+  const char* needLogon[] = {"actTableToTable",         "actQueryToTable",
+                             "actTablesToTable",        "actTablesToTables",
+                             "actTableToTableSession",  "actQueryToTableSession",
+                             "actTablesToTableSession", "actTablesToTablesSession",
+                             "actQuerySource",          "actQueryTarget",
+                             "actOpenSourceSql",        "actOpenTargetSql",
+                             "actCreateBatchFile",      "actLogoff"};
   for (const char* n : needLogon) EXPECT_FALSE(form.findChild<QAction*>(n)->isEnabled()) << n;
   for (const char* n : {"btnImport", "btnQuery", "btnSession", "btnTask"})
     EXPECT_FALSE(form.findChild<QToolButton*>(n)->isEnabled()) << n;
@@ -224,7 +232,8 @@ TEST_F(MainWindow, TreesListTablesAndViewsAndTheTableCommandsWork) {
   EXPECT_FALSE(view->ViewTableStructAction()->isEnabled());
   view->ViewTableDataAction()->trigger();
   ASSERT_EQ(form.TabBar()->count(), 1);
-  EXPECT_TRUE(form.TabBar()->tabText(0).startsWith("Source SQLite: select * from ")) << ToStdString(form.TabBar()->tabText(0));
+  EXPECT_TRUE(form.TabBar()->tabText(0).startsWith("Source SQLite: select * from "))
+      << ToStdString(form.TabBar()->tabText(0));
   EXPECT_TRUE(form.TabBar()->tabText(0).contains("V"));
 
   // Drop: No keeps the table, Yes drops it and refreshes the tree.
@@ -235,10 +244,12 @@ TEST_F(MainWindow, TreesListTablesAndViewsAndTheTableCommandsWork) {
   dialogs.answers = {false};
   view->DropTableAction()->trigger();
   EXPECT_EQ(dialogs.questions, QStringList{"Drop table B?"});
-  EXPECT_EQ(SqliteFile(src).Rows("select count(*) from sqlite_master where name='B'"), std::vector<std::string>{"1"});
+  EXPECT_EQ(SqliteFile(src).Rows("select count(*) from sqlite_master where name='B'"),
+            std::vector<std::string>{"1"});
   dialogs.answers = {true};
   view->DropTableAction()->trigger();
-  EXPECT_EQ(SqliteFile(src).Rows("select count(*) from sqlite_master where name='B'"), std::vector<std::string>{"0"});
+  EXPECT_EQ(SqliteFile(src).Rows("select count(*) from sqlite_master where name='B'"),
+            std::vector<std::string>{"0"});
   EXPECT_EQ(Children(Find(view->Tree()->topLevelItem(0), "Tables")), QStringList{"A"});
 
   // Refresh picks up what others created.
