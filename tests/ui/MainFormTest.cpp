@@ -1,6 +1,7 @@
 // The main window: every command and component by name and caption, the
 // logon state, the object trees and their table commands on a fixture
 // database, the child windows and their tab strip, the start dialog.
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +22,7 @@
 #include "platform/RegistryStore.h"
 #include "ui/DBObjectView.h"
 #include "ui/DBToDBLogonForm.h"
+#include "ui/InfoDialogs.h"
 #include "ui/MainForm.h"
 #include "ui/UiFixture.h"
 #include "ui/UiMessages.h"
@@ -152,6 +154,26 @@ TEST_F(MainWindow, EveryCommandAndComponentByNameAndCaption) {
   for (const char* n : oracleNames) EXPECT_NE(ora->findChild<QWidget*>(n), nullptr) << n;
   for (const char* n : {"pgcDB", "tsSource", "tsDest", "btConnect", "btCancel", "btnHelp"})
     EXPECT_NE(form.LogonForm()->findChild<QWidget*>(n), nullptr) << n;
+  // The start dialog, the database information dialog and the about box.
+  TStartTaskDlg start;
+  EXPECT_EQ(start.windowTitle(), uimsg::kStartTitle);
+  const std::vector<std::pair<const char*, const char*>> startNames = {
+      {"lnkImportFromTable", "Import From Table"},  {"lnkImportFromQuery", "Import From Query"},
+      {"lnkImportAllTables", "Import All Tables"},  {"lnkImportSimilarTables", "Import Similar Tables"},
+      {"btnSessionTable", "Import From Table"},     {"btnSessionQuery", "Import From Query"},
+      {"btnSessionAll", "Import All Tables"},       {"btnSessionSimilar", "Import Similar Tables"},
+      {"chkNotShowLaunch", "Do not show on start"}, {"btnClose", "Close"}};
+  for (const auto& [name, caption] : startNames) {
+    auto* b = start.findChild<QAbstractButton*>(name);
+    ASSERT_NE(b, nullptr) << name;
+    EXPECT_EQ(b->text(), caption) << name;
+  }
+  TDBInfoDlg info;
+  EXPECT_EQ(info.windowTitle(), uimsg::kDBInfoCaption);
+  EXPECT_EQ(info.findChild<QAbstractButton*>("btnCopy")->text(), "Copy");
+  EXPECT_EQ(info.findChild<QAbstractButton*>("btnClose")->text(), "Close");
+  EXPECT_EQ(TAboutDlg().windowTitle(), uimsg::kAboutCaption);
+
   auto* connectAs = ora->findChild<QComboBox*>("cbbConnectAs");
   EXPECT_EQ(connectAs->currentText(), "Normal");
   EXPECT_EQ(connectAs->count(), 3);
