@@ -53,6 +53,11 @@ void TDBConvertApp::CreateDBFactories() {
   g_published = Published{SourceDBFactory, DestDBFactory, SourceConvertFactory, DestConvertFactory};
 }
 
+void TDBConvertApp::UseDestDBFactory(TDBObjectFactory* factory) {
+  g_published.destDB = factory;
+  if (DestConvertFactory) DestConvertFactory->SetConnection(factory ? factory->GetConnection() : nullptr);
+}
+
 void TDBConvertApp::FreeDBFactories() {
   g_published = Published{};
   if (DestDBFactory != SourceDBFactory) delete DestDBFactory;

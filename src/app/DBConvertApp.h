@@ -43,6 +43,11 @@ class TDBConvertApp : public TConvertApp {
 
   // "DB Type: <kind>" CR LF "Version: <server version>" of a side whose
   // connection is open, otherwise empty.
+  // Makes factory (not owned; DestDBFactory or another target kind the
+  // window run offers) the published target factory and binds the target's
+  // convert factory to its connection. DestDBFactory itself is unchanged.
+  void UseDestDBFactory(TDBObjectFactory* factory);
+
   std::string GetSourceDBInfo();
   std::string GetDestDBInfo();
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/Window.h"
 #include "log/Log.h"
 #include "session/SessionObjectFactory.h"
 
@@ -11,13 +12,7 @@ void TDBToDB::CreateSessionObjectFactory() {
   if (!SessionObjectFactory) SessionObjectFactory = std::make_unique<TDBToDBSessionObjectFactory>();
 }
 
-void TDBToDB::RunGui() {
-  // The desktop interface is not part of this build yet.
-  const std::string text = "The window interface is not available in this build";
-  GlobalLogger().Error(text);
-  std::fprintf(stderr, "quernmill: %s\n", text.c_str());
-  ExitCode = 2;
-}
+void TDBToDB::RunGui() { ExitCode = RunWindow(*this); }
 
 bool TDBToDB::UseIsoDateTimeText() { return true; }
 

@@ -45,15 +45,13 @@ void RunStartupActions() {
 }
 
 int RunProgram(int argc, char** argv) {
-  if (argc <= 1) {
-    std::fputs(ShortUsageText(), stderr);
-    return 2;
+  if (argc > 1) {
+    if (std::strcmp(argv[1], "script") == 0) return RunScriptCommand(argc - 1, argv + 1);
+    if (std::strcmp(argv[1], "copy") == 0) return RunCopyCommand(argc - 1, argv + 1);
+    if (std::strcmp(argv[1], "plan") == 0) return RunPlanCommand(argc - 1, argv + 1);
+    if (std::strcmp(argv[1], "check") == 0) return RunCheckCommand(argc - 1, argv + 1);
+    if (std::strcmp(argv[1], "verify") == 0) return RunVerifyCommand(argc - 1, argv + 1);
   }
-  if (std::strcmp(argv[1], "script") == 0) return RunScriptCommand(argc - 1, argv + 1);
-  if (std::strcmp(argv[1], "copy") == 0) return RunCopyCommand(argc - 1, argv + 1);
-  if (std::strcmp(argv[1], "plan") == 0) return RunPlanCommand(argc - 1, argv + 1);
-  if (std::strcmp(argv[1], "check") == 0) return RunCheckCommand(argc - 1, argv + 1);
-  if (std::strcmp(argv[1], "verify") == 0) return RunVerifyCommand(argc - 1, argv + 1);
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(HelpText().c_str(), stdout);
     return 0;

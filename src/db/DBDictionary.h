@@ -73,6 +73,12 @@ class TDBDictionary : public TObject {
   std::vector<std::string> GetFieldNames(const std::string& schema, const std::string& table);
   bool IsQuerySupported(const std::string& sql);
 
+  // The choices of the object tree on this side: the schema chosen in its
+  // schema box (new source options start from it) and the selected table
+  // (empty when none).
+  std::string SelectedSchema;
+  std::string SelectedTable;
+
   // Column type text of one "Columns" row as a table description holds it.
   static std::string ColumnTypeText(const std::string& dataType, const std::string& length,
                                     const std::string& precision, const std::string& scale);

@@ -81,6 +81,7 @@ TDBLogon::~TDBLogon() {
 TDBLogonForm* TDBLogon::GetLogonForm() {
   if (!LogonForm) {
     LogonForm = TRttiUtil::CreateComponentAs<TDBLogonForm>(QualifiedClassName(DBType, "LogonForm"), "TDBLogonForm");
+    LogonForm->SetLogon(this);
     LogonForm->SetSSHConnection(SSHConnection.get());
     LogonForm->SetLogonOption(LogonOption.get());
   }

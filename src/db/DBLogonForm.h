@@ -9,6 +9,7 @@ namespace qm {
 class TUniConnection;
 class TSSHConnection;
 class TDBLogonOption;
+class TDBLogon;
 
 class TDBLogonForm : public TComponent {
  public:
@@ -17,10 +18,13 @@ class TDBLogonForm : public TComponent {
   virtual void SetConnection(TUniConnection* connection) { Connection = connection; }
   virtual void SetSSHConnection(TSSHConnection* ssh) { SSHConnection = ssh; }
   virtual void SetLogonOption(TDBLogonOption* option) { LogonOption = option; }
+  // The logon that owns the dialog; the dialog connects through it.
+  virtual void SetLogon(TDBLogon* logon) { Logon = logon; }
 
   TUniConnection* Connection = nullptr;
   TSSHConnection* SSHConnection = nullptr;
   TDBLogonOption* LogonOption = nullptr;
+  TDBLogon* Logon = nullptr;
 };
 
 }  // namespace qm

@@ -20,6 +20,7 @@
 #include "app/CmdLineProcessor.h"
 #include "app/Quernmill.h"
 #include "app/help/HelpText.h"
+#include "app/Window.h"
 #include "log/Exception.h"
 #include "log/Log.h"
 #include "registry/factory/DBObjectFactory.h"
@@ -83,10 +84,20 @@ class AppTest : public ::testing::Test {
 };
 
 TEST_F(AppTest, ProgramStatuses) {
-  const ProgramRun none = RunWith({});
-  EXPECT_EQ(none.status, 2);
-  EXPECT_EQ(none.out, "");
-  EXPECT_NE(none.err.find("usage: quernmill"), std::string::npos);
+  {
+    // Without arguments: the window run (offscreen, ended by its test hook)
+    // ends with 0; a build without the desktop says so with the usage and 2.
+    test::ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
+    test::ScopedEnv close("QM_WINDOW_CLOSE_AFTER_MS", "100");
+    const ProgramRun none = RunWith({});
+    EXPECT_EQ(none.out, "");
+    if (HaveWindowRun()) {
+      EXPECT_EQ(none.status, 0) << none.err;
+    } else {
+      EXPECT_EQ(none.status, 2);
+      EXPECT_NE(none.err.find("usage: quernmill"), std::string::npos);
+    }
+  }
 
   for (const char* help : {"--help", "-h"}) {
     const ProgramRun r = RunWith({help});

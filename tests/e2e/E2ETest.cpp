@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/CmdLineMessages.h"
+#include "app/Window.h"
 #include "e2e/RunExe.h"
 #include "engine/Messages.h"
 #include "schema/Messages.h"
@@ -416,9 +417,14 @@ TEST_F(E2E, ArgumentsAPersonTypes) {
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("Quernmill ", 0), 0u) << version.out;
 
+  // Without arguments the program runs its window (offscreen here, closed
+  // by the window run's test hook) and ends with 0.
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  setenv("QM_WINDOW_CLOSE_AFTER_MS", "300", 1);
   const ProcResult none = Run({});
-  EXPECT_EQ(none.status, 2);
-  EXPECT_TRUE(Has(none.err, "usage: quernmill")) << none.err;
+  unsetenv("QM_WINDOW_CLOSE_AFTER_MS");
+  EXPECT_EQ(none.status, HaveWindowRun() ? 0 : 2) << none.err;
+  EXPECT_FALSE(Has(none.err, "usage: quernmill")) << none.err;
 
   const ProcResult unknown = Run({"session=" + Session("customers.uld"), "--frobnicate"});
   EXPECT_EQ(unknown.status, 1);

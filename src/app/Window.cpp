@@ -1,0 +1,86 @@
+#include "app/Window.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "app/DBConvertApp.h"
+#include "db/DBLogon.h"
+#include "log/Log.h"
+#include "platform/TextUtil.h"
+#include "registry/factory/DBObjectFactory.h"
+#include "ui/DesktopHandlers.h"
+#include "ui/LogonForms.h"
+#include "ui/MainForm.h"
+#include "ui/UiMessages.h"
+
+namespace qm {
+
+namespace {
+
+// Window events run through here: an error that escapes a handler goes to
+// the application's handler (logged, shown, exception.log) and the run goes on.
+class TQuernmillApplication : public QApplication {
+ public:
+  TQuernmillApplication(int& argc, char** argv, TApp& app) : QApplication(argc, argv), app_(app) {}
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+      app_.HandleApplicationException(nullptr, e);
+    }
+    return false;
+  }
+
+ private:
+  TApp& app_;
+};
+
+}  // namespace
+
+bool HaveWindowRun() { return true; }
+
+int RunWindow(TDBConvertApp& app) {
+  static char name[] = "quernmill";
+  static char* argv[] = {name, nullptr};
+  static int argc = 1;
+  TQuernmillApplication qapp(argc, argv, app);
+  QApplication::setApplicationName(uimsg::kAppTitle);
+  QApplication::setApplicationDisplayName(uimsg::kAppTitle);
+  RegisterLogonForms();
+  InstallDesktopHandlers();
+
+  // The target tab offers SQLite besides the program's own target kind.
+  std::unique_ptr<TDBObjectFactory> sqliteTarget;
+  std::vector<TDBObjectFactory*> targets;
+  if (app.DestDBFactory) targets.push_back(app.DestDBFactory);
+  if (!app.DestDBFactory || !SameText(app.DestDBFactory->GetDBType(), "Sqlite")) {
+    sqliteTarget = std::make_unique<TDBObjectFactory>("Sqlite");
+    targets.push_back(sqliteTarget.get());
+  }
+  int status = 0;
+  {
+    TMainForm form(app.SourceDBFactory, targets);
+    form.OnTargetChanged = [&app](TDBObjectFactory* target) { app.UseDestDBFactory(target); };
+    form.show();
+    if (const char* ms = std::getenv("QM_WINDOW_CLOSE_AFTER_MS")) {
+      QTimer::singleShot(std::atoi(ms), &qapp, [] {
+        // Every open event loop ends (modal dialogs included), then the run.
+        QCoreApplication::exit(0);
+      });
+    }
+    QTimer::singleShot(0, &form, [&form] { form.FirstShow(); });
+    status = qapp.exec();
+    app.UseDestDBFactory(app.DestDBFactory);
+  }
+  // The kinds' logon dialogs are windows: they go before the application.
+  for (TDBObjectFactory* f : {app.SourceDBFactory, app.DestDBFactory, sqliteTarget.get()})
+    if (f && f->GetLogon()) f->GetLogon()->LogonForm.reset();
+  sqliteTarget.reset();
+  RemoveDesktopHandlers();
+  return status;
+}
+
+}  // namespace qm

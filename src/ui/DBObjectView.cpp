@@ -1,0 +1,247 @@
+#include "ui/DBObjectView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QMenu>
+#include <QStyle>
+#include <QTreeWidget>
+
+#include "db/DBDictionary.h"
+#include "db/SqlExecutor.h"
+#include "log/Log.h"
+#include "registry/factory/DBObjectFactory.h"
+#include "ui/ChildWindows.h"
+#include "ui/KeepAlive.h"
+#include "ui/UiMessages.h"
+#include "ui_DBObjectView.h"
+#include "wizard/Dialogs.h"
+#include "wizard/QtText.h"
+
+namespace qm {
+
+namespace {
+// How many names go into the tree between two turns of the event loop.
+constexpr int kFillBatch = 256;
+
+QIcon StdIcon(QStyle::StandardPixmap p) { return QApplication::style()->standardIcon(p); }
+}  // namespace
+
+TDBObjectView::TDBObjectView(QWidget* parent) : QWidget(parent), ui_(new Ui::TDBObjectView) {
+  ui_->setupUi(this);
+  popup_ = new QMenu(this);
+  popup_->setObjectName("pmnObjects");
+  actRefresh_ = new QAction(uimsg::kRefresh, this);
+  actRefresh_->setObjectName("actRefresh");
+  actRefresh_->setToolTip(uimsg::kRefreshHint);
+  actRefresh_->setStatusTip(uimsg::kRefreshHint);
+  actCreateTable_ = new QAction(uimsg::kCreateTable, this);
+  actCreateTable_->setObjectName("actCreateTable");
+  actCreateTable_->setToolTip(uimsg::kCreateTableHint);
+  actCreateTable_->setStatusTip(uimsg::kCreateTableHint);
+  actDropTable_ = new QAction(uimsg::kDropTable, this);
+  actDropTable_->setObjectName("actDropTable");
+  actViewTableStruct_ = new QAction(uimsg::kViewTableStruct, this);
+  actViewTableStruct_->setObjectName("actViewTableStruct");
+  actViewTableData_ = new QAction(uimsg::kViewTableData, this);
+  actViewTableData_->setObjectName("actViewTableData");
+  for (QAction* a : {actRefresh_, actCreateTable_, actDropTable_, actViewTableStruct_, actViewTableData_}) {
+    popup_->addAction(a);
+    a->setEnabled(false);
+  }
+  connect(actRefresh_, &QAction::triggered, this, [this] { LoadObjects(); });
+  connect(actCreateTable_, &QAction::triggered, this, [this] { CreateTable(); });
+  connect(actDropTable_, &QAction::triggered, this, [this] { DropTable(); });
+  connect(actViewTableStruct_, &QAction::triggered, this, [this] { ViewTableStruct(); });
+  connect(actViewTableData_, &QAction::triggered, this, [this] { emit viewData(); });
+  connect(ui_->tvObjects, &QTreeWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { popup_->popup(ui_->tvObjects->viewport()->mapToGlobal(pos)); });
+  connect(ui_->tvObjects, &QTreeWidget::itemSelectionChanged, this, [this] { SelectionChanged(); });
+  connect(ui_->tvObjects, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
+    if (item && item->parent() && item->parent()->parent()) emit viewData();
+  });
+  connect(ui_->cbbSchema, &QComboBox::activated, this, [this](int index) { SchemaChosen(index); });
+  ui_->lblSchema->setText(uimsg::kSchemaLabel);
+  ui_->lblSchema->setVisible(false);
+  ui_->cbbSchema->setVisible(false);
+}
+
+TDBObjectView::~TDBObjectView() = default;
+
+QTreeWidget* TDBObjectView::Tree() const { return ui_->tvObjects; }
+QComboBox* TDBObjectView::SchemaBox() const { return ui_->cbbSchema; }
+TDBDictionary* TDBObjectView::Dictionary() const { return factory_ ? factory_->GetDictionary() : nullptr; }
+QString TDBObjectView::Schema() const { return ui_->cbbSchema->currentText(); }
+
+void TDBObjectView::AddPopupActions(const QList<QAction*>& actions) {
+  if (!popupSeparator_) popupSeparator_ = popup_->addSeparator();
+  popup_->addActions(actions);
+}
+
+void TDBObjectView::Fail(const std::exception& e) {
+  GlobalLogger().Error(e.what());
+  Dialogs().Message(this, ToQString(e.what()), TMessageKind::Error);
+}
+
+void TDBObjectView::Prepare(TDBObjectFactory* factory) {
+  Clear();
+  factory_ = factory;
+  TDBDictionary* dict = Dictionary();
+  if (!dict) return;
+  try {
+    const bool schemas = dict->IsServerDatabase();
+    ui_->lblSchema->setVisible(schemas);
+    ui_->cbbSchema->setVisible(schemas);
+    ui_->cbbSchema->clear();
+    if (schemas) {
+      for (const auto& s : dict->GetSchemas()) ui_->cbbSchema->addItem(ToQString(s));
+      const QString current = ToQString(dict->GetCurrentSchema());
+      int index = ui_->cbbSchema->findText(current, Qt::MatchFixedString);
+      if (index < 0 && !current.isEmpty()) {
+        ui_->cbbSchema->addItem(current);
+        index = ui_->cbbSchema->count() - 1;
+      }
+      ui_->cbbSchema->setCurrentIndex(index);
+    }
+    dict->SelectedSchema = ToStdString(Schema());
+    root_ = new QTreeWidgetItem(ui_->tvObjects, QStringList(ToQString(dict->GetDatabaseName())));
+    root_->setIcon(0, StdIcon(QStyle::SP_DriveHDIcon));
+    tables_ = new QTreeWidgetItem(root_, QStringList(uimsg::kTablesNode));
+    tables_->setIcon(0, StdIcon(QStyle::SP_DirIcon));
+    views_ = new QTreeWidgetItem(root_, QStringList(uimsg::kViewsNode));
+    views_->setIcon(0, StdIcon(QStyle::SP_DirLinkIcon));
+  } catch (const std::exception& e) {
+    Fail(e);
+  }
+  LoadObjects();
+  actRefresh_->setEnabled(true);
+  actCreateTable_->setEnabled(true);
+  actViewTableData_->setEnabled(true);
+  UpdateTableCommands();
+}
+
+void TDBObjectView::Clear() {
+  stopLoading_ = true;
+  ui_->cbbSchema->clear();
+  ui_->tvObjects->clear();
+  root_ = tables_ = views_ = nullptr;
+  for (QAction* a : {actRefresh_, actCreateTable_, actDropTable_, actViewTableStruct_, actViewTableData_})
+    a->setEnabled(false);
+  factory_ = nullptr;
+}
+
+void TDBObjectView::LoadObjects() {
+  TDBDictionary* dict = Dictionary();
+  if (!dict || !root_ || loading_) return;
+  loading_ = true;
+  stopLoading_ = false;
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  try {
+    const std::string schema = ToStdString(Schema());
+    const std::vector<std::string> tables = dict->GetTables(schema);
+    const std::vector<std::string> views = dict->GetViews(schema);
+    qDeleteAll(tables_->takeChildren());
+    qDeleteAll(views_->takeChildren());
+    TEventPump pump;
+    // Adds names in batches and lets the window work between them; false
+    // when the tree was cleared meanwhile (logoff), which ends the load.
+    auto fill = [&](QTreeWidgetItem* parent, const std::vector<std::string>& names, const QIcon& icon) {
+      QList<QTreeWidgetItem*> batch;
+      for (size_t i = 0; i < names.size(); ++i) {
+        auto* item = new QTreeWidgetItem(QStringList(ToQString(names[i])));
+        item->setIcon(0, icon);
+        batch.push_back(item);
+        if (batch.size() == kFillBatch || i + 1 == names.size()) {
+          parent->addChildren(batch);
+          batch.clear();
+          pump();
+          if (stopLoading_) return false;
+        }
+      }
+      return true;
+    };
+    if (fill(tables_, tables, StdIcon(QStyle::SP_FileIcon)) &&
+        fill(views_, views, StdIcon(QStyle::SP_FileLinkIcon))) {
+      root_->setExpanded(true);
+      ui_->tvObjects->scrollToTop();
+    }
+  } catch (const std::exception& e) {
+    Fail(e);
+  }
+  QApplication::restoreOverrideCursor();
+  loading_ = false;
+  UpdateTableCommands();
+}
+
+void TDBObjectView::SchemaChosen(int index) {
+  TDBDictionary* dict = Dictionary();
+  if (!dict || !root_ || index < 0) return;
+  root_->setText(0, ui_->cbbSchema->itemText(index));
+  dict->SelectedSchema = ToStdString(ui_->cbbSchema->itemText(index));
+  LoadObjects();
+}
+
+QString TDBObjectView::SelectedObject() const {
+  QTreeWidgetItem* item = ui_->tvObjects->currentItem();
+  if (!item || !item->isSelected() || !item->parent() || !item->parent()->parent()) return {};
+  return item->text(0);
+}
+
+QString TDBObjectView::SelectedTable() const {
+  QTreeWidgetItem* item = ui_->tvObjects->currentItem();
+  if (!item || !item->isSelected() || item->parent() != tables_ || !tables_) return {};
+  return item->text(0);
+}
+
+void TDBObjectView::SelectionChanged() {
+  if (TDBDictionary* dict = Dictionary()) dict->SelectedTable = ToStdString(SelectedTable());
+  UpdateTableCommands();
+}
+
+void TDBObjectView::UpdateTableCommands() {
+  const bool table = factory_ && !SelectedTable().isEmpty();
+  actDropTable_->setEnabled(table);
+  actViewTableStruct_->setEnabled(table);
+}
+
+void TDBObjectView::CreateTable() {
+  if (!factory_) return;
+  if (ShowCreateTableDialog(this, *factory_, ToStdString(Schema()))) LoadObjects();
+}
+
+void TDBObjectView::DropTable() {
+  TDBDictionary* dict = Dictionary();
+  if (!dict) return;
+  const QString table = SelectedTable();
+  if (table.isEmpty()) {
+    Dialogs().Message(this, uimsg::kPleaseSelectTable, TMessageKind::Information);
+    return;
+  }
+  if (!Dialogs().Confirm(this, uimsg::kDropTableHead + table + uimsg::kDropTableTail)) return;
+  try {
+    const std::string sql = dict->GetDropTableSql(ToStdString(Schema()), ToStdString(table));
+    GlobalLogger().Info(sql);
+    factory_->GetSqlExecutor()->Execute(sql);
+  } catch (const std::exception& e) {
+    Fail(e);
+  }
+  LoadObjects();
+}
+
+void TDBObjectView::ViewTableStruct() {
+  TDBDictionary* dict = Dictionary();
+  if (!dict) return;
+  const QString table = SelectedTable();
+  if (table.isEmpty()) {
+    Dialogs().Message(this, uimsg::kPleaseSelectTable, TMessageKind::Information);
+    return;
+  }
+  try {
+    auto info = dict->GetTableInfo(ToStdString(Schema()), ToStdString(table));
+    if (info) ShowTableStructDialog(this, *factory_, *info);
+  } catch (const std::exception& e) {
+    Fail(e);
+  }
+}
+
+}  // namespace qm

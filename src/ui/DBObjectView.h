@@ -1,0 +1,88 @@
+#pragma once
+// TDBObjectView: the object tree of one database side -- a schema box above
+// a tree of the tables and views, with the table commands in its popup.
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QMenu;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace Ui {
+class TDBObjectView;
+}
+
+namespace qm {
+
+class TDBObjectFactory;
+class TDBDictionary;
+
+class TDBObjectView : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TDBObjectView(QWidget* parent = nullptr);
+  ~TDBObjectView() override;
+
+  // After logon: binds the side, fills the schema box, builds the root with
+  // "Tables" and "Views", adds the five popup items and loads the objects.
+  void Prepare(TDBObjectFactory* factory);
+  // After logoff: schema box and tree emptied, popup items disabled.
+  void Clear();
+  // Reloads the tables and views of the selected schema. The window keeps
+  // answering while thousands of names are added.
+  void LoadObjects();
+  // The table commands.
+  void CreateTable();
+  void DropTable();
+  void ViewTableStruct();
+  // The selected table (a third-level node under "Tables"), or empty.
+  QString SelectedTable() const;
+  // The selected table or view (any third-level node), or empty.
+  QString SelectedObject() const;
+  QString Schema() const;
+  // Adds commands below the five table items of the popup.
+  void AddPopupActions(const QList<QAction*>& actions);
+
+  QTreeWidget* Tree() const;
+  QComboBox* SchemaBox() const;
+  QMenu* Popup() const { return popup_; }
+  QAction* RefreshAction() const { return actRefresh_; }
+  QAction* CreateTableAction() const { return actCreateTable_; }
+  QAction* DropTableAction() const { return actDropTable_; }
+  QAction* ViewTableStructAction() const { return actViewTableStruct_; }
+  QAction* ViewTableDataAction() const { return actViewTableData_; }
+  TDBObjectFactory* Factory() const { return factory_; }
+  bool IsLoading() const { return loading_; }
+
+ signals:
+  // "View Table Data" and a double click.
+  void viewData();
+
+ private:
+  TDBDictionary* Dictionary() const;
+  void SchemaChosen(int index);
+  void SelectionChanged();
+  void UpdateTableCommands();
+  void Fail(const std::exception& e);
+
+  std::unique_ptr<Ui::TDBObjectView> ui_;
+  QMenu* popup_;
+  QAction* actRefresh_;
+  QAction* actCreateTable_;
+  QAction* actDropTable_;
+  QAction* actViewTableStruct_;
+  QAction* actViewTableData_;
+  QAction* popupSeparator_ = nullptr;
+  TDBObjectFactory* factory_ = nullptr;
+  QTreeWidgetItem* root_ = nullptr;
+  QTreeWidgetItem* tables_ = nullptr;
+  QTreeWidgetItem* views_ = nullptr;
+  bool loading_ = false;
+  bool stopLoading_ = false;
+};
+
+}  // namespace qm

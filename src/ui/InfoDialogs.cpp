@@ -1,0 +1,36 @@
+#include "ui/InfoDialogs.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include "Version.h"
+#include "ui/UiMessages.h"
+#include "ui_AboutDlg.h"
+#include "ui_DBInfoDlg.h"
+
+namespace qm {
+
+TAboutDlg::TAboutDlg(QWidget* parent) : QDialog(parent), ui_(new Ui::TAboutDlg) {
+  ui_->setupUi(this);
+  setWindowTitle(uimsg::kAboutCaption);
+  ui_->lblVersion->setText(QString("Version %1").arg(QM_VERSION_TEXT));
+  ui_->lblQt->setText(QString("Qt %1").arg(qVersion()));
+  connect(ui_->btnOK, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+TAboutDlg::~TAboutDlg() = default;
+
+TDBInfoDlg::TDBInfoDlg(QWidget* parent) : QDialog(parent), ui_(new Ui::TDBInfoDlg) {
+  ui_->setupUi(this);
+  setWindowTitle(uimsg::kDBInfoCaption);
+  connect(ui_->btnCopy, &QPushButton::clicked, this,
+          [this] { QGuiApplication::clipboard()->setText(ui_->memInfo->toPlainText()); });
+  connect(ui_->btnClose, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+TDBInfoDlg::~TDBInfoDlg() = default;
+
+void TDBInfoDlg::SetText(const QString& text) { ui_->memInfo->setPlainText(text); }
+QString TDBInfoDlg::Text() const { return ui_->memInfo->toPlainText(); }
+
+}  // namespace qm

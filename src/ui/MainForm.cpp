@@ -1,0 +1,442 @@
+#include "ui/MainForm.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QStyle>
+#include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "db/DBDictionary.h"
+#include "db/DBLogon.h"
+#include "log/Log.h"
+#include "platform/AppGlobals.h"
+#include "platform/Folders.h"
+#include "registry/factory/DBObjectFactory.h"
+#include "ui/ChildWindows.h"
+#include "ui/DBObjectView.h"
+#include "ui/DBToDBLogonForm.h"
+#include "ui/InfoDialogs.h"
+#include "ui/LogonForms.h"
+#include "ui/UiMessages.h"
+#include "ui_MainForm.h"
+#include "uni/UniConnection.h"
+#include "wizard/Dialogs.h"
+#include "wizard/QtText.h"
+
+namespace qm {
+
+namespace {
+const char* SessionFilter(TTaskKind kind) {
+  switch (kind) {
+    case TTaskKind::TableToTable:
+      return uimsg::kTableSessionFilter;
+    case TTaskKind::QueryToTable:
+      return uimsg::kQuerySessionFilter;
+    case TTaskKind::TableSetToTableSet:
+      return uimsg::kAllSessionFilter;
+    case TTaskKind::TableSetToTable:
+      return uimsg::kSimilarSessionFilter;
+  }
+  return "";
+}
+
+QString ProviderOf(TDBObjectFactory* factory) {
+  if (factory && factory->GetDictionary()) return ToQString(factory->GetDictionary()->GetProviderName());
+  return factory && factory->GetConnection() ? ToQString(factory->GetConnection()->ProviderName) : QString();
+}
+
+bool Connected(TDBObjectFactory* f) { return f && f->GetLogon() && f->GetLogon()->IsConnected(); }
+}  // namespace
+
+TMainForm::TMainForm(TDBObjectFactory* source, std::vector<TDBObjectFactory*> targets, QWidget* parent)
+    : QMainWindow(parent),
+      ui_(new Ui::TMainForm),
+      source_(source),
+      targets_(std::move(targets)),
+      target_(targets_.empty() ? nullptr : targets_.front()) {
+  ui_->setupUi(this);
+  logonForm_ = new TDBToDBLogonForm(source_, targets_, this);
+  connect(logonForm_, &TDBToDBLogonForm::targetChanged, this, [this](TDBObjectFactory* t) {
+    target_ = t;
+    if (OnTargetChanged) OnTargetChanged(t);
+  });
+  sourceView_ = new TDBObjectView(ui_->tsSourceDB);
+  sourceView_->setObjectName("objSource");
+  ui_->laySourceDB->addWidget(sourceView_);
+  targetView_ = new TDBObjectView(ui_->tsTargetDB);
+  targetView_->setObjectName("objTarget");
+  ui_->layTargetDB->addWidget(targetView_);
+  const QList<QAction*> wizards = {ui_->actTableToTable, ui_->actQueryToTable, ui_->actTablesToTable,
+                                   ui_->actTablesToTables};
+  sourceView_->AddPopupActions(wizards);
+  targetView_->AddPopupActions(wizards);
+  connect(sourceView_, &TDBObjectView::viewData, this, [this] { ViewData(true); });
+  connect(targetView_, &TDBObjectView::viewData, this, [this] { ViewData(false); });
+
+  tabBar_ = new QTabBar(ui_->pnlDocuments);
+  tabBar_->setObjectName("tabChildren");
+  tabBar_->setDocumentMode(true);
+  tabBar_->setExpanding(false);
+  tabBar_->setContextMenuPolicy(Qt::CustomContextMenu);
+  ui_->layDocuments->insertWidget(0, tabBar_);
+  tabBar_->hide();
+  ui_->mdiMain->setViewMode(QMdiArea::SubWindowView);
+  tabPopup_ = new QMenu(this);
+  tabPopup_->setObjectName("pmnTabs");
+  QAction* close = tabPopup_->addAction(uimsg::kTabClose);
+  close->setObjectName("actTabClose");
+  QAction* rename = tabPopup_->addAction(uimsg::kTabRename);
+  rename->setObjectName("actTabRename");
+  connect(close, &QAction::triggered, this, [this] { CloseTab(popupTab_); });
+  connect(rename, &QAction::triggered, this, [this] { RenameTab(popupTab_); });
+  connect(tabBar_, &QTabBar::customContextMenuRequested, this, [this](const QPoint& pos) {
+    popupTab_ = tabBar_->tabAt(pos);
+    if (popupTab_ >= 0) tabPopup_->popup(tabBar_->mapToGlobal(pos));
+  });
+  connect(tabBar_, &QTabBar::currentChanged, this, [this](int index) { TabChosen(index); });
+  connect(ui_->mdiMain, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
+    const int index = TabOf(w);
+    if (index >= 0 && index != tabBar_->currentIndex()) tabBar_->setCurrentIndex(index);
+  });
+
+  BuildToolBar();
+  BindActions();
+  ui_->actAbout->setText(uimsg::kAboutCaption);
+  setWindowTitle(uimsg::kAppTitle);
+  SetLoggedOn(false);
+  setWindowTitle(uimsg::kAppTitle);
+}
+
+TMainForm::~TMainForm() {
+  // The document area and its windows go after this object: they must not
+  // call back into it.
+  for (QMdiSubWindow* w : ui_->mdiMain->subWindowList()) w->disconnect(this);
+  ui_->mdiMain->disconnect(this);
+  tabBar_->disconnect(this);
+}
+
+void TMainForm::BuildToolBar() {
+  auto makeButton = [this](const char* name, const char* hint, QStyle::StandardPixmap icon,
+                           const QList<QAction*>& actions) {
+    auto* b = new QToolButton(ui_->tlbMain);
+    b->setObjectName(name);
+    b->setToolTip(hint);
+    b->setText(hint);
+    b->setIcon(style()->standardIcon(icon));
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    if (!actions.isEmpty()) {
+      auto* menu = new QMenu(b);
+      menu->addActions(actions);
+      b->setMenu(menu);
+      b->setPopupMode(QToolButton::InstantPopup);
+    }
+    ui_->tlbMain->addWidget(b);
+    return b;
+  };
+  ui_->actLogon->setIcon(style()->standardIcon(QStyle::SP_DialogYesButton));
+  ui_->actLogoff->setIcon(style()->standardIcon(QStyle::SP_DialogNoButton));
+  ui_->tlbMain->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  btnImport_ =
+      makeButton("btnImport", "Import", QStyle::SP_ArrowRight,
+                 {ui_->actTableToTable, ui_->actQueryToTable, ui_->actTablesToTable, ui_->actTablesToTables});
+  btnQuery_ = makeButton("btnQuery", "Sql Query", QStyle::SP_FileDialogContentsView,
+                         {ui_->actQuerySource, ui_->actQueryTarget});
+  btnSession_ = makeButton("btnSession", "Open Session File", QStyle::SP_DialogOpenButton,
+                           {ui_->actTableToTableSession, ui_->actQueryToTableSession,
+                            ui_->actTablesToTableSession, ui_->actTablesToTablesSession});
+  btnTask_ = makeButton("btnTask", "Select Task", QStyle::SP_FileDialogListView, {});
+  connect(btnTask_, &QToolButton::clicked, this, [this] { ShowStartDialog(); });
+}
+
+void TMainForm::BindActions() {
+  auto on = [this](QAction* a, std::function<void()> f) {
+    connect(a, &QAction::triggered, this, std::move(f));
+  };
+  on(ui_->actTableToTable, [this] { RunWizard(TTaskKind::TableToTable); });
+  on(ui_->actQueryToTable, [this] { RunWizard(TTaskKind::QueryToTable); });
+  on(ui_->actTablesToTable, [this] { RunWizard(TTaskKind::TableSetToTable); });
+  on(ui_->actTablesToTables, [this] { RunWizard(TTaskKind::TableSetToTableSet); });
+  on(ui_->actTableToTableSession, [this] { RunSessionCommand(TTaskKind::TableToTable); });
+  on(ui_->actQueryToTableSession, [this] { RunSessionCommand(TTaskKind::QueryToTable); });
+  on(ui_->actTablesToTableSession, [this] { RunSessionCommand(TTaskKind::TableSetToTable); });
+  on(ui_->actTablesToTablesSession, [this] { RunSessionCommand(TTaskKind::TableSetToTableSet); });
+  on(ui_->actQuerySource, [this] { OpenSqlQuery(true); });
+  on(ui_->actQueryTarget, [this] { OpenSqlQuery(false); });
+  on(ui_->actOpenSourceSql, [this] { OpenSqlFile(true); });
+  on(ui_->actOpenTargetSql, [this] { OpenSqlFile(false); });
+  on(ui_->actSourceViewTableData, [this] { ViewData(true); });
+  on(ui_->actTargetViewTableData, [this] { ViewData(false); });
+  addAction(ui_->actSourceViewTableData);
+  addAction(ui_->actTargetViewTableData);
+  on(ui_->actCreateBatchFile,
+     [this] { Dialogs().Message(this, uimsg::kNotAvailable, TMessageKind::Information); });
+  on(ui_->actScheduledTasks,
+     [this] { Dialogs().Message(this, uimsg::kNotAvailable, TMessageKind::Information); });
+  on(ui_->actCheckUpdate,
+     [this] { Dialogs().Message(this, uimsg::kNotAvailable, TMessageKind::Information); });
+  on(ui_->actHomepage, [this] { Dialogs().Message(this, uimsg::kNotAvailable, TMessageKind::Information); });
+  on(ui_->actSupportEmail,
+     [this] { Dialogs().Message(this, uimsg::kNotAvailable, TMessageKind::Information); });
+  on(ui_->actLogon, [this] { Logon(); });
+  on(ui_->actLogoff, [this] { Logoff(); });
+  on(ui_->actExit, [this] { close(); });
+  on(ui_->actDatabaseInformation, [this] { ShowDatabaseInformation(); });
+  on(ui_->actAbout, [this] {
+    TAboutDlg about(this);
+    about.exec();
+  });
+  on(ui_->actHelpContent, [] { OpenHelpTopic("index"); });
+  on(ui_->actShowLog, [this] {
+    TDBInfoDlg log(this);
+    log.setWindowTitle(ui_->actShowLog->text());
+    log.SetText(ToQString(TDebugHelper::GetLogText()));
+    log.exec();
+  });
+  on(ui_->actOpenExceptionFile, [] {
+    try {
+      OpenLocalFile(ToQString(GetExceptionLogPath(GetAppName())));
+    } catch (const std::exception& e) {
+      GlobalLogger().Error(e.what());
+    }
+  });
+  on(ui_->actWindowArrange, [this] { ui_->mdiMain->tileSubWindows(); });
+  on(ui_->actWindowCascade, [this] { ui_->mdiMain->cascadeSubWindows(); });
+  on(ui_->actWindowClose, [this] { ui_->mdiMain->closeActiveSubWindow(); });
+  on(ui_->actWindowMinimizeAll, [this] {
+    for (QMdiSubWindow* w : ui_->mdiMain->subWindowList()) w->showMinimized();
+  });
+  on(ui_->actWindowTileHorizontal, [this] { ui_->mdiMain->tileSubWindows(); });
+  on(ui_->actWindowTileVertical, [this] { ui_->mdiMain->tileSubWindows(); });
+}
+
+void TMainForm::SetLoggedOn(bool on) {
+  loggedOn_ = on;
+  ui_->actLogon->setEnabled(!on);
+  for (QAction* a : {ui_->actLogoff, ui_->actTableToTable, ui_->actQueryToTable, ui_->actTablesToTable,
+                     ui_->actTablesToTables, ui_->actTableToTableSession, ui_->actQueryToTableSession,
+                     ui_->actTablesToTableSession, ui_->actTablesToTablesSession, ui_->actQuerySource,
+                     ui_->actQueryTarget, ui_->actOpenSourceSql, ui_->actOpenTargetSql,
+                     ui_->actCreateBatchFile, ui_->actSourceViewTableData, ui_->actTargetViewTableData})
+    a->setEnabled(on);
+  for (QToolButton* b : {btnImport_, btnQuery_, btnSession_, btnTask_}) b->setEnabled(on);
+  ui_->mnuOpenSession->setEnabled(on);
+}
+
+bool TMainForm::Logon() {
+  if (!logonForm_->Execute()) return false;
+  target_ = logonForm_->Target();
+  SetLoggedOn(true);
+  sourceView_->Prepare(source_);
+  ui_->pgcObjects->setTabText(0, ProviderOf(source_) + uimsg::kSourcePageSuffix);
+  targetView_->Prepare(target_);
+  ui_->pgcObjects->setTabText(1, ProviderOf(target_) + uimsg::kTargetPageSuffix);
+  auto description = [](TDBObjectFactory* f) {
+    return f->GetDictionary() ? ToQString(f->GetDictionary()->GetConnectionKey()) : QString();
+  };
+  setWindowTitle(uimsg::kTitleLoggedOnHead + ProviderOf(source_) + ": " + description(source_) +
+                 uimsg::kTitleTargetPart + ProviderOf(target_) + ": " + description(target_));
+  return true;
+}
+
+void TMainForm::Logoff() {
+  source_->GetLogon()->Disconnect();
+  for (TDBObjectFactory* t : targets_) t->GetLogon()->Disconnect();
+  if (Connected(source_) || Connected(target_)) return;
+  SetLoggedOn(false);
+  ui_->mdiMain->closeAllSubWindows();
+  sourceView_->Clear();
+  targetView_->Clear();
+  ui_->pgcObjects->setTabText(0, uimsg::kSourcePage);
+  ui_->pgcObjects->setTabText(1, uimsg::kTargetPage);
+  setWindowTitle(uimsg::kTitleNotLoggedOn);
+}
+
+void TMainForm::FirstShow() {
+  if (!Connected(source_) || !Connected(target_)) Logon();
+  if (Connected(source_) && Connected(target_) && !NotShowLaunch() && !startShown_) ShowStartDialog();
+}
+
+void TMainForm::ShowStartDialog() {
+  startShown_ = true;
+  TStartTaskDlg dialog(this);
+  dialog.RunWizard = [this](TTaskKind k) { RunWizard(k); };
+  dialog.RunSessionCommand = [this](TTaskKind k) { RunSessionCommand(k); };
+  dialog.OpenSessionFile = [this](TTaskKind k, const QString& f) { OpenSessionFile(k, f); };
+  dialog.Fill();
+  if (OnStartDialog) {
+    OnStartDialog(dialog);
+    return;
+  }
+  dialog.exec();
+}
+
+void TMainForm::RunWizard(TTaskKind) {
+  Dialogs().Message(this, uimsg::kWizardPlaceholder, TMessageKind::Information);
+}
+
+void TMainForm::RunSessionCommand(TTaskKind kind) {
+  const QString file = Dialogs().OpenFile(this, ui_->mnuOpenSession->title(), SessionFilter(kind), QString());
+  if (!file.isEmpty()) OpenSessionFile(kind, file);
+}
+
+void TMainForm::OpenSessionFile(TTaskKind, const QString&) {
+  Dialogs().Message(this, uimsg::kWizardPlaceholder, TMessageKind::Information);
+}
+
+QString TMainForm::SideTitle(bool source) const {
+  return (source ? uimsg::kSourcePrefix : uimsg::kTargetPrefix) + ProviderOf(source ? source_ : target_) +
+         ":";
+}
+
+void TMainForm::OpenSqlQuery(bool source) {
+  TDBObjectFactory* f = source ? source_ : target_;
+  if (!f) return;
+  AddChildWindow(CreateSqlWindow(ui_->mdiMain, *f, QString(), QString(), false),
+                 SideTitle(source) + uimsg::kQueryTitleTail);
+}
+
+void TMainForm::OpenSqlFile(bool source) {
+  TDBObjectFactory* f = source ? source_ : target_;
+  if (!f) return;
+  const QString file =
+      Dialogs().OpenFile(this, source ? ui_->actOpenSourceSql->text() : ui_->actOpenTargetSql->text(),
+                         uimsg::kSqlFileFilter, QString());
+  if (file.isEmpty()) return;
+  QFile in(file);
+  if (!in.open(QIODevice::ReadOnly)) {
+    Dialogs().Message(this, in.errorString() + ": " + file, TMessageKind::Error);
+    return;
+  }
+  const QString text = QString::fromUtf8(in.readAll());
+  AddChildWindow(CreateSqlWindow(ui_->mdiMain, *f, text, file, false),
+                 SideTitle(source) + " " + QFileInfo(file).fileName());
+}
+
+void TMainForm::ViewData(bool source) {
+  TDBObjectView* view = source ? sourceView_ : targetView_;
+  TDBObjectFactory* f = view->Factory();
+  if (!f || !f->GetDictionary()) return;
+  const QString object = view->SelectedObject();
+  if (object.isEmpty()) {
+    Dialogs().Message(
+        this, uimsg::kPleaseSelectTableOrViewHead + ProviderOf(f) + uimsg::kPleaseSelectTableOrViewTail,
+        TMessageKind::Information);
+    return;
+  }
+  QString sql;
+  try {
+    sql = ToQString(f->GetDictionary()->GetSelectAllSql(ToStdString(view->Schema()), ToStdString(object)));
+  } catch (const std::exception& e) {
+    Dialogs().Message(this, ToQString(e.what()), TMessageKind::Error);
+    return;
+  }
+  AddChildWindow(CreateSqlWindow(ui_->mdiMain, *f, sql, QString(), true), SideTitle(source) + " " + sql);
+}
+
+QString TMainForm::DatabaseInformationText() const {
+  QString text;
+  auto side = [&text](const char* heading, TDBObjectFactory* f) {
+    if (!Connected(f)) return;
+    QString version;
+    try {
+      version = ToQString(f->GetConnection()->ServerVersion());
+    } catch (const std::exception& e) {
+      version = ToQString(e.what());
+    }
+    text += QString(heading) + "\r\nDB Type: " + ToQString(f->GetDBType()) + "\r\nVersion: " + version +
+            "\r\n\r\n";
+  };
+  side(uimsg::kDBInfoSource, source_);
+  side(uimsg::kDBInfoTarget, target_);
+  return text;
+}
+
+void TMainForm::ShowDatabaseInformation() {
+  TDBInfoDlg dialog(this);
+  dialog.SetText(DatabaseInformationText());
+  dialog.exec();
+}
+
+// ---- child windows and the tab strip
+
+QMdiSubWindow* TMainForm::AddChildWindow(QWidget* window, const QString& title) {
+  if (!window) {
+    Dialogs().Message(this, QString(uimsg::kSystemErrorText) + uimsg::kSupportAddress, TMessageKind::Error);
+    return nullptr;
+  }
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->setWindowTitle(title);
+  QMdiSubWindow* sub = ui_->mdiMain->addSubWindow(window);
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  sub->setWindowTitle(title);
+  connect(sub, &QObject::destroyed, this, [this](QObject* o) { SubWindowDestroyed(o); });
+  const int index = tabBar_->addTab(title);
+  tabBar_->setTabData(index, QVariant::fromValue(static_cast<void*>(sub)));
+  tabBar_->show();
+  sub->showMaximized();
+  tabBar_->setCurrentIndex(index);
+  ui_->mdiMain->setActiveSubWindow(sub);
+  return sub;
+}
+
+QList<QMdiSubWindow*> TMainForm::ChildWindows() const { return ui_->mdiMain->subWindowList(); }
+
+int TMainForm::TabOf(QMdiSubWindow* window) const {
+  for (int i = 0; i < tabBar_->count(); ++i)
+    if (tabBar_->tabData(i).value<void*>() == static_cast<void*>(window)) return i;
+  return -1;
+}
+
+void TMainForm::TabChosen(int index) {
+  if (index < 0) return;
+  auto* sub = static_cast<QMdiSubWindow*>(tabBar_->tabData(index).value<void*>());
+  if (sub && ui_->mdiMain->subWindowList().contains(sub)) ui_->mdiMain->setActiveSubWindow(sub);
+}
+
+void TMainForm::SubWindowDestroyed(QObject* window) {
+  int index = -1;
+  for (int i = 0; i < tabBar_->count(); ++i)
+    if (tabBar_->tabData(i).value<void*>() == static_cast<void*>(window)) index = i;
+  if (index < 0) return;
+  const int count = tabBar_->count();
+  // The tab before it becomes active, or the last one when it was the first.
+  const int next = index > 0 ? index - 1 : count - 1;
+  {
+    const QSignalBlocker block(tabBar_);
+    tabBar_->removeTab(index);
+  }
+  if (tabBar_->count() == 0) {
+    tabBar_->hide();
+    return;
+  }
+  const int target = next > index ? next - 1 : next;
+  tabBar_->setCurrentIndex(target);
+  TabChosen(target);
+}
+
+void TMainForm::CloseTab(int index) {
+  if (index < 0 || index >= tabBar_->count()) return;
+  auto* sub = static_cast<QMdiSubWindow*>(tabBar_->tabData(index).value<void*>());
+  if (sub) sub->close();
+}
+
+void TMainForm::RenameTab(int index) {
+  if (index < 0 || index >= tabBar_->count()) return;
+  QString name = tabBar_->tabText(index);
+  if (!Dialogs().AskValue(this, uimsg::kRenameTabTitle, uimsg::kRenameTabPrompt, name)) return;
+  name = name.trimmed();
+  if (name.isEmpty()) return;
+  tabBar_->setTabText(index, name);
+  auto* sub = static_cast<QMdiSubWindow*>(tabBar_->tabData(index).value<void*>());
+  if (sub) {
+    sub->setWindowTitle(name);
+    if (sub->widget()) sub->widget()->setWindowTitle(name);
+  }
+}
+
+}  // namespace qm

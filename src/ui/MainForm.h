@@ -1,0 +1,104 @@
+#pragma once
+// TMainForm: the main window -- toolbar and menus with every command, the
+// object trees of both sides, the child windows in a document area with a
+// tab strip, and the logon state.
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "ui/StartTaskDlg.h"
+
+class QAction;
+class QMdiSubWindow;
+class QTabBar;
+class QToolButton;
+
+namespace Ui {
+class TMainForm;
+}
+
+namespace qm {
+
+class TDBObjectFactory;
+class TDBObjectView;
+class TDBToDBLogonForm;
+
+class TMainForm : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // source and the target factories to choose from (the program's target
+  // kind first); none owned.
+  TMainForm(TDBObjectFactory* source, std::vector<TDBObjectFactory*> targets, QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  // First show: logon when a side is not connected; then the start dialog
+  // (once per run, unless "Do not show on start").
+  void FirstShow();
+  // actLogon: the logon window; true when both sides are connected.
+  bool Logon();
+  // actLogoff.
+  void Logoff();
+  bool IsLoggedOn() const { return loggedOn_; }
+  TDBObjectFactory* Source() const { return source_; }
+  TDBObjectFactory* Target() const { return target_; }
+
+  // Child windows: placed maximised with a tab that becomes active. Null
+  // (and the system-error message) when window is null.
+  QMdiSubWindow* AddChildWindow(QWidget* window, const QString& title);
+  QTabBar* TabBar() const { return tabBar_; }
+  QList<QMdiSubWindow*> ChildWindows() const;
+  void CloseTab(int index);
+  void RenameTab(int index);
+  QMenu* TabPopup() const { return tabPopup_; }
+
+  // The commands.
+  void OpenSqlQuery(bool source);
+  void OpenSqlFile(bool source);
+  void ViewData(bool source);
+  void RunWizard(TTaskKind kind);
+  void RunSessionCommand(TTaskKind kind);
+  void OpenSessionFile(TTaskKind kind, const QString& file);
+  void ShowStartDialog();
+  void ShowDatabaseInformation();
+  QString DatabaseInformationText() const;
+
+  TDBObjectView* SourceView() const { return sourceView_; }
+  TDBObjectView* TargetView() const { return targetView_; }
+  TDBToDBLogonForm* LogonForm() const { return logonForm_; }
+  // Called when the logon window switches the target kind.
+  std::function<void(TDBObjectFactory*)> OnTargetChanged;
+  // Test hook: the start dialog is created, filled and handed here instead
+  // of being shown modally.
+  std::function<void(TStartTaskDlg&)> OnStartDialog;
+  bool StartDialogShown() const { return startShown_; }
+
+ private:
+  void BindActions();
+  void BuildToolBar();
+  void SetLoggedOn(bool on);
+  QString SideTitle(bool source) const;
+  void SubWindowDestroyed(QObject* window);
+  void TabChosen(int index);
+  int TabOf(QMdiSubWindow* window) const;
+
+  std::unique_ptr<Ui::TMainForm> ui_;
+  TDBObjectFactory* source_;
+  std::vector<TDBObjectFactory*> targets_;
+  TDBObjectFactory* target_;
+  TDBToDBLogonForm* logonForm_;
+  TDBObjectView* sourceView_;
+  TDBObjectView* targetView_;
+  QTabBar* tabBar_;
+  QMenu* tabPopup_;
+  int popupTab_ = -1;
+  QToolButton* btnImport_ = nullptr;
+  QToolButton* btnQuery_ = nullptr;
+  QToolButton* btnSession_ = nullptr;
+  QToolButton* btnTask_ = nullptr;
+  bool loggedOn_ = false;
+  bool startShown_ = false;
+};
+
+}  // namespace qm

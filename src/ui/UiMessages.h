@@ -1,0 +1,107 @@
+#pragma once
+// Captions and messages of the main window, the object trees, the logon
+// windows, the start dialog and the about box, shared by code and tests.
+namespace qm::uimsg {
+
+// Application and main window
+inline constexpr const char* kAppTitle = "Quernmill";
+inline constexpr const char* kTitleNotLoggedOn = "Quernmill -- Not Logged On";
+inline constexpr const char* kTitleLoggedOnHead = "Quernmill -- Source ";
+inline constexpr const char* kTitleTargetPart = "  Target ";
+inline constexpr const char* kSourcePageSuffix = " (Source)";
+inline constexpr const char* kTargetPageSuffix = " (Target)";
+inline constexpr const char* kSourcePage = "Source DB";
+inline constexpr const char* kTargetPage = "Target DB";
+inline constexpr const char* kAboutCaption = "About Quernmill";
+inline constexpr const char* kSourcePrefix = "Source ";
+inline constexpr const char* kTargetPrefix = "Target ";
+inline constexpr const char* kQueryTitleTail = " Query";
+inline constexpr const char* kPleaseSelectTable = "Please select a table.";
+inline constexpr const char* kPleaseSelectTableOrViewHead = "Please select a ";
+inline constexpr const char* kPleaseSelectTableOrViewTail = " table or view.";
+inline constexpr const char* kDropTableHead = "Drop table ";
+inline constexpr const char* kDropTableTail = "?";
+inline constexpr const char* kSystemErrorTitle = "System Error";
+inline constexpr const char* kSystemErrorText =
+    "Can not create the window. Please report this failure to the support address: ";
+inline constexpr const char* kSupportAddress = "support@quernmill.invalid";
+inline constexpr const char* kRenameTabTitle = "Rename Tab Name";
+inline constexpr const char* kRenameTabPrompt = "New name:";
+inline constexpr const char* kTabClose = "Close";
+inline constexpr const char* kTabRename = "Rename";
+inline constexpr const char* kWizardPlaceholder =
+    "The conversion wizards are not part of this version yet; sessions can be run from the command line "
+    "(quernmill session=FILE).";
+inline constexpr const char* kNotAvailable = "This command is not available in this version.";
+inline constexpr const char* kDBInfoCaption = "Database Information";
+inline constexpr const char* kDBInfoSource = "[Source DB]";
+inline constexpr const char* kDBInfoTarget = "[Target DB]";
+inline constexpr const char* kHelpFile = "README.md";
+
+// Object tree
+inline constexpr const char* kTablesNode = "Tables";
+inline constexpr const char* kViewsNode = "Views";
+inline constexpr const char* kSchemaLabel = "Schema";
+inline constexpr const char* kRefresh = "Refresh";
+inline constexpr const char* kRefreshHint = "Refresh Object Tree";
+inline constexpr const char* kCreateTable = "Create Table";
+inline constexpr const char* kCreateTableHint = "Create New Table";
+inline constexpr const char* kDropTable = "Drop Table";
+inline constexpr const char* kViewTableStruct = "View Table Struct";
+inline constexpr const char* kViewTableData = "View Table Data";
+
+// Session and SQL file choices: default extension and filter (Qt form).
+inline constexpr const char* kTableSessionFilter = "Import Table Session File (*.uld)";
+inline constexpr const char* kQuerySessionFilter = "Import Qeury Session File (*.ulq)";
+inline constexpr const char* kSimilarSessionFilter = "Import Similar Tables Session File (*.uls)";
+inline constexpr const char* kAllSessionFilter = "Import All Tables Session File (*.ula)";
+inline constexpr const char* kSqlFileFilter = "Sql File (*.sql)";
+
+// Start dialog
+inline constexpr const char* kStartTitle = "Start a task - Quernmill";
+inline constexpr const char* kStartWizardGroup = "Wizard";
+inline constexpr const char* kStartSessionGroup = "Open Saved Session";
+inline constexpr const char* kImportFromTable = "Import From Table";
+inline constexpr const char* kImportFromQuery = "Import From Query";
+inline constexpr const char* kImportAllTables = "Import All Tables";
+inline constexpr const char* kImportSimilarTables = "Import Similar Tables";
+inline constexpr const char* kDoNotShowOnStart = "Do not show on start";
+inline constexpr const char* kNotShowLaunchValue = "NotShowLaunch";
+
+// Logon windows
+inline constexpr const char* kLogonCaption = "Quernmill Logon";
+inline constexpr const char* kSingleLogonCaption = "Logon - Quernmill";
+inline constexpr const char* kConnect = "Connect";
+inline constexpr const char* kTestConnection = "Test Connection";
+inline constexpr const char* kConnecting = "Connecting ...";
+inline constexpr const char* kConnected = "Connected.";
+inline constexpr const char* kSuccessful = "Successful!";
+inline constexpr const char* kCannotConnect = "Cannot Connect.";
+inline constexpr const char* kNotConnected = "Not Connected.";
+inline constexpr const char* kLogOnToSource = "Please log on to source ";
+inline constexpr const char* kLogOnToTarget = "Please log on to target ";
+inline constexpr const char* kRoleSource = "Source";
+inline constexpr const char* kRoleDest = "Dest";
+inline constexpr const char* kTargetKind = "Target kind";
+inline constexpr const char* kHelpTopicTail = "_logon.html";
+
+inline constexpr const char* kSqliteFileFilter = "SQLite DB Files (*.db *.db3 *.sqlite)";
+inline constexpr const char* kInputSqliteFile = "Please input Sqlite file name.";
+inline constexpr const char* kSqliteErrorHint = "  Sqlite file: ";
+
+inline constexpr const char* kOciConnect = "OCI Connect";
+inline constexpr const char* kTcpConnect = "TCP/IP Connect";
+inline constexpr const char* kProtocolHint =
+    "\"OCI Connect\" need Oracle client.\n\"TCP/IP Connect\" not need.";
+inline constexpr const char* kInputUsername = "Please input Username";
+inline constexpr const char* kInputPassword = "Please input Password";
+inline constexpr const char* kInputServer = "Please input Server IP";
+inline constexpr const char* kInputPort = "Please input Port";
+inline constexpr const char* kInputDatabase = "Please input Database";
+inline constexpr const char* kSelectDatabase = "Please select or input Database";
+inline constexpr const char* kOciHint =
+    "\r\nCan not connect with protocol \"OCI Connect\", please try with protocol \"TCP/IP Connect\".";
+inline constexpr const char* kInputSSHHost = "Please input SSH host";
+inline constexpr const char* kInputSSHUser = "Please input SSH user name";
+
+}  // namespace qm::uimsg
