@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 #include "platform/Config.h"
@@ -648,6 +649,21 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
   std::string ServerVersion() override { return sqlite3_libversion(); }
   bool CreatedDatabase() const override { return db_ && created_; }
 
+  void Interrupt() override {
+    if (db_) sqlite3_interrupt(db_);
+  }
+  bool SetProgressHandler(std::function<bool()> handler) override {
+    progress_ = std::move(handler);
+    if (db_) {
+      // Every 1,000 virtual-machine steps: a few microseconds of work.
+      if (progress_)
+        sqlite3_progress_handler(db_, 1000, &TSQLiteConnection::OnProgress, this);
+      else
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+    }
+    return true;
+  }
+
   void StartTransaction() override { Exec("BEGIN"); }
   void Commit() override { Exec("COMMIT"); }
   void Rollback() override {
@@ -936,7 +952,13 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
     return set;
   }
 
+  static int OnProgress(void* self) {
+    const auto& handler = static_cast<TSQLiteConnection*>(self)->progress_;
+    return handler && handler() ? 1 : 0;
+  }
+
   sqlite3* db_ = nullptr;
+  std::function<bool()> progress_;
   std::string path_;
   TKindOptions opts_;
   bool force_ = false;
