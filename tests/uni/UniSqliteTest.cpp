@@ -493,7 +493,11 @@ TEST_F(UniScriptTest, EachStatementThatRanIsReportedWithItsAffectedRows) {
       "insert into s select a + 1 from s union all select 7;\n"
       "select * from s;\n"
       "insert into nosuch values (2);\n"
-      "update s set a = a;\n";
+      "begin;\n"
+      "update s set a = a;\n"
+      "commit;\n"
+      "create table s2(b);\n"
+      "update s set a = 0 where a < 0;\n";
   std::vector<std::string> seen;
   s.OnStatement = [&](std::string_view statement, int64_t rows) {
     seen.push_back(std::string(statement) + " => " + std::to_string(rows));
@@ -502,7 +506,9 @@ TEST_F(UniScriptTest, EachStatementThatRanIsReportedWithItsAffectedRows) {
   s.Execute();
   EXPECT_EQ(seen, (std::vector<std::string>{"insert into s values (1) => 1",
                                             "insert into s select a + 1 from s union all select 7 => 2",
-                                            "select * from s => 0", "update s set a = a => 3"}));
+                                            "select * from s => 0", "begin => 0", "update s set a = a => 3",
+                                            "commit => 0", "create table s2(b) => 0",
+                                            "update s set a = 0 where a < 0 => 0"}));
 
   s.SQL = "insert into s values (8); insert into s values (9);";
   s.OnStatement = [](std::string_view, int64_t) { throw Exception("Cancelled"); };

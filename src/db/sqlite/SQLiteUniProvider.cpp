@@ -355,6 +355,9 @@ class TSQLiteStatement : public TUniProviderStatement {
     const bool rows = ReturnsRows();
     for (int r = 0; r < rowCount; ++r) {
       Bind(params, r, rows);
+      // changes() keeps the count of the last statement that changed rows:
+      // BEGIN, COMMIT or CREATE after an INSERT would report the INSERT's.
+      const sqlite3_int64 totalBefore = sqlite3_total_changes64(db_);
       const int rc = sqlite3_step(stmt_);
       if (rows) {
         if (rc == SQLITE_ROW) {
@@ -369,7 +372,7 @@ class TSQLiteStatement : public TUniProviderStatement {
         return;
       }
       if (rc != SQLITE_DONE && rc != SQLITE_ROW) Fail(rc);
-      changes_ += sqlite3_changes64(db_);
+      if (sqlite3_total_changes64(db_) != totalBefore) changes_ += sqlite3_changes64(db_);
       sqlite3_reset(stmt_);
     }
   }
