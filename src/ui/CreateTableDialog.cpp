@@ -94,8 +94,10 @@ void TCreateTableDlg::Bind() {
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->horizontalHeader()->setStretchLastSection(true);
   }
-  ui_->grdColumns->setColumnWidth(clmFieldName, 150);
-  ui_->grdColumns->setColumnWidth(clmDataType, 140);
+  const int widths[] = {150, 140, 90, 70, 80, 110};
+  for (int c = 0; c < 6; ++c) ui_->grdColumns->setColumnWidth(c, widths[c]);
+  ui_->grdIndexes->setColumnWidth(clmIndexName, 180);
+  ui_->grdIndexes->setColumnWidth(clmIndexColumns, 240);
 
   auto* menu = new QMenu(ui_->btnChangeView);
   menu->addAction(kViewSql, this, &TCreateTableDlg::ViewSql);

@@ -177,8 +177,14 @@ void TSqlForm::Bind() {
   ui_->btnClear->setDefaultAction(ui_->actClear);
   ui_->btnRun->setDefaultAction(ui_->actRunSql);
   ui_->btnCancel->setDefaultAction(ui_->actCancel);
-  for (QToolButton* b : {ui_->tbLoad, ui_->tbSave, ui_->btnClear, ui_->btnRun, ui_->btnCancel, ui_->btnWrap})
-    b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  for (QToolButton* b : {ui_->tbLoad, ui_->tbSave, ui_->btnClear, ui_->btnRun, ui_->btnCancel, ui_->btnWrap}) {
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    b->setFixedWidth(64);
+  }
+  ui_->pnlTools->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+  ui_->layBody->setStretch(1, 1);
+  ui_->Splitter1->setStretchFactor(0, 2);
+  ui_->Splitter1->setStretchFactor(1, 3);
 
   model_ = new TQueryGridModel(this);
   ui_->SqlGrid->setModel(model_);
