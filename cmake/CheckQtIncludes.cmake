@@ -5,6 +5,7 @@ file(GLOB_RECURSE _files RELATIVE ${ROOT} ${ROOT}/src/*.h ${ROOT}/src/*.cpp ${RO
 set(_bad "")
 foreach(f ${_files})
   if(f MATCHES "^(src/wizard|src/ui|tests/wizard|tests/ui|bench/ui)/" OR f STREQUAL "tests/support/QtTestMain.cpp"
+     OR f STREQUAL "tests/support/DialogRecorder.h"
      OR f MATCHES "^src/app/Window")
     continue()
   endif()
