@@ -342,7 +342,7 @@ void TSqlForm::Run() {
   if (helper_ && connection_) {
     try {
       countRecords_ = helper_->IsQuerySupported(*connection_, sql);
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
       countRecords_ = false;
     }
   }

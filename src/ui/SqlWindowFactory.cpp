@@ -13,8 +13,19 @@
 
 namespace qm {
 
-TSqlForm* CreateSqlWindow(QWidget* parent, const QString& sideName, TDBObjectFactory* factory) {
+namespace {
+
+// Closing a window closes its result and frees it.
+TSqlForm* NewWindow(QWidget* parent) {
   auto* form = new TSqlForm(parent);
+  form->setAttribute(Qt::WA_DeleteOnClose);
+  return form;
+}
+
+}  // namespace
+
+TSqlForm* CreateSqlWindow(QWidget* parent, const QString& sideName, TDBObjectFactory* factory) {
+  auto* form = NewWindow(parent);
   form->setWindowTitle(sideName + sqlwin::kQuerySuffix);
   form->SetObjectFactory(factory);
   return form;
@@ -22,7 +33,7 @@ TSqlForm* CreateSqlWindow(QWidget* parent, const QString& sideName, TDBObjectFac
 
 TSqlForm* OpenSqlFileWindow(QWidget* parent, const QString& prefix, const QString& fileName, TDBObjectFactory* source,
                             TDBObjectFactory* target) {
-  auto* form = new TSqlForm(parent);
+  auto* form = NewWindow(parent);
   form->setWindowTitle(prefix + " " + QFileInfo(fileName).fileName());
   form->SetObjectFactory(source ? source : target);
   form->LoadFile(fileName);
@@ -31,7 +42,7 @@ TSqlForm* OpenSqlFileWindow(QWidget* parent, const QString& prefix, const QStrin
 
 TSqlForm* CreateSqlWindowAndRun(QWidget* parent, const QString& prefix, const QString& statement,
                                 TDBObjectFactory* factory) {
-  auto* form = new TSqlForm(parent);
+  auto* form = NewWindow(parent);
   form->setWindowTitle(prefix + " " + statement);
   form->SetObjectFactory(factory);
   form->SetSqlText(statement);

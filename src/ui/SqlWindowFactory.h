@@ -2,7 +2,7 @@
 // What the main window calls to open SQL windows and the create-table
 // dialog. Every window is bound to one database side through that side's
 // object factory (kind and connection; not owned, it must outlive the
-// window).
+// window). The windows free themselves when closed.
 #include <QString>
 #include <string>
 

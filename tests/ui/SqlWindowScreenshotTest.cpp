@@ -36,8 +36,8 @@ class DemoSide : public ::testing::Test {
  public:
   void SetUp() override {
     RegisterSqliteKind();
-    const char* source = std::getenv("QM_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
+    const char* env = std::getenv("QM_SOURCE_DIR");
+    const char* source = env && *env ? env : QM_UI_TEST_SOURCE_DIR;
     path = dir.File("shop.db");
     {
       test::SqliteFile db(path);
