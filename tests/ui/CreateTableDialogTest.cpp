@@ -18,6 +18,7 @@
 #include "schema/CreateTableCommand.h"
 #include "schema/Messages.h"
 #include "support/DialogRecorder.h"
+#include "support/OracleGrammar.h"
 #include "support/SqliteFile.h"
 #include "support/TestSupport.h"
 #include "ui/CreateTableDialog.h"
@@ -232,6 +233,45 @@ TEST_F(CreateTableDialog, AFailedCreateShowsTheStatementAndKeepsTheDialog) {
   EXPECT_FALSE(m.Created);
   EXPECT_EQ(dlg.MessageForm()->findChild<QWidget*>("txtMessage")->palette().color(QPalette::WindowText),
             QColor(Qt::red));
+}
+
+// For Oracle the dialog's View SQL shows the statements of the kind's
+// generator (schema-qualified, the kind's types), and the independent
+// grammar accepts them.
+TEST_F(CreateTableDialog, TheOracleStatementsOfViewSqlParse) {
+  auto oracle = NewTableCreatorFor("Oracle");
+  TCreateTableModel m;
+  m.SetTableCreator(oracle.get());
+  m.SetSchemas(true, {"SCOTT"}, "SCOTT");
+  TCreateTableDlg dlg;
+  dlg.SetModel(&m);
+  Find<QLineEdit>(dlg, "edtTableName")->setText("parts");
+  auto* columns = Find<QTableWidget>(dlg, "grdColumns");
+  Find<QToolButton>(dlg, "btnInsertColumn")->click();
+  SetCell(columns, 0, TCreateTableDlg::clmFieldName, "id");
+  SetCell(columns, 0, TCreateTableDlg::clmDataType, "number(10)");
+  Tick(columns, 0, TCreateTableDlg::clmPK, true);
+  columns->setCurrentCell(0, 0);
+  Find<QToolButton>(dlg, "btnInsertColumn")->click();
+  SetCell(columns, 1, TCreateTableDlg::clmFieldName, "label");
+  SetCell(columns, 1, TCreateTableDlg::clmDataType, "varchar2(40)");
+  Find<QToolButton>(dlg, "btnInsertIndex")->click();
+  auto* indexes = Find<QTableWidget>(dlg, "grdIndexes");
+  SetCell(indexes, 0, TCreateTableDlg::clmIndexName, "parts_label");
+  SetCell(indexes, 0, TCreateTableDlg::clmIndexColumns, "label");
+  dlg.ViewSql();
+  const QString sql = Find<QsciScintilla>(dlg, "synSql")->text();
+  EXPECT_TRUE(sql.contains("\"SCOTT\".\"parts\"")) << sql.toStdString();
+  EXPECT_TRUE(sql.contains("varchar2(40 char)")) << sql.toStdString();
+  const std::string missing = test::OracleGrammarMissing();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  std::vector<std::string> statements{oracle->GetCreateTableSql()};
+  for (const std::string& index : oracle->GetIndexSql()) statements.push_back(index);
+  EXPECT_EQ(statements.size(), 2u);
+  test::TempDir dir;
+  int rc = -1;
+  const std::string report = test::RunOracleGrammar(statements, dir.Path(), rc);
+  EXPECT_EQ(rc, 0) << report << "\n" << sql.toStdString();
 }
 
 }  // namespace
