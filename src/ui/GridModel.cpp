@@ -44,13 +44,13 @@ int TQueryGridModel::columnCount(const QModelIndex& parent) const {
 }
 
 bool TQueryGridModel::canFetchMore(const QModelIndex& parent) const {
-  return !parent.isValid() && !failed_ && query_ && query_->Active() && !query_->Eof();
+  return !parent.isValid() && !failed_ && !fetching_ && query_ && query_->Active() && !query_->Eof();
 }
 
 void TQueryGridModel::ReadRows(int count) {
   const int columns = static_cast<int>(types_.size());
   int read = 0;
-  while (read < count && canFetchMore()) {
+  while (read < count && !failed_ && query_ && query_->Active() && !query_->Eof()) {
     if (rows_ % kFetchBlock == 0) {
       blocks_.emplace_back();
       blocks_.back().Ends.reserve(static_cast<size_t>(kFetchBlock * columns));
@@ -73,7 +73,7 @@ void TQueryGridModel::ReadRows(int count) {
     ++read;
     query_->Next();
   }
-  if (!blocks_.empty() && (rows_ % kFetchBlock == 0 || !canFetchMore())) blocks_.back().Data.shrink_to_fit();
+  if (!blocks_.empty() && (rows_ % kFetchBlock == 0 || query_->Eof())) blocks_.back().Data.shrink_to_fit();
 }
 
 void TQueryGridModel::fetchMore(const QModelIndex& parent) {
@@ -82,12 +82,16 @@ void TQueryGridModel::fetchMore(const QModelIndex& parent) {
   // ends the result here and is reported through FetchFailed.
   const int before = rows_;
   QString error;
+  fetching_ = true;
+  if (OnFetchStart) OnFetchStart();
   try {
     ReadRows(kFetchBlock);
   } catch (const std::exception& e) {
     error = ToQString(e.what());
     failed_ = true;
   }
+  fetching_ = false;
+  if (OnFetchEnd) OnFetchEnd();
   const int read = rows_ - before;
   if (read > 0) {
     // Rows already stored; the view is told about them in one go.

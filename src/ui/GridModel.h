@@ -64,6 +64,11 @@ class TQueryGridModel : public QAbstractTableModel {
   // Bytes held for the rows read so far (buffers, ends and null marks).
   size_t MemoryBytes() const;
 
+  // Called around every read of rows (the owner keeps its window alive
+  // meanwhile); no further read starts until the current one ended.
+  std::function<void()> OnFetchStart;
+  std::function<void()> OnFetchEnd;
+
  signals:
   // Reading the next rows failed with this message; the result ends there.
   void FetchFailed(const QString& message);
@@ -83,6 +88,7 @@ class TQueryGridModel : public QAbstractTableModel {
   std::vector<TBlock> blocks_;
   int rows_ = 0;
   bool failed_ = false;
+  bool fetching_ = false;
 };
 
 }  // namespace qm

@@ -157,6 +157,7 @@ TSqlForm::TSqlForm(QWidget* parent)
 }
 
 TSqlForm::~TSqlForm() {
+  fetchGuard_.reset();
   ui_->SqlGrid->setModel(nullptr);
   qrySql_.Close();
 }
@@ -233,6 +234,12 @@ void TSqlForm::Bind() {
   });
   if (auto* corner = grid->findChild<QAbstractButton*>())
     connect(corner, &QAbstractButton::clicked, this, [this] { SelectAll(); });
+  // Reading rows as the grid is scrolled keeps the window alive like a run
+  // (and can be cancelled); inside a run the run's guard does that.
+  model_->OnFetchStart = [this] {
+    if (!running_) fetchGuard_ = std::make_unique<TRunGuard>(*this);
+  };
+  model_->OnFetchEnd = [this] { fetchGuard_.reset(); };
   connect(model_, &TQueryGridModel::FetchFailed, this, [this](const QString& message) {
     AddInfo(message, true);
     AddInfo(QString(), true);

@@ -5,9 +5,9 @@
 // the affected rows and the elapsed time.
 //
 // Everything runs on the window's thread. While SQL runs the window keeps
-// answering: SQLite calls back while it works, scripts report every
-// statement, the grid reads rows in blocks, and each of them lets pending
-// events run at most every PumpIntervalMs. Cancel (or Esc in the window)
+// answering: SQLite calls back while it works (also while the grid reads
+// more rows as it is scrolled), scripts report every statement, and each of
+// them lets pending events run at most every PumpIntervalMs. Cancel (or Esc in the window)
 // stops a running SQLite statement at once and a script before its next
 // statement. While running the window refuses to close and Run does
 // nothing.
@@ -118,6 +118,7 @@ class TSqlForm : public QWidget {
   void Pump(bool now = false);
   // A progress handler on the connection for the length of a run.
   class TRunGuard;
+  std::unique_ptr<TRunGuard> fetchGuard_;  // while the grid reads rows
 
   std::unique_ptr<Ui::TSqlForm> ui_;
   std::unique_ptr<TTextViewerForm> viewer_;

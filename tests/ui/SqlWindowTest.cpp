@@ -234,6 +234,37 @@ TEST_F(SqlWindow, TheGridReadsRowsOnlyAsTheyAreNeeded) {
   EXPECT_FALSE(m.canFetchMore());
 }
 
+// Rows read while the grid is scrolled keep the window answering too, and
+// a Cancel meanwhile ends the result with the database's message.
+TEST_F(SqlWindow, ReadingMoreRowsKeepsTheWindowAnsweringAndCanBeCancelled) {
+  form.Editor()->setText(
+      "select a.n, (select count(*) from big b where b.n <= a.n) as below from big a");
+  form.Run();
+  ASSERT_TRUE(form.GridShown());
+  TQueryGridModel& m = *form.GridModel();
+  int ticks = 0;
+  bool runningSeen = false;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    ++ticks;
+    runningSeen = runningSeen || form.IsRunning();
+  });
+  ticker.start(0);
+  m.fetchMore();
+  EXPECT_GT(ticks, 0);
+  EXPECT_TRUE(runningSeen);
+  EXPECT_FALSE(form.IsRunning());
+  EXPECT_EQ(m.rowCount(), 2 * TQueryGridModel::kFetchBlock);
+
+  QObject::disconnect(&ticker, nullptr, nullptr, nullptr);
+  QObject::connect(&ticker, &QTimer::timeout, [&] { form.Cancel(); });
+  m.fetchMore();
+  ticker.stop();
+  EXPECT_FALSE(m.canFetchMore());
+  EXPECT_EQ(Info()[0], "interrupted");
+  EXPECT_FALSE(form.IsRunning());
+}
+
 TEST_F(SqlWindow, CopyTakesTheSelectionByModeAndReadsTheRestFirst) {
   form.Editor()->setText("select n, n * 2 as d from big where n <= 300");
   form.Run();
