@@ -236,3 +236,11 @@ awk -F'\t' -v n="$ORACLE_TABLES" '
     printf "oracle_many_tables_trips_per_table %.2f trips -\n", all / n
     printf "oracle_many_tables_trips_per_table_beyond_rows %.2f trips <=8\n", (all - rows - cm) / n
   }' "$WORK/ora_trips.txt"
+
+# ---- (7) The SQL window's grid over ROWS rows, offscreen (desktop builds).
+if cmake --build "$BUILD" --target bench_sql_window -j"$JOBS" >/dev/null 2>&1; then
+  QT_QPA_PLATFORM=offscreen "$BUILD/bench/ui/bench_sql_window" "$ROWS" "$WORK/window.db" 2>/dev/null ||
+    echo "# the SQL window figure failed"
+else
+  echo "# bench_sql_window not built (QM_DESKTOP off?)"
+fi

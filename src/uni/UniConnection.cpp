@@ -72,8 +72,18 @@ void TUniConnection::Connect() {
   params.SpecificOptions = SpecificOptions;
   auto conn = provider_->CreateConnection();
   conn->Open(params);
+  if (progress_) conn->SetProgressHandler(progress_);
   conn_ = std::move(conn);
   inTransaction_ = false;
+}
+
+void TUniConnection::Interrupt() {
+  if (conn_) conn_->Interrupt();
+}
+
+bool TUniConnection::SetProgressHandler(std::function<bool()> handler) {
+  progress_ = std::move(handler);
+  return conn_ ? conn_->SetProgressHandler(progress_) : false;
 }
 
 void TUniConnection::Close() {

@@ -18,6 +18,7 @@
 //
 // Not thread-safe: one thread uses a connection and its queries.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -92,6 +93,22 @@ class TUniConnection {
   // Runs one statement without parameters and returns the rows it changed.
   int64_t ExecSQL(std::string_view sql);
 
+  // Asks the statement now running on this connection to stop; it fails
+  // with the engine's message. Safe from another thread or from the
+  // progress handler; does nothing when closed or idle. SQLite: while a
+  // result is still open (not read to its end nor closed) the interrupt
+  // also hits statements started before that result closes, so a caller on
+  // the connection's own thread stops a statement by returning true from
+  // the progress handler instead.
+  void Interrupt();
+  // Installs (empty: removes) a handler called now and then while a
+  // statement runs inside the engine, also across a later Connect; a
+  // handler returning true interrupts the statement. False when the
+  // connection is closed or its provider cannot call back during a
+  // statement (SQLite can, Oracle cannot: there a statement is stopped only
+  // by Interrupt).
+  bool SetProgressHandler(std::function<bool()> handler);
+
   // The provider's session; raises "Connection is not active" when closed.
   TUniProviderConnection& ProviderConnection();
 
@@ -103,6 +120,7 @@ class TUniConnection {
   std::unique_ptr<TUniProvider> provider_;
   std::unique_ptr<TUniProviderConnection> conn_;
   bool inTransaction_ = false;
+  std::function<bool()> progress_;
   std::vector<TUniConnectionClient*> clients_;
 };
 

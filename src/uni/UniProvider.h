@@ -15,6 +15,7 @@
 //  - The per-row path (Execute of a prepared statement, Fetch, reading a
 //    value) allocates nothing it can reuse and never prepares again.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -189,6 +190,16 @@ class TUniProviderConnection {
   // into SQL. Raises "Unknown metadata kind: <kind>" for other kinds.
   virtual std::unique_ptr<TUniProviderCursor> GetMetaData(const std::string& kind,
                                                           const TNameValueList& restrictions) = 0;
+
+  // Asks the statement running on this session to stop as soon as it can;
+  // it then fails with the engine's message. Safe from another thread and
+  // from the progress handler; does nothing when no statement runs.
+  virtual void Interrupt() {}
+  // Calls handler now and then while a statement runs inside the engine (a
+  // long query, a recursive CTE); a handler returning true interrupts that
+  // statement. An empty handler removes it. False when the engine cannot
+  // call back during a statement (the handler is then never called).
+  virtual bool SetProgressHandler(std::function<bool()> handler) { return false; }
 
   // The statement that counts the rows of query sql (given without a
   // trailing ";"; it may end in a line comment, hence the line break).

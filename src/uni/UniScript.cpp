@@ -76,6 +76,7 @@ void TUniScript::Execute() {
       if (DataSet && !piece.Statement->ReturnsRows() && IsBlankScript(conn, rest))
         throw Exception(uni_msg::kLastStatementNoRows + std::string(text));
     }
+    int64_t affected = 0;
     try {
       if (piece.Statement->ReturnsRows() && DataSet && IsBlankScript(conn, rest)) {
         if (DataSet->Connection() != Connection()) DataSet->SetConnection(Connection());
@@ -83,16 +84,20 @@ void TUniScript::Execute() {
         return;
       }
       piece.Statement->Execute(kNoParams, 1);
-      if (piece.Statement->ReturnsRows())
+      const bool rows = piece.Statement->ReturnsRows();
+      if (rows)
         while (piece.Statement->Fetch()) {
         }
       piece.Statement->Reset();
+      affected = rows ? 0 : piece.Statement->RowsAffected();
     } catch (const Exception& e) {
       // Rethrown as caught: a derived error (a lost connection) keeps its type.
       const TErrorAction a = action(e, text);
       if (a == eaFail) throw;
       if (a == eaAbort) return;
+      continue;
     }
+    if (OnStatement) OnStatement(text, affected);
   }
 }
 

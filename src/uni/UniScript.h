@@ -17,6 +17,7 @@
 // is opened on DataSet (a TUniQuery), which then stands on its first row.
 // Row-returning statements before the last one are run and their rows
 // dropped.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,13 @@ class TUniScript : public TUniConnectionClient {
 
   using ErrorHandler = std::function<void(const Exception& error, std::string_view statement, TErrorAction& action)>;
   ErrorHandler OnError;
+  // Called after each statement that ran without error, with its text and
+  // the rows it changed (0 for one that returned rows); not for the last
+  // statement opened on DataSet. Lets a caller show progress and keep a
+  // window alive between statements; it may raise to end the run (the
+  // statements before stay done).
+  using StatementHandler = std::function<void(std::string_view statement, int64_t rowsAffected)>;
+  StatementHandler OnStatement;
 
   // Runs SQL; "Connection is not active" when there is no open connection.
   void Execute();

@@ -335,3 +335,15 @@ TEST_F(OracleProvider, RowByRowExecutionBindsOnlyTheRowItRuns) {
     EXPECT_EQ(fake.TableRows(), "r0\nr1\nr3\n");
   }
 }
+
+// Interrupt reaches the client as OCIBreak on the session; without a
+// session nothing is called.
+TEST_F(OracleProvider, InterruptBreaksTheRunningCall) {
+  conn.Interrupt();
+  EXPECT_EQ(fake.Log().find("OCIBreak"), std::string::npos);
+  conn.Connect();
+  EXPECT_FALSE(conn.SetProgressHandler([] { return false; }));
+  conn.Interrupt();
+  EXPECT_NE(fake.Log().find("OCIBreak"), std::string::npos);
+  conn.SetProgressHandler({});
+}

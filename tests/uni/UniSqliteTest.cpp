@@ -483,5 +483,71 @@ TEST_F(UniScriptTest, RowsBeforeTheLastStatementAreDroppedButItsEffectsKept) {
   EXPECT_EQ(Column(result, "a"), (std::vector<std::string>{"1", "2"}));
 }
 
+
+// The per-statement callback: every statement that ran, with the rows it
+// changed, in order; a failed one is not reported; a raise ends the run.
+TEST_F(UniScriptTest, EachStatementThatRanIsReportedWithItsAffectedRows) {
+  TUniScript s(&conn_);
+  s.SQL =
+      "insert into s values (1);\n"
+      "insert into s select a + 1 from s union all select 7;\n"
+      "select * from s;\n"
+      "insert into nosuch values (2);\n"
+      "begin;\n"
+      "update s set a = a;\n"
+      "commit;\n"
+      "create table s2(b);\n"
+      "update s set a = 0 where a < 0;\n";
+  std::vector<std::string> seen;
+  s.OnStatement = [&](std::string_view statement, int64_t rows) {
+    seen.push_back(std::string(statement) + " => " + std::to_string(rows));
+  };
+  s.OnError = [](const Exception&, std::string_view, TErrorAction& action) { action = eaContinue; };
+  s.Execute();
+  EXPECT_EQ(seen, (std::vector<std::string>{"insert into s values (1) => 1",
+                                            "insert into s select a + 1 from s union all select 7 => 2",
+                                            "select * from s => 0", "begin => 0", "update s set a = a => 3",
+                                            "commit => 0", "create table s2(b) => 0",
+                                            "update s set a = 0 where a < 0 => 0"}));
+
+  s.SQL = "insert into s values (8); insert into s values (9);";
+  s.OnStatement = [](std::string_view, int64_t) { throw Exception("Cancelled"); };
+  EXPECT_EQ(ErrorOf([&] { s.Execute(); }), "Cancelled");
+  EXPECT_EQ(Values().back(), "8");
+}
+
+// A long statement can be stopped: from the progress handler (which also
+// runs while the engine works, so a window can stay alive) and through
+// Interrupt; the connection stays usable and the handler can be removed.
+TEST_F(UniConnectionTest, ALongStatementIsInterruptedAndTheConnectionStaysUsable) {
+  Open("create table t(a); insert into t values (1);");
+  const char* kEndless = "with recursive c(n) as (select 1 union all select n + 1 from c) select count(*) from c";
+  int calls = 0;
+  ASSERT_TRUE(conn_.SetProgressHandler([&] {
+    ++calls;
+    if (calls == 50) conn_.Interrupt();
+    return false;
+  }));
+  TUniQuery q(&conn_);
+  q.SetSQL(kEndless);
+  EXPECT_EQ(ErrorOf([&] { q.Open(); }), "interrupted");
+  EXPECT_EQ(calls, 50);
+
+  calls = 0;
+  conn_.SetProgressHandler([&] { return ++calls == 3; });
+  EXPECT_EQ(ErrorOf([&] { q.Open(); }), "interrupted");
+  EXPECT_EQ(calls, 3);
+
+  conn_.SetProgressHandler({});
+  q.SetSQL("select count(*) as n from t");
+  q.Open();
+  EXPECT_EQ(q.FieldByName("n").AsText(), "1");
+  EXPECT_EQ(calls, 3);
+  // Nothing runs and no result is open: an interrupt is harmless.
+  q.Close();
+  conn_.Interrupt();
+  EXPECT_EQ(conn_.ExecSQL("insert into t values (2)"), 1);
+}
+
 }  // namespace
 }  // namespace qm

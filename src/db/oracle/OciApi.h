@@ -244,6 +244,8 @@ using PFN_OCITransCommit = sword (*)(OCISvcCtx* svchp, OCIError* errhp, ub4 flag
 using PFN_OCITransRollback = sword (*)(OCISvcCtx* svchp, OCIError* errhp, ub4 flags);
 // "OCIPing()"
 using PFN_OCIPing = sword (*)(OCISvcCtx* svchp, OCIError* errhp, ub4 mode);
+// "OCIBreak()": stops the call running on the handle's server context.
+using PFN_OCIBreak = sword (*)(void* hndlp, OCIError* errhp);
 // "OCIClientVersion()"
 using PFN_OCIClientVersion = void (*)(sword* major_version, sword* minor_version, sword* update_num,
                                       sword* patch_num, sword* port_update_num);

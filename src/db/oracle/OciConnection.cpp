@@ -206,6 +206,13 @@ bool TOciConnection::Ping() {
   return false;
 }
 
+void TOciConnection::Break() {
+  if (!Connected()) return;
+  // The outcome shows in the interrupted call; a break that finds nothing
+  // running has nothing to report.
+  Api().OCIBreak(svc_, err_);
+}
+
 void TOciConnection::Commit() {
   if (!Connected()) throw Exception(oramsg::kNotConnected);
   Check(Api().OCITransCommit(svc_, err_, OCI_DEFAULT), "OCITransCommit");

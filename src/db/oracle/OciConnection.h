@@ -70,6 +70,9 @@ class TOciConnection {
   std::string ServerVersion();
   // A round trip; false when the server cannot be reached.
   bool Ping();
+  // Stops the call now running on this session (OCIBreak): it fails with
+  // ORA-01013. Meant for another thread; does nothing when not connected.
+  void Break();
 
   // Explicit transactions. Outside one, every statement commits on success.
   void StartTransaction() { inTransaction_ = true; }

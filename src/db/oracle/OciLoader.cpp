@@ -93,6 +93,7 @@ void TOciLibrary::Load(const std::vector<std::string>& candidates) {
   QM_OCI_RESOLVE(OCITransCommit);
   QM_OCI_RESOLVE(OCITransRollback);
   QM_OCI_RESOLVE(OCIPing);
+  QM_OCI_RESOLVE(OCIBreak);
   QM_OCI_RESOLVE(OCIClientVersion);
   QM_OCI_RESOLVE(OCILobGetLength2);
   QM_OCI_RESOLVE(OCILobRead2);

@@ -35,6 +35,7 @@ struct TOciFunctions {
   PFN_OCITransCommit OCITransCommit = nullptr;
   PFN_OCITransRollback OCITransRollback = nullptr;
   PFN_OCIPing OCIPing = nullptr;
+  PFN_OCIBreak OCIBreak = nullptr;
   PFN_OCIClientVersion OCIClientVersion = nullptr;
   PFN_OCILobGetLength2 OCILobGetLength2 = nullptr;
   PFN_OCILobRead2 OCILobRead2 = nullptr;

@@ -359,6 +359,9 @@ class TOracleProviderConnection : public TUniProviderConnection {
     conn_.reset();
   }
   std::string ServerVersion() override { return Conn().ServerVersion(); }
+  void Interrupt() override {
+    if (conn_) conn_->Break();
+  }
   void StartTransaction() override { Conn().StartTransaction(); }
   void Commit() override {
     try {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 #include "platform/Config.h"
@@ -354,6 +355,9 @@ class TSQLiteStatement : public TUniProviderStatement {
     const bool rows = ReturnsRows();
     for (int r = 0; r < rowCount; ++r) {
       Bind(params, r, rows);
+      // changes() keeps the count of the last statement that changed rows:
+      // BEGIN, COMMIT or CREATE after an INSERT would report the INSERT's.
+      const sqlite3_int64 totalBefore = sqlite3_total_changes64(db_);
       const int rc = sqlite3_step(stmt_);
       if (rows) {
         if (rc == SQLITE_ROW) {
@@ -368,7 +372,7 @@ class TSQLiteStatement : public TUniProviderStatement {
         return;
       }
       if (rc != SQLITE_DONE && rc != SQLITE_ROW) Fail(rc);
-      changes_ += sqlite3_changes64(db_);
+      if (sqlite3_total_changes64(db_) != totalBefore) changes_ += sqlite3_changes64(db_);
       sqlite3_reset(stmt_);
     }
   }
@@ -647,6 +651,21 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
 
   std::string ServerVersion() override { return sqlite3_libversion(); }
   bool CreatedDatabase() const override { return db_ && created_; }
+
+  void Interrupt() override {
+    if (db_) sqlite3_interrupt(db_);
+  }
+  bool SetProgressHandler(std::function<bool()> handler) override {
+    progress_ = std::move(handler);
+    if (db_) {
+      // Every 1,000 virtual-machine steps: a few microseconds of work.
+      if (progress_)
+        sqlite3_progress_handler(db_, 1000, &TSQLiteConnection::OnProgress, this);
+      else
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+    }
+    return true;
+  }
 
   void StartTransaction() override { Exec("BEGIN"); }
   void Commit() override { Exec("COMMIT"); }
@@ -936,7 +955,13 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
     return set;
   }
 
+  static int OnProgress(void* self) {
+    const auto& handler = static_cast<TSQLiteConnection*>(self)->progress_;
+    return handler && handler() ? 1 : 0;
+  }
+
   sqlite3* db_ = nullptr;
+  std::function<bool()> progress_;
   std::string path_;
   TKindOptions opts_;
   bool force_ = false;

@@ -1496,6 +1496,11 @@ sword OCITransRollback(OCISvcCtx*, OCIError*, ub4) {
   return OCI_SUCCESS;
 }
 
+sword OCIBreak(void* hndlp, OCIError*) {
+  Log("OCIBreak");
+  return OCI_SUCCESS;
+}
+
 #ifndef QM_FAKE_OMIT_SOME
 sword OCIPing(OCISvcCtx* svchp, OCIError* errhp, ub4) {
   Log("OCIPing");

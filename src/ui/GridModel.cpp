@@ -1,0 +1,177 @@
+#include "ui/GridModel.h"
+
+#include "uni/UniQuery.h"
+#include "wizard/QtText.h"
+
+namespace qm {
+
+namespace {
+
+void AppendHex(std::string_view bytes, std::string& out) {
+  static const char* kDigits = "0123456789ABCDEF";
+  for (unsigned char c : bytes) {
+    out.push_back(kDigits[c >> 4]);
+    out.push_back(kDigits[c & 15]);
+  }
+}
+
+}  // namespace
+
+TQueryGridModel::TQueryGridModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void TQueryGridModel::Attach(TUniQuery* query) {
+  beginResetModel();
+  query_ = query;
+  names_.clear();
+  types_.clear();
+  blocks_.clear();
+  blocks_.shrink_to_fit();
+  rows_ = 0;
+  failed_ = false;
+  if (query_ && query_->Active()) {
+    for (int i = 0; i < query_->FieldCount(); ++i) {
+      names_.push_back(ToQString(query_->Fields(i).FieldName()));
+      types_.push_back(query_->Fields(i).DataType());
+    }
+  }
+  endResetModel();
+}
+
+int TQueryGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+
+int TQueryGridModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(names_.size());
+}
+
+bool TQueryGridModel::canFetchMore(const QModelIndex& parent) const {
+  return !parent.isValid() && !failed_ && !fetching_ && query_ && query_->Active() && !query_->Eof();
+}
+
+void TQueryGridModel::ReadRows(int count) {
+  const int columns = static_cast<int>(types_.size());
+  int read = 0;
+  while (read < count && !failed_ && query_ && query_->Active() && !query_->Eof()) {
+    if (rows_ % kFetchBlock == 0) {
+      blocks_.emplace_back();
+      blocks_.back().Ends.reserve(static_cast<size_t>(kFetchBlock * columns));
+      blocks_.back().Nulls.reserve(static_cast<size_t>(kFetchBlock * columns));
+    }
+    TBlock& block = blocks_.back();
+    for (int c = 0; c < columns; ++c) {
+      TUniField& field = query_->Fields(c);
+      const bool null = field.IsNull();
+      if (!null) {
+        if (field.IsRawBinary())
+          AppendHex(field.AsBytes(), block.Data);
+        else
+          block.Data.append(field.AsText());
+      }
+      block.Ends.push_back(static_cast<uint32_t>(block.Data.size()));
+      block.Nulls.push_back(null);
+    }
+    ++rows_;
+    ++read;
+    query_->Next();
+  }
+  if (!blocks_.empty() && (rows_ % kFetchBlock == 0 || query_->Eof())) blocks_.back().Data.shrink_to_fit();
+}
+
+void TQueryGridModel::fetchMore(const QModelIndex& parent) {
+  if (!canFetchMore(parent)) return;
+  // The view calls this from its event handling: an error of the query
+  // ends the result here and is reported through FetchFailed.
+  const int before = rows_;
+  QString error;
+  fetching_ = true;
+  if (OnFetchStart) OnFetchStart();
+  try {
+    ReadRows(kFetchBlock);
+  } catch (const std::exception& e) {
+    error = ToQString(e.what());
+    failed_ = true;
+  }
+  fetching_ = false;
+  if (OnFetchEnd) OnFetchEnd();
+  const int read = rows_ - before;
+  if (read > 0) {
+    // Rows already stored; the view is told about them in one go.
+    rows_ = before;
+    beginInsertRows(QModelIndex(), before, before + read - 1);
+    rows_ = before + read;
+    endInsertRows();
+  }
+  if (!error.isEmpty()) emit FetchFailed(error);
+}
+
+bool TQueryGridModel::FetchAll(const std::function<bool()>& pump) {
+  while (canFetchMore()) {
+    fetchMore();
+    if (pump && !pump()) break;
+  }
+  return !canFetchMore();
+}
+
+std::string_view TQueryGridModel::CellText(int row, int column) const {
+  if (row < 0 || row >= rows_ || column < 0 || column >= columnCount()) return {};
+  const TBlock& block = blocks_[static_cast<size_t>(row / kFetchBlock)];
+  const size_t cell = static_cast<size_t>((row % kFetchBlock) * columnCount() + column);
+  const uint32_t begin = cell == 0 ? 0 : block.Ends[cell - 1];
+  return std::string_view(block.Data).substr(begin, block.Ends[cell] - begin);
+}
+
+bool TQueryGridModel::IsNull(int row, int column) const {
+  if (row < 0 || row >= rows_ || column < 0 || column >= columnCount()) return true;
+  const TBlock& block = blocks_[static_cast<size_t>(row / kFetchBlock)];
+  return block.Nulls[static_cast<size_t>((row % kFetchBlock) * columnCount() + column)];
+}
+
+TFieldType TQueryGridModel::FieldType(int column) const {
+  return column >= 0 && column < columnCount() ? types_[static_cast<size_t>(column)] : TFieldType::ftUnknown;
+}
+
+QString TQueryGridModel::FieldName(int column) const {
+  return column >= 0 && column < columnCount() ? names_[column] : QString();
+}
+
+bool TQueryGridModel::IsViewerColumn(int column) const {
+  switch (FieldType(column)) {
+    case TFieldType::ftMemo:
+    case TFieldType::ftWideMemo:
+    case TFieldType::ftFmtMemo:
+    case TFieldType::ftOraClob:
+    case TFieldType::ftBlob:
+    case TFieldType::ftOraBlob:
+    case TFieldType::ftGraphic:
+    case TFieldType::ftBytes:
+    case TFieldType::ftVarBytes: return true;
+    default: return false;
+  }
+}
+
+QVariant TQueryGridModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid()) return QVariant();
+  if (role == Qt::DisplayRole || role == Qt::EditRole) {
+    std::string_view text = CellText(index.row(), index.column());
+    QString shown = ToQString(text.substr(0, static_cast<size_t>(kMaxDisplayChars) * 4));
+    if (shown.size() > kMaxDisplayChars) {
+      shown.truncate(kMaxDisplayChars);
+      shown += QChar(0x2026);
+    }
+    return shown;
+  }
+  return QVariant();
+}
+
+QVariant TQueryGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole) return QVariant();
+  if (orientation == Qt::Horizontal) return FieldName(section);
+  return QString::number(section + 1);
+}
+
+size_t TQueryGridModel::MemoryBytes() const {
+  size_t bytes = blocks_.capacity() * sizeof(TBlock);
+  for (const TBlock& b : blocks_) bytes += b.Data.capacity() + b.Ends.capacity() * sizeof(uint32_t) + b.Nulls.capacity() / 8;
+  return bytes;
+}
+
+}  // namespace qm

@@ -1,0 +1,651 @@
+#include "ui/SqlWindow.h"
+
+#include <Qsci/qscilexersql.h>
+#include <Qsci/qsciscintilla.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTableView>
+
+#include <algorithm>
+#include <vector>
+
+#include "db/DBHelper.h"
+#include "log/Exception.h"
+#include "log/Log.h"
+#include "parse/DefinedValuesParser.h"
+#include "platform/RegistryStore.h"
+#include "platform/SysUtils.h"
+#include "platform/TextCodec.h"
+#include "registry/factory/DBObjectFactory.h"
+#include "ui/DefinedValuesDialog.h"
+#include "ui/GridModel.h"
+#include "ui/SqlWindowMessages.h"
+#include "ui/TextViewer.h"
+#include "ui_SqlWindow.h"
+#include "uni/UniConnection.h"
+#include "uni/UniScript.h"
+#include "wizard/Dialogs.h"
+#include "wizard/QtText.h"
+
+namespace qm {
+
+namespace {
+
+constexpr int kMaxColumnWidth = 200;
+
+bool IsIdentChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The macros of a text: "&name" outside quotes and comments, not part of
+// "&&" (substitution references are the parser's). Distinct, in order.
+std::vector<std::string> FindMacros(const std::string& text, std::vector<std::pair<size_t, size_t>>* spans = nullptr) {
+  std::vector<std::string> names;
+  const size_t n = text.size();
+  for (size_t i = 0; i < n; ++i) {
+    const char c = text[i];
+    if (c == '\'' || c == '"') {
+      const size_t end = text.find(c, i + 1);
+      if (end == std::string::npos) break;
+      i = end;
+    } else if (c == '-' && i + 1 < n && text[i + 1] == '-') {
+      i = text.find('\n', i);
+      if (i == std::string::npos) break;
+    } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
+      i = text.find("*/", i + 2);
+      if (i == std::string::npos) break;
+      ++i;
+    } else if (c == '&') {
+      if (i + 1 < n && text[i + 1] == '&') {
+        ++i;
+        while (i + 1 < n && IsIdentChar(text[i + 1])) ++i;
+        continue;
+      }
+      size_t j = i + 1;
+      while (j < n && IsIdentChar(text[j])) ++j;
+      if (j == i + 1 || (text[i + 1] >= '0' && text[i + 1] <= '9')) continue;
+      std::string name = text.substr(i + 1, j - i - 1);
+      if (spans) spans->emplace_back(i, j - i);
+      if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+      i = j - 1;
+    }
+  }
+  return names;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (;;) {
+    const size_t nl = text.find('\n', start);
+    if (nl == std::string::npos) {
+      lines.push_back(text.substr(start));
+      return lines;
+    }
+    lines.push_back(text.substr(start, nl - start));
+    start = nl + 1;
+  }
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+std::string Trimmed(const std::string& s) {
+  const size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return std::string();
+  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+QString Seconds(qint64 ms) { return QLocale().toString(static_cast<double>(ms) / 1000.0, 'g', 15); }
+
+// Raised by the window itself to end a script the user cancelled.
+class ECancelled : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+}  // namespace
+
+// While a run lasts the connection calls back as SQLite works: pending
+// events run, and a Cancel interrupts the statement.
+class TSqlForm::TRunGuard {
+ public:
+  explicit TRunGuard(TSqlForm& form) : form_(form) {
+    form_.running_ = true;
+    form_.cancel_ = false;
+    form_.ui_->actRunSql->setEnabled(false);
+    form_.ui_->actCancel->setEnabled(true);
+    form_.pumpTimer_.start();
+    if (form_.connection_)
+      form_.connection_->SetProgressHandler([this] {
+        form_.Pump();
+        return form_.cancel_;
+      });
+  }
+  ~TRunGuard() {
+    if (form_.connection_) form_.connection_->SetProgressHandler({});
+    form_.running_ = false;
+    form_.ui_->actRunSql->setEnabled(true);
+    form_.ui_->actCancel->setEnabled(false);
+  }
+
+ private:
+  TSqlForm& form_;
+};
+
+TSqlForm::TSqlForm(QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::TSqlForm>()), viewer_(std::make_unique<TTextViewerForm>(this)) {
+  ui_->setupUi(this);
+  Bind();
+}
+
+TSqlForm::~TSqlForm() {
+  fetchGuard_.reset();
+  ui_->SqlGrid->setModel(nullptr);
+  qrySql_.Close();
+}
+
+void TSqlForm::Bind() {
+  QsciScintilla* editor = ui_->edtSql;
+  editor->setUtf8(true);
+  auto* lexer = new QsciLexerSQL(editor);
+  editor->setLexer(lexer);
+  editor->setMarginWidth(0, QStringLiteral("00000"));
+  editor->setMarginLineNumbers(0, true);
+
+  ui_->actRunSql->setShortcuts({QKeySequence(Qt::Key_F8), QKeySequence(Qt::Key_F5)});
+  for (QAction* a : {ui_->actClear, ui_->actRunSql, ui_->actCancel}) {
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(a);
+  }
+  ui_->btnClear->setDefaultAction(ui_->actClear);
+  ui_->btnRun->setDefaultAction(ui_->actRunSql);
+  ui_->btnCancel->setDefaultAction(ui_->actCancel);
+  for (QToolButton* b : {ui_->tbLoad, ui_->tbSave, ui_->btnClear, ui_->btnRun, ui_->btnCancel, ui_->btnWrap}) {
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    b->setFixedWidth(64);
+  }
+  ui_->pnlTools->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+  ui_->layBody->setStretch(1, 1);
+  ui_->Splitter1->setStretchFactor(0, 2);
+  ui_->Splitter1->setStretchFactor(1, 3);
+
+  model_ = new TQueryGridModel(this);
+  ui_->SqlGrid->setModel(model_);
+  ui_->SqlGrid->verticalHeader()->setDefaultSectionSize(ui_->SqlGrid->fontMetrics().height() + 6);
+  ui_->SqlGrid->addActions({ui_->actFont, ui_->actCopyGrid, ui_->actPasteGrid});
+  ui_->dbnvgr1->addActions({ui_->actCopyGrid, ui_->actFont});
+  // Rows cannot be edited in place: the data-access layer reads results
+  // forward only and has no updatable data sets.
+  ui_->actPasteGrid->setEnabled(false);
+  status_ = new QLabel(ui_->SqlStatusBar);
+  ui_->SqlStatusBar->addWidget(status_, 1);
+  ui_->pnlGrid->setVisible(false);
+
+  connect(ui_->actRunSql, &QAction::triggered, this, &TSqlForm::Run);
+  connect(ui_->actCancel, &QAction::triggered, this, &TSqlForm::Cancel);
+  connect(ui_->actClear, &QAction::triggered, this, [this] { ui_->edtSql->clear(); });
+  connect(ui_->btnWrap, &QToolButton::toggled, this, [this](bool on) {
+    ui_->edtSql->setWrapMode(on ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
+  });
+  connect(ui_->tbLoad, &QToolButton::clicked, this, [this] {
+    const QString file = Dialogs().OpenFile(this, sqlwin::kHintLoad, sqlwin::kSqlFilter, QString());
+    if (!file.isEmpty()) LoadFile(file);
+  });
+  connect(ui_->tbSave, &QToolButton::clicked, this, [this] {
+    if (ui_->edtSql->text().isEmpty()) return;
+    QString file = Dialogs().SaveFile(this, sqlwin::kHintSave, sqlwin::kSqlFilter, QString());
+    if (file.isEmpty()) return;
+    if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".") + sqlwin::kSqlExtension;
+    if (SaveFile(file))
+      Dialogs().Message(this, QString("%1 \"%2\" %3").arg(sqlwin::kSavedPrefix, file, sqlwin::kSavedSuffix),
+                        TMessageKind::Information);
+  });
+  connect(ui_->actCopyGrid, &QAction::triggered, this, &TSqlForm::CopySelection);
+  connect(ui_->actFont, &QAction::triggered, this, [this] {
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, ui_->SqlGrid->font(), this);
+    if (ok) ui_->SqlGrid->setFont(font);
+  });
+
+  QTableView* grid = ui_->SqlGrid;
+  connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { SelectColumn(c); });
+  connect(grid->verticalHeader(), &QHeaderView::sectionClicked, this, [this](int r) { SelectRow(r); });
+  connect(grid, &QTableView::clicked, this, [this](const QModelIndex& i) { SelectCell(i.column(), i.row()); });
+  connect(grid, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
+    if (model_->IsViewerColumn(i.column())) ViewCell(i.row(), i.column());
+  });
+  if (auto* corner = grid->findChild<QAbstractButton*>())
+    connect(corner, &QAbstractButton::clicked, this, [this] { SelectAll(); });
+  // Reading rows as the grid is scrolled keeps the window alive like a run
+  // (and can be cancelled); inside a run the run's guard does that.
+  model_->OnFetchStart = [this] {
+    if (!running_) fetchGuard_ = std::make_unique<TRunGuard>(*this);
+  };
+  model_->OnFetchEnd = [this] { fetchGuard_.reset(); };
+  connect(model_, &TQueryGridModel::FetchFailed, this, [this](const QString& message) {
+    AddInfo(message, true);
+    AddInfo(QString(), true);
+    ShowGrid(false);
+  });
+}
+
+void TSqlForm::SetConnection(const std::string& kind, TUniConnection* connection) {
+  qrySql_.Close();
+  model_->Detach();
+  kind_ = kind;
+  connection_ = connection;
+  qrySql_.SetConnection(connection);
+  // Rows as the engine holds them: fixed-width texts keep their blanks.
+  qrySql_.TrimFixedChar = false;
+  qrySql_.SpecificOptions.SetValue("FetchAll", "False");
+  helper_.reset();
+  try {
+    if (!kind.empty()) helper_ = NewDBHelperFor(kind);
+  } catch (const std::exception& e) {
+    GlobalLogger().Error(std::string("TSqlForm.SetConnection: ") + e.what());
+  }
+}
+
+void TSqlForm::SetObjectFactory(TDBObjectFactory* factory) {
+  SetConnection(factory ? factory->GetDBType() : std::string(), factory ? factory->GetConnection() : nullptr);
+}
+
+void TSqlForm::SetSqlText(const QString& sql) {
+  QString text = sql;
+  if (kind_ != "Access" && text.startsWith(QStringLiteral("select * from ["))) {
+    text.remove(text.indexOf('['), 1);
+    const int close = text.indexOf(']');
+    if (close >= 0) text.remove(close, 1);
+  }
+  ui_->edtSql->setText(text);
+}
+
+QString TSqlForm::GetSqlText() const {
+  return ui_->edtSql->hasSelectedText() ? ui_->edtSql->selectedText() : ui_->edtSql->text();
+}
+
+QsciScintilla* TSqlForm::Editor() const { return ui_->edtSql; }
+QTableView* TSqlForm::Grid() const { return ui_->SqlGrid; }
+QPlainTextEdit* TSqlForm::Info() const { return ui_->memInfo; }
+bool TSqlForm::GridShown() const { return !ui_->pnlGrid->isHidden(); }
+
+QString TSqlForm::StatusText() const {
+  return status_->text();
+}
+
+void TSqlForm::Pump(bool now) {
+  if (!now && pumpTimer_.isValid() && pumpTimer_.elapsed() < pumpMs_) return;
+  QCoreApplication::processEvents();
+  pumpTimer_.restart();
+}
+
+void TSqlForm::Cancel() {
+  if (!running_) return;
+  cancel_ = true;
+  // Other engines are stopped by the connection; SQLite stops at its next
+  // call back (an interrupt there could also hit a later statement).
+  if (connection_ && kind_ != "Sqlite") connection_->Interrupt();
+}
+
+void TSqlForm::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && running_) {
+    Cancel();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void TSqlForm::closeEvent(QCloseEvent* event) {
+  if (running_) {
+    event->ignore();
+    return;
+  }
+  model_->Detach();
+  qrySql_.Close();
+  QWidget::closeEvent(event);
+}
+
+void TSqlForm::AddInfo(const QString& line, bool error) {
+  QPalette p = ui_->memInfo->palette();
+  p.setColor(QPalette::Text, error ? Qt::red : Qt::black);
+  ui_->memInfo->setPalette(p);
+  ui_->memInfo->appendPlainText(line);
+}
+
+void TSqlForm::ShowGrid(bool grid) {
+  ui_->pnlGrid->setVisible(grid);
+  ui_->pnlInfo->setVisible(!grid);
+}
+
+void TSqlForm::Run() {
+  if (running_) return;
+  TRunGuard guard(*this);
+  totalAffected_ = 0;
+  elapsedMs_ = 0;
+  runTimer_.start();
+  status_->clear();
+  ui_->memInfo->clear();
+  AddInfo(sqlwin::kExecuting, false);
+  const std::string sql = ToStdString(GetSqlText());
+  countRecords_ = true;
+  if (helper_ && connection_) {
+    try {
+      countRecords_ = helper_->IsQuerySupported(*connection_, sql);
+    } catch (const std::exception&) {
+      countRecords_ = false;
+    }
+  }
+  RunSql();
+  // The "Executing..." line goes.
+  QString info = ui_->memInfo->toPlainText();
+  const int nl = info.indexOf('\n');
+  info = nl < 0 ? QString() : info.mid(nl + 1);
+  ui_->memInfo->setPlainText(info);
+  if (qrySql_.Active()) {
+    ShowResult();
+  } else {
+    elapsedMs_ = runTimer_.elapsed();
+    ShowGrid(false);
+    ui_->memInfo->appendPlainText(QString::number(totalAffected_) + sqlwin::kAffectedSuffix);
+    ui_->memInfo->appendPlainText(Seconds(elapsedMs_) + sqlwin::kSecondsLineSuffix);
+  }
+  emit RunFinished();
+}
+
+void TSqlForm::ShowResult() {
+  QString status;
+  if (countRecords_ && qrySql_.QueryRecCount) {
+    try {
+      status = QString::number(qrySql_.RecordCount()) + sqlwin::kRecordsSuffix;
+    } catch (const std::exception& e) {
+      AddInfo(ToQString(e.what()), true);
+    }
+  }
+  elapsedMs_ = runTimer_.elapsed();
+  model_->Attach(&qrySql_);
+  // The first rows at once; the view asks for more as it is scrolled.
+  model_->fetchMore();
+  ShowGrid(true);
+  QTableView* grid = ui_->SqlGrid;
+  grid->resizeColumnsToContents();
+  for (int c = 0; c < model_->columnCount(); ++c)
+    if (grid->columnWidth(c) > kMaxColumnWidth) grid->setColumnWidth(c, kMaxColumnWidth);
+  status += Seconds(elapsedMs_) + sqlwin::kSecondsSuffix;
+  status_->setText(status);
+}
+
+std::string TSqlForm::ApplyDefinedValues(const std::string& text) {
+  std::vector<std::string> lines = SplitLines(text);
+  TDefinedValuesParser parser(lines);
+  parser.InputQuery = DefinedValuesPrompt(this);
+  parser.ParseDefines();
+  parser.ReplaceDefinedValues();
+  // The definitions stay in the editor but are not SQL: a line that starts
+  // with DEFINE is not sent to the database.
+  std::string out;
+  bool first = true;
+  for (const std::string& line : lines) {
+    const std::string t = Trimmed(line);
+    if (StartsWith(t, "DEFINE") && (t.size() == 6 || static_cast<unsigned char>(t[6]) <= ' ')) continue;
+    if (!first) out.push_back('\n');
+    out += line;
+    first = false;
+  }
+  std::vector<std::pair<size_t, size_t>> spans;
+  const std::vector<std::string> macros = FindMacros(out, &spans);
+  if (macros.empty()) return out;
+  std::vector<std::string> values;
+  for (const std::string& name : macros) values.push_back(parser.AskValue(name));
+  std::string replaced;
+  size_t at = 0;
+  for (const auto& [pos, len] : spans) {
+    replaced.append(out, at, pos - at);
+    const std::string name = out.substr(pos + 1, len - 1);
+    replaced += values[static_cast<size_t>(std::find(macros.begin(), macros.end(), name) - macros.begin())];
+    at = pos + len;
+  }
+  replaced.append(out, at, std::string::npos);
+  return replaced;
+}
+
+void TSqlForm::RunSql() {
+  std::string text = ToStdString(GetSqlText());
+  GlobalLogger().Debug(text);
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  struct TCursor {
+    ~TCursor() { QApplication::restoreOverrideCursor(); }
+  } cursor;
+  model_->Detach();
+  qrySql_.Close();
+  ShowGrid(false);
+  try {
+    text = ApplyDefinedValues(text);
+  } catch (const std::exception& e) {
+    AddInfo(ToQString(e.what()), true);
+    AddInfo(QString(), true);
+    return;
+  }
+  const std::string head = Lower(Trimmed(text));
+  if (StartsWith(head, "select") || StartsWith(head, "pragma"))
+    RunQuery(text);
+  else
+    RunScript(text);
+}
+
+void TSqlForm::RunScript(const std::string& text) {
+  TUniScript script(connection_);
+  script.SQL = text;
+  script.DataSet = &qrySql_;
+  script.OnError = [this](const Exception& e, std::string_view, TErrorAction& action) {
+    AddInfo(ToQString(e.Message()), true);
+    AddInfo(QString(), true);
+    action = eaAbort;
+  };
+  script.OnStatement = [this](std::string_view, int64_t rows) {
+    const int64_t before = totalAffected_;
+    totalAffected_ += rows;
+    if (totalAffected_ / 1000 != before / 1000) {
+      ui_->memInfo->setPlainText(sqlwin::kExecutingPrefix + QString::number(totalAffected_) + sqlwin::kAffectedSuffix);
+      Pump(true);
+    } else {
+      Pump();
+    }
+    if (cancel_) throw ECancelled("interrupted");
+  };
+  // A script's last statement that returns rows is opened on the grid's
+  // query without counting (its text is not a query of its own).
+  qrySql_.QueryRecCount = false;
+  countRecords_ = false;
+  try {
+    script.Execute();
+  } catch (const std::exception& e) {
+    AddInfo(ToQString(e.what()), true);
+    AddInfo(QString(), true);
+  }
+}
+
+void TSqlForm::RunQuery(const std::string& text) {
+  const std::string lower = Lower(Trimmed(text));
+  if (StartsWith(lower, "pragma") || lower.find(" pivot") != std::string::npos) countRecords_ = false;
+  qrySql_.SetConnection(connection_);
+  qrySql_.SetSQL(text);
+  qrySql_.QueryRecCount = countRecords_;
+  auto open = [this] {
+    qrySql_.Open();
+    // Counting belongs to opening: its failure decides as the open's does.
+    if (qrySql_.QueryRecCount) qrySql_.RecordCount();
+  };
+  try {
+    try {
+      open();
+    } catch (const std::exception& e) {
+      if (Trimmed(e.what()) != sqlwin::kInvalidExpression) throw;
+      open();
+    }
+  } catch (const std::exception& e) {
+    const std::string message = Trimmed(e.what());
+    qrySql_.Close();
+    if (countRecords_ && (StartsWith(message, sqlwin::kCountFailPrefix1) ||
+                          StartsWith(message, sqlwin::kCountFailPrefix2))) {
+      countRecords_ = false;
+      RunSql();
+      return;
+    }
+    AddInfo(ToQString(e.what()), true);
+    ShowGrid(false);
+  }
+}
+
+QString TSqlForm::RunModal() {
+  setParent(nullptr, Qt::Dialog);
+  setWindowModality(Qt::ApplicationModal);
+  adjustSize();
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    resize(std::min(width(), area.width()), std::min(height(), area.height()));
+    move(area.center() - rect().center());
+  }
+  show();
+  Run();
+  QEventLoop loop;
+  connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+  struct TWatch : QObject {
+    QEventLoop* loop;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Hide) loop->quit();
+      return false;
+    }
+  } watch;
+  watch.loop = &loop;
+  installEventFilter(&watch);
+  if (isVisible()) loop.exec();
+  removeEventFilter(&watch);
+  return GetSqlText();
+}
+
+void TSqlForm::LoadFile(const QString& fileName) {
+  try {
+    ui_->edtSql->setText(ToQString(DecodeText(LoadTextFile(ToStdString(fileName)))));
+    TRecentFileList(std::string(kAppRegKey) + "\\" + sqlwin::kMruKey).Add(ToStdString(fileName));
+  } catch (const std::exception& e) {
+    Dialogs().Message(this, ToQString(e.what()), TMessageKind::Error);
+  }
+}
+
+bool TSqlForm::SaveFile(const QString& fileName) {
+  if (ui_->edtSql->text().isEmpty()) return false;
+  try {
+    WriteTextFile(ToStdString(ui_->edtSql->text()), ToStdString(fileName));
+    TRecentFileList(std::string(kAppRegKey) + "\\" + sqlwin::kMruKey).Add(ToStdString(fileName));
+    return true;
+  } catch (const std::exception& e) {
+    Dialogs().Message(this, ToQString(e.what()), TMessageKind::Error);
+    return false;
+  }
+}
+
+void TSqlForm::SelectColumn(int column) {
+  if (!qrySql_.Active() && model_->rowCount() == 0) return;
+  selectMode_ = TSelectMode::Column;
+  selectedColumn_ = column;
+  ui_->SqlGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
+  ui_->SqlGrid->selectColumn(column);
+}
+
+void TSqlForm::SelectRow(int row) {
+  if (!qrySql_.Active() && model_->rowCount() == 0) return;
+  selectMode_ = TSelectMode::Row;
+  selectedRow_ = row;
+  ui_->SqlGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  ui_->SqlGrid->selectRow(row);
+}
+
+void TSqlForm::SelectCell(int column, int row) {
+  if (!qrySql_.Active() && model_->rowCount() == 0) return;
+  selectMode_ = TSelectMode::Cell;
+  selectedColumn_ = column;
+  selectedRow_ = row;
+  ui_->SqlGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
+  ui_->SqlGrid->setCurrentIndex(model_->index(row, column));
+}
+
+void TSqlForm::SelectAll() {
+  if (!qrySql_.Active() && model_->rowCount() == 0) return;
+  selectMode_ = TSelectMode::All;
+  ui_->SqlGrid->selectAll();
+}
+
+QString TSqlForm::SelectionText() {
+  if (model_->rowCount() == 0 && !model_->canFetchMore()) return QString();
+  if (selectMode_ == TSelectMode::Column || selectMode_ == TSelectMode::All) {
+    pumpTimer_.start();
+    model_->FetchAll([this] {
+      Pump();
+      return true;
+    });
+  }
+  const int rows = model_->rowCount();
+  const int columns = model_->columnCount();
+  if (rows == 0) return QString();
+  const QString crlf = QStringLiteral("\r\n");
+  auto cell = [this](int r, int c) { return ToQString(model_->CellText(r, c)); };
+  QString out;
+  switch (selectMode_) {
+    case TSelectMode::None: return QString();
+    case TSelectMode::Column:
+      if (selectedColumn_ < 0 || selectedColumn_ >= columns) return QString();
+      out = model_->FieldName(selectedColumn_) + crlf;
+      for (int r = 0; r < rows; ++r) out += cell(r, selectedColumn_) + crlf;
+      return out;
+    case TSelectMode::Row:
+      if (selectedRow_ < 0 || selectedRow_ >= rows) return QString();
+      for (int c = 0; c < columns; ++c) out += (c ? QStringLiteral("\t") : QString()) + cell(selectedRow_, c);
+      return out;
+    case TSelectMode::Cell:
+      if (selectedRow_ < 0 || selectedRow_ >= rows || selectedColumn_ < 0 || selectedColumn_ >= columns)
+        return QString();
+      return cell(selectedRow_, selectedColumn_);
+    case TSelectMode::All:
+      for (int c = 0; c < columns; ++c) out += (c ? QStringLiteral("\t") : QString()) + model_->FieldName(c);
+      out += crlf;
+      for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) out += (c ? QStringLiteral("\t") : QString()) + cell(r, c);
+        out += crlf;
+      }
+      return out;
+  }
+  return out;
+}
+
+void TSqlForm::CopySelection() {
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  const QString text = SelectionText();
+  QApplication::restoreOverrideCursor();
+  if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
+}
+
+void TSqlForm::ViewCell(int row, int column) {
+  viewer_->SetText(ToQString(model_->CellText(row, column)));
+  viewer_->show();
+  viewer_->raise();
+}
+
+}  // namespace qm

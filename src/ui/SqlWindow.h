@@ -1,0 +1,145 @@
+#pragma once
+// TSqlForm: the SQL window. The user types or loads SQL, runs it (F8 or F5)
+// against the one database side the window is bound to, and sees either
+// the result rows in a grid (read as they are scrolled to) or messages with
+// the affected rows and the elapsed time.
+//
+// Everything runs on the window's thread. While SQL runs the window keeps
+// answering: SQLite calls back while it works (also while the grid reads
+// more rows as it is scrolled), scripts report every statement, and each of
+// them lets pending events run at most every PumpIntervalMs. Cancel (or Esc in the window)
+// stops a running SQLite statement at once and a script before its next
+// statement. While running the window refuses to close and Run does
+// nothing.
+#include <QElapsedTimer>
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "uni/UniQuery.h"
+
+namespace Ui {
+class TSqlForm;
+}
+class QLabel;
+class QsciScintilla;
+class QPlainTextEdit;
+class QTableView;
+
+namespace qm {
+
+class TDBObjectFactory;
+class TDBHelper;
+class TQueryGridModel;
+class TTextViewerForm;
+class TUniConnection;
+
+class TSqlForm : public QWidget {
+  Q_OBJECT
+
+ public:
+  enum class TSelectMode { None, Column, Row, Cell, All };
+
+  explicit TSqlForm(QWidget* parent = nullptr);
+  ~TSqlForm() override;
+
+  // Binds the window to one side: its database kind and connection (not
+  // owned; the connection is used as it is when Run starts).
+  void SetConnection(const std::string& kind, TUniConnection* connection);
+  void SetObjectFactory(TDBObjectFactory* factory);
+  TUniConnection* Connection() const { return connection_; }
+
+  // The editor's text; "select * from [T]" loses its first brackets.
+  void SetSqlText(const QString& sql);
+  // The selected text when there is a selection, else the whole text.
+  QString GetSqlText() const;
+
+  // Runs GetSqlText() (F8, F5).
+  void Run();
+  bool IsRunning() const { return running_; }
+  // Stops the SQL that runs now (nothing when idle).
+  void Cancel();
+  // Shows the window as a modal window of its own, runs its text, and
+  // returns the editor's text when the user closes it.
+  QString RunModal();
+
+  // Loads a file into the editor and the recent-files list.
+  void LoadFile(const QString& fileName);
+  // Saves the editor's text (when there is any) to fileName.
+  bool SaveFile(const QString& fileName);
+
+  // The grid's selection as the Copy command sees it.
+  void SelectColumn(int column);
+  void SelectRow(int row);
+  void SelectCell(int column, int row);
+  void SelectAll();
+  TSelectMode SelectMode() const { return selectMode_; }
+  // The text Copy puts on the clipboard; empty when nothing is selected or
+  // the result has no rows. Column and All read the rest of the result first.
+  QString SelectionText();
+  void CopySelection();
+
+  // Opens the text viewer with a cell's whole text (long text and binary
+  // columns; binary as hexadecimal).
+  void ViewCell(int row, int column);
+
+  // Pending events run at most this often while SQL runs (30 ms; tests 0).
+  void SetPumpInterval(int ms) { pumpMs_ = ms; }
+
+  // Parts, for the main window and tests.
+  QsciScintilla* Editor() const;
+  QTableView* Grid() const;
+  TQueryGridModel* GridModel() const { return model_; }
+  QPlainTextEdit* Info() const;
+  QString StatusText() const;
+  bool GridShown() const;
+  TTextViewerForm* TextViewer() const { return viewer_.get(); }
+  // True when the last run counted the records of its result.
+  bool CountsRecords() const { return countRecords_; }
+
+ signals:
+  // A run ended (results or messages shown).
+  void RunFinished();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void Bind();
+  void RunSql();
+  std::string ApplyDefinedValues(const std::string& text);
+  void RunScript(const std::string& text);
+  void RunQuery(const std::string& text);
+  void AddInfo(const QString& line, bool error);
+  void ShowGrid(bool grid);
+  void ShowResult();
+  // Lets pending events run (now, or when PumpIntervalMs passed).
+  void Pump(bool now = false);
+  // A progress handler on the connection for the length of a run.
+  class TRunGuard;
+  std::unique_ptr<TRunGuard> fetchGuard_;  // while the grid reads rows
+
+  std::unique_ptr<Ui::TSqlForm> ui_;
+  std::unique_ptr<TTextViewerForm> viewer_;
+  TQueryGridModel* model_ = nullptr;
+  QLabel* status_ = nullptr;  // the status bar's one panel
+  TUniQuery qrySql_;
+  TUniConnection* connection_ = nullptr;  // not owned
+  std::string kind_;
+  std::unique_ptr<TDBHelper> helper_;
+
+  bool running_ = false;
+  bool cancel_ = false;
+  bool countRecords_ = false;
+  int64_t totalAffected_ = 0;
+  qint64 elapsedMs_ = 0;
+  QElapsedTimer runTimer_;
+  QElapsedTimer pumpTimer_;
+  int pumpMs_ = 30;
+  TSelectMode selectMode_ = TSelectMode::None;
+  int selectedColumn_ = -1;
+  int selectedRow_ = -1;
+};
+
+}  // namespace qm

@@ -1,0 +1,55 @@
+#pragma once
+// Captions, hints and messages of the SQL window, its text viewer and the
+// value prompt, shared by the windows and their tests.
+namespace qm::sqlwin {
+
+inline constexpr const char* kCaption = "Query";
+// New query window on a side: the side's name + kQuerySuffix.
+inline constexpr const char* kQuerySuffix = " Query";
+
+inline constexpr const char* kHintLoad = "Open Sql File";
+inline constexpr const char* kHintSave = "Save Sql";
+inline constexpr const char* kClear = "Clear";
+inline constexpr const char* kHintClear = "Clear Text";
+inline constexpr const char* kRun = "Run";
+inline constexpr const char* kHintRun = "Execute";
+inline constexpr const char* kHintWrap = "Word Wrap";
+// Beyond the original window: stops a running statement.
+inline constexpr const char* kCancel = "Cancel";
+inline constexpr const char* kHintCancel = "Cancel Execution";
+inline constexpr const char* kFont = "Font";
+inline constexpr const char* kCopy = "Copy";
+inline constexpr const char* kHintCopy = "Copy From Grid";
+inline constexpr const char* kPaste = "Paste";
+inline constexpr const char* kHintPaste = "Paste To Grid";
+
+inline constexpr const char* kExecuting = "Executing...";
+// "Executing... " + total + " Affected" while a script runs.
+inline constexpr const char* kExecutingPrefix = "Executing... ";
+inline constexpr const char* kAffectedSuffix = " Affected";
+// seconds + " seconds. " after a script.
+inline constexpr const char* kSecondsLineSuffix = " seconds. ";
+// Status panel of a result: count + kRecordsSuffix + seconds + kSecondsSuffix.
+inline constexpr const char* kRecordsSuffix = " record(s)  ";
+inline constexpr const char* kSecondsSuffix = " second(s)";
+
+// Opening a query that fails with exactly this text is tried once more.
+inline constexpr const char* kInvalidExpression = "Invalid expression";
+// Record counting is switched off when the count fails with a message
+// starting with one of these.
+inline constexpr const char* kCountFailPrefix1 = "23";
+inline constexpr const char* kCountFailPrefix2 = "Cannot access field 'count(*)' as type Integer";
+
+// Files.
+inline constexpr const char* kSqlFilter = "Sql file (*.sql)";
+inline constexpr const char* kSqlExtension = "sql";
+// "Sql File" + " \"" + file + "\" " + "Saved"
+inline constexpr const char* kSavedPrefix = "Sql File";
+inline constexpr const char* kSavedSuffix = "Saved";
+// Registry key of the recent SQL files (under the application's key).
+inline constexpr const char* kMruKey = "SqlFileList";
+
+// The text viewer of long text and binary cells.
+inline constexpr const char* kTextViewerCaption = "Text";
+
+}  // namespace qm::sqlwin

@@ -1,0 +1,161 @@
+// The seam the main window calls, and the pictures of the SQL window and the
+// create-table dialog on the demo database (saved only when
+// QM_SCREENSHOT_DIR names a folder; see scripts/screenshots.sh).
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStyleFactory>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <Qsci/qsciscintilla.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "db/sqlite/SqliteKind.h"
+#include "registry/factory/DBObjectFactory.h"
+#include "schema/CreateTableCommand.h"
+#include "support/DialogRecorder.h"
+#include "support/SqliteFile.h"
+#include "support/TestSupport.h"
+#include "ui/CreateTableDialog.h"
+#include "ui/GridModel.h"
+#include "ui/SqlWindow.h"
+#include "ui/SqlWindowFactory.h"
+#include "wizard/QtText.h"
+
+namespace qm {
+namespace {
+
+// The demo's shop database, built from demo/sample.sql.
+class DemoSide : public ::testing::Test {
+ public:
+  void SetUp() override {
+    RegisterSqliteKind();
+    const char* env = std::getenv("QM_SOURCE_DIR");
+    const char* source = env && *env ? env : QM_UI_TEST_SOURCE_DIR;
+    path = dir.File("shop.db");
+    {
+      test::SqliteFile db(path);
+      db.Exec(test::ReadFileBytes(std::string(source) + "/demo/sample.sql"));
+    }
+    owned = std::make_unique<TDBObjectFactory>("Sqlite");
+    factory_ = owned.get();
+    TUniConnection& conn = *factory_->GetConnection();
+    conn.ProviderName = "SQLite";
+    conn.Database = path;
+    conn.Connect();
+  }
+  // Fixed style and font, so that pictures do not change with the machine.
+  static void Fix(QWidget& w) {
+    static QStyle* fusion = QStyleFactory::create("Fusion");
+    QApplication::setStyle(fusion);
+    QFont font("DejaVu Sans");
+    font.setPixelSize(12);
+    QApplication::setFont(font);
+    w.setFont(font);
+  }
+  static void Save(QWidget& w, const char* name) {
+    const char* folder = std::getenv("QM_SCREENSHOT_DIR");
+    if (!folder || !*folder) return;
+    QDir().mkpath(folder);
+    EXPECT_TRUE(w.grab().save(QString(folder) + "/" + name + ".png"));
+  }
+
+  test::ScopedHome home;
+  test::TempDir dir;
+  std::string path;
+  std::unique_ptr<TDBObjectFactory> owned;
+  TDBObjectFactory* factory_ = nullptr;
+};
+
+TEST_F(DemoSide, TheMainWindowOpensSqlWindowsThroughTheSeam) {
+  std::unique_ptr<TSqlForm> query(CreateSqlWindow(nullptr, "Source", factory_));
+  EXPECT_EQ(query->windowTitle(), "Source Query");
+  EXPECT_EQ(query->Connection(), factory_->GetConnection());
+
+  const std::string file = dir.File("top.sql");
+  test::WriteFileBytes(file, "select name from customers order by id");
+  std::unique_ptr<TSqlForm> opened(OpenSqlFileWindow(nullptr, "Sql", ToQString(file), nullptr, factory_));
+  EXPECT_EQ(opened->windowTitle(), "Sql top.sql");
+  EXPECT_EQ(opened->Editor()->text(), "select name from customers order by id");
+
+  std::unique_ptr<TSqlForm> run(CreateSqlWindowAndRun(nullptr, "Data", "select * from [customers]", factory_));
+  EXPECT_EQ(run->windowTitle(), "Data select * from [customers]");
+  EXPECT_EQ(run->Editor()->text(), "select * from customers");
+  ASSERT_TRUE(run->GridShown());
+  EXPECT_EQ(run->GridModel()->rowCount(), 6);
+
+  // View Table Struct: the dialog, view-only, filled from the dictionary.
+  QStringList shown;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* dlg = qobject_cast<TCreateTableDlg*>(w);
+      if (!dlg || !dlg->isVisible()) continue;
+      auto* grid = dlg->findChild<QTableWidget*>("grdColumns");
+      for (int r = 0; r < grid->rowCount(); ++r) shown << grid->item(r, 0)->text();
+      EXPECT_TRUE(dlg->findChild<QToolButton*>("btnInsertColumn")->isHidden());
+      dlg->Ok();
+    }
+  });
+  ShowTableStructure(nullptr, *factory_, "", "customers");
+  EXPECT_EQ(shown, (QStringList{"id", "name", "email", "country", "joined", "credit"}));
+}
+
+// The pictures: plain tests (suite "Screenshot" is shared with the other
+// windows' pictures), each with the demo side of its own.
+class TDemoPicture : public DemoSide {
+ public:
+  void TestBody() override {}
+  void Build() { SetUp(); }
+  ~TDemoPicture() override { TearDown(); }
+};
+
+TEST(Screenshot, SqlWindow) {
+  TDemoPicture demo;
+  demo.Build();
+  TSqlForm form;
+  DemoSide::Fix(form);
+  form.setWindowTitle("Source Query");
+  form.SetObjectFactory(demo.factory_);
+  form.SetPumpInterval(0);
+  form.resize(860, 520);
+  form.SetSqlText(
+      "select c.name, c.country, count(o.customer_id) as orders, c.credit\n"
+      "  from customers c left join orders_2023 o on o.customer_id = c.id\n"
+      " group by c.id order by c.name");
+  form.show();
+  form.Run();
+  ASSERT_TRUE(form.GridShown()) << form.Info()->toPlainText().toStdString();
+  EXPECT_EQ(form.GridModel()->rowCount(), 6);
+  EXPECT_TRUE(form.StatusText().startsWith("6 record(s)"));
+  QApplication::processEvents();
+  DemoSide::Save(form, "SqlWindow");
+}
+
+TEST(Screenshot, CreateTableDialog) {
+  TDemoPicture demo;
+  demo.Build();
+  auto creator = NewTableCreatorFor("Sqlite");
+  TCreateTableModel model;
+  model.SetTableCreator(creator.get());
+  model.SetSchemas(false, {}, "");
+  std::unique_ptr<TTableInfo> info = demo.factory_->GetDictionary()->GetTableInfo("", "customers");
+  model.FillFromTableInfo(*info);
+  model.SetTableName("customers_archive");
+  TCreateTableDlg dlg;
+  DemoSide::Fix(dlg);
+  dlg.SetModel(&model);
+  dlg.resize(720, 420);
+  dlg.show();
+  QApplication::processEvents();
+  EXPECT_EQ(dlg.findChild<QTableWidget*>("grdColumns")->rowCount(), 6);
+  DemoSide::Save(dlg, "CreateTableDialog");
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,345 @@
+// The SQL window on a fixture SQLite database: queries and scripts, the
+// messages, defined values and macros, cancelling, the grid's reading on
+// demand, copying, files.
+#include <Qsci/qsciscintilla.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "db/sqlite/SqliteKind.h"
+#include "parse/Messages.h"
+#include "platform/RegistryStore.h"
+#include "support/DialogRecorder.h"
+#include "support/SqliteFile.h"
+#include "support/TestSupport.h"
+#include "ui/GridModel.h"
+#include "ui/SqlWindow.h"
+#include "ui/SqlWindowMessages.h"
+#include "ui/TextViewer.h"
+#include "uni/UniConnection.h"
+#include "wizard/QtText.h"
+
+namespace qm {
+namespace {
+
+class SqlWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterSqliteKind();
+    path = dir.File("shop.db");
+    test::SqliteFile db(path);
+    db.Exec(
+        "create table items(id integer primary key, name text, price real, pic blob);"
+        "insert into items values (1, 'bolt', 0.25, x'00ff10'), (2, 'nut', 0.1, null), (3, 'washer', null, null);"
+        "create table big(n integer);"
+        "insert into big with recursive c(n) as (select 1 union all select n + 1 from c where n < 1000) "
+        "select n from c;");
+    conn.ProviderName = "SQLite";
+    conn.Database = path;
+    conn.Connect();
+    form.SetConnection("Sqlite", &conn);
+    form.SetPumpInterval(0);
+  }
+  // Runs text and returns memInfo's lines.
+  QStringList RunText(const QString& text) {
+    form.Editor()->setText(text);
+    form.Run();
+    return Info();
+  }
+  QStringList Info() const { return form.Info()->toPlainText().split('\n'); }
+  QString InfoColour() const { return form.Info()->palette().color(QPalette::Text).name(); }
+
+  test::ScopedHome home;
+  test::TempDir dir;
+  std::string path;
+  TUniConnection conn;
+  TSqlForm form;
+};
+
+TEST_F(SqlWindow, ComponentNamesCaptionsAndHints) {
+  EXPECT_EQ(form.windowTitle(), sqlwin::kCaption);
+  for (const char* name : {"edtSql", "tbLoad", "tbSave", "btnWrap", "pnlGrid", "dbnvgr1", "SqlGrid", "pnlInfo",
+                           "memInfo", "SqlStatusBar", "actClear", "actRunSql", "actCopyGrid", "actPasteGrid"})
+    EXPECT_NE(form.findChild<QObject*>(name), nullptr) << name;
+  EXPECT_EQ(form.findChild<QWidget*>("tbLoad")->toolTip(), sqlwin::kHintLoad);
+  EXPECT_EQ(form.findChild<QWidget*>("tbSave")->toolTip(), sqlwin::kHintSave);
+  EXPECT_EQ(form.findChild<QWidget*>("btnWrap")->toolTip(), sqlwin::kHintWrap);
+  auto* run = form.findChild<QAction*>("actRunSql");
+  EXPECT_EQ(run->text(), sqlwin::kRun);
+  EXPECT_EQ(run->toolTip(), sqlwin::kHintRun);
+  EXPECT_EQ(run->shortcuts(), (QList<QKeySequence>{QKeySequence(Qt::Key_F8), QKeySequence(Qt::Key_F5)}));
+  EXPECT_EQ(form.findChild<QAction*>("actClear")->toolTip(), sqlwin::kHintClear);
+  EXPECT_EQ(form.findChild<QAction*>("actCopyGrid")->toolTip(), sqlwin::kHintCopy);
+  EXPECT_EQ(form.findChild<QAction*>("actPasteGrid")->toolTip(), sqlwin::kHintPaste);
+  EXPECT_EQ(form.TextViewer()->windowTitle(), sqlwin::kTextViewerCaption);
+  EXPECT_TRUE(form.Editor()->isUtf8());
+}
+
+TEST_F(SqlWindow, AQueryShowsItsRowsWithRecordNumbersAndTheRecordCount) {
+  form.Editor()->setText("  SELECT id, name, price FROM items ORDER BY id");
+  form.Run();
+  ASSERT_TRUE(form.GridShown());
+  TQueryGridModel& m = *form.GridModel();
+  EXPECT_EQ(m.rowCount(), 3);
+  EXPECT_EQ(m.headerData(1, Qt::Horizontal).toString(), "name");
+  EXPECT_EQ(m.headerData(2, Qt::Vertical).toString(), "3");
+  EXPECT_EQ(m.data(m.index(2, 1)).toString(), "washer");
+  EXPECT_TRUE(m.IsNull(2, 2));
+  EXPECT_TRUE(form.StatusText().startsWith("3 record(s)  ")) << form.StatusText().toStdString();
+  EXPECT_TRUE(form.StatusText().endsWith(" second(s)"));
+
+  // PRAGMA rows come without a record count; WITH is a script whose last
+  // statement's rows still reach the grid.
+  form.Editor()->setText("pragma table_info(items)");
+  form.Run();
+  EXPECT_TRUE(form.GridShown());
+  EXPECT_EQ(form.GridModel()->rowCount(), 4);
+  EXPECT_FALSE(form.StatusText().contains("record(s)"));
+  form.Editor()->setText("with t(x) as (select 7) select x from t");
+  form.Run();
+  ASSERT_TRUE(form.GridShown());
+  EXPECT_EQ(std::string(form.GridModel()->CellText(0, 0)), "7");
+}
+
+TEST_F(SqlWindow, OnlyTheSelectedTextRuns) {
+  form.Editor()->setText("select name from items where id = 1;\nselect name from items where id = 2;");
+  form.Editor()->setSelection(1, 0, 1, 36);
+  EXPECT_EQ(form.GetSqlText(), "select name from items where id = 2;");
+  form.Run();
+  ASSERT_TRUE(form.GridShown());
+  EXPECT_EQ(std::string(form.GridModel()->CellText(0, 0)), "nut");
+  EXPECT_EQ(form.GridModel()->rowCount(), 1);
+}
+
+TEST_F(SqlWindow, AScriptReportsTheAffectedRowsAndStopsAtItsFirstError) {
+  QStringList info = RunText("update items set price = 1; delete from items where id = 3;");
+  EXPECT_FALSE(form.GridShown());
+  ASSERT_EQ(info.size(), 2) << info.join('|').toStdString();
+  EXPECT_EQ(info[0], "4 Affected");
+  EXPECT_TRUE(info[1].endsWith(" seconds. "));
+  EXPECT_EQ(InfoColour(), QColor(Qt::black).name());
+
+  info = RunText("insert into items(name) values ('a');\ninsert into nosuch values (1);\ninsert into items(name) values ('b');");
+  EXPECT_EQ(info[0], "no such table: nosuch");
+  EXPECT_EQ(info[1], "");
+  EXPECT_EQ(info[2], "1 Affected");
+  EXPECT_EQ(InfoColour(), QColor(Qt::red).name());
+  test::SqliteFile db(path);
+  EXPECT_EQ(db.Value("select group_concat(name) from items where name in ('a', 'b')"), "a");
+
+  // A failing query: its message in red, no grid.
+  info = RunText("select nosuch from items");
+  EXPECT_FALSE(form.GridShown());
+  EXPECT_EQ(info[0], "no such column: nosuch");
+}
+
+TEST_F(SqlWindow, ALongScriptShowsItsRunningTotalEveryThousandRows) {
+  QString script = "begin;\n";
+  for (int i = 0; i < 2500; ++i) script += "insert into big values (0);\n";
+  script += "commit;\n";
+  QStringList seen;
+  QTimer spy;
+  QObject::connect(&spy, &QTimer::timeout, [&] {
+    const QString text = form.Info()->toPlainText();
+    if (text.startsWith(sqlwin::kExecutingPrefix) && !seen.contains(text)) seen << text;
+  });
+  spy.start(0);
+  const QStringList info = RunText(script);
+  spy.stop();
+  EXPECT_EQ(seen, (QStringList{"Executing... 1000 Affected", "Executing... 2000 Affected"}));
+  EXPECT_EQ(info[0], "2500 Affected");
+}
+
+TEST_F(SqlWindow, DefinedValuesAreSubstitutedAndMacrosAskedFor) {
+  test::TDialogRecorder dialogs;
+  dialogs.values = {"2"};
+  form.Editor()->setText("DEFINE col = \"name\"\nselect &&col from items where id = &id and name <> '&quoted'");
+  form.Run();
+  ASSERT_TRUE(form.GridShown()) << form.Info()->toPlainText().toStdString();
+  EXPECT_EQ(dialogs.questions, QStringList{QString(msg::kEnterValueFor) + "id\""});
+  EXPECT_EQ(std::string(form.GridModel()->CellText(0, 0)), "nut");
+  EXPECT_EQ(form.GridModel()->headerData(0, Qt::Horizontal).toString(), "name");
+  // The editor keeps the text as written.
+  EXPECT_TRUE(form.Editor()->text().startsWith("DEFINE col"));
+
+  // A cancelled prompt gives the empty text.
+  form.Editor()->setText("select count(*) from items where id > 1 &missing");
+  form.Run();
+  ASSERT_TRUE(form.GridShown()) << form.Info()->toPlainText().toStdString();
+  EXPECT_EQ(std::string(form.GridModel()->CellText(0, 0)), "2");
+}
+
+// A statement that would run for ever is cancelled from the window while
+// it runs; the window answers events meanwhile and takes the next run.
+TEST_F(SqlWindow, ALongStatementIsCancelledWhileTheWindowStaysResponsive) {
+  int ticks = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    ++ticks;
+    EXPECT_TRUE(form.IsRunning());
+    if (ticks == 3) QMetaObject::invokeMethod(form.findChild<QAction*>("actCancel"), "trigger", Qt::QueuedConnection);
+  });
+  ticker.start(20);
+  const QStringList info =
+      RunText("select count(*) from (with recursive c(n) as (select 1 union all select n + 1 from c) select n from c)");
+  ticker.stop();
+  EXPECT_GE(ticks, 3);
+  EXPECT_FALSE(form.GridShown());
+  EXPECT_EQ(info[0], "interrupted");
+  EXPECT_EQ(InfoColour(), QColor(Qt::red).name());
+  EXPECT_FALSE(form.IsRunning());
+
+  RunText("select count(*) from items");
+  ASSERT_TRUE(form.GridShown());
+  EXPECT_EQ(std::string(form.GridModel()->CellText(0, 0)), "3");
+}
+
+TEST_F(SqlWindow, WhileRunningTheWindowRefusesToCloseAndToRunAgain) {
+  bool checked = false;
+  QTimer::singleShot(30, [&] {
+    checked = true;
+    EXPECT_TRUE(form.IsRunning());
+    EXPECT_FALSE(form.close());
+    form.Run();  // ignored
+    form.Cancel();
+  });
+  RunText("with recursive c(n) as (select 1 union all select n + 1 from c) select count(*) from c");
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(Info()[0], "interrupted");
+}
+
+TEST_F(SqlWindow, TheGridReadsRowsOnlyAsTheyAreNeeded) {
+  form.Editor()->setText("select n, 'row ' || n as label from big");
+  form.Run();
+  TQueryGridModel& m = *form.GridModel();
+  EXPECT_TRUE(form.StatusText().startsWith("1000 record(s)"));
+  // The view asked for the first block only.
+  EXPECT_EQ(m.rowCount(), TQueryGridModel::kFetchBlock);
+  EXPECT_TRUE(m.canFetchMore());
+  const size_t oneBlock = m.MemoryBytes();
+  m.fetchMore();
+  EXPECT_EQ(m.rowCount(), 2 * TQueryGridModel::kFetchBlock);
+  EXPECT_EQ(m.headerData(511, Qt::Vertical).toString(), "512");
+  EXPECT_EQ(std::string(m.CellText(511, 1)), "row 512");
+  // Memory follows the rows read: about the data plus a few bytes a cell.
+  EXPECT_LT(m.MemoryBytes(), 3 * oneBlock);
+  EXPECT_LT(oneBlock, 256u * (sizeof("row 256") + 2 * 5 + 8));
+  EXPECT_TRUE(m.FetchAll());
+  EXPECT_EQ(m.rowCount(), 1000);
+  EXPECT_FALSE(m.canFetchMore());
+}
+
+// Rows read while the grid is scrolled keep the window answering too, and
+// a Cancel meanwhile ends the result with the database's message.
+TEST_F(SqlWindow, ReadingMoreRowsKeepsTheWindowAnsweringAndCanBeCancelled) {
+  form.Editor()->setText(
+      "select a.n, (select count(*) from big b where b.n <= a.n) as below from big a");
+  form.Run();
+  ASSERT_TRUE(form.GridShown());
+  TQueryGridModel& m = *form.GridModel();
+  int ticks = 0;
+  bool runningSeen = false;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    ++ticks;
+    runningSeen = runningSeen || form.IsRunning();
+  });
+  ticker.start(0);
+  m.fetchMore();
+  EXPECT_GT(ticks, 0);
+  EXPECT_TRUE(runningSeen);
+  EXPECT_FALSE(form.IsRunning());
+  EXPECT_EQ(m.rowCount(), 2 * TQueryGridModel::kFetchBlock);
+
+  QObject::disconnect(&ticker, nullptr, nullptr, nullptr);
+  QObject::connect(&ticker, &QTimer::timeout, [&] { form.Cancel(); });
+  m.fetchMore();
+  ticker.stop();
+  EXPECT_FALSE(m.canFetchMore());
+  EXPECT_EQ(Info()[0], "interrupted");
+  EXPECT_FALSE(form.IsRunning());
+}
+
+TEST_F(SqlWindow, CopyTakesTheSelectionByModeAndReadsTheRestFirst) {
+  form.Editor()->setText("select n, n * 2 as d from big where n <= 300");
+  form.Run();
+  EXPECT_EQ(form.SelectionText(), "");  // nothing selected: nothing copied
+  form.SelectCell(1, 4);
+  EXPECT_EQ(form.SelectionText(), "10");
+  form.SelectRow(2);
+  EXPECT_EQ(form.SelectionText(), "3\t6");
+  form.SelectColumn(0);
+  QString column = form.SelectionText();
+  EXPECT_TRUE(column.startsWith("n\r\n1\r\n2\r\n"));
+  EXPECT_TRUE(column.endsWith("\r\n300\r\n"));
+  EXPECT_EQ(form.GridModel()->rowCount(), 300);
+  form.SelectAll();
+  form.CopySelection();
+  const QString all = QGuiApplication::clipboard()->text();
+  EXPECT_TRUE(all.startsWith("n\td\r\n1\t2\r\n"));
+  EXPECT_EQ(all.count("\r\n"), 301);
+
+  form.Editor()->setText("select n from big where n < 0");
+  form.Run();
+  form.SelectAll();
+  EXPECT_EQ(form.SelectionText(), "");
+}
+
+TEST_F(SqlWindow, LongTextAndBinaryCellsOpenInTheTextViewer) {
+  form.Editor()->setText("select name, pic, id from items where id = 1");
+  form.Run();
+  TQueryGridModel& m = *form.GridModel();
+  EXPECT_TRUE(m.IsViewerColumn(0));  // text
+  EXPECT_TRUE(m.IsViewerColumn(1));  // blob
+  EXPECT_FALSE(m.IsViewerColumn(2));
+  form.ViewCell(0, 1);
+  EXPECT_TRUE(form.TextViewer()->isVisible());
+  EXPECT_EQ(form.TextViewer()->Text(), "00FF10");
+  form.TextViewer()->close();
+}
+
+TEST_F(SqlWindow, SqlTextBracketsAndFiles) {
+  form.SetSqlText("select * from [order items] where x = '[a]'");
+  EXPECT_EQ(form.Editor()->text(), "select * from order items where x = '[a]'");
+  form.SetSqlText("SELECT * from [t]");
+  EXPECT_EQ(form.Editor()->text(), "SELECT * from [t]");
+
+  test::TDialogRecorder dialogs;
+  const QString file = ToQString(dir.File("saved"));
+  dialogs.files = {file};
+  form.Editor()->setText("select 1;");
+  form.findChild<QToolButton*>("tbSave")->click();
+  EXPECT_EQ(dialogs.messages, QStringList{"Sql File \"" + file + ".sql\" Saved"});
+  form.Editor()->clear();
+  dialogs.files = {file + ".sql"};
+  form.findChild<QToolButton*>("tbLoad")->click();
+  EXPECT_TRUE(form.Editor()->text().startsWith("select 1;"));
+  const auto recent = TRecentFileList(std::string(kAppRegKey) + "\\" + sqlwin::kMruKey).Items();
+  ASSERT_FALSE(recent.empty());
+  EXPECT_EQ(recent[0], ToStdString(file) + ".sql");
+}
+
+TEST_F(SqlWindow, TheModalModeRunsItsTextAndReturnsIt) {
+  auto* modal = new TSqlForm;
+  modal->setAttribute(Qt::WA_DeleteOnClose, false);
+  modal->SetConnection("Sqlite", &conn);
+  modal->SetPumpInterval(0);
+  modal->SetSqlText("select name from items");
+  QTimer::singleShot(0, [&] {
+    EXPECT_TRUE(modal->isModal() || modal->windowModality() == Qt::ApplicationModal);
+    EXPECT_TRUE(modal->GridShown());
+    EXPECT_EQ(modal->GridModel()->rowCount(), 3);
+    modal->Editor()->setText("select id from items");
+    modal->close();
+  });
+  EXPECT_EQ(modal->RunModal(), "select id from items");
+  delete modal;
+}
+
+}  // namespace
+}  // namespace qm
