@@ -1,7 +1,7 @@
 #pragma once
 // The windows the main window opens but does not build itself: the SQL
 // window and the create-table dialog. The main window calls only these
-// functions; their definitions live with those windows.
+// functions (defined in ChildWindows.cpp over the SQL window factory).
 #include <QString>
 #include <string>
 
@@ -10,7 +10,7 @@ class QWidget;
 namespace qm {
 
 class TDBObjectFactory;
-struct TTableInfo;
+class TTableInfo;
 
 // A new SQL window on the side of factory (its connection, dictionary and
 // kind), holding text; fileName is the SQL file the text was read from

@@ -24,6 +24,8 @@
 #include "ui/DBToDBLogonForm.h"
 #include "ui/InfoDialogs.h"
 #include "ui/MainForm.h"
+#include "ui/GridModel.h"
+#include "ui/SqlWindow.h"
 #include "ui/UiFixture.h"
 #include "ui/UiMessages.h"
 #include "wizard/QtText.h"
@@ -278,6 +280,25 @@ TEST_F(MainWindow, TreesListTablesAndViewsAndTheTableCommandsWork) {
   SqliteFile(src).Exec("create table C(z)");
   view->RefreshAction()->trigger();
   EXPECT_EQ(Children(Find(view->Tree()->topLevelItem(0), "Tables")), (QStringList{"A", "C"}));
+}
+
+// View Table Data opens an SQL window in the document area that runs the
+// table's query and shows its rows.
+TEST_F(MainWindow, ViewTableDataShowsTheRowsInAnSqlWindow) {
+  TMainForm form(&source, {&oracle, &sqliteTarget});
+  LogOn(form, "create table A(x); insert into A values (1), (2), (3);");
+  TDBObjectView* view = form.SourceView();
+  Select(view, "Tables", "A");
+  view->ViewTableDataAction()->trigger();
+  ASSERT_EQ(form.ChildWindows().size(), 1);
+  auto* sql = qobject_cast<TSqlForm*>(form.ChildWindows().front()->widget());
+  ASSERT_NE(sql, nullptr);
+  sql->SetPumpInterval(0);
+  for (int i = 0; i < 50 && (!sql->GridModel() || sql->GridModel()->rowCount() < 3); ++i)
+    QCoreApplication::processEvents();
+  ASSERT_NE(sql->GridModel(), nullptr);
+  EXPECT_EQ(sql->GridModel()->rowCount(), 3);
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << ToStdString(dialogs.messages.join("\n"));
 }
 
 // A server database's schemas, without a server: the dictionary answers.
