@@ -115,7 +115,7 @@ class TDemoPicture : public DemoSide {
   ~TDemoPicture() override { TearDown(); }
 };
 
-TEST(Screenshot, SqlWindow) {
+TEST(ScreenshotSql, SqlWindow) {
   TDemoPicture demo;
   demo.Build();
   TSqlForm form;
@@ -137,7 +137,7 @@ TEST(Screenshot, SqlWindow) {
   DemoSide::Save(form, "SqlWindow");
 }
 
-TEST(Screenshot, CreateTableDialog) {
+TEST(ScreenshotSql, CreateTableDialog) {
   TDemoPicture demo;
   demo.Build();
   auto creator = NewTableCreatorFor("Sqlite");
