@@ -25,3 +25,47 @@ inline std::string UnknownWizardPart(const std::string& className) {
 }
 
 }  // namespace qm::wmsg
+
+namespace qm::wmsg {
+
+// Source and target pages.
+inline constexpr const char* kChooseSchema = "choice or input schema name";
+inline constexpr const char* kChooseTable = "choice or input table name";
+inline constexpr const char* kInputQuery = "Please input query.";
+inline constexpr const char* kSelectItems = "Please select items.";
+inline std::string SourceSchemaMissing(const std::string& name) {
+  return "Source DB Schema: \"" + name + "\" not exists.";
+}
+inline std::string SourceTableMissing(const std::string& name) {
+  return "Source DB Table: \"" + name + "\" not exists.";
+}
+inline constexpr const char* kSelectTableName = "select table name";
+inline constexpr const char* kSelectLoadType = "select load type";
+inline constexpr const char* kSelectUpdateKey = "select update key";
+inline constexpr const char* kMaxShowRecords = "Max show 10 records in this grid";
+
+// Field mapping page.
+inline constexpr const char* kSelectTableFields = "please select table fields.";
+inline std::string ConfigField(int row) { return "please config field #" + std::to_string(row); }
+inline std::string FieldNotSame(int later, int earlier) {
+  return "field #" + std::to_string(later) + " should not same as field #" + std::to_string(earlier) +
+         " please change it.";
+}
+inline std::string CheckUpdateKey(const std::string& key) { return "Please check Update Key: " + key; }
+inline constexpr const char* kInclude = "Include";
+inline constexpr const char* kFileColumn = "File Column";
+inline constexpr const char* kTableField = "Table Field";
+inline constexpr const char* kDateNumberFormat = "Date/Number Format";
+inline constexpr const char* kNullIf = "NULLIF";
+inline constexpr const char* kNullText = "NULL";
+
+// Conversion page.
+inline constexpr const char* kStopped = "Stopped";
+inline constexpr const char* kViewLast = "View Last";
+
+// Summary page.
+inline std::string SessionSummary(const std::string& source, const std::string& target) {
+  return "From : " + source + "\r\nTo : " + target;
+}
+
+}  // namespace qm::wmsg

@@ -1,0 +1,63 @@
+#pragma once
+// The conversion page's part: the progress bar, labels and output memo the
+// window outputer writes to, and the run with its event pump.
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "engine/Outputer.h"
+#include "engine/ProgressMonitor.h"
+#include "session/ConvertSessionExecuteController.h"
+#include "wizard/DataConvertController.h"
+#include "wizard/UIPackage.h"
+
+namespace qm {
+
+struct TOutputUIPackage : TUIPackage {
+  void BindControls(QWidget* page) override;
+  QProgressBar* pbConvert = nullptr;
+  QLabel* lblMessage = nullptr;
+  QLabel* lblNotify = nullptr;
+  QLabel* lblPercent = nullptr;
+  QPlainTextEdit* memOutput = nullptr;
+};
+
+struct TConvertExecuteUIPackage : TOutputUIPackage {
+  void BindControls(QWidget* page) override;
+  QPushButton* btnView = nullptr;
+};
+
+class TWizardExecuteController : public TDataConvertController, public TProgressView, public TOutputLinesView {
+ public:
+  QM_CLASS_NAME(TConvertSessionExecuteController)
+  void SetSession(TConvertSession* session) override { core_.SetSession(session); }
+
+  // Runs the session, letting the window's events run at most every
+  // PumpIntervalMs milliseconds of the record loop. True when it ran.
+  bool Run();
+  // Stops after the current record.
+  void Stop() { core_.Stop(); }
+  TConvertSessionExecuteController& Core() { return core_; }
+
+  // How often the record loop lets events run (tests use 0: every record).
+  static inline int PumpIntervalMs = 30;
+
+  // TProgressView
+  void SetBarMax(int64_t max) override;
+  void SetBarPosition(int64_t position) override;
+  void SetStatusText(const std::string& text) override;
+  void SetPercentText(const std::string& text) override;
+  void SetMessageText(const std::string& text) override;
+  // TOutputLinesView
+  void Clear() override;
+  void AddLine(const std::string& text) override;
+
+ private:
+  TOutputUIPackage* pkg() const { return static_cast<TOutputUIPackage*>(UIPackage()); }
+  TConvertSessionExecuteController core_;
+  QElapsedTimer pumpTimer_;
+};
+
+}  // namespace qm

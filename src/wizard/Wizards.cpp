@@ -1,0 +1,83 @@
+#include "wizard/Wizards.h"
+
+#include "session/SessionObjectFactory.h"
+#include "wizard/ExecutePart.h"
+#include "wizard/TableParts.h"
+
+namespace qm {
+
+const TWizardParts& DefaultWizardParts() {
+  static const TWizardParts parts = [] {
+    TWizardParts p;
+    auto package = [&p](const char* name, auto make) {
+      p.RegisterPackage(name, [make](const TWizardPartId&) -> std::unique_ptr<TUIPackage> { return make(); });
+    };
+    package("TShowDataSourceUIPackage", [] {
+      return std::make_unique<TShowDataSourceUIPackage>(std::make_unique<TTableSourceUIPackage>());
+    });
+    package("TTableSourceUIPackage", [] { return std::make_unique<TTableSourceUIPackage>(); });
+    package("TTableDestUIPackage", [] { return std::make_unique<TTableDestUIPackage>(); });
+    package("TNullItemMapUIPackage", [] { return std::make_unique<TPartUIPackage>(); });
+    package("TPartUIPackage", [] { return std::make_unique<TPartUIPackage>(); });
+    package("TFieldMapUIPackage", [] { return std::make_unique<TFieldMapUIPackage>(); });
+    package("TGridPreviewUIPackage", [] { return std::make_unique<TGridPreviewUIPackage>(); });
+    package("TConvertRowsSelectUIPackage", [] { return std::make_unique<TConvertRowsSelectUIPackage>(); });
+    package("TConvertMiscUIPackage", [] { return std::make_unique<TConvertMiscUIPackage>(); });
+    package("TConvertExecuteUIPackage", [] { return std::make_unique<TConvertExecuteUIPackage>(); });
+
+    auto controller = [&p](const char* name, auto make) {
+      p.RegisterController(name, [make](const TWizardPartId& id) -> std::unique_ptr<TDataConvertController> {
+        return make(id);
+      });
+    };
+    controller("T1ItemSourceSetController", [](const TWizardPartId& id) {
+      return std::make_unique<T1ItemSourceSetController>(id.Args.empty() ? "" : id.Args[0]);
+    });
+    controller("T1ItemDestSetController", [](const TWizardPartId&) { return std::make_unique<T1ItemDestSetController>(); });
+    controller("TNullItemMapController", [](const TWizardPartId&) { return std::make_unique<TNullController>(); });
+    controller("TNullPreviewController", [](const TWizardPartId&) { return std::make_unique<TNullController>(); });
+    controller("TTableFieldMapController", [](const TWizardPartId&) { return std::make_unique<TTableFieldMapController>(); });
+    controller("TGridPreviewController", [](const TWizardPartId&) { return std::make_unique<TGridPreviewController>(); });
+    controller("TConvertRowsSelectController",
+               [](const TWizardPartId&) { return std::make_unique<TConvertRowsSelectController>(); });
+    controller("TConvertMiscController", [](const TWizardPartId&) { return std::make_unique<TConvertMiscController>(); });
+    controller("TConvertSessionExecuteController",
+               [](const TWizardPartId&) { return std::make_unique<TWizardExecuteController>(); });
+    return p;
+  }();
+  return parts;
+}
+
+const TConvertSessionObjectFactory& WizardSessionFactory() {
+  static const TDBToDBSessionObjectFactory factory;
+  return factory;
+}
+
+std::unique_ptr<TConvertWizard> NewConvertWizard(const std::string& convertType, QWidget* parent) {
+  auto type = TConvertTypeOptions::FromConvertType(convertType);
+  std::unique_ptr<TConvertWizard> wizard;
+  if (type->Is1To1())
+    wizard = std::make_unique<T1To1Wizard>(std::move(type), WizardSessionFactory(), DefaultWizardParts(), parent);
+  if (!wizard) return nullptr;
+  wizard->Build();
+  return wizard;
+}
+
+void RunConvertWizard(QWidget* parent, const std::string& convertType) {
+  auto wizard = NewConvertWizard(convertType, parent);
+  if (!wizard) return;
+  wizard->Start();
+  wizard->exec();
+}
+
+void RunConvertWizardForFile(QWidget* parent, const std::string& sessionFile) {
+  auto type = TConvertTypeOptions::FromSessionFile(sessionFile);
+  if (!type) return;
+  auto wizard = NewConvertWizard(type->ConvertType, parent);
+  if (!wizard) return;
+  wizard->Start();
+  wizard->LoadFile(sessionFile);
+  wizard->exec();
+}
+
+}  // namespace qm
