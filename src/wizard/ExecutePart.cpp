@@ -25,6 +25,7 @@ bool TWizardExecuteController::Run() {
   core_.Outputer.Setup(this, this);
   pumpTimer_.start();
   core_.Executor.SetProcessMessages([this] {
+    if (OnPump) OnPump();
     if (pumpTimer_.elapsed() >= PumpIntervalMs) {
       QCoreApplication::processEvents();
       pumpTimer_.restart();

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <functional>
 
 #include "engine/Outputer.h"
 #include "engine/ProgressMonitor.h"
@@ -41,6 +42,9 @@ class TWizardExecuteController : public TDataConvertController, public TProgress
   void Stop() { core_.Stop(); }
   TConvertSessionExecuteController& Core() { return core_; }
 
+  // Called after every record before the events may run (tests press Stop
+  // from here at a chosen record).
+  std::function<void()> OnPump;
   // How often the record loop lets events run (tests use 0: every record).
   static inline int PumpIntervalMs = 30;
 
