@@ -19,6 +19,7 @@
 #include "wizard/ExecutePart.h"
 #include "wizard/Messages.h"
 #include "wizard/QtText.h"
+#include "wizard/SessionSaveDialog.h"
 #include "wizard/WizardHost.h"
 #include "registry/factory/DBObjectFactory.h"
 #include "session/SessionSides.h"
@@ -197,35 +198,33 @@ void TConvertWizard::Stop() {
 
 namespace {
 
-// The save dialog of a session: a file name checked and completed, or "".
-std::string ChooseSessionFile(QWidget* parent, TConvertSession& session) {
-  for (;;) {
-    const QString chosen = Dialogs().SaveFile(parent, ToQString(SaveDialogCaption(session)),
-                                              ToQString(session.FileFilter), QString());
-    if (chosen.isEmpty()) return {};
-    std::string name = ToStdString(chosen);
-    const std::string problem = CheckSessionFileName(name, session.DefaultExt);
-    if (problem.empty()) return name;
-    Dialogs().Message(parent, ToQString(problem), TMessageKind::Warning);
-  }
+// The save dialog; a save made with the batch button then opens the batch
+// file creator for the saved file.
+std::string ChooseSessionFile(QWidget* parent, TConvertSession& session, bool* makeBatch) {
+  return TSessionSaveDlg::Choose(parent, session, makeBatch);
 }
 
 }  // namespace
 
 bool TConvertWizard::SaveSession() {
   if (running_) return false;
-  return config_->Agent().SaveSession(
-      [this](TConvertSession& s, bool*) { return ChooseSessionFile(this, s); });
+  bool batch = false;
+  const bool saved = config_->Agent().SaveSession(
+      [this, &batch](TConvertSession& s, bool*) { return ChooseSessionFile(this, s, &batch); });
+  if (saved && batch && OnMakeBatchFile) OnMakeBatchFile(this, session_->FileName);
+  return saved;
 }
 
 bool TConvertWizard::CloseWizard() {
   if (running_) return false;
   if (pages_[current_] == convertPage_) {
+    bool batch = false;
     const bool may = config_->Agent().SaveIfChanged(
         [this](const std::string& q) { return Dialogs().Confirm(this, ToQString(q)); },
-        [this](TConvertSession& s, bool*) { return ChooseSessionFile(this, s); },
+        [this, &batch](TConvertSession& s, bool*) { return ChooseSessionFile(this, s, &batch); },
         [this](const std::string& e) { Dialogs().Message(this, ToQString(e), TMessageKind::Error); });
     if (!may) return false;
+    if (batch && OnMakeBatchFile && !session_->FileName.empty()) OnMakeBatchFile(this, session_->FileName);
   }
   closing_ = true;
   QDialog::reject();

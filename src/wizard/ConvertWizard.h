@@ -3,6 +3,7 @@
 // pages on the right, over one session. The pages edit the session through
 // the view configuration's controllers; the last page runs it.
 #include <QDialog>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -55,6 +56,10 @@ class TConvertWizard : public QDialog {
   // The last run's result (false before any run).
   bool LastRunResult() const { return lastRun_; }
   QPushButton* Button(const char* name) const;
+
+  // Opens the batch file creator for a session file saved with "Save &&
+  // Make Batch File" (set by the main window; none: nothing opens).
+  static inline std::function<void(QWidget* parent, const std::string& sessionFile)> OnMakeBatchFile;
 
  protected:
   // In slot order.

@@ -18,6 +18,7 @@
 #include "support/SqliteFile.h"
 #include "support/TestSupport.h"
 #include "wizard/ExecutePart.h"
+#include "wizard/TableParts.h"
 #include "wizard/Wizards.h"
 
 namespace qm::test {
