@@ -20,6 +20,7 @@
 #include "wizard/Messages.h"
 #include "wizard/QtText.h"
 #include "wizard/SessionSaveDialog.h"
+#include "wizard/TableParts.h"
 #include "wizard/WizardHost.h"
 #include "registry/factory/DBObjectFactory.h"
 #include "session/SessionSides.h"
@@ -120,7 +121,11 @@ void TConvertWizard::ShowPage(int index) {
   ui_->btnNext->setEnabled(pages_[index] != convertPage_);
 }
 
-bool TConvertWizard::SourceNext() { return config_->SourceSet->IsValid(); }
+bool TConvertWizard::SourceNext() {
+  if (!config_->SourceSet->IsValid()) return false;
+  if (auto* set = dynamic_cast<T1ItemSourceSetController*>(config_->SourceSet)) set->BeforeLeave();
+  return true;
+}
 
 bool TConvertWizard::TargetNext() {
   if (!config_->DestSet->IsValid() || !config_->FieldMap->IsValid()) return false;

@@ -89,6 +89,12 @@ void TTableSourceUIPackage::BindControls(QWidget* page) {
   Table.BindControls(page);
 }
 
+void TSourceQueryUIPackage::BindControls(QWidget* page) {
+  edtSql = FindControl<QPlainTextEdit>(page, "edtSql");
+  btnGetFields = FindControl<QPushButton>(page, "btnGetFields", true);
+  btnRun = FindControl<QPushButton>(page, "btnRun", true);
+}
+
 void TShowDataSourceUIPackage::BindControls(QWidget* page) {
   Inner->BindControls(page);
   grdData = FindControl<QTableWidget>(page, "grdData", true);
@@ -242,6 +248,44 @@ void TTableSourceController::InitUIForSubControllers() {
   table_->InitUI(&p->Table);
 }
 
+void TSourceQueryController::CreateView() {
+  SetView(std::make_unique<TDataConvertView>());
+  TSourceQueryUIPackage* p = pkg();
+  View()->Register(p->edtSql, &QPlainTextEdit::textChanged, [this] { edited_ = true; });
+  // "Show Data" counts as a change: the text is saved and sampled.
+  View()->Register(p->btnGetFields, &QPushButton::clicked, [this] { View()->FireChange(); });
+  // The SQL window, pre-filled with the text; what it returns is sampled.
+  View()->Register(p->btnRun, &QPushButton::clicked, [this] {
+    std::string sql = ToStdString(pkg()->edtSql->toPlainText());
+    if (!WizardHost() || Trim(sql).empty()) return;
+    if (!WizardHost()->EditQuery(pkg()->edtSql->window(), sql)) return;
+    pkg()->edtSql->setPlainText(ToQString(sql));
+    View()->FireChange();
+  });
+}
+
+void TSourceQueryController::LoadOwnOptions() {
+  pkg()->edtSql->setPlainText(ToQString(opts_->Sql));
+  edited_ = false;
+}
+
+void TSourceQueryController::SaveOwnOptions() { opts_->Sql = ToStdString(pkg()->edtSql->toPlainText()); }
+
+bool TSourceQueryController::CheckOwn() {
+  if (Trim(ToStdString(pkg()->edtSql->toPlainText())).empty()) {
+    Warn(pkg()->edtSql, wmsg::kInputQuery);
+    return false;
+  }
+  return true;
+}
+
+TQuerySourceController::TQuerySourceController(TQuerySourceOptions* options) {
+  query_ = static_cast<TSourceQueryController*>(AddSubController(std::make_unique<TSourceQueryController>(&options->Query)));
+  query_->OnChange = [this] { Notify(); };
+}
+
+void TQuerySourceController::InitUIForSubControllers() { query_->InitUI(UIPackage()); }
+
 TShowDataSourceController::TShowDataSourceController(std::unique_ptr<TDataConvertController> inner,
                                                      TSourceOptions* source)
     : source_(source) {
@@ -261,14 +305,29 @@ void TShowDataSourceController::FillGrid() {
 void T1ItemSourceSetController::SetOptions(TDataConvertModel* options) {
   TDataConvertController::SetOptions(options);
   auto* set = static_cast<TSourceSetOptions*>(options);
-  auto* table = dynamic_cast<TTableSourceOptions*>(&set->ItemOptions());
-  if (!table) throw Exception(wmsg::kInvalidClassTypecast);
-  showData_ = static_cast<TShowDataSourceController*>(AddSubController(std::make_unique<TShowDataSourceController>(
-      std::make_unique<TTableSourceController>(table), &set->ItemOptions())));
+  std::unique_ptr<TDataConvertController> inner;
+  if (auto* table = dynamic_cast<TTableSourceOptions*>(&set->ItemOptions())) {
+    inner = std::make_unique<TTableSourceController>(table);
+  } else if (auto* query = dynamic_cast<TQuerySourceOptions*>(&set->ItemOptions())) {
+    auto q = std::make_unique<TQuerySourceController>(query);
+    query_ = q->Query();
+    inner = std::move(q);
+  } else {
+    throw Exception(wmsg::kInvalidClassTypecast);
+  }
+  showData_ = static_cast<TShowDataSourceController*>(
+      AddSubController(std::make_unique<TShowDataSourceController>(std::move(inner), &set->ItemOptions())));
   showData_->OnChange = [this] {
     Notify();  // samples the source, then the others re-read it
+    if (query_) query_->Sampled();
     showData_->FillGrid();
   };
+}
+
+void T1ItemSourceSetController::BeforeLeave() {
+  if (!query_ || !query_->Edited()) return;
+  SaveSessionOptions();
+  showData_->OnChange();
 }
 
 void T1ItemSourceSetController::InitUIForSubControllers() {

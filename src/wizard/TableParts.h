@@ -20,6 +20,8 @@ namespace qm {
 class TSourceSchemaOptions;
 class TSourceTableOptions;
 class TTableSourceOptions;
+class TSourceQueryOptions;
+class TQuerySourceOptions;
 class TDestSchemaOptions;
 class TDestTableOptions;
 class TTableDestOptions;
@@ -46,6 +48,13 @@ struct TTableSourceUIPackage : TUIPackage {
   void BindControls(QWidget* page) override;
   TSourceSchemaUIPackage Schema;
   TSourceTableUIPackage Table;
+};
+
+struct TSourceQueryUIPackage : TUIPackage {
+  void BindControls(QWidget* page) override;
+  QPlainTextEdit* edtSql = nullptr;
+  QPushButton* btnGetFields = nullptr;  // optional ("Show Data")
+  QPushButton* btnRun = nullptr;        // optional (the SQL window)
 };
 
 // A source package and the sample grid "grdData" when the page has it.
@@ -160,6 +169,39 @@ class TTableSourceController : public TDataConvertController {
   TSourceTableController* table_;
 };
 
+class TSourceQueryController : public TDataConvertController {
+ public:
+  QM_CLASS_NAME(TSourceQueryController)
+  explicit TSourceQueryController(TSourceQueryOptions* options) : opts_(options) {}
+  // The text was edited since the source was last sampled.
+  bool Edited() const { return edited_; }
+  void Sampled() { edited_ = false; }
+
+ protected:
+  void CreateView() override;
+  void LoadOwnOptions() override;
+  void SaveOwnOptions() override;
+  bool CheckOwn() override;
+
+ private:
+  TSourceQueryOptions* opts_;
+  bool edited_ = false;
+  TSourceQueryUIPackage* pkg() const { return static_cast<TSourceQueryUIPackage*>(UIPackage()); }
+};
+
+class TQuerySourceController : public TDataConvertController {
+ public:
+  QM_CLASS_NAME(TQuerySourceController)
+  explicit TQuerySourceController(TQuerySourceOptions* options);
+  TSourceQueryController* Query() const { return query_; }
+
+ protected:
+  void InitUIForSubControllers() override;
+
+ private:
+  TSourceQueryController* query_;
+};
+
 // The sample grid around a source controller.
 class TShowDataSourceController : public TDataConvertController {
  public:
@@ -179,12 +221,16 @@ class T1ItemSourceSetController : public TDataConvertController {
   QM_CLASS_NAME(T1ItemSourceSetController)
   explicit T1ItemSourceSetController(std::string sourceType) : sourceType_(std::move(sourceType)) {}
   void SetOptions(TDataConvertModel* options) override;
+  // Before the source page is left: a query edited since it was last
+  // sampled is saved and sampled now.
+  void BeforeLeave();
 
  protected:
   void InitUIForSubControllers() override;
 
  private:
   std::string sourceType_;
+  TSourceQueryController* query_ = nullptr;
   TShowDataSourceController* showData_ = nullptr;
 };
 

@@ -12,7 +12,9 @@ const TWizardParts& DefaultWizardParts() {
     auto package = [&p](const char* name, auto make) {
       p.RegisterPackage(name, [make](const TWizardPartId&) -> std::unique_ptr<TUIPackage> { return make(); });
     };
-    package("TShowDataSourceUIPackage", [] {
+    p.RegisterPackage("TShowDataSourceUIPackage", [](const TWizardPartId& id) -> std::unique_ptr<TUIPackage> {
+      if (!id.Args.empty() && id.Args[0] == "Query_Origin")
+        return std::make_unique<TShowDataSourceUIPackage>(std::make_unique<TSourceQueryUIPackage>());
       return std::make_unique<TShowDataSourceUIPackage>(std::make_unique<TTableSourceUIPackage>());
     });
     package("TTableSourceUIPackage", [] { return std::make_unique<TTableSourceUIPackage>(); });
