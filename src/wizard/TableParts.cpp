@@ -58,12 +58,12 @@ void FillSampleGrid(QTableWidget* grid, const QStringList& headers, const TSampl
   for (int r = 0; r < static_cast<int>(rows.size()); ++r)
     for (int c = 0; c < headers.size() && c < static_cast<int>(rows[r].size()); ++c)
       grid->setItem(r, c, new QTableWidgetItem(ToQString(rows[r][c])));
-  const int unit = grid->fontMetrics().averageCharWidth();
+  const QFontMetrics metrics = grid->fontMetrics();
   for (int c = 0; c < headers.size(); ++c) {
-    int chars = static_cast<int>(headers[c].size());
+    int width = metrics.horizontalAdvance(headers[c]);
     for (int r = 0; r < grid->rowCount(); ++r)
-      if (auto* item = grid->item(r, c)) chars = std::max(chars, static_cast<int>(item->text().size()));
-    grid->setColumnWidth(c, std::min(200, (chars + 2) * unit));
+      if (auto* item = grid->item(r, c)) width = std::max(width, metrics.horizontalAdvance(item->text()));
+    grid->setColumnWidth(c, std::min(200, width + 16));
     grid->setColumnHidden(c, hidden && c < static_cast<int>(hidden->size()) && (*hidden)[c]);
   }
 }
@@ -528,6 +528,8 @@ void TTableFieldMapController::CreateView() {
   g->setHorizontalHeaderLabels({wmsg::kInclude, wmsg::kFileColumn, wmsg::kTableField, wmsg::kDateNumberFormat,
                                 wmsg::kNullIf});
   g->setColumnHidden(clmNullIf, true);  // this product keeps NULLIF out of the grid
+  g->horizontalHeader()->setSectionResizeMode(clmInclude, QHeaderView::ResizeToContents);
+  g->horizontalHeader()->setSectionResizeMode(clmDataFormat, QHeaderView::ResizeToContents);
   g->horizontalHeader()->setSectionResizeMode(clmFileData, QHeaderView::Stretch);
   g->horizontalHeader()->setSectionResizeMode(clmFieldName, QHeaderView::Stretch);
   View()->Register(g, &QTableWidget::itemChanged, [this](QTableWidgetItem* item) {

@@ -55,6 +55,7 @@ class WizardTest : public ::testing::Test {
   }
   ~WizardTest() override { SetSessionSides({}); }
 
+ public:
   static void Connect(TDBObjectFactory& f, const std::string& path) {
     f.GetConnection()->Database = path;
     f.GetConnection()->Connect();
@@ -75,6 +76,7 @@ class WizardTest : public ::testing::Test {
     emit c->activated(i);
   }
   static void Click(QWidget* page, const char* button) { Find<QPushButton>(page, button)->click(); }
+ protected:
   std::vector<std::string> TargetRows() { return SqliteFile(dstPath).Rows("select * from ORDERS order by ID"); }
 
   ScopedHome home;
