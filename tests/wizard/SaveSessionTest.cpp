@@ -166,3 +166,58 @@ TEST_F(SaveSession, TheCommandLineRunsTheSavedFileAsTheWizardDid) {
 
 }  // namespace
 }  // namespace qm
+
+namespace qm {
+namespace {
+
+TEST_F(SaveSession, AWizardOpenedFromAFileStartsOnItsSummaryAndShowsItsChoices) {
+  BuildAndRun();
+  const std::string file = dir.File("orders.uld");
+  AnswerSaveDialog(QString::fromStdString(file));
+  wizard->Button("btnSaveSession")->click();
+  wizard.reset();
+
+  wizard = NewConvertWizard("TableToTable");
+  wizard->Start();
+  wizard->LoadFile(file);
+  EXPECT_EQ(wizard->windowTitle(), "Summary");
+  EXPECT_TRUE(Find<QPlainTextEdit>(Page(), "memSummary")->toPlainText().contains("Table: ORDERS"));
+  wizard->Back();
+  EXPECT_EQ(wizard->windowTitle(), "Target");
+  EXPECT_EQ(Find<QComboBox>(Page(), "cbbLoadType")->currentText(), "Replace");
+  auto* fields = Find<QTableWidget>(Page(), "grdFields");
+  ASSERT_EQ(fields->rowCount(), 3);
+  EXPECT_EQ(fields->item(2, clmInclude)->checkState(), Qt::Unchecked);
+  EXPECT_EQ(qobject_cast<QComboBox*>(fields->cellWidget(1, clmFieldName))->currentText(), "CUSTOMER");
+  wizard->Back();
+  EXPECT_EQ(wizard->windowTitle(), "Source");
+  EXPECT_EQ(Find<QComboBox>(Page(), "cbbSourceTable")->currentText(), "orders");
+  EXPECT_TRUE(wizard->Button("btnBack")->isHidden());  // the first page has no Back
+
+  // Unchanged: leaving does not ask.
+  wizard->Next();
+  wizard->Next();
+  wizard->Next();
+  ASSERT_TRUE(wizard->LastRunResult());
+  dialogs.questions.clear();
+  EXPECT_TRUE(wizard->CloseWizard());
+  EXPECT_TRUE(dialogs.questions.isEmpty()) << dialogs.questions.join("; ").toStdString();
+}
+
+TEST_F(SaveSession, ASessionWhoseTableIsGoneSaysSoAndStopsOnTheSourcePage) {
+  test::WriteFileBytes(dir.File("gone.uld"),
+                       "[Load]\r\nConvertType=TableToTable\r\nSourceType=Table\r\nDestType=Table\r\nSourceTable=gone\r\n"
+                       "DestTable=ORDERS\r\nLoadType=1\r\n");
+  wizard = NewConvertWizard("TableToTable");
+  wizard->Start();
+  wizard->LoadFile(dir.File("gone.uld"));
+  EXPECT_TRUE(dialogs.messages.contains("Source DB Table: \"gone\" not exists.")) << dialogs.messages.join("; ").toStdString();
+  wizard->Back();
+  wizard->Back();
+  wizard->Next();
+  EXPECT_EQ(dialogs.messages.last(), "choice or input table name");
+  EXPECT_EQ(wizard->windowTitle(), "Source");
+}
+
+}  // namespace
+}  // namespace qm
