@@ -221,3 +221,21 @@ TEST_F(SaveSession, ASessionWhoseTableIsGoneSaysSoAndStopsOnTheSourcePage) {
 
 }  // namespace
 }  // namespace qm
+
+namespace qm {
+namespace {
+
+TEST_F(SaveSession, TheBatchButtonSavesAndOpensTheBatchFileCreator) {
+  BuildAndRun();
+  std::string opened;
+  TConvertWizard::OnMakeBatchFile = [&](QWidget*, const std::string& file) { opened = file; };
+  AnswerSaveDialog("my orders", "btnSaveBatch");
+  wizard->Button("btnSaveSession")->click();
+  TConvertWizard::OnMakeBatchFile = nullptr;
+  // A name without folder goes to the documents folder, blanks replaced.
+  EXPECT_EQ(opened, home.Home() + "/Documents/Quernmill/my_orders.uld");
+  EXPECT_TRUE(test::FileExists(opened));
+}
+
+}  // namespace
+}  // namespace qm
