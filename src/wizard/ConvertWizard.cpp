@@ -12,7 +12,9 @@
 #include "ui_ConvertWizard.h"
 #include "ui_TOpenQueryDlg.h"
 #include "ui_TOpenTableDlg.h"
+#include "ui_TOutputAllDlg.h"
 #include "ui_TOutputDlg.h"
+#include "ui_TSelectSourceDBSchemaDlg.h"
 #include "ui_TPreviewSummaryDlg.h"
 #include "ui_TSetTableDlg.h"
 #include "wizard/Dialogs.h"
@@ -43,6 +45,8 @@ QWidget* NewWizardPage(const TWizardPartId& id) {
   if (n == "TSetTableDlg") return MakePage<Ui::TSetTableDlg>();
   if (n == "TPreviewSummaryDlg") return MakePage<Ui::TPreviewSummaryDlg>();
   if (n == "TOutputDlg") return MakePage<Ui::TOutputDlg>();
+  if (n == "TOutputAllDlg") return MakePage<Ui::TOutputAllDlg>();
+  if (n == "TSelectSourceDBSchemaDlg") return MakePage<Ui::TSelectSourceDBSchemaDlg>();
   throw Exception(wmsg::UnknownWizardPart(n));
 }
 
@@ -263,6 +267,34 @@ void T1To1Wizard::BindPages() {
   package_->Misc->BindControls(summaryPage_);
   package_->Preview->BindControls(summaryPage_);
   package_->Execute->BindControls(convertPage_);
+}
+
+void TNTo1Wizard::CreateSourcePages() {
+  sourcePage_ = AddPage(factory_.NewWizardDlg(type_->SourceType, "SourceSet"));
+}
+
+void TNTo1Wizard::SetStepTexts() {
+  steps_ = {{"Open Source", "Open Source Set"}, {"Target", "Set Target"}, {"Summary", "Summary"},
+            {"Convert", "Convert Data"}};
+}
+
+void TNTo1Wizard::BindPages() {
+  package_->SourceArea->BindControls(sourcePage_);
+  package_->DestArea->BindControls(targetPage_);
+  package_->FieldMap->BindControls(targetPage_);
+  package_->Misc->BindControls(summaryPage_);
+  package_->RowsSelect->BindControls(summaryPage_);
+  package_->Preview->BindControls(summaryPage_);
+  package_->Execute->BindControls(convertPage_);
+}
+
+bool TNTo1Wizard::SourceNext() {
+  auto* set = static_cast<TNItemSourceSetController*>(config_->SourceSet);
+  set->Choice()->SaveAndNotify();
+  if (!set->IsValid()) return false;
+  session_->SourceSetOptions->SelectItem(0);
+  set->SaveAndNotify();
+  return true;
 }
 
 }  // namespace qm

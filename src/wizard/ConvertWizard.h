@@ -113,4 +113,17 @@ class T1To1Wizard : public TConvertWizard {
   void BindPages() override;
 };
 
+// TableSetToTable: the tables of one schema into one target table.
+class TNTo1Wizard : public TConvertWizard {
+  Q_OBJECT
+ public:
+  using TConvertWizard::TConvertWizard;
+
+ protected:
+  void CreateSourcePages() override;
+  void SetStepTexts() override;
+  void BindPages() override;
+  bool SourceNext() override;
+};
+
 }  // namespace qm

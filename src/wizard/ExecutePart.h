@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <functional>
+#include <memory>
 
 #include "engine/Outputer.h"
 #include "engine/ProgressMonitor.h"
@@ -30,17 +31,39 @@ struct TConvertExecuteUIPackage : TOutputUIPackage {
   QPushButton* btnView = nullptr;
 };
 
+// The many-table page: also the items' bar, percent, message and status.
+struct TNItemConvertExecuteUIPackage : TConvertExecuteUIPackage {
+  void BindControls(QWidget* page) override;
+  QProgressBar* pbBatch = nullptr;
+  QLabel* lblBatchMessage = nullptr;
+  QLabel* lblBatchNotify = nullptr;
+  QLabel* lblBatchPercent = nullptr;
+};
+
+// The items' progress widgets as a progress view.
+class TBatchProgressWidgets : public TProgressView {
+ public:
+  void SetBarMax(int64_t max) override;
+  void SetBarPosition(int64_t position) override;
+  void SetStatusText(const std::string& text) override;
+  void SetPercentText(const std::string& text) override;
+  void SetMessageText(const std::string& text) override;
+  TNItemConvertExecuteUIPackage* Package = nullptr;
+};
+
 class TWizardExecuteController : public TDataConvertController, public TProgressView, public TOutputLinesView {
  public:
   QM_CLASS_NAME(TConvertSessionExecuteController)
-  void SetSession(TConvertSession* session) override { core_.SetSession(session); }
+  // Many tables: the batch outputer shows the items' progress as well.
+  explicit TWizardExecuteController(bool manyItems = false);
+  void SetSession(TConvertSession* session) override { core_->SetSession(session); }
 
   // Runs the session, letting the window's events run at most every
   // PumpIntervalMs milliseconds of the record loop. True when it ran.
   bool Run();
   // Stops after the current record.
-  void Stop() { core_.Stop(); }
-  TConvertSessionExecuteController& Core() { return core_; }
+  void Stop() { core_->Stop(); }
+  TConvertSessionExecuteController& Core() { return *core_; }
 
   // Called after every record before the events may run (tests press Stop
   // from here at a chosen record).
@@ -60,7 +83,9 @@ class TWizardExecuteController : public TDataConvertController, public TProgress
 
  private:
   TOutputUIPackage* pkg() const { return static_cast<TOutputUIPackage*>(UIPackage()); }
-  TConvertSessionExecuteController core_;
+  std::unique_ptr<TConvertSessionExecuteController> core_;
+  TNItemConvertSessionExecuteController* nItem_ = nullptr;
+  TBatchProgressWidgets batchView_;
   QElapsedTimer pumpTimer_;
 };
 

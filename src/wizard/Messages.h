@@ -53,6 +53,7 @@ inline std::string FieldNotSame(int later, int earlier) {
 }
 inline std::string CheckUpdateKey(const std::string& key) { return "Please check Update Key: " + key; }
 inline constexpr const char* kInclude = "Include";
+inline constexpr const char* kTableName = "Table Name";
 inline constexpr const char* kFileColumn = "File Column";
 inline constexpr const char* kTableField = "Table Field";
 inline constexpr const char* kDateNumberFormat = "Date/Number Format";

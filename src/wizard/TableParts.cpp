@@ -100,6 +100,17 @@ void TShowDataSourceUIPackage::BindControls(QWidget* page) {
   grdData = FindControl<QTableWidget>(page, "grdData", true);
 }
 
+void TSourceItemsUIPackage::BindControls(QWidget* page) {
+  grdTableList = FindControl<QTableWidget>(page, "grdTableList");
+  btnSelectAll = FindControl<QPushButton>(page, "btnSelectAll");
+  btnSelectNone = FindControl<QPushButton>(page, "btnSelectNone");
+}
+
+void TSchemaChoiceUIPackage::BindControls(QWidget* page) {
+  Schema.BindControls(page);
+  Items.BindControls(page);
+}
+
 void TDestSchemaUIPackage::BindControls(QWidget* page) {
   lblDestSchema = FindControl<QLabel>(page, "lblDestSchema");
   cbbDestSchema = FindControl<QComboBox>(page, "cbbDestSchema");
@@ -332,6 +343,112 @@ void T1ItemSourceSetController::BeforeLeave() {
 
 void T1ItemSourceSetController::InitUIForSubControllers() {
   if (showData_) showData_->InitUI(UIPackage());
+}
+
+// --- source tables of a set ---------------------------------------------
+
+void TSourceItemsController::CreateView() {
+  SetView(std::make_unique<TDataConvertView>());
+  QTableWidget* g = pkg()->grdTableList;
+  g->setColumnCount(2);
+  g->setHorizontalHeaderLabels({wmsg::kInclude, wmsg::kTableName});
+  g->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  g->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+  View()->Register(g, &QTableWidget::itemChanged, [this](QTableWidgetItem* item) {
+    if (item->column() == 0) View()->FireChange();
+  });
+  View()->Register(pkg()->btnSelectAll, &QPushButton::clicked, [this] {
+    TickAll(true);
+    View()->FireChange();
+  });
+  View()->Register(pkg()->btnSelectNone, &QPushButton::clicked, [this] {
+    TickAll(false);
+    View()->FireChange();
+  });
+}
+
+void TSourceItemsController::Fill(const std::vector<std::string>& names) {
+  TDataConvertView::TMute mute(View());
+  QTableWidget* g = pkg()->grdTableList;
+  g->clearContents();
+  g->setRowCount(static_cast<int>(names.size()));
+  for (int r = 0; r < g->rowCount(); ++r) {
+    auto* tick = new QTableWidgetItem;
+    tick->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+    tick->setCheckState(Qt::Checked);
+    g->setItem(r, 0, tick);
+    auto* name = new QTableWidgetItem(ToQString(names[r]));
+    name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    g->setItem(r, 1, name);
+  }
+}
+
+void TSourceItemsController::TickAll(bool on) {
+  TDataConvertView::TMute mute(View());
+  QTableWidget* g = pkg()->grdTableList;
+  for (int r = 0; r < g->rowCount(); ++r) g->item(r, 0)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+}
+
+void TSourceItemsController::Refill() {
+  schema_->Refresh();
+  Fill(schema_->TableNames);
+}
+
+void TSourceItemsController::LoadOwnOptions() {
+  schema_->Refresh();
+  Fill(schema_->TableNames);
+  if (opts_->SelectedItems.empty()) return;
+  QTableWidget* g = pkg()->grdTableList;
+  for (int r = 0; r < g->rowCount(); ++r) {
+    const std::string name = ToStdString(g->item(r, 1)->text());
+    const bool on = std::any_of(opts_->SelectedItems.begin(), opts_->SelectedItems.end(),
+                                [&](const std::string& s) { return SameText(s, name); });
+    g->item(r, 0)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+  }
+}
+
+void TSourceItemsController::SaveOwnOptions() {
+  opts_->SelectedItems.clear();
+  QTableWidget* g = pkg()->grdTableList;
+  for (int r = 0; r < g->rowCount(); ++r)
+    if (g->item(r, 0)->checkState() == Qt::Checked) opts_->SelectedItems.push_back(ToStdString(g->item(r, 1)->text()));
+}
+
+bool TSourceItemsController::CheckOwn() {
+  QTableWidget* g = pkg()->grdTableList;
+  for (int r = 0; r < g->rowCount(); ++r)
+    if (g->item(r, 0)->checkState() == Qt::Checked) return true;
+  Warn(g, wmsg::kSelectItems);
+  return false;
+}
+
+TSchemaChoiceController::TSchemaChoiceController(TSchemaChoiceOptions* options) : opts_(options) {
+  schema_ = static_cast<TSourceSchemaController*>(
+      AddSubController(std::make_unique<TSourceSchemaController>(&options->Schema)));
+  items_ = static_cast<TSourceItemsController*>(
+      AddSubController(std::make_unique<TSourceItemsController>(&options->SelectedItems, &options->Schema)));
+  schema_->OnChange = [this] {
+    items_->Refill();
+    items_->SaveSessionOptions();
+  };
+}
+
+void TSchemaChoiceController::InitUIForSubControllers() {
+  auto* p = static_cast<TSchemaChoiceUIPackage*>(UIPackage());
+  schema_->InitUI(&p->Schema);
+  items_->InitUI(&p->Items);
+}
+
+void TNItemSourceSetController::SetOptions(TDataConvertModel* options) {
+  TDataConvertController::SetOptions(options);
+  auto* set = dynamic_cast<TNItemSourceSetOptions*>(options);
+  auto* choice = set ? dynamic_cast<TSchemaChoiceOptions*>(&set->Choice()) : nullptr;
+  if (!choice) throw Exception(wmsg::kInvalidClassTypecast);
+  choice_ = AddSubController(std::make_unique<TSchemaChoiceController>(choice));
+}
+
+void TNItemSourceSetController::InitUIForSubControllers() {
+  if (choice_) choice_->InitUI(UIPackage());
 }
 
 // --- target schema and table ------------------------------------------------

@@ -20,6 +20,8 @@ namespace qm {
 class TSourceSchemaOptions;
 class TSourceTableOptions;
 class TTableSourceOptions;
+class TSourceItemsOptions;
+class TSchemaChoiceOptions;
 class TSourceQueryOptions;
 class TQuerySourceOptions;
 class TDestSchemaOptions;
@@ -63,6 +65,20 @@ struct TShowDataSourceUIPackage : TUIPackage {
   void BindControls(QWidget* page) override;
   std::unique_ptr<TUIPackage> Inner;
   QTableWidget* grdData = nullptr;
+};
+
+struct TSourceItemsUIPackage : TUIPackage {
+  void BindControls(QWidget* page) override;
+  QTableWidget* grdTableList = nullptr;
+  QPushButton* btnSelectAll = nullptr;
+  QPushButton* btnSelectNone = nullptr;
+};
+
+// The schema and the tables of a set source.
+struct TSchemaChoiceUIPackage : TUIPackage {
+  void BindControls(QWidget* page) override;
+  TSourceSchemaUIPackage Schema;
+  TSourceItemsUIPackage Items;
 };
 
 struct TDestSchemaUIPackage : TUIPackage {
@@ -232,6 +248,56 @@ class T1ItemSourceSetController : public TDataConvertController {
   std::string sourceType_;
   TSourceQueryController* query_ = nullptr;
   TShowDataSourceController* showData_ = nullptr;
+};
+
+// The tables of the chosen schema, each with a check box.
+class TSourceItemsController : public TDataConvertController {
+ public:
+  QM_CLASS_NAME(TSourceItemsController)
+  TSourceItemsController(TSourceItemsOptions* options, TSourceSchemaOptions* schema)
+      : opts_(options), schema_(schema) {}
+  // Every table (and view) of the schema, all ticked.
+  void Refill();
+
+ protected:
+  void CreateView() override;
+  void LoadOwnOptions() override;
+  void SaveOwnOptions() override;
+  bool CheckOwn() override;
+
+ private:
+  TSourceItemsOptions* opts_;
+  TSourceSchemaOptions* schema_;
+  TSourceItemsUIPackage* pkg() const { return static_cast<TSourceItemsUIPackage*>(UIPackage()); }
+  void Fill(const std::vector<std::string>& names);
+  void TickAll(bool on);
+};
+
+class TSchemaChoiceController : public TDataConvertController {
+ public:
+  QM_CLASS_NAME(TSchemaChoiceController)
+  explicit TSchemaChoiceController(TSchemaChoiceOptions* options);
+
+ protected:
+  void InitUIForSubControllers() override;
+
+ private:
+  TSchemaChoiceOptions* opts_;
+  TSourceSchemaController* schema_;
+  TSourceItemsController* items_;
+};
+
+class TNItemSourceSetController : public TDataConvertController {
+ public:
+  QM_CLASS_NAME(TNItemSourceSetController)
+  void SetOptions(TDataConvertModel* options) override;
+  TDataConvertController* Choice() const { return choice_; }
+
+ protected:
+  void InitUIForSubControllers() override;
+
+ private:
+  TDataConvertController* choice_ = nullptr;
 };
 
 class TDestSchemaController : public TDataConvertController {

@@ -17,6 +17,8 @@ const TWizardParts& DefaultWizardParts() {
         return std::make_unique<TShowDataSourceUIPackage>(std::make_unique<TSourceQueryUIPackage>());
       return std::make_unique<TShowDataSourceUIPackage>(std::make_unique<TTableSourceUIPackage>());
     });
+    package("TNItemSourceSetUIPackage", [] { return std::make_unique<TSchemaChoiceUIPackage>(); });
+    package("TNItemConvertExecuteUIPackage", [] { return std::make_unique<TNItemConvertExecuteUIPackage>(); });
     package("TTableSourceUIPackage", [] { return std::make_unique<TTableSourceUIPackage>(); });
     package("TTableDestUIPackage", [] { return std::make_unique<TTableDestUIPackage>(); });
     package("TNullItemMapUIPackage", [] { return std::make_unique<TPartUIPackage>(); });
@@ -43,6 +45,9 @@ const TWizardParts& DefaultWizardParts() {
     controller("TConvertRowsSelectController",
                [](const TWizardPartId&) { return std::make_unique<TConvertRowsSelectController>(); });
     controller("TConvertMiscController", [](const TWizardPartId&) { return std::make_unique<TConvertMiscController>(); });
+    controller("TNItemSourceSetController", [](const TWizardPartId&) { return std::make_unique<TNItemSourceSetController>(); });
+    controller("TNItemConvertSessionExecuteController",
+               [](const TWizardPartId&) { return std::make_unique<TWizardExecuteController>(true); });
     controller("TConvertSessionExecuteController",
                [](const TWizardPartId&) { return std::make_unique<TWizardExecuteController>(); });
     return p;
@@ -60,6 +65,8 @@ std::unique_ptr<TConvertWizard> NewConvertWizard(const std::string& convertType,
   std::unique_ptr<TConvertWizard> wizard;
   if (type->Is1To1())
     wizard = std::make_unique<T1To1Wizard>(std::move(type), WizardSessionFactory(), DefaultWizardParts(), parent);
+  else if (type->IsNTo1())
+    wizard = std::make_unique<TNTo1Wizard>(std::move(type), WizardSessionFactory(), DefaultWizardParts(), parent);
   if (!wizard) return nullptr;
   wizard->Build();
   return wizard;
