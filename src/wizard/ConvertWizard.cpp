@@ -15,6 +15,9 @@
 #include "ui_TOutputAllDlg.h"
 #include "ui_TOutputDlg.h"
 #include "ui_TSelectSourceDBSchemaDlg.h"
+#include "ui_TSelectDestDBSchemaDlg.h"
+#include "ui_TItemMapDlg.h"
+#include "ui_TSimpleSummaryDlg.h"
 #include "ui_TPreviewSummaryDlg.h"
 #include "ui_TSetTableDlg.h"
 #include "wizard/Dialogs.h"
@@ -46,6 +49,9 @@ QWidget* NewWizardPage(const TWizardPartId& id) {
   if (n == "TPreviewSummaryDlg") return MakePage<Ui::TPreviewSummaryDlg>();
   if (n == "TOutputDlg") return MakePage<Ui::TOutputDlg>();
   if (n == "TOutputAllDlg") return MakePage<Ui::TOutputAllDlg>();
+  if (n == "TSelectDestDBSchemaDlg") return MakePage<Ui::TSelectDestDBSchemaDlg>();
+  if (n == "TItemMapDlg") return MakePage<Ui::TItemMapDlg>();
+  if (n == "TSimpleSummaryDlg") return MakePage<Ui::TSimpleSummaryDlg>();
   if (n == "TSelectSourceDBSchemaDlg") return MakePage<Ui::TSelectSourceDBSchemaDlg>();
   throw Exception(wmsg::UnknownWizardPart(n));
 }
@@ -148,6 +154,12 @@ bool TConvertWizard::Next() {
     return true;
   }
   if (page == targetPage_) return TargetNext();
+  if (page == itemMapPage_) {
+    if (!config_->ItemMap->IsValid()) return false;
+    FillSummary();
+    ShowPage(current_ + 1);
+    return true;
+  }
   if (page == summaryPage_) {
     ShowPage(current_ + 1);
     RunSession();
@@ -188,7 +200,7 @@ void TConvertWizard::RunSession() {
     GlobalLogger().Error(e.what());
   }
   SetRunning(false);
-  config_->ItemMap->LoadSessionOptions();
+  config_->ItemMap->AfterRun();
 }
 
 void TConvertWizard::ViewTarget() {
@@ -294,6 +306,33 @@ bool TNTo1Wizard::SourceNext() {
   if (!set->IsValid()) return false;
   session_->SourceSetOptions->SelectItem(0);
   set->SaveAndNotify();
+  return true;
+}
+
+void TNToNWizard::CreateMiddlePages() { itemMapPage_ = AddPage({"TItemMapDlg", {}}); }
+
+void TNToNWizard::SetStepTexts() {
+  steps_ = {{"Open Source", "Open Source Set"}, {"Target", "Set Target Set"}, {"Map", "Map Items"},
+            {"Summary", "Summary"}, {"Convert", "Convert Data"}};
+}
+
+void TNToNWizard::BindPages() {
+  package_->SourceArea->BindControls(sourcePage_);
+  package_->DestArea->BindControls(targetPage_);
+  package_->FieldMap->BindControls(targetPage_);
+  package_->ItemMap->BindControls(itemMapPage_);
+  package_->RowsSelect->BindControls(summaryPage_);
+  package_->Misc->BindControls(summaryPage_);
+  package_->Execute->BindControls(convertPage_);
+  convertPage_->findChild<QPushButton*>("btnView")->setText(wmsg::kViewLast);
+}
+
+bool TNToNWizard::TargetNext() {
+  if (!config_->DestSet->IsValid() || !config_->FieldMap->IsValid()) return false;
+  config_->FieldMap->SaveAndNotify();
+  // The target's tables as they are now, for the item map.
+  config_->DestSet->SaveAndNotify();
+  ShowPage(current_ + 1);
   return true;
 }
 

@@ -94,6 +94,7 @@ class TConvertWizard : public QDialog {
   QWidget* sourcePage_ = nullptr;
   QWidget* targetPage_ = nullptr;
   QWidget* summaryPage_ = nullptr;
+  QWidget* itemMapPage_ = nullptr;
   QWidget* convertPage_ = nullptr;
   int current_ = -1;
   bool running_ = false;
@@ -124,6 +125,20 @@ class TNTo1Wizard : public TConvertWizard {
   void SetStepTexts() override;
   void BindPages() override;
   bool SourceNext() override;
+};
+
+// TableSetToTableSet: the tables of one schema into tables of another, each
+// mapped on the item map page.
+class TNToNWizard : public TNTo1Wizard {
+  Q_OBJECT
+ public:
+  using TNTo1Wizard::TNTo1Wizard;
+
+ protected:
+  void CreateMiddlePages() override;
+  void SetStepTexts() override;
+  void BindPages() override;
+  bool TargetNext() override;
 };
 
 }  // namespace qm

@@ -34,6 +34,8 @@ class TDataConvertController : public TObject {
   virtual void SourceChanged() {}
   virtual void TargetChanged() {}
   virtual void FieldsChanged() {}
+  // After a run (the item map shows the tables the run created).
+  virtual void AfterRun() {}
 
   // Keeps the package, creates the view (its changes save and notify), then
   // hands the package's parts to the sub-controllers.

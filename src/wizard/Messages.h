@@ -60,6 +60,25 @@ inline constexpr const char* kDateNumberFormat = "Date/Number Format";
 inline constexpr const char* kNullIf = "NULLIF";
 inline constexpr const char* kNullText = "NULL";
 
+// Item mapping page.
+inline constexpr const char* kSourceItem = "Source Item";
+inline constexpr const char* kDestinationItem = "Destination Item";
+inline constexpr const char* kFields = "Fields";
+inline constexpr const char* kResult = "Result";
+inline constexpr const char* kRows = "Rows";
+inline constexpr const char* kSelectItemRows = "please select items";
+inline std::string ConfigDestTable(int row) { return "please config dest table #" + std::to_string(row); }
+inline std::string ConfigTableFields(int row, const std::string& table) {
+  return "please config table #" + std::to_string(row) + " " + table + " fields";
+}
+inline std::string ConfigTableField(int row, const std::string& table, int entry, const std::string& column) {
+  return "please config table #" + std::to_string(row) + " " + table + " field #" + std::to_string(entry) + " " + column;
+}
+inline constexpr const char* kChooseDestItemFirst = "You need choice a destination item before config fields.";
+inline constexpr const char* kSourceField = "Source Field";
+inline constexpr const char* kDestinationField = "Destination Field";
+inline constexpr const char* kDateFormat = "Date Format";
+
 // Conversion page.
 inline constexpr const char* kStopped = "Stopped";
 inline constexpr const char* kViewLast = "View Last";

@@ -2,6 +2,7 @@
 
 #include "session/SessionObjectFactory.h"
 #include "wizard/ExecutePart.h"
+#include "wizard/ItemMapParts.h"
 #include "wizard/TableParts.h"
 
 namespace qm {
@@ -19,6 +20,8 @@ const TWizardParts& DefaultWizardParts() {
     });
     package("TNItemSourceSetUIPackage", [] { return std::make_unique<TSchemaChoiceUIPackage>(); });
     package("TNItemConvertExecuteUIPackage", [] { return std::make_unique<TNItemConvertExecuteUIPackage>(); });
+    package("TNItemDestSetUIPackage", [] { return std::make_unique<TSchemaContainUIPackage>(); });
+    package("TItemMapUIPackage", [] { return std::make_unique<TItemMapUIPackage>(); });
     package("TTableSourceUIPackage", [] { return std::make_unique<TTableSourceUIPackage>(); });
     package("TTableDestUIPackage", [] { return std::make_unique<TTableDestUIPackage>(); });
     package("TNullItemMapUIPackage", [] { return std::make_unique<TPartUIPackage>(); });
@@ -48,6 +51,9 @@ const TWizardParts& DefaultWizardParts() {
     controller("TNItemSourceSetController", [](const TWizardPartId&) { return std::make_unique<TNItemSourceSetController>(); });
     controller("TNItemConvertSessionExecuteController",
                [](const TWizardPartId&) { return std::make_unique<TWizardExecuteController>(true); });
+    controller("TNItemDestSetController", [](const TWizardPartId&) { return std::make_unique<TNItemDestSetController>(); });
+    controller("TNToNItemMapController", [](const TWizardPartId&) { return std::make_unique<TNToNItemMapController>(); });
+    controller("TNullFieldMapController", [](const TWizardPartId&) { return std::make_unique<TNullController>(); });
     controller("TConvertSessionExecuteController",
                [](const TWizardPartId&) { return std::make_unique<TWizardExecuteController>(); });
     return p;
@@ -65,6 +71,8 @@ std::unique_ptr<TConvertWizard> NewConvertWizard(const std::string& convertType,
   std::unique_ptr<TConvertWizard> wizard;
   if (type->Is1To1())
     wizard = std::make_unique<T1To1Wizard>(std::move(type), WizardSessionFactory(), DefaultWizardParts(), parent);
+  else if (type->IsNToN())
+    wizard = std::make_unique<TNToNWizard>(std::move(type), WizardSessionFactory(), DefaultWizardParts(), parent);
   else if (type->IsNTo1())
     wizard = std::make_unique<TNTo1Wizard>(std::move(type), WizardSessionFactory(), DefaultWizardParts(), parent);
   if (!wizard) return nullptr;

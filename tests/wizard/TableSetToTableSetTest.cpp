@@ -1,0 +1,90 @@
+// The many-to-many wizard: source tables, target schema and import type, the
+// item mapping page with "To Be Created" targets and field maps, a run.
+#include <QGroupBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+
+#include "WizardFixture.h"
+#include "session/ItemMapOptions.h"
+#include "wizard/ItemMapParts.h"
+#include "wizard/Messages.h"
+
+namespace qm {
+namespace {
+
+class TableSetToTableSet : public test::WizardTest {
+ protected:
+  TableSetToTableSet() {
+    wizard = NewConvertWizard("TableSetToTableSet");
+    wizard->Start();
+  }
+  QWidget* page() const { return wizard->Page(wizard->CurrentPage()); }
+  void Next() { wizard->Button("btnNext")->click(); }
+  QComboBox* Target(int row) {
+    return qobject_cast<QComboBox*>(Find<QTableWidget>(page(), "grdTables")->cellWidget(row, clmDestTable));
+  }
+  // To the item mapping page with both source tables.
+  void ToItemMap() {
+    Next();
+    ASSERT_EQ(wizard->windowTitle(), "Target");
+    Next();
+    ASSERT_EQ(wizard->windowTitle(), "Map") << dialogs.messages.join("; ").toStdString();
+  }
+  std::unique_ptr<TConvertWizard> wizard;
+};
+
+TEST_F(TableSetToTableSet, FiveStepsAndTheItemsMatchedToTheTargetTables) {
+  auto* steps = wizard->findChild<QListWidget*>("lstSteps");
+  ASSERT_EQ(steps->count(), 5);
+  EXPECT_EQ(steps->item(2)->text(), "Map\n    Map Items");
+  EXPECT_EQ(Find<QPushButton>(wizard->ConvertPage(), "btnView")->text(), wmsg::kViewLast);
+  Next();
+  // The stored import type is Replace unless changed.
+  EXPECT_TRUE(page()->findChild<QRadioButton*>("rbReplace")->isChecked());
+  Next();
+  ASSERT_EQ(wizard->windowTitle(), "Map");
+  auto* grid = Find<QTableWidget>(page(), "grdTables");
+  ASSERT_EQ(grid->rowCount(), 2);
+  EXPECT_EQ(grid->item(0, clmSourceTable)->text(), "jan");
+  EXPECT_EQ(Target(0)->currentText(), "To Be Created");
+  EXPECT_EQ(Target(1)->currentText(), "ORDERS");
+  // The existing target has its field map made at once.
+  auto& maps = dynamic_cast<TTableItemMapDestColumnOptions&>(
+      dynamic_cast<TNToNItemMapOptions&>(*wizard->Session().ItemMapOptions).DestColumn());
+  EXPECT_EQ(maps.FieldsMaps.Value("orders"), "-1;id;ID;;0|-1;customer;CUSTOMER;;0|-1;created;CREATED;;0");
+  EXPECT_FALSE(maps.FieldsMaps.Contains("jan"));
+
+  // A "To Be Created" row has no field map to edit.
+  emit grid->cellClicked(0, clmFields);
+  EXPECT_EQ(dialogs.messages, QStringList{wmsg::kChooseDestItemFirst});
+}
+
+TEST_F(TableSetToTableSet, TwoSourcesIntoOneTargetWithReplaceEmptyItOnce) {
+  ToItemMap();
+  Choose(page(), "cbbDestItem0", "ORDERS");
+  Next();
+  ASSERT_EQ(wizard->windowTitle(), "Summary") << dialogs.messages.join("; ").toStdString();
+  EXPECT_EQ(page()->objectName(), "TSimpleSummaryDlg");
+  Next();
+  EXPECT_TRUE(wizard->LastRunResult());
+  const auto rows = TargetRows();
+  ASSERT_EQ(rows.size(), 21u) << Find<QPlainTextEdit>(wizard->ConvertPage(), "memOutput")->toPlainText().toStdString();
+  EXPECT_EQ(rows.back(), "100|j|2024-01-31");
+}
+
+TEST_F(TableSetToTableSet, ATableToBeCreatedIsShownAsCreatedAfterTheRun) {
+  ToItemMap();
+  Next();
+  Next();
+  ASSERT_TRUE(wizard->LastRunResult())
+      << Find<QPlainTextEdit>(wizard->ConvertPage(), "memOutput")->toPlainText().toStdString();
+  EXPECT_EQ(test::SqliteFile(dstPath).Rows("select count(*) from jan"), (std::vector<std::string>{"1"}));
+  wizard->Back();
+  wizard->Back();
+  ASSERT_EQ(wizard->windowTitle(), "Map");
+  EXPECT_EQ(Target(0)->currentText().toLower(), "jan");
+}
+
+}  // namespace
+}  // namespace qm
