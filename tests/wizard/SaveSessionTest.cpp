@@ -239,3 +239,49 @@ TEST_F(SaveSession, TheBatchButtonSavesAndOpensTheBatchFileCreator) {
 
 }  // namespace
 }  // namespace qm
+
+namespace qm {
+namespace {
+
+// The set wizards' sessions: saved after a run in the wizard, run again by
+// the command line with the same target rows.
+TEST_F(SaveSession, SetSessionsRunTheSameFromTheCommandLine) {
+  for (const char* kind : {"TableSetToTable", "TableSetToTableSet"}) {
+    SCOPED_TRACE(kind);
+    test::SqliteFile(dstPath).Exec("delete from ORDERS; drop table if exists jan");
+    wizard = NewConvertWizard(kind);
+    wizard->Start();
+    Next();
+    if (std::string(kind) == "TableSetToTable") {
+      Choose(Page(), "cbbDestTable", "ORDERS");
+      Choose(Page(), "cbbLoadType", "Replace");
+      Next();
+    } else {
+      Next();
+      Next();  // jan to be created, orders into ORDERS
+    }
+    ASSERT_EQ(wizard->windowTitle(), "Summary") << dialogs.messages.join("; ").toStdString();
+    Next();
+    ASSERT_TRUE(wizard->LastRunResult());
+    const auto wizardRows = TargetRows();
+    // The dialog adds the kind's extension.
+    AnswerSaveDialog(QString::fromStdString(dir.File(kind)));
+    wizard->Button("btnSaveSession")->click();
+    const std::string file = wizard->Session().FileName;
+    ASSERT_TRUE(test::FileExists(file)) << dialogs.messages.join("; ").toStdString();
+    EXPECT_NE(file, dir.File(kind));
+    wizard.reset();
+
+    std::string text = test::ReadFileBytes(file);
+    text += "[SourceDB]\r\nDBType=Sqlite\r\nDatabase=" + srcPath + "\r\n[TargetDB]\r\nDBType=Sqlite\r\nDatabase=" +
+            dstPath + "\r\n";
+    test::WriteFileBytes(file, text);
+    test::SqliteFile(dstPath).Exec("delete from ORDERS");
+    const test::ProcResult r = test::RunExe({"session=" + file, "logfile=" + dir.File("cli.log")}, dir.Path());
+    EXPECT_EQ(r.status, 0) << r.err << test::ReadFileBytes(dir.File("cli.log"));
+    EXPECT_EQ(TargetRows(), wizardRows);
+  }
+}
+
+}  // namespace
+}  // namespace qm

@@ -66,3 +66,18 @@ TEST_F(Screenshot, WizardTableToTablePages) {
 
 }  // namespace
 }  // namespace qm
+
+namespace qm {
+namespace {
+
+TEST_F(Screenshot, WizardItemMap) {
+  auto wizard = NewConvertWizard("TableSetToTableSet");
+  wizard->Start();
+  wizard->Next();
+  wizard->Next();
+  ASSERT_EQ(wizard->windowTitle(), "Map") << dialogs.messages.join("; ").toStdString();
+  Save(wizard.get(), "WizardItemMap");
+}
+
+}  // namespace
+}  // namespace qm
