@@ -180,6 +180,7 @@ void TNToNItemMapController::AddRow(int row, const QString& source) {
       PointAt(row);
       DestColumn()->FieldsMaps.SetValue(ToStdString(SourceName(row)), DefaultFieldMap());
     }
+    ShowReplaceOnce();
   });
   auto* fields = new QTableWidgetItem(QStringLiteral("..."));
   fields->setFlags(Qt::ItemIsEnabled);
@@ -266,6 +267,7 @@ void TNToNItemMapController::SourceChanged() {
   FillDestList();
   AutoMatch();
   DefaultFieldMaps();
+  ShowReplaceOnce();
 }
 
 void TNToNItemMapController::TargetChanged() {
@@ -274,6 +276,7 @@ void TNToNItemMapController::TargetChanged() {
   FillDestList();
   AutoMatch();
   DefaultFieldMaps();
+  ShowReplaceOnce();
 }
 
 void TNToNItemMapController::LoadOwnOptions() {
@@ -305,12 +308,40 @@ void TNToNItemMapController::LoadOwnOptions() {
     PointAt(r);
     DestColumn()->FieldsMaps.SetValue(ToStdString(SourceName(r)), DefaultFieldMap());
   }
+  ShowReplaceOnce();
 }
 
 void TNToNItemMapController::SaveOwnOptions() {
   opts_->Items.clear();
   for (int r = 0; r < grid()->rowCount(); ++r)
     opts_->Items.push_back({Included(r), ToStdString(SourceName(r)), ToStdString(Target(r))});
+}
+
+void TNToNItemMapController::ShowReplaceOnce() {
+  auto* c = Dest() ? dynamic_cast<TSchemaContainOptions*>(&Dest()->Container()) : nullptr;
+  const bool replace = c && (c->Batch.LoadType.empty() || c->Batch.LoadType == kLoadReplace);
+  const int rows = grid()->rowCount();
+  auto sameTarget = [&](int a, int b) {
+    return Included(a) && Included(b) && Target(a).compare(Target(b), Qt::CaseInsensitive) == 0;
+  };
+  bool shared = false;
+  for (int r = 0; r < rows; ++r) {
+    QString note;
+    if (replace && Included(r) && !Target(r).isEmpty() && Target(r) != kToBeCreated) {
+      int first = -1, count = 0;
+      for (int k = 0; k < rows; ++k)
+        if (sameTarget(k, r)) {
+          if (first < 0) first = k;
+          ++count;
+        }
+      if (count > 1) {
+        shared = true;
+        note = first == r ? QString(wmsg::kReplaceEmpties) : ToQString(wmsg::AppendsAfter(first + 1));
+      }
+    }
+    grid()->item(r, clmResult)->setText(note);
+  }
+  grid()->setColumnHidden(clmResult, !shared);
 }
 
 void TNToNItemMapController::SelectRow(int row) {

@@ -129,6 +129,8 @@ class TNToNItemMapController : public TDataConvertController {
   std::string DefaultFieldMap();
   std::string FieldMapText();
   void SelectRow(int row);
+  // With Replace, rows sharing a target show that only the first empties it.
+  void ShowReplaceOnce();
 };
 
 }  // namespace qm

@@ -75,6 +75,10 @@ inline std::string ConfigTableField(int row, const std::string& table, int entry
   return "please config table #" + std::to_string(row) + " " + table + " field #" + std::to_string(entry) + " " + column;
 }
 inline constexpr const char* kChooseDestItemFirst = "You need choice a destination item before config fields.";
+// What Replace does when several source tables go into one target: the
+// first empties it, the others add to it.
+inline constexpr const char* kReplaceEmpties = "Replace: emptied, then filled";
+inline std::string AppendsAfter(int row) { return "Append: emptied before by row #" + std::to_string(row); }
 inline constexpr const char* kSourceField = "Source Field";
 inline constexpr const char* kDestinationField = "Destination Field";
 inline constexpr const char* kDateFormat = "Date Format";

@@ -62,7 +62,13 @@ TEST_F(TableSetToTableSet, FiveStepsAndTheItemsMatchedToTheTargetTables) {
 
 TEST_F(TableSetToTableSet, TwoSourcesIntoOneTargetWithReplaceEmptyItOnce) {
   ToItemMap();
+  auto* grid = Find<QTableWidget>(page(), "grdTables");
+  EXPECT_TRUE(grid->isColumnHidden(clmResult));
   Choose(page(), "cbbDestItem0", "ORDERS");
+  // The page shows what Replace will do: the target is emptied once.
+  EXPECT_FALSE(grid->isColumnHidden(clmResult));
+  EXPECT_EQ(grid->item(0, clmResult)->text(), wmsg::kReplaceEmpties);
+  EXPECT_EQ(grid->item(1, clmResult)->text().toStdString(), wmsg::AppendsAfter(1));
   Next();
   ASSERT_EQ(wizard->windowTitle(), "Summary") << dialogs.messages.join("; ").toStdString();
   EXPECT_EQ(page()->objectName(), "TSimpleSummaryDlg");
@@ -84,6 +90,26 @@ TEST_F(TableSetToTableSet, ATableToBeCreatedIsShownAsCreatedAfterTheRun) {
   wizard->Back();
   ASSERT_EQ(wizard->windowTitle(), "Map");
   EXPECT_EQ(Target(0)->currentText().toLower(), "jan");
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+TEST_F(TableSetToTableSet, TheItemMapChecksShowTheirMessages) {
+  ToItemMap();
+  auto& maps = dynamic_cast<TTableItemMapDestColumnOptions&>(
+      dynamic_cast<TNToNItemMapOptions&>(*wizard->Session().ItemMapOptions).DestColumn());
+  maps.FieldsMaps.SetValue("orders", "-1;id;;;0|-1;customer;CUSTOMER;;0");
+  Next();
+  EXPECT_EQ(dialogs.messages.last(), "please config table #2 orders field #1 id");
+  maps.FieldsMaps.Remove("orders");
+  Next();
+  EXPECT_EQ(dialogs.messages.last(), "please config table #2 orders fields");
+  EXPECT_EQ(Find<QTableWidget>(page(), "grdTables")->currentRow(), 1);
+  EXPECT_EQ(wizard->windowTitle(), "Map");
 }
 
 }  // namespace
