@@ -114,3 +114,37 @@ TEST_F(TableSetToTableSet, TheItemMapChecksShowTheirMessages) {
 
 }  // namespace
 }  // namespace qm
+
+#include <QApplication>
+#include <QTimer>
+
+namespace qm {
+namespace {
+
+TEST_F(TableSetToTableSet, MapFieldsEditsTheRowsFieldMap) {
+  ToItemMap();
+  auto& maps = dynamic_cast<TTableItemMapDestColumnOptions&>(
+      dynamic_cast<TNToNItemMapOptions&>(*wizard->Session().ItemMapOptions).DestColumn());
+  QStringList headers;
+  QTimer::singleShot(0, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    auto* fields = dialog->findChild<QTableWidget*>("grdFields");
+    for (int c = 0; c < 4; ++c) headers << fields->horizontalHeaderItem(c)->text();
+    fields->item(2, clmInclude)->setCheckState(Qt::Unchecked);
+    dialog->findChild<QPushButton*>("btnOK")->click();
+  });
+  emit Find<QTableWidget>(page(), "grdTables")->cellClicked(1, clmFields);
+  EXPECT_EQ(headers, (QStringList{"Include", "Source Field", "Destination Field", "Date Format"}));
+  EXPECT_EQ(maps.FieldsMaps.Value("orders"), "-1;id;ID;;0|-1;customer;CUSTOMER;;0|0;created;;;0");
+
+  // Cancel keeps the stored map.
+  QTimer::singleShot(0, [] {
+    QApplication::activeModalWidget()->findChild<QPushButton*>("btnCancel")->click();
+  });
+  emit Find<QTableWidget>(page(), "grdTables")->cellClicked(1, clmFields);
+  EXPECT_EQ(maps.FieldsMaps.Value("orders"), "-1;id;ID;;0|-1;customer;CUSTOMER;;0|0;created;;;0");
+}
+
+}  // namespace
+}  // namespace qm
