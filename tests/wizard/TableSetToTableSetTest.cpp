@@ -148,3 +148,38 @@ TEST_F(TableSetToTableSet, MapFieldsEditsTheRowsFieldMap) {
 
 }  // namespace
 }  // namespace qm
+
+#include <QLineEdit>
+
+#include "session/SessionSaver.h"
+
+namespace qm {
+namespace {
+
+TEST_F(TableSetToTableSet, ASavedMappingComesBackWhenTheFileIsOpened) {
+  ToItemMap();
+  Choose(page(), "cbbDestItem0", "ORDERS");
+  Next();
+  ASSERT_EQ(wizard->windowTitle(), "Summary");
+  const std::string file = dir.File("sets.uls");
+  QTimer::singleShot(0, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QLineEdit*>("edtFileName")->setText(QString::fromStdString(file));
+    dialog->findChild<QPushButton*>("btnOK")->click();
+  });
+  ASSERT_TRUE(wizard->SaveSession()) << dialogs.messages.join("; ").toStdString();
+  EXPECT_NE(test::ReadFileBytes(file).find("jan;ORDERS"), std::string::npos) << test::ReadFileBytes(file);
+
+  wizard = NewConvertWizard("TableSetToTableSet");
+  wizard->Start();
+  wizard->LoadFile(file);
+  EXPECT_EQ(wizard->windowTitle(), "Summary");
+  wizard->Back();
+  ASSERT_EQ(wizard->windowTitle(), "Map");
+  EXPECT_EQ(Target(0)->currentText(), "ORDERS");
+  EXPECT_EQ(Target(1)->currentText(), "ORDERS");
+}
+
+}  // namespace
+}  // namespace qm

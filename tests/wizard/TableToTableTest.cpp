@@ -156,6 +156,9 @@ TEST_F(TableToTable, StopInTheMiddleKeepsTheRowsCommittedSoFar) {
     if (++records != 7) return;
     runningAtStop = wizard->Running() && stop->isEnabled();
     closeEnabled = wizard->Button("btnClose")->isEnabled();
+    // Neither Close nor Esc ends the wizard during a run.
+    EXPECT_FALSE(wizard->CloseWizard());
+    static_cast<QDialog*>(wizard.get())->reject();
     QMetaObject::invokeMethod(stop, "click", Qt::QueuedConnection);
   };
   Next();
