@@ -86,6 +86,9 @@ void TConvertWizard::Build() {
   AfterSessionCreated();
   config_ = std::make_unique<TConvertSessionViewConfiguration>(*session_, *package_, parts_);
   connect(convertPage_->findChild<QPushButton*>("btnView"), &QPushButton::clicked, this, [this] { ViewTarget(); });
+  static_cast<TWizardExecuteController*>(config_->Execute)->Core().SetApplicationTitle = [](const std::string& t) {
+    if (OnApplicationTitle) OnApplicationTitle(t);
+  };
   SetStepTexts();
   for (const auto& [caption, comment] : steps_)
     ui_->lstSteps->addItem(ToQString(caption) + "\n    " + ToQString(comment));

@@ -60,6 +60,8 @@ class TConvertWizard : public QDialog {
   // Opens the batch file creator for a session file saved with "Save &&
   // Make Batch File" (set by the main window; none: nothing opens).
   static inline std::function<void(QWidget* parent, const std::string& sessionFile)> OnMakeBatchFile;
+  // Sets the application's title (Stop retitles it; set by the main window).
+  static inline std::function<void(const std::string& title)> OnApplicationTitle;
 
  protected:
   // In slot order.

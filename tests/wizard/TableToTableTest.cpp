@@ -161,7 +161,11 @@ TEST_F(TableToTable, StopInTheMiddleKeepsTheRowsCommittedSoFar) {
     static_cast<QDialog*>(wizard.get())->reject();
     QMetaObject::invokeMethod(stop, "click", Qt::QueuedConnection);
   };
+  std::string title;
+  TConvertWizard::OnApplicationTitle = [&](const std::string& t) { title = t; };
   Next();
+  TConvertWizard::OnApplicationTitle = nullptr;
+  EXPECT_EQ(title, "QuernmillConvert Stop");
   EXPECT_TRUE(runningAtStop);
   EXPECT_FALSE(closeEnabled);
   EXPECT_EQ(records, 7);
