@@ -1,6 +1,10 @@
 #include "wizard/Wizards.h"
 
+#include "log/Log.h"
+#include "session/Messages.h"
 #include "session/SessionObjectFactory.h"
+#include "wizard/Dialogs.h"
+#include "wizard/QtText.h"
 #include "wizard/ExecutePart.h"
 #include "wizard/ItemMapParts.h"
 #include "wizard/TableParts.h"
@@ -80,21 +84,41 @@ std::unique_ptr<TConvertWizard> NewConvertWizard(const std::string& convertType,
   return wizard;
 }
 
+namespace {
+
+// A wizard that cannot be built or loaded does not open: its error is shown.
+void RunGuarded(QWidget* parent, const std::function<std::unique_ptr<TConvertWizard>()>& make) {
+  std::unique_ptr<TConvertWizard> wizard;
+  try {
+    wizard = make();
+  } catch (const std::exception& e) {
+    GlobalLogger().Error(e.what());
+    Dialogs().Message(parent, ToQString(e.what()), TMessageKind::Error);
+    return;
+  }
+  if (wizard) wizard->exec();
+}
+
+}  // namespace
+
 void RunConvertWizard(QWidget* parent, const std::string& convertType) {
-  auto wizard = NewConvertWizard(convertType, parent);
-  if (!wizard) return;
-  wizard->Start();
-  wizard->exec();
+  RunGuarded(parent, [&] {
+    auto wizard = NewConvertWizard(convertType, parent);
+    if (wizard) wizard->Start();
+    return wizard;
+  });
 }
 
 void RunConvertWizardForFile(QWidget* parent, const std::string& sessionFile) {
-  auto type = TConvertTypeOptions::FromSessionFile(sessionFile);
-  if (!type) return;
-  auto wizard = NewConvertWizard(type->ConvertType, parent);
-  if (!wizard) return;
-  wizard->Start();
-  wizard->LoadFile(sessionFile);
-  wizard->exec();
+  RunGuarded(parent, [&]() -> std::unique_ptr<TConvertWizard> {
+    auto type = TConvertTypeOptions::FromSessionFile(sessionFile);
+    if (!type) throw Exception(msg::kCanNotLoadSession);
+    auto wizard = NewConvertWizard(type->ConvertType, parent);
+    if (!wizard) return nullptr;
+    wizard->Start();
+    wizard->LoadFile(sessionFile);
+    return wizard;
+  });
 }
 
 }  // namespace qm

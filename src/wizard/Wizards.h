@@ -19,7 +19,8 @@ const TConvertSessionObjectFactory& WizardSessionFactory();
 // The wizard of a conversion type, built; nullptr for a type without one.
 std::unique_ptr<TConvertWizard> NewConvertWizard(const std::string& convertType, QWidget* parent = nullptr);
 
-// Runs a new wizard modally (its first page). Returns when it closes.
+// Runs a new wizard modally (its first page). Returns when it closes. A
+// wizard that cannot be built or loaded does not open; the error is shown.
 void RunConvertWizard(QWidget* parent, const std::string& convertType);
 // Runs the wizard of a session file modally, starting on its summary page.
 void RunConvertWizardForFile(QWidget* parent, const std::string& sessionFile);

@@ -285,3 +285,18 @@ TEST_F(SaveSession, SetSessionsRunTheSameFromTheCommandLine) {
 
 }  // namespace
 }  // namespace qm
+
+namespace qm {
+namespace {
+
+TEST_F(SaveSession, AFileThatCannotBeLoadedOpensNoWizardAndSaysSo) {
+  test::WriteFileBytes(dir.File("broken.uld"), "[Load]\r\nConvertType=TableToTable\r\nSourceType=Table\r\nDestType=Table\r\n"
+                                               "LoadRowsType=Part\r\nLoadRows=many\r\n");
+  RunConvertWizardForFile(nullptr, dir.File("broken.uld"));
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_TRUE(dialogs.messages[0].contains("many")) << dialogs.messages[0].toStdString();
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+}  // namespace
+}  // namespace qm
