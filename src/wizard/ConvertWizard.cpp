@@ -1,0 +1,342 @@
+#include "wizard/ConvertWizard.h"
+
+#include <QCloseEvent>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+
+#include "log/Log.h"
+#include "session/Messages.h"
+#include "session/SessionSaver.h"
+#include "ui_ConvertWizard.h"
+#include "ui_TOpenQueryDlg.h"
+#include "ui_TOpenTableDlg.h"
+#include "ui_TOutputAllDlg.h"
+#include "ui_TOutputDlg.h"
+#include "ui_TSelectSourceDBSchemaDlg.h"
+#include "ui_TSelectDestDBSchemaDlg.h"
+#include "ui_TItemMapDlg.h"
+#include "ui_TSimpleSummaryDlg.h"
+#include "ui_TPreviewSummaryDlg.h"
+#include "ui_TSetTableDlg.h"
+#include "wizard/Dialogs.h"
+#include "wizard/ExecutePart.h"
+#include "wizard/Messages.h"
+#include "wizard/QtText.h"
+#include "wizard/SessionSaveDialog.h"
+#include "wizard/TableParts.h"
+#include "wizard/WizardHost.h"
+#include "registry/factory/DBObjectFactory.h"
+#include "session/SessionSides.h"
+
+namespace qm {
+namespace {
+
+template <typename Form>
+QWidget* MakePage() {
+  auto* page = new QWidget;
+  Form form;
+  form.setupUi(page);
+  return page;
+}
+
+QWidget* NewWizardPage(const TWizardPartId& id) {
+  const std::string& n = id.ClassName;
+  if (n == "TOpenTableDlg") return MakePage<Ui::TOpenTableDlg>();
+  if (n == "TOpenQueryDlg") return MakePage<Ui::TOpenQueryDlg>();
+  if (n == "TSetTableDlg") return MakePage<Ui::TSetTableDlg>();
+  if (n == "TPreviewSummaryDlg") return MakePage<Ui::TPreviewSummaryDlg>();
+  if (n == "TOutputDlg") return MakePage<Ui::TOutputDlg>();
+  if (n == "TOutputAllDlg") return MakePage<Ui::TOutputAllDlg>();
+  if (n == "TSelectDestDBSchemaDlg") return MakePage<Ui::TSelectDestDBSchemaDlg>();
+  if (n == "TItemMapDlg") return MakePage<Ui::TItemMapDlg>();
+  if (n == "TSimpleSummaryDlg") return MakePage<Ui::TSimpleSummaryDlg>();
+  if (n == "TSelectSourceDBSchemaDlg") return MakePage<Ui::TSelectSourceDBSchemaDlg>();
+  throw Exception(wmsg::UnknownWizardPart(n));
+}
+
+}  // namespace
+
+TConvertWizard::TConvertWizard(std::unique_ptr<TConvertTypeOptions> type, const TConvertSessionObjectFactory& factory,
+                               const TWizardParts& parts, QWidget* parent)
+    : QDialog(parent), type_(std::move(type)), factory_(factory), parts_(parts), ui_(new Ui::ConvertWizard) {
+  ui_->setupUi(this);
+  connect(ui_->btnNext, &QPushButton::clicked, this, [this] { Next(); });
+  connect(ui_->btnBack, &QPushButton::clicked, this, [this] { Back(); });
+  connect(ui_->btnClose, &QPushButton::clicked, this, [this] { CloseWizard(); });
+  connect(ui_->btnSaveSession, &QPushButton::clicked, this, [this] { SaveSession(); });
+}
+
+TConvertWizard::~TConvertWizard() = default;
+
+QPushButton* TConvertWizard::Button(const char* name) const { return findChild<QPushButton*>(name); }
+
+void TConvertWizard::Build() {
+  CreateSourcePages();
+  targetPage_ = AddPage(factory_.NewWizardDlg(type_->DestType, type_->IsNToN() ? "DestSet" : "Dest"));
+  CreateMiddlePages();
+  summaryPage_ = AddPage(factory_.NewWizardDlg(type_->DestType, "Summary"));
+  convertPage_ = AddPage(factory_.NewWizardDlg(type_->SourceType, "Convert"));
+  connect(convertPage_->findChild<QPushButton*>("btnStop"), &QPushButton::clicked, this, [this] { Stop(); });
+  package_ = std::make_unique<TConvertUIPackage>(*type_, factory_, parts_);
+  BeforePagesBound();
+  BindPages();
+  session_ = factory_.NewSession(std::make_unique<TConvertTypeOptions>(*type_));
+  AfterSessionCreated();
+  config_ = std::make_unique<TConvertSessionViewConfiguration>(*session_, *package_, parts_);
+  connect(convertPage_->findChild<QPushButton*>("btnView"), &QPushButton::clicked, this, [this] { ViewTarget(); });
+  static_cast<TWizardExecuteController*>(config_->Execute)->Core().SetApplicationTitle = [](const std::string& t) {
+    if (OnApplicationTitle) OnApplicationTitle(t);
+  };
+  SetStepTexts();
+  for (const auto& [caption, comment] : steps_)
+    ui_->lstSteps->addItem(ToQString(caption) + "\n    " + ToQString(comment));
+}
+
+QWidget* TConvertWizard::AddPage(const TWizardPartId& id) {
+  QWidget* page = NewWizardPage(id);
+  page->setObjectName(ToQString(id.ClassName));
+  ui_->stkPages->addWidget(page);
+  pages_.push_back(page);
+  return page;
+}
+
+void TConvertWizard::Start() {
+  config_->LoadAll();
+  ShowPage(0);
+}
+
+void TConvertWizard::LoadFile(const std::string& fileName) {
+  GlobalLogger().Info("Load session file: " + fileName);
+  config_->Agent().LoadSession(fileName);
+  ShowLoadedSession();
+}
+
+void TConvertWizard::ShowLoadedSession() {
+  FillSummary();
+  ShowPage(static_cast<int>(std::find(pages_.begin(), pages_.end(), summaryPage_) - pages_.begin()));
+}
+
+void TConvertWizard::ShowPage(int index) {
+  current_ = index;
+  ui_->stkPages->setCurrentWidget(pages_[index]);
+  const int step = std::min(index, static_cast<int>(steps_.size()) - 1);
+  for (int i = 0; i < ui_->lstSteps->count(); ++i) {
+    QFont f = ui_->lstSteps->item(i)->font();
+    f.setBold(i == step);
+    ui_->lstSteps->item(i)->setFont(f);
+    ui_->lstSteps->item(i)->setBackground(i == step ? palette().highlight() : palette().base());
+    ui_->lstSteps->item(i)->setForeground(i == step ? palette().highlightedText() : palette().text());
+  }
+  if (step >= 0) setWindowTitle(ToQString(steps_[step].first));
+  ui_->btnBack->setVisible(index > 0);
+  ui_->btnNext->setEnabled(pages_[index] != convertPage_);
+}
+
+bool TConvertWizard::SourceNext() {
+  if (!config_->SourceSet->IsValid()) return false;
+  if (auto* set = dynamic_cast<T1ItemSourceSetController*>(config_->SourceSet)) set->BeforeLeave();
+  return true;
+}
+
+bool TConvertWizard::TargetNext() {
+  if (!config_->DestSet->IsValid() || !config_->FieldMap->IsValid()) return false;
+  config_->FieldMap->SaveAndNotify();
+  FillSummary();
+  ShowPage(current_ + 1);
+  return true;
+}
+
+bool TConvertWizard::Next() {
+  if (running_ || current_ < 0) return false;
+  QWidget* page = pages_[current_];
+  if (page == sourcePage_) {
+    if (!SourceNext()) return false;
+    ShowPage(current_ + 1);
+    return true;
+  }
+  if (page == targetPage_) return TargetNext();
+  if (page == itemMapPage_) {
+    if (!config_->ItemMap->IsValid()) return false;
+    FillSummary();
+    ShowPage(current_ + 1);
+    return true;
+  }
+  if (page == summaryPage_) {
+    ShowPage(current_ + 1);
+    RunSession();
+    return true;
+  }
+  return false;
+}
+
+void TConvertWizard::Back() {
+  if (running_ || current_ <= 0) return;
+  ShowPage(current_ - 1);
+}
+
+void TConvertWizard::FillSummary() {
+  if (auto* memo = summaryPage_->findChild<QPlainTextEdit*>("memSummary"))
+    memo->setPlainText(ToQString(session_->GetDescription()));
+  config_->Preview->LoadSessionOptions();
+}
+
+void TConvertWizard::SetRunning(bool running) {
+  running_ = running;
+  ui_->btnBack->setEnabled(!running);
+  ui_->btnClose->setEnabled(!running);
+  ui_->btnSaveSession->setEnabled(!running);
+  convertPage_->findChild<QPushButton*>("btnView")->setEnabled(!running);
+  convertPage_->findChild<QPushButton*>("btnStop")->setEnabled(running);
+}
+
+void TConvertWizard::RunSession() {
+  auto* execute = static_cast<TWizardExecuteController*>(config_->Execute);
+  lastRun_ = false;
+  SetRunning(true);
+  try {
+    config_->SaveAll();
+    lastRun_ = execute->Run();
+  } catch (const std::exception& e) {
+    execute->AddLine(e.what());
+    GlobalLogger().Error(e.what());
+  }
+  SetRunning(false);
+  config_->ItemMap->AfterRun();
+}
+
+void TConvertWizard::ViewTarget() {
+  TDBDictionary* d = SessionSides().Target ? SessionSides().Target->GetDictionary() : nullptr;
+  auto* dest = dynamic_cast<TTableDestOptions*>(&session_->DestSetOptions->ItemOptions());
+  if (!WizardHost() || !d || !dest || dest->Table.DestTable.empty()) return;
+  WizardHost()->ShowTargetData(this, d->GetSelectAllSql(dest->Schema.DestSchema, dest->Table.DestTable));
+}
+
+void TConvertWizard::Stop() {
+  if (!running_) return;
+  static_cast<TWizardExecuteController*>(config_->Execute)->Stop();
+  static_cast<TWizardExecuteController*>(config_->Execute)->AddLine(wmsg::kStopped);
+  ui_->btnClose->setEnabled(true);
+}
+
+namespace {
+
+// The save dialog; a save made with the batch button then opens the batch
+// file creator for the saved file.
+std::string ChooseSessionFile(QWidget* parent, TConvertSession& session, bool* makeBatch) {
+  return TSessionSaveDlg::Choose(parent, session, makeBatch);
+}
+
+}  // namespace
+
+bool TConvertWizard::SaveSession() {
+  if (running_) return false;
+  bool batch = false;
+  const bool saved = config_->Agent().SaveSession(
+      [this, &batch](TConvertSession& s, bool*) { return ChooseSessionFile(this, s, &batch); });
+  if (saved && batch && OnMakeBatchFile) OnMakeBatchFile(this, session_->FileName);
+  return saved;
+}
+
+bool TConvertWizard::CloseWizard() {
+  if (running_) return false;
+  if (pages_[current_] == convertPage_) {
+    bool batch = false;
+    const bool may = config_->Agent().SaveIfChanged(
+        [this](const std::string& q) { return Dialogs().Confirm(this, ToQString(q)); },
+        [this, &batch](TConvertSession& s, bool*) { return ChooseSessionFile(this, s, &batch); },
+        [this](const std::string& e) { Dialogs().Message(this, ToQString(e), TMessageKind::Error); });
+    if (!may) return false;
+    if (batch && OnMakeBatchFile && !session_->FileName.empty()) OnMakeBatchFile(this, session_->FileName);
+  }
+  closing_ = true;
+  QDialog::reject();
+  return true;
+}
+
+void TConvertWizard::reject() {
+  if (running_ || closing_) return;
+  CloseWizard();
+}
+
+void TConvertWizard::closeEvent(QCloseEvent* event) {
+  if (running_) {
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+void T1To1Wizard::CreateSourcePages() { sourcePage_ = AddPage(factory_.NewWizardDlg(type_->SourceType, "Source")); }
+
+void T1To1Wizard::SetStepTexts() {
+  steps_ = {{"Source", "Open Source"}, {"Target", "Set Target"}, {"Summary", "Summary"}, {"Convert", "Convert Data"}};
+}
+
+void T1To1Wizard::BindPages() {
+  package_->SourceArea->BindControls(sourcePage_);
+  package_->DestArea->BindControls(targetPage_);
+  package_->FieldMap->BindControls(targetPage_);
+  package_->RowsSelect->BindControls(summaryPage_);
+  package_->Misc->BindControls(summaryPage_);
+  package_->Preview->BindControls(summaryPage_);
+  package_->Execute->BindControls(convertPage_);
+}
+
+void TNTo1Wizard::CreateSourcePages() {
+  sourcePage_ = AddPage(factory_.NewWizardDlg(type_->SourceType, "SourceSet"));
+}
+
+void TNTo1Wizard::SetStepTexts() {
+  steps_ = {{"Open Source", "Open Source Set"}, {"Target", "Set Target"}, {"Summary", "Summary"},
+            {"Convert", "Convert Data"}};
+}
+
+void TNTo1Wizard::BindPages() {
+  package_->SourceArea->BindControls(sourcePage_);
+  package_->DestArea->BindControls(targetPage_);
+  package_->FieldMap->BindControls(targetPage_);
+  package_->Misc->BindControls(summaryPage_);
+  package_->RowsSelect->BindControls(summaryPage_);
+  package_->Preview->BindControls(summaryPage_);
+  package_->Execute->BindControls(convertPage_);
+}
+
+bool TNTo1Wizard::SourceNext() {
+  auto* set = static_cast<TNItemSourceSetController*>(config_->SourceSet);
+  set->Choice()->SaveAndNotify();
+  if (!set->IsValid()) return false;
+  session_->SourceSetOptions->SelectItem(0);
+  set->SaveAndNotify();
+  return true;
+}
+
+void TNToNWizard::CreateMiddlePages() { itemMapPage_ = AddPage({"TItemMapDlg", {}}); }
+
+void TNToNWizard::SetStepTexts() {
+  steps_ = {{"Open Source", "Open Source Set"}, {"Target", "Set Target Set"}, {"Map", "Map Items"},
+            {"Summary", "Summary"}, {"Convert", "Convert Data"}};
+}
+
+void TNToNWizard::BindPages() {
+  package_->SourceArea->BindControls(sourcePage_);
+  package_->DestArea->BindControls(targetPage_);
+  package_->FieldMap->BindControls(targetPage_);
+  package_->ItemMap->BindControls(itemMapPage_);
+  package_->RowsSelect->BindControls(summaryPage_);
+  package_->Misc->BindControls(summaryPage_);
+  package_->Execute->BindControls(convertPage_);
+  convertPage_->findChild<QPushButton*>("btnView")->setText(wmsg::kViewLast);
+}
+
+bool TNToNWizard::TargetNext() {
+  if (!config_->DestSet->IsValid() || !config_->FieldMap->IsValid()) return false;
+  config_->FieldMap->SaveAndNotify();
+  // The target's tables as they are now, for the item map.
+  config_->DestSet->SaveAndNotify();
+  ShowPage(current_ + 1);
+  return true;
+}
+
+}  // namespace qm

@@ -1,0 +1,92 @@
+#pragma once
+// The conversion page's part: the progress bar, labels and output memo the
+// window outputer writes to, and the run with its event pump.
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <functional>
+#include <memory>
+
+#include "engine/Outputer.h"
+#include "engine/ProgressMonitor.h"
+#include "session/ConvertSessionExecuteController.h"
+#include "wizard/DataConvertController.h"
+#include "wizard/UIPackage.h"
+
+namespace qm {
+
+struct TOutputUIPackage : TUIPackage {
+  void BindControls(QWidget* page) override;
+  QProgressBar* pbConvert = nullptr;
+  QLabel* lblMessage = nullptr;
+  QLabel* lblNotify = nullptr;
+  QLabel* lblPercent = nullptr;
+  QPlainTextEdit* memOutput = nullptr;
+};
+
+struct TConvertExecuteUIPackage : TOutputUIPackage {
+  void BindControls(QWidget* page) override;
+  QPushButton* btnView = nullptr;
+};
+
+// The many-table page: also the items' bar, percent, message and status.
+struct TNItemConvertExecuteUIPackage : TConvertExecuteUIPackage {
+  void BindControls(QWidget* page) override;
+  QProgressBar* pbBatch = nullptr;
+  QLabel* lblBatchMessage = nullptr;
+  QLabel* lblBatchNotify = nullptr;
+  QLabel* lblBatchPercent = nullptr;
+};
+
+// The items' progress widgets as a progress view.
+class TBatchProgressWidgets : public TProgressView {
+ public:
+  void SetBarMax(int64_t max) override;
+  void SetBarPosition(int64_t position) override;
+  void SetStatusText(const std::string& text) override;
+  void SetPercentText(const std::string& text) override;
+  void SetMessageText(const std::string& text) override;
+  TNItemConvertExecuteUIPackage* Package = nullptr;
+};
+
+class TWizardExecuteController : public TDataConvertController, public TProgressView, public TOutputLinesView {
+ public:
+  QM_CLASS_NAME(TConvertSessionExecuteController)
+  // Many tables: the batch outputer shows the items' progress as well.
+  explicit TWizardExecuteController(bool manyItems = false);
+  void SetSession(TConvertSession* session) override { core_->SetSession(session); }
+
+  // Runs the session, letting the window's events run at most every
+  // PumpIntervalMs milliseconds of the record loop. True when it ran.
+  bool Run();
+  // Stops after the current record.
+  void Stop() { core_->Stop(); }
+  TConvertSessionExecuteController& Core() { return *core_; }
+
+  // Called after every record before the events may run (tests press Stop
+  // from here at a chosen record).
+  std::function<void()> OnPump;
+  // How often the record loop lets events run (tests use 0: every record).
+  static inline int PumpIntervalMs = 30;
+
+  // TProgressView
+  void SetBarMax(int64_t max) override;
+  void SetBarPosition(int64_t position) override;
+  void SetStatusText(const std::string& text) override;
+  void SetPercentText(const std::string& text) override;
+  void SetMessageText(const std::string& text) override;
+  // TOutputLinesView
+  void Clear() override;
+  void AddLine(const std::string& text) override;
+
+ private:
+  TOutputUIPackage* pkg() const { return static_cast<TOutputUIPackage*>(UIPackage()); }
+  std::unique_ptr<TConvertSessionExecuteController> core_;
+  TNItemConvertSessionExecuteController* nItem_ = nullptr;
+  TBatchProgressWidgets batchView_;
+  QElapsedTimer pumpTimer_;
+};
+
+}  // namespace qm

@@ -1,0 +1,95 @@
+#pragma once
+// The texts of the wizards: errors of the framework, step captions and
+// comments, page checks. Shared by the pages and their tests.
+#include <string>
+
+namespace qm::wmsg {
+
+// Binding controls to a page.
+inline std::string CanNotFind(const std::string& name, const std::string& page) {
+  return "Can not find '" + name + "' in '" + page + "'";
+}
+inline constexpr const char* kInvalidClassTypecast = "Invalid class typecast";
+inline std::string ShouldInheritInitUI(const std::string& className) {
+  return "Should inherited InitUIForSubControllers for " + className;
+}
+// Controller load and save failures, as logged.
+inline std::string LoadFailed(const std::string& className, const std::string& message) {
+  return "Class: " + className + ".LoadSessionOptions, " + message;
+}
+inline std::string SaveFailed(const std::string& className, const std::string& message) {
+  return "Class: " + className + ".SaveSessionOptions, " + message;
+}
+inline std::string UnknownWizardPart(const std::string& className) {
+  return "Unknown wizard part: " + className;
+}
+
+}  // namespace qm::wmsg
+
+namespace qm::wmsg {
+
+// Source and target pages.
+inline constexpr const char* kChooseSchema = "choice or input schema name";
+inline constexpr const char* kChooseTable = "choice or input table name";
+inline constexpr const char* kInputQuery = "Please input query.";
+inline constexpr const char* kSelectItems = "Please select items.";
+inline std::string SourceSchemaMissing(const std::string& name) {
+  return "Source DB Schema: \"" + name + "\" not exists.";
+}
+inline std::string SourceTableMissing(const std::string& name) {
+  return "Source DB Table: \"" + name + "\" not exists.";
+}
+inline constexpr const char* kSelectTableName = "select table name";
+inline constexpr const char* kSelectLoadType = "select load type";
+inline constexpr const char* kSelectUpdateKey = "select update key";
+inline constexpr const char* kMaxShowRecords = "Max show 10 records in this grid";
+
+// Field mapping page.
+inline constexpr const char* kSelectTableFields = "please select table fields.";
+inline std::string ConfigField(int row) { return "please config field #" + std::to_string(row); }
+inline std::string FieldNotSame(int later, int earlier) {
+  return "field #" + std::to_string(later) + " should not same as field #" + std::to_string(earlier) +
+         " please change it.";
+}
+inline std::string CheckUpdateKey(const std::string& key) { return "Please check Update Key: " + key; }
+inline constexpr const char* kInclude = "Include";
+inline constexpr const char* kTableName = "Table Name";
+inline constexpr const char* kFileColumn = "File Column";
+inline constexpr const char* kTableField = "Table Field";
+inline constexpr const char* kDateNumberFormat = "Date/Number Format";
+inline constexpr const char* kNullIf = "NULLIF";
+inline constexpr const char* kNullText = "NULL";
+
+// Item mapping page.
+inline constexpr const char* kSourceItem = "Source Item";
+inline constexpr const char* kDestinationItem = "Destination Item";
+inline constexpr const char* kFields = "Fields";
+inline constexpr const char* kResult = "Result";
+inline constexpr const char* kRows = "Rows";
+inline constexpr const char* kSelectItemRows = "please select items";
+inline std::string ConfigDestTable(int row) { return "please config dest table #" + std::to_string(row); }
+inline std::string ConfigTableFields(int row, const std::string& table) {
+  return "please config table #" + std::to_string(row) + " " + table + " fields";
+}
+inline std::string ConfigTableField(int row, const std::string& table, int entry, const std::string& column) {
+  return "please config table #" + std::to_string(row) + " " + table + " field #" + std::to_string(entry) + " " + column;
+}
+inline constexpr const char* kChooseDestItemFirst = "You need choice a destination item before config fields.";
+// What Replace does when several source tables go into one target: the
+// first empties it, the others add to it.
+inline constexpr const char* kReplaceEmpties = "Replace: emptied, then filled";
+inline std::string AppendsAfter(int row) { return "Append: emptied before by row #" + std::to_string(row); }
+inline constexpr const char* kSourceField = "Source Field";
+inline constexpr const char* kDestinationField = "Destination Field";
+inline constexpr const char* kDateFormat = "Date Format";
+
+// Conversion page.
+inline constexpr const char* kStopped = "Stopped";
+inline constexpr const char* kViewLast = "View Last";
+
+// Summary page.
+inline std::string SessionSummary(const std::string& source, const std::string& target) {
+  return "From : " + source + "\r\nTo : " + target;
+}
+
+}  // namespace qm::wmsg

@@ -1,0 +1,83 @@
+// Pictures of the wizard pages, filled from the demo databases; saved as
+// <name>.png only when QM_SCREENSHOT_DIR names a folder.
+#include <QApplication>
+#include <QFont>
+#include <QStyleFactory>
+
+#include <cstdlib>
+
+#include "WizardFixture.h"
+
+namespace qm {
+namespace {
+
+class Screenshot : public ::testing::Test {
+ protected:
+  Screenshot() : registered(test::RegisterSqliteKinds()), source("Sqlite"), target("Sqlite") {
+    test::SqliteFile(dir.File("shop.db")).Exec(test::ReadFileBytes(QM_DEMO_DIR "/sample.sql"));
+    test::SqliteFile(dir.File("target.db")).Exec(test::ReadFileBytes(QM_DEMO_DIR "/target.sql"));
+    test::WizardTest::Connect(source, dir.File("shop.db"));
+    test::WizardTest::Connect(target, dir.File("target.db"));
+    sourceConvert.SetConnection(source.GetConnection());
+    targetConvert.SetConnection(target.GetConnection());
+    SetSessionSides({&source, &sourceConvert, &target, &targetConvert});
+    TWizardExecuteController::PumpIntervalMs = 0;
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    QFont font("DejaVu Sans");
+    font.setPixelSize(12);
+    QApplication::setFont(font);
+  }
+  ~Screenshot() override { SetSessionSides({}); }
+
+  void Save(QWidget* w, const char* name) {
+    w->resize(860, 520);
+    w->show();
+    QApplication::processEvents();
+    const char* folder = std::getenv("QM_SCREENSHOT_DIR");
+    if (!folder || !*folder) return;
+    const QString path = QString::fromUtf8(folder) + "/" + name + ".png";
+    EXPECT_TRUE(w->grab().save(path)) << path.toStdString();
+  }
+
+  test::ScopedHome home;
+  test::TempDir dir;
+  bool registered;
+  TDBObjectFactory source, target;
+  TDBConvertObjectFactory sourceConvert, targetConvert;
+  test::TDialogRecorder dialogs;
+};
+
+TEST_F(Screenshot, WizardTableToTablePages) {
+  auto wizard = NewConvertWizard("TableToTable");
+  wizard->Start();
+  auto page = [&] { return wizard->Page(wizard->CurrentPage()); };
+  test::WizardTest::Choose(page(), "cbbSourceTable", "customers");
+  Save(wizard.get(), "WizardSource");
+  wizard->Next();
+  test::WizardTest::Choose(page(), "cbbLoadType", "Replace");
+  Save(wizard.get(), "WizardTarget");
+  wizard->Next();
+  Save(wizard.get(), "WizardSummary");
+  wizard->Next();
+  EXPECT_TRUE(wizard->LastRunResult()) << dialogs.messages.join("; ").toStdString();
+  Save(wizard.get(), "WizardConvert");
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("; ").toStdString();
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+TEST_F(Screenshot, WizardItemMap) {
+  auto wizard = NewConvertWizard("TableSetToTableSet");
+  wizard->Start();
+  wizard->Next();
+  wizard->Next();
+  ASSERT_EQ(wizard->windowTitle(), "Map") << dialogs.messages.join("; ").toStdString();
+  Save(wizard.get(), "WizardItemMap");
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,181 @@
+// The table-to-table wizard driven from its first page to a finished run, and
+// the checks of its pages.
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTimer>
+
+#include "WizardFixture.h"
+#include "wizard/Messages.h"
+#include "wizard/TableParts.h"
+
+namespace qm {
+namespace {
+
+using test::WizardTest;
+
+class TableToTable : public WizardTest {
+ protected:
+  TableToTable() {
+    wizard = NewConvertWizard("TableToTable");
+    wizard->Start();
+  }
+  QWidget* page() const { return wizard->Page(wizard->CurrentPage()); }
+  void Next() { wizard->Button("btnNext")->click(); }
+  std::unique_ptr<TConvertWizard> wizard;
+};
+
+TEST_F(TableToTable, FromTheFirstPageToAFinishedRun) {
+  EXPECT_EQ(wizard->windowTitle(), "Source");
+  // SQLite has no schemas: the schema choice is hidden.
+  EXPECT_TRUE(Find<QComboBox>(page(), "cbbSourceSchema")->isHidden());
+  Choose(page(), "cbbSourceTable", "orders");
+  auto* data = Find<QTableWidget>(page(), "grdData");
+  EXPECT_EQ(data->rowCount(), 10);
+  EXPECT_EQ(data->horizontalHeaderItem(1)->text(), "customer");
+  Next();
+  ASSERT_EQ(wizard->windowTitle(), "Target") << dialogs.messages.join("; ").toStdString();
+  // The target table of the source's name is proposed and the fields mapped by name.
+  EXPECT_EQ(Find<QComboBox>(page(), "cbbDestTable")->currentText(), "ORDERS");
+  auto* fields = Find<QTableWidget>(page(), "grdFields");
+  ASSERT_EQ(fields->rowCount(), 3);
+  EXPECT_EQ(qobject_cast<QComboBox*>(fields->cellWidget(2, clmFieldName))->currentText(), "CREATED");
+  EXPECT_TRUE(Find<QLabel>(page(), "lblUpdateKey")->isHidden());
+  Choose(page(), "cbbLoadType", "Replace");
+  Next();
+  ASSERT_EQ(wizard->windowTitle(), "Summary") << dialogs.messages.join("; ").toStdString();
+  EXPECT_TRUE(Find<QPlainTextEdit>(page(), "memSummary")->toPlainText().startsWith("From : DB: "));
+  EXPECT_EQ(Find<QTableWidget>(page(), "grdPreview")->horizontalHeaderItem(0)->text(), "ID");
+  Next();
+  EXPECT_EQ(wizard->windowTitle(), "Convert");
+  EXPECT_TRUE(wizard->LastRunResult());
+  const auto rows = TargetRows();
+  ASSERT_EQ(rows.size(), 20u);
+  EXPECT_EQ(rows[0], "1|c1|2024-01-01");
+  QWidget* convert = wizard->ConvertPage();
+  EXPECT_TRUE(Find<QPlainTextEdit>(convert, "memOutput")->toPlainText().contains("Total Convert Records: 20"));
+  EXPECT_EQ(Find<QProgressBar>(convert, "pbConvert")->value(), Find<QProgressBar>(convert, "pbConvert")->maximum());
+  EXPECT_FALSE(Find<QPushButton>(convert, "btnStop")->isEnabled());
+  EXPECT_TRUE(wizard->Button("btnClose")->isEnabled());
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("; ").toStdString();
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+class TableToTableChecks : public TableToTable {
+ protected:
+  std::string LastMessage() const { return dialogs.messages.isEmpty() ? "" : dialogs.messages.last().toStdString(); }
+  QComboBox* FieldCombo(int row) {
+    return qobject_cast<QComboBox*>(Find<QTableWidget>(page(), "grdFields")->cellWidget(row, clmFieldName));
+  }
+  void SetInclude(int row, bool on) {
+    Find<QTableWidget>(page(), "grdFields")->item(row, clmInclude)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+  }
+};
+
+TEST_F(TableToTableChecks, EachPageCheckShowsItsMessageAndKeepsThePage) {
+  Next();
+  EXPECT_EQ(LastMessage(), wmsg::kChooseTable);
+  EXPECT_EQ(wizard->windowTitle(), "Source");
+
+  // A source without a target table of its name: no table is proposed.
+  Choose(page(), "cbbSourceTable", "jan");
+  Next();
+  ASSERT_EQ(wizard->windowTitle(), "Target");
+  EXPECT_EQ(Find<QComboBox>(page(), "cbbDestTable")->currentText(), "");
+  Next();
+  EXPECT_EQ(LastMessage(), wmsg::kSelectTableName);
+
+  Choose(page(), "cbbDestTable", "ORDERS");
+  Choose(page(), "cbbLoadType", "Upsert");
+  EXPECT_FALSE(Find<QLabel>(page(), "lblUpdateKey")->isHidden());
+  // The key choices: the primary key first, then the other fields.
+  auto* keys = Find<QComboBox>(page(), "cbbUpdateKey");
+  ASSERT_EQ(keys->count(), 3);
+  EXPECT_EQ(keys->itemText(0), "ID");
+  Next();
+  EXPECT_EQ(LastMessage(), wmsg::kSelectUpdateKey);
+
+  Choose(page(), "cbbUpdateKey", "ID");
+  SetInclude(0, false);
+  Next();
+  EXPECT_EQ(LastMessage(), "Please check Update Key: ID");
+
+  Click(page(), "btnSelectNone");
+  Next();
+  EXPECT_EQ(LastMessage(), wmsg::kSelectTableFields);
+
+  Click(page(), "btnSelectAll");
+  FieldCombo(0)->setCurrentIndex(-1);
+  Next();
+  EXPECT_EQ(LastMessage(), "please config field #1");
+
+  FieldCombo(0)->setCurrentIndex(FieldCombo(0)->findText("ID"));
+  FieldCombo(2)->setCurrentIndex(FieldCombo(2)->findText("CUSTOMER"));
+  Next();
+  EXPECT_EQ(LastMessage(), "field #3 should not same as field #2 please change it.");
+  EXPECT_EQ(Find<QTableWidget>(page(), "grdFields")->currentRow(), 2);
+  EXPECT_EQ(wizard->windowTitle(), "Target");
+
+  FieldCombo(2)->setCurrentIndex(FieldCombo(2)->findText("CREATED"));
+  Next();
+  EXPECT_EQ(wizard->windowTitle(), "Summary");
+  EXPECT_EQ(dialogs.messages.size(), 7);
+}
+
+TEST_F(TableToTable, ExcludedColumnsAreLeftOutOfTheRunAndTheSession) {
+  Choose(page(), "cbbSourceTable", "orders");
+  Next();
+  Choose(page(), "cbbLoadType", "Replace");
+  Find<QTableWidget>(page(), "grdFields")->item(2, clmInclude)->setCheckState(Qt::Unchecked);
+  Next();
+  ASSERT_EQ(wizard->windowTitle(), "Summary");
+  EXPECT_EQ(wizard->Session().SourceSetOptions->ItemOptions().SelectedPositions, (std::vector<int>{0, 1}));
+  EXPECT_EQ(wizard->Session().DestSetOptions->ItemOptions().FieldNames,
+            (std::vector<std::string>{"ID", "CUSTOMER"}));
+  Next();
+  const auto rows = TargetRows();
+  ASSERT_EQ(rows.size(), 20u);
+  EXPECT_EQ(rows[3], "4|c4|<null>");
+}
+
+TEST_F(TableToTable, StopInTheMiddleKeepsTheRowsCommittedSoFar) {
+  Choose(page(), "cbbSourceTable", "orders");
+  Next();
+  Choose(page(), "cbbLoadType", "Replace");
+  Next();
+  auto* execute = static_cast<TWizardExecuteController*>(wizard->Configuration().Execute);
+  QPushButton* stop = Find<QPushButton>(wizard->ConvertPage(), "btnStop");
+  int records = 0;
+  bool runningAtStop = false, closeEnabled = true;
+  execute->OnPump = [&] {
+    if (++records != 7) return;
+    runningAtStop = wizard->Running() && stop->isEnabled();
+    closeEnabled = wizard->Button("btnClose")->isEnabled();
+    // Neither Close nor Esc ends the wizard during a run.
+    EXPECT_FALSE(wizard->CloseWizard());
+    static_cast<QDialog*>(wizard.get())->reject();
+    QMetaObject::invokeMethod(stop, "click", Qt::QueuedConnection);
+  };
+  std::string title;
+  TConvertWizard::OnApplicationTitle = [&](const std::string& t) { title = t; };
+  Next();
+  TConvertWizard::OnApplicationTitle = nullptr;
+  EXPECT_EQ(title, "QuernmillConvert Stop");
+  EXPECT_TRUE(runningAtStop);
+  EXPECT_FALSE(closeEnabled);
+  EXPECT_EQ(records, 7);
+  EXPECT_EQ(TargetRows().size(), 7u);
+  const QString output = Find<QPlainTextEdit>(wizard->ConvertPage(), "memOutput")->toPlainText();
+  EXPECT_TRUE(output.contains("\nStopped\n")) << output.toStdString();
+  EXPECT_TRUE(output.contains("Total Convert Records: 7")) << output.toStdString();
+  EXPECT_FALSE(stop->isEnabled());
+  EXPECT_TRUE(wizard->Button("btnBack")->isEnabled());
+}
+
+}  // namespace
+}  // namespace qm
