@@ -13,6 +13,7 @@
 #include "registry/factory/DBObjectFactory.h"
 #include "ui/DesktopHandlers.h"
 #include "ui/LogonForms.h"
+#include "session/SessionSides.h"
 #include "ui/MainForm.h"
 #include "ui/UiMessages.h"
 
@@ -64,6 +65,12 @@ int RunWindow(TDBConvertApp& app) {
   {
     TMainForm form(app.SourceDBFactory, targets);
     form.OnTargetChanged = [&app](TDBObjectFactory* target) { app.UseDestDBFactory(target); };
+    form.OnSessionSides = [&app, &form] {
+      if (app.SourceConvertFactory && form.Source())
+        app.SourceConvertFactory->SetConnection(form.Source()->GetConnection());
+      app.UseDestDBFactory(form.Target());
+      SetSessionSides({form.Source(), app.SourceConvertFactory, form.Target(), app.DestConvertFactory});
+    };
     form.show();
     if (const char* ms = std::getenv("QM_WINDOW_CLOSE_AFTER_MS")) {
       QTimer::singleShot(std::atoi(ms), &qapp, [] {
@@ -74,6 +81,7 @@ int RunWindow(TDBConvertApp& app) {
     QTimer::singleShot(0, &form, [&form] { form.FirstShow(); });
     status = qapp.exec();
     app.UseDestDBFactory(app.DestDBFactory);
+    SetSessionSides({});
   }
   // The kinds' logon dialogs are windows: they go before the application.
   for (TDBObjectFactory* f : {app.SourceDBFactory, app.DestDBFactory, sqliteTarget.get()})

@@ -22,11 +22,14 @@
 #include "ui/DBToDBLogonForm.h"
 #include "ui/InfoDialogs.h"
 #include "ui/LogonForms.h"
+#include "ui/SqlWindowFactory.h"
 #include "ui/UiMessages.h"
 #include "ui_MainForm.h"
 #include "uni/UniConnection.h"
 #include "wizard/Dialogs.h"
 #include "wizard/QtText.h"
+#include "wizard/WizardHost.h"
+#include "wizard/Wizards.h"
 
 namespace qm {
 
@@ -52,6 +55,32 @@ QString ProviderOf(TDBObjectFactory* factory) {
 
 bool Connected(TDBObjectFactory* f) { return f && f->GetLogon() && f->GetLogon()->IsConnected(); }
 }  // namespace
+
+// What the wizards ask of the main window: the SQL window in its modal
+// pre-filled mode on either side, and the create-table dialog on the target.
+class TMainForm::TWizardHostOfMain final : public TWizardHost {
+ public:
+  explicit TWizardHostOfMain(TMainForm& form) : form_(form) {}
+  bool EditQuery(QWidget*, std::string& sql) override {
+    if (!form_.Source()) return false;
+    sql = ToStdString(RunSqlModal(form_.Source(), ToQString(sql)));
+    return true;
+  }
+  std::string CreateTable(QWidget* parent, const std::string&, TSourceOptions&) override {
+    std::string name;
+    if (!form_.Target() || !CreateNewTable(parent, *form_.Target(), &name)) return {};
+    return name;
+  }
+  void ShowTargetData(QWidget*, const std::string& sql) override {
+    if (form_.Target()) RunSqlModal(form_.Target(), ToQString(sql));
+  }
+  void ShowSourceData(QWidget*, const std::string& sql) override {
+    if (form_.Source()) RunSqlModal(form_.Source(), ToQString(sql));
+  }
+
+ private:
+  TMainForm& form_;
+};
 
 TMainForm::TMainForm(TDBObjectFactory* source, std::vector<TDBObjectFactory*> targets, QWidget* parent)
     : QMainWindow(parent),
@@ -110,9 +139,12 @@ TMainForm::TMainForm(TDBObjectFactory* source, std::vector<TDBObjectFactory*> ta
   setWindowTitle(uimsg::kAppTitle);
   SetLoggedOn(false);
   setWindowTitle(uimsg::kAppTitle);
+  wizardHost_ = std::make_unique<TWizardHostOfMain>(*this);
+  SetWizardHost(wizardHost_.get());
 }
 
 TMainForm::~TMainForm() {
+  if (WizardHost() == wizardHost_.get()) SetWizardHost(nullptr);
   // The document area and its windows go after this object: they must not
   // call back into it.
   for (QMdiSubWindow* w : ui_->mdiMain->subWindowList()) w->disconnect(this);
@@ -275,8 +307,22 @@ void TMainForm::ShowStartDialog() {
   dialog.exec();
 }
 
-void TMainForm::RunWizard(TTaskKind) {
-  Dialogs().Message(this, uimsg::kWizardPlaceholder, TMessageKind::Information);
+void TMainForm::RunWizard(TTaskKind kind) { OpenWizard(kind, {}); }
+
+void TMainForm::OpenWizard(TTaskKind kind, const std::string& sessionFile) {
+  static const char* const kTypes[] = {"TableToTable", "QueryToTable", "TableSetToTableSet", "TableSetToTable"};
+  const std::string type = kTypes[static_cast<int>(kind)];
+  if (OnWizard) {
+    OnWizard(type, sessionFile);
+    return;
+  }
+  if (OnSessionSides) OnSessionSides();
+  if (sessionFile.empty())
+    RunConvertWizard(this, type);
+  else
+    RunConvertWizardForFile(this, sessionFile);
+  // Tables the wizard created show in the target tree.
+  if (targetView_) targetView_->RefreshAction()->trigger();
 }
 
 void TMainForm::RunSessionCommand(TTaskKind kind) {
@@ -284,9 +330,7 @@ void TMainForm::RunSessionCommand(TTaskKind kind) {
   if (!file.isEmpty()) OpenSessionFile(kind, file);
 }
 
-void TMainForm::OpenSessionFile(TTaskKind, const QString&) {
-  Dialogs().Message(this, uimsg::kWizardPlaceholder, TMessageKind::Information);
-}
+void TMainForm::OpenSessionFile(TTaskKind kind, const QString& file) { OpenWizard(kind, ToStdString(file)); }
 
 QString TMainForm::SideTitle(bool source) const {
   return (source ? uimsg::kSourcePrefix : uimsg::kTargetPrefix) + ProviderOf(source ? source_ : target_) +

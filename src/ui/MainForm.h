@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ui/StartTaskDlg.h"
@@ -73,6 +74,12 @@ class TMainForm : public QMainWindow {
   // of being shown modally.
   std::function<void(TStartTaskDlg&)> OnStartDialog;
   bool StartDialogShown() const { return startShown_; }
+  // Publishes the logged-on sides to the sessions (SetSessionSides) before a
+  // wizard opens; set by the window run.
+  std::function<void()> OnSessionSides;
+  // Test hook: called with the conversion type name and the session file
+  // ("" for a new session) instead of opening the wizard modally.
+  std::function<void(const std::string& convertType, const std::string& sessionFile)> OnWizard;
 
  private:
   void BindActions();
@@ -82,8 +89,11 @@ class TMainForm : public QMainWindow {
   void SubWindowDestroyed(QObject* window);
   void TabChosen(int index);
   int TabOf(QMdiSubWindow* window) const;
+  void OpenWizard(TTaskKind kind, const std::string& sessionFile);
 
+  class TWizardHostOfMain;
   std::unique_ptr<Ui::TMainForm> ui_;
+  std::unique_ptr<TWizardHostOfMain> wizardHost_;
   TDBObjectFactory* source_;
   std::vector<TDBObjectFactory*> targets_;
   TDBObjectFactory* target_;

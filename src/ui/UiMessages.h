@@ -29,9 +29,6 @@ inline constexpr const char* kRenameTabTitle = "Rename Tab Name";
 inline constexpr const char* kRenameTabPrompt = "New name:";
 inline constexpr const char* kTabClose = "Close";
 inline constexpr const char* kTabRename = "Rename";
-inline constexpr const char* kWizardPlaceholder =
-    "The conversion wizards are not part of this version yet; sessions can be run from the command line "
-    "(quernmill session=FILE).";
 inline constexpr const char* kNotAvailable = "This command is not available in this version.";
 inline constexpr const char* kDBInfoCaption = "Database Information";
 inline constexpr const char* kDBInfoSource = "[Source DB]";

@@ -418,7 +418,10 @@ TEST_F(MainWindow, StartDialogOncePerRunWithRecentSessionsAndItsSetting) {
   TRecentFileList(key).Add("/s/new.uld");
   TMainForm form(&source, {&oracle, &sqliteTarget});
   int shown = 0;
-  QStringList recent;
+  QStringList recent, wizards;
+  form.OnWizard = [&](const std::string& type, const std::string& file) {
+    wizards << ToQString(type + ":" + file);
+  };
   form.OnStartDialog = [&](TStartTaskDlg& dialog) {
     ++shown;
     EXPECT_EQ(dialog.windowTitle(), uimsg::kStartTitle);
@@ -436,7 +439,7 @@ TEST_F(MainWindow, StartDialogOncePerRunWithRecentSessionsAndItsSetting) {
   form.FirstShow();  // both connected: no logon window, the start dialog
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(recent, (QStringList{"/s/new.uld", "/s/old.uld"}));
-  EXPECT_EQ(dialogs.messages, QStringList{uimsg::kWizardPlaceholder});  // the recent file's wizard
+  EXPECT_EQ(wizards, QStringList{"TableToTable:/s/new.uld"});  // the recent file's wizard
   EXPECT_EQ(ReadUserRegString(kAppRegKey, uimsg::kNotShowLaunchValue), "-1");
   EXPECT_TRUE(NotShowLaunch());
   SetNotShowLaunch(false);
@@ -444,17 +447,23 @@ TEST_F(MainWindow, StartDialogOncePerRunWithRecentSessionsAndItsSetting) {
   EXPECT_EQ(shown, 1);
 }
 
-TEST_F(MainWindow, WizardAndSessionCommandsOpenThePlaceholder) {
+TEST_F(MainWindow, WizardAndSessionCommandsOpenTheirWizards) {
   TMainForm form(&source, {&oracle, &sqliteTarget});
   LogOn(form);
+  QStringList wizards;
+  form.OnWizard = [&](const std::string& type, const std::string& file) {
+    wizards << ToQString(type + ":" + file);
+  };
   form.findChild<QAction*>("actTableToTable")->trigger();
-  EXPECT_EQ(dialogs.messages, QStringList{uimsg::kWizardPlaceholder});
+  form.findChild<QAction*>("actTablesToTables")->trigger();
+  EXPECT_EQ(wizards, (QStringList{"TableToTable:", "TableSetToTableSet:"}));
   // A session command asks for the file first; cancelled, nothing opens.
   form.findChild<QAction*>("actQueryToTableSession")->trigger();
-  EXPECT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(wizards.size(), 2);
   dialogs.files = {"/s/q.ulq"};
   form.findChild<QAction*>("actQueryToTableSession")->trigger();
-  EXPECT_EQ(dialogs.messages.size(), 2);
+  EXPECT_EQ(wizards.last(), "QueryToTable:/s/q.ulq");
+  EXPECT_TRUE(dialogs.messages.isEmpty());
 
   // SQL file: its text in a new window titled with the file's name.
   const std::string sqlFile = dir.File("report.sql");
