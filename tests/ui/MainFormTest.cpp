@@ -24,6 +24,9 @@
 #include "ui/DBToDBLogonForm.h"
 #include "ui/InfoDialogs.h"
 #include "ui/MainForm.h"
+#include "registry/factory/DBObjectFactory.h"
+#include "session/SessionSides.h"
+#include "wizard/ConvertWizard.h"
 #include "ui/GridModel.h"
 #include "ui/SqlWindow.h"
 #include "ui/UiFixture.h"
@@ -299,6 +302,29 @@ TEST_F(MainWindow, ViewTableDataShowsTheRowsInAnSqlWindow) {
   ASSERT_NE(sql->GridModel(), nullptr);
   EXPECT_EQ(sql->GridModel()->rowCount(), 3);
   EXPECT_TRUE(dialogs.messages.isEmpty()) << ToStdString(dialogs.messages.join("\n"));
+}
+
+// A wizard command opens the wizard of its kind on the logged-on sides.
+TEST_F(MainWindow, AWizardCommandOpensItsWizardOnTheLoggedOnSides) {
+  TMainForm form(&source, {&oracle, &sqliteTarget});
+  LogOn(form);
+  TDBConvertObjectFactory sourceConvert, targetConvert;
+  form.OnSessionSides = [&] {
+    sourceConvert.SetConnection(form.Source()->GetConnection());
+    targetConvert.SetConnection(form.Target()->GetConnection());
+    SetSessionSides({form.Source(), &sourceConvert, form.Target(), &targetConvert});
+  };
+  bool isWizard = false, onTheSides = false;
+  dialogs.answers = {false, false};  // "save changes?": no
+  WhenModal([&](QWidget* w) {
+    isWizard = qobject_cast<TConvertWizard*>(w) != nullptr;
+    onTheSides = SessionSides().Source == &source && SessionSides().Target == &sqliteTarget;
+    static_cast<QDialog*>(w)->reject();
+  });
+  form.findChild<QAction*>("actTableToTable")->trigger();
+  EXPECT_TRUE(isWizard);
+  EXPECT_TRUE(onTheSides);
+  SetSessionSides({});
 }
 
 // A server database's schemas, without a server: the dictionary answers.
