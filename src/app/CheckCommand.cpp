@@ -95,6 +95,7 @@ class TCheckCmdLineProcessor : public TDBConvertCmdLineProcessor {
   bool Process() override {
     SessionFile = Param("session");
     CreateMissingTarget = false;
+    ReportsRun = false;
     if (!SessionFile.empty() && !IsReadableFile(SessionFile)) {
       LogError(cmdmsg::SessionNotExists(SessionFile));
       return false;

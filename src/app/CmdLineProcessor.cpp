@@ -194,6 +194,7 @@ void TCmdLineProcessor::AddToReport(TSessionReport unit) {
 }
 
 void TCmdLineProcessor::FinishReport() {
+  if (!ReportsRun) return;
   int status = ExitStatus();
   const int signal = StopSignal();
   if (!SummaryFile.empty()) {

@@ -137,6 +137,9 @@ class TCmdLineProcessor {
   // of work ends (AddToReport), the final line and the summary file
   // ("summary=") when the run ends. "quiet=1" keeps only what went wrong.
   TRunReport Report;
+  // Off for the subcommands that load nothing (check, verify, plan): their
+  // output is their report, with no totals line and no summary file.
+  bool ReportsRun = true;
   bool Quiet = false;
   std::string SummaryFile;
   // Records a unit of work (a session or an SQL file) in the report and

@@ -207,12 +207,15 @@ std::unique_ptr<TConvertSession> BuildCopySession(const TConvertSessionObjectFac
 // TCopyCmdLineProcessor
 
 TCopyCmdLineProcessor::TCopyCmdLineProcessor(TMode mode, const TConvertSessionObjectFactory& factory)
-    : mode_(mode), factory_(factory) {}
+    : mode_(mode), factory_(factory) {
+  ReportsRun = mode != TMode::Plan;
+}
 
 TCopyCmdLineProcessor::~TCopyCmdLineProcessor() = default;
 
 bool TCopyCmdLineProcessor::Process() {
   const bool plan = mode_ == TMode::Plan || Param("plan") == "1";
+  if (plan) ReportsRun = false;
   CreateTarget = !plan;
   // Files named by the arguments are kept with their full paths: a saved
   // session reads them from wherever it is run.

@@ -253,7 +253,7 @@ class TVerifier {
 
 class TVerifyCmdLineProcessor : public TDBConvertCmdLineProcessor {
  public:
-  explicit TVerifyCmdLineProcessor(const TSessionObjectFactory& sessions) : sessions_(sessions) {}
+  explicit TVerifyCmdLineProcessor(const TSessionObjectFactory& sessions) : sessions_(sessions) { ReportsRun = false; }
 
   bool Process() override {
     SessionFile = Param("session");

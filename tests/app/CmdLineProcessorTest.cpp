@@ -282,10 +282,15 @@ TEST_F(CmdLineTest, PasswordsFromTheEnvironment) {
     EXPECT_EQ(r.status, kExitSucceeded) << r.err << r.log;
     EXPECT_EQ(sourceFactory->GetConnection()->Password, c.sourcePassword);
     EXPECT_EQ(destFactory->GetConnection()->Password, c.targetPassword);
+    // Standard error: the warning, if any, before the run's totals line.
+    std::string err = r.err;
+    const size_t totals = err.rfind(std::string(cmdmsg::kErrorPrefix) + "run: ");
+    ASSERT_NE(totals, std::string::npos) << r.err;
+    err.erase(totals);
     if (c.warned.empty()) {
-      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(err, "");
     } else {
-      EXPECT_EQ(r.err, cmdmsg::kErrorPrefix + cmdmsg::PasswordArgumentWarning(c.warned) + "\n");
+      EXPECT_EQ(err, cmdmsg::kErrorPrefix + cmdmsg::PasswordArgumentWarning(c.warned) + "\n");
     }
     for (const char* pw : {"src-Env-Pw1", "tgt-Env-Pw2", "stored-Pw3", "arg-Pw4", "arg-Pw5"}) {
       EXPECT_FALSE(Has(r.log, pw)) << r.log;

@@ -446,14 +446,17 @@ TEST_F(E2E, PasswordsStayOutOfEveryFileAndStandardError) {
   const ProcResult argument =
       Run({"session=" + Session("customers.uld"), "logfile=" + log, "sqlite_database=" + source, "password=Arg-Secret-1"});
   EXPECT_EQ(argument.status, 0) << Log() << argument.err;
-  EXPECT_EQ(argument.err, cmdmsg::kErrorPrefix + cmdmsg::PasswordArgumentWarning("password") + "\n");
+  // The warning comes first; the run's report lines follow.
+  const std::string warning = cmdmsg::kErrorPrefix + cmdmsg::PasswordArgumentWarning("password") + "\n";
+  EXPECT_EQ(argument.err.substr(0, warning.size()), warning) << argument.err;
+  EXPECT_FALSE(Has(argument.err.substr(warning.size()), "warning")) << argument.err;
   EXPECT_EQ(filesHolding("Arg-Secret-1"), std::vector<std::string>{});
 
   test::ScopedEnv sourcePassword(cmdmsg::kSourcePasswordVariable, "Env-Secret-2");
   test::ScopedEnv targetPassword(cmdmsg::kTargetPasswordVariable, "Env-Secret-3");
   const ProcResult environment = Run({"session=" + Session("customers.uld"), "logfile=" + log});
   EXPECT_EQ(environment.status, 0) << Log() << environment.err;
-  EXPECT_EQ(environment.err, "");
+  EXPECT_FALSE(Has(environment.err, "warning")) << environment.err;
   EXPECT_EQ(filesHolding("Env-Secret-"), std::vector<std::string>{});
   EXPECT_TRUE(Has(Log(), "End Convert")) << Log();
 }
@@ -1062,7 +1065,9 @@ TEST_F(E2ESql, SourceSqlFileRunsOnTheSourceDatabase) {
   const std::string text = Log();
   EXPECT_TRUE(Has(text, "[info]\t" + std::string(cmdmsg::kStartSql))) << text;
   EXPECT_TRUE(Has(text, "[info]\t" + std::string(cmdmsg::kEndSql))) << text;
-  EXPECT_EQ(r.err, "quernmill: ok: sql file " + sql + " on " + source +
+  // RunSql names the target with a password argument: its warning comes first.
+  EXPECT_EQ(r.err, cmdmsg::kErrorPrefix + cmdmsg::PasswordArgumentWarning("oracle_password") +
+                       "\nquernmill: ok: sql file " + sql + " on " + source +
                        "\nquernmill: run: 1 items ok, 0 partly, 0 failed; 0 rows read, 0 written, 0 rejected; "
                        "exit status 0 (success)\n");
 }
