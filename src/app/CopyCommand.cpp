@@ -89,7 +89,7 @@ std::string CopyLoadType(const std::string& load) {
   return {};
 }
 
-std::string CheckCopyArguments(const std::vector<std::string>& args, TCopySpec* spec) {
+std::string CheckCopyArguments(const std::vector<std::string>& args, TCopySpec* job) {
   std::vector<TSplitArgument> split;
   if (std::string error = SplitArguments(args, split); !error.empty()) return error;
   TCopySpec s;
@@ -133,7 +133,7 @@ std::string CheckCopyArguments(const std::vector<std::string>& args, TCopySpec* 
   if (plan && verify) return copy_msg::NotWithPlan("verify");
   if (!save.empty() && LowerAscii(std::filesystem::path(save).extension().string()) != ".ula")
     return copy_msg::kSaveExtension;
-  if (spec) *spec = s;
+  if (job) *job = s;
   return {};
 }
 
@@ -158,7 +158,7 @@ std::string CheckPlanArguments(const std::vector<std::string>& args) {
   return {};
 }
 
-std::unique_ptr<TConvertSession> BuildCopySession(const TConvertSessionObjectFactory& factory, const TCopySpec& spec) {
+std::unique_ptr<TConvertSession> BuildCopySession(const TConvertSessionObjectFactory& factory, const TCopySpec& job) {
   const TSessionSides& sides = SessionSides();
   if (!sides.Source || !sides.Source->GetDictionary() || !sides.Target)
     throw Exception("copy: the source and the target must be logged on");
@@ -171,10 +171,10 @@ std::unique_ptr<TConvertSession> BuildCopySession(const TConvertSessionObjectFac
   if (!choice || !container || !map) throw Exception("copy: the session of many tables cannot be built");
 
   const std::vector<std::string> tables = SelectSourceTables(
-      sides.Source->GetDictionary()->GetTables(choice->Schema.SourceSchema), spec.Tables, spec.Exclude);
+      sides.Source->GetDictionary()->GetTables(choice->Schema.SourceSchema), job.Tables, job.Exclude);
   choice->SelectedItems.SelectedItems = tables;
-  container->Schema.DestSchema = spec.Schema;
-  container->Batch.LoadType = CopyLoadType(spec.Load);
+  container->Schema.DestSchema = job.Schema;
+  container->Batch.LoadType = CopyLoadType(job.Load);
   container->Refresh();  // the target's tables (none when it is not logged on)
 
   // An existing target has the source table's name, or the name the run
@@ -194,7 +194,7 @@ std::unique_ptr<TConvertSession> BuildCopySession(const TConvertSessionObjectFac
     if (target != kToBeCreated) existing.push_back(target);
     map->Items.push_back({true, table, target});
   }
-  if (spec.Load == "create" && !existing.empty()) throw Exception(copy_msg::TablesExist(JoinNames(existing)));
+  if (job.Load == "create" && !existing.empty()) throw Exception(copy_msg::TablesExist(JoinNames(existing)));
 
   // As a load from a file ends: the first item selected, every object refreshed.
   choice->ConfigItemOptions(source->ItemOptions(), 0);
@@ -248,10 +248,10 @@ bool TCopyCmdLineProcessor::Process() {
     std::unique_ptr<TConvertSession> session = factory_.ReadSession(SessionFile);
     return RunPlan(*session, SessionFile);
   }
-  TCopySpec spec;
-  const std::string error = CheckCopyArguments(Arguments, &spec);
+  TCopySpec job;
+  const std::string error = CheckCopyArguments(Arguments, &job);
   if (!error.empty()) throw Exception(error);
-  std::unique_ptr<TConvertSession> session = BuildCopySession(factory_, spec);
+  std::unique_ptr<TConvertSession> session = BuildCopySession(factory_, job);
   if (plan) return RunPlan(*session, copy_msg::kCopyRun);
   if (Param("verify") == "1" && !AfterLoad)
     AfterLoad = [this](TConvertSession& loaded) { return VerifySession(loaded, *Out); };

@@ -31,18 +31,18 @@ struct TCopySpec {
 std::string CopyLoadType(const std::string& load);
 
 // Checks copy's arguments (argv after "copy"); "" when they can run, else
-// the usage error. spec receives tables, exclude, load and schema.
-std::string CheckCopyArguments(const std::vector<std::string>& args, TCopySpec* spec = nullptr);
+// the usage error. job receives tables, exclude, load and schema.
+std::string CheckCopyArguments(const std::vector<std::string>& args, TCopySpec* job = nullptr);
 // The same for plan's arguments.
 std::string CheckPlanArguments(const std::vector<std::string>& args);
 
-// The many-to-many session of spec on the current session sides (both
+// The many-to-many session of job on the current session sides (both
 // logged on, or the target not logged on for a plan): every selected
 // source table mapped onto the target table of its name (ignoring case, or
 // the name the run would give a table it creates) or "To Be Created".
 // Raises for an unknown table, a selection left empty, and, for
 // load=create, targets that already exist.
-std::unique_ptr<TConvertSession> BuildCopySession(const TConvertSessionObjectFactory& factory, const TCopySpec& spec);
+std::unique_ptr<TConvertSession> BuildCopySession(const TConvertSessionObjectFactory& factory, const TCopySpec& job);
 
 class TCopyCmdLineProcessor : public TDBConvertCmdLineProcessor {
  public:

@@ -183,6 +183,8 @@ bool TDBLogon::EnsureConnected() {
         q.Open();
         working = true;
       } catch (const std::exception&) {
+        // The answer itself: a connection that cannot run the test query is
+        // not working and is opened again by the caller.
         working = false;
       }
     } else {

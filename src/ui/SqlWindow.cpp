@@ -350,6 +350,7 @@ void TSqlForm::Run() {
     try {
       countRecords_ = helper_->IsQuerySupported(*connection_, sql);
     } catch (const std::exception&) {
+      // A query the dialect cannot count still runs, without its count.
       countRecords_ = false;
     }
   }
