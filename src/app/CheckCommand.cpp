@@ -165,6 +165,8 @@ class TCheckCmdLineProcessor : public TDBConvertCmdLineProcessor {
 
 }  // namespace
 
+std::unique_ptr<TDBConvertCmdLineProcessor> NewCheckProcessor() { return std::make_unique<TCheckCmdLineProcessor>(); }
+
 int RunCheckCommand(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
@@ -179,22 +181,7 @@ int RunCheckCommand(int argc, char** argv) {
     std::fprintf(stderr, "%s%s\n%s", cmdmsg::kErrorPrefix, checkmsg::kNothingToCheck, checkmsg::kUsage);
     return kExitFailed;
   }
-  try {
-    RunStartupActions();
-    TQuernmill* app = TQuernmill::Instance();
-    if (!app) return kExitFailed;
-    TCheckCmdLineProcessor processor;
-    processor.Arguments = args;
-    processor.SetSourceDBFactory(app->SourceDBFactory);
-    processor.SetDestDBFactory(app->DestDBFactory);
-    processor.SetSourceConvertFactory(app->SourceConvertFactory);
-    processor.SetDestConvertFactory(app->DestConvertFactory);
-    processor.Execute();
-    return processor.ExitStatus();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s%s\n", cmdmsg::kErrorPrefix, e.what());
-    return kExitFailed;
-  }
+  return RunApplication(args, "check");
 }
 
 }  // namespace qm

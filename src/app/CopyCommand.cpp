@@ -4,13 +4,14 @@
 #include <filesystem>
 #include <iostream>
 
+#include "app/CheckCommand.h"
 #include "app/CmdLineMessages.h"
 #include "app/CmdLineSessions.h"
 #include "app/CopyMessages.h"
 #include "app/Quernmill.h"
-#include "app/VerifyCommand.h"
 #include "app/ScriptCommand.h"
 #include "app/SessionPlan.h"
+#include "app/VerifyCommand.h"
 #include "db/DBDictionary.h"
 #include "db/DBLogon.h"
 #include "log/Exception.h"
@@ -309,6 +310,8 @@ std::unique_ptr<TDBConvertCmdLineProcessor> NewSubcommandProcessor(const std::st
                                                                    const TConvertSessionObjectFactory& factory) {
   if (name == "copy") return std::make_unique<TCopyCmdLineProcessor>(TCopyCmdLineProcessor::TMode::Copy, factory);
   if (name == "plan") return std::make_unique<TCopyCmdLineProcessor>(TCopyCmdLineProcessor::TMode::Plan, factory);
+  if (name == "check") return NewCheckProcessor();
+  if (name == "verify") return NewVerifyProcessor(factory);
   return nullptr;
 }
 

@@ -286,6 +286,10 @@ class TVerifyCmdLineProcessor : public TDBConvertCmdLineProcessor {
 
 }  // namespace
 
+std::unique_ptr<TDBConvertCmdLineProcessor> NewVerifyProcessor(const TSessionObjectFactory& sessions) {
+  return std::make_unique<TVerifyCmdLineProcessor>(sessions);
+}
+
 int VerifySession(TConvertSession& session, std::ostream& out) { return TVerifier(session, out).Run(); }
 
 int RunVerifyCommand(int argc, char** argv) {
@@ -302,26 +306,7 @@ int RunVerifyCommand(int argc, char** argv) {
     std::fprintf(stderr, "%s%s\n%s", cmdmsg::kErrorPrefix, verifymsg::kSessionRequired, verifymsg::kUsage);
     return kExitFailed;
   }
-  try {
-    RunStartupActions();
-    TQuernmill* app = TQuernmill::Instance();
-    if (!app) return kExitFailed;
-    auto* sessions = dynamic_cast<TSessionObjectFactory*>(app->SessionObjectFactory.get());
-    if (!sessions) return kExitFailed;
-    TCmdLineSessionAdapter adapter(*sessions);
-    TVerifyCmdLineProcessor processor(*sessions);
-    processor.Arguments = args;
-    processor.SetSessionObjectFactory(&adapter);
-    processor.SetSourceDBFactory(app->SourceDBFactory);
-    processor.SetDestDBFactory(app->DestDBFactory);
-    processor.SetSourceConvertFactory(app->SourceConvertFactory);
-    processor.SetDestConvertFactory(app->DestConvertFactory);
-    processor.Execute();
-    return processor.ExitStatus();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s%s\n", cmdmsg::kErrorPrefix, e.what());
-    return kExitFailed;
-  }
+  return RunApplication(args, "verify");
 }
 
 }  // namespace qm

@@ -5,10 +5,16 @@
 // against the target's values read back. Both sides are read forward only,
 // one row at a time; nothing is written anywhere.
 #include <iosfwd>
+#include <memory>
 
 namespace qm {
 
 class TConvertSession;
+class TDBConvertCmdLineProcessor;
+class TSessionObjectFactory;
+
+// The processor of "quernmill verify" (sessions read through sessions).
+std::unique_ptr<TDBConvertCmdLineProcessor> NewVerifyProcessor(const TSessionObjectFactory& sessions);
 
 // Verifies a loaded session (its database sides logged on and published as
 // the session sides, as for a run). Writes one line per item (and per
