@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "batch/BatchFileCreator.h"
 #include "db/DBDictionary.h"
 #include "db/DBLogon.h"
 #include "log/Log.h"
@@ -22,10 +23,12 @@
 #include "ui/DBToDBLogonForm.h"
 #include "ui/InfoDialogs.h"
 #include "ui/LogonForms.h"
+#include "ui/ScheduledRunsDlg.h"
 #include "ui/SqlWindowFactory.h"
 #include "ui/UiMessages.h"
 #include "ui_MainForm.h"
 #include "uni/UniConnection.h"
+#include "wizard/BatchFileDialog.h"
 #include "wizard/Dialogs.h"
 #include "wizard/QtText.h"
 #include "wizard/WizardHost.h"
@@ -207,8 +210,14 @@ void TMainForm::BindActions() {
   addAction(ui_->actTargetViewTableData);
   on(ui_->actCreateBatchFile,
      [this] { Dialogs().Message(this, uimsg::kNotAvailable, TMessageKind::Information); });
-  on(ui_->actScheduledTasks,
-     [this] { Dialogs().Message(this, uimsg::kNotAvailable, TMessageKind::Information); });
+  on(ui_->actScheduledTasks, [this] { ShowScheduledRuns(this); });
+  // "Create && Schedule Task" of the batch file dialog: the window with a
+  // run proposed for the batch file just written.
+  TBatchFileDialog::OnScheduleTask = [](QWidget* parent, const std::string& batchFile) {
+    auto* dlg = qobject_cast<TBatchFileDialog*>(parent);
+    ScheduleBatchFile(parent, dlg ? dlg->State().edtSessionFile : std::string(),
+                      dlg ? dlg->State().edtLogFile : std::string(), batchFile);
+  };
   on(ui_->actCheckUpdate,
      [this] { Dialogs().Message(this, uimsg::kNotAvailable, TMessageKind::Information); });
   on(ui_->actHomepage, [this] { Dialogs().Message(this, uimsg::kNotAvailable, TMessageKind::Information); });

@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -31,6 +32,7 @@
 #include "ui/SqlWindow.h"
 #include "ui/UiFixture.h"
 #include "ui/UiMessages.h"
+#include "support/StandInCrontab.h"
 #include "wizard/QtText.h"
 
 namespace qm::test {
@@ -182,6 +184,21 @@ TEST_F(MainWindow, EveryCommandAndComponentByNameAndCaption) {
   auto* connectAs = ora->findChild<QComboBox*>("cbbConnectAs");
   EXPECT_EQ(connectAs->currentText(), "Normal");
   EXPECT_EQ(connectAs->count(), 3);
+}
+
+TEST_F(MainWindow, ScheduledTasksOpensTheScheduledRunsWindowWithTheCrontabRead) {
+  StandInCrontab crontab;
+  WriteFileBytes(crontab.TableFile(), "0 1 * * * true\n");
+  TMainForm form(&source, {&oracle, &sqliteTarget});
+  int others = -1;
+  WhenModal([&others](QWidget* w) {
+    EXPECT_EQ(w->objectName(), "TScheduledRunsDlg");
+    if (auto* grid = w->findChild<QTableWidget*>("grdOther")) others = grid->rowCount();
+    static_cast<QDialog*>(w)->accept();
+  });
+  form.findChild<QAction*>("actScheduledTasks")->trigger();
+  EXPECT_EQ(others, 1);
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << ToStdString(dialogs.messages.join("|"));
 }
 
 TEST_F(MainWindow, CommandsWaitForTheLogonAndLogoffReturnsThem) {
