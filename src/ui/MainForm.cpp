@@ -16,7 +16,9 @@
 #include "db/DBLogon.h"
 #include "log/Log.h"
 #include "platform/AppGlobals.h"
+#include "platform/Config.h"
 #include "platform/Folders.h"
+#include "platform/RegistryStore.h"
 #include "registry/factory/DBObjectFactory.h"
 #include "ui/ChildWindows.h"
 #include "ui/DBObjectView.h"
@@ -24,6 +26,7 @@
 #include "ui/InfoDialogs.h"
 #include "ui/LogonForms.h"
 #include "ui/ScheduledRunsDlg.h"
+#include "ui/UpdateReminder.h"
 #include "ui/SqlWindowFactory.h"
 #include "ui/UiMessages.h"
 #include "ui_MainForm.h"
@@ -218,8 +221,8 @@ void TMainForm::BindActions() {
     ScheduleBatchFile(parent, dlg ? dlg->State().edtSessionFile : std::string(),
                       dlg ? dlg->State().edtLogFile : std::string(), batchFile);
   };
-  on(ui_->actCheckUpdate,
-     [this] { Dialogs().Message(this, uimsg::kNotAvailable, TMessageKind::Information); });
+  updateReminder_ = new TUpdateReminder(AppConfig(), TRegistryStore::User(), this);
+  on(ui_->actCheckUpdate, [this] { updateReminder_->CheckNow(); });
   on(ui_->actHomepage, [this] { Dialogs().Message(this, uimsg::kNotAvailable, TMessageKind::Information); });
   on(ui_->actSupportEmail,
      [this] { Dialogs().Message(this, uimsg::kNotAvailable, TMessageKind::Information); });
@@ -298,6 +301,8 @@ void TMainForm::Logoff() {
 }
 
 void TMainForm::FirstShow() {
+  // The update check (when configured and due) runs beside the logon.
+  updateReminder_->StartIfDue();
   if (!Connected(source_) || !Connected(target_)) Logon();
   if (Connected(source_) && Connected(target_) && !NotShowLaunch() && !startShown_) ShowStartDialog();
 }
