@@ -24,6 +24,7 @@
 #include "ui/DBObjectView.h"
 #include "ui/DBToDBLogonForm.h"
 #include "ui/InfoDialogs.h"
+#include "ui/LogViewerDlg.h"
 #include "ui/LogonForms.h"
 #include "ui/ScheduledRunsDlg.h"
 #include "ui/UpdateReminder.h"
@@ -240,6 +241,11 @@ void TMainForm::BindActions() {
     log.setWindowTitle(ui_->actShowLog->text());
     log.SetText(ToQString(TDebugHelper::GetLogText()));
     log.exec();
+  });
+  on(ui_->actRunLogs, [this] {
+    TLogViewerDlg logs(this);
+    logs.Fill();
+    logs.exec();
   });
   on(ui_->actOpenExceptionFile, [] {
     try {
