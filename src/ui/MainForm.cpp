@@ -212,8 +212,7 @@ void TMainForm::BindActions() {
   on(ui_->actTargetViewTableData, [this] { ViewData(false); });
   addAction(ui_->actSourceViewTableData);
   addAction(ui_->actTargetViewTableData);
-  on(ui_->actCreateBatchFile,
-     [this] { Dialogs().Message(this, uimsg::kNotAvailable, TMessageKind::Information); });
+  on(ui_->actCreateBatchFile, [this] { CreateBatchFile(); });
   on(ui_->actScheduledTasks, [this] { ShowScheduledRuns(this); });
   // "Create && Schedule Task" of the batch file dialog: the window with a
   // run proposed for the batch file just written.
@@ -304,6 +303,19 @@ void TMainForm::Logoff() {
   ui_->pgcObjects->setTabText(0, uimsg::kSourcePage);
   ui_->pgcObjects->setTabText(1, uimsg::kTargetPage);
   setWindowTitle(uimsg::kTitleNotLoggedOn);
+}
+
+void TMainForm::CreateBatchFile() {
+  const QString filter = QString(uimsg::kTableSessionFilter) + ";;" + uimsg::kQuerySessionFilter + ";;" +
+                         uimsg::kSimilarSessionFilter + ";;" + uimsg::kAllSessionFilter;
+  const QString file = Dialogs().OpenFile(this, ui_->actCreateBatchFile->text(), filter, QString());
+  if (file.isEmpty()) return;
+  // The batch file runs with the logons of the two sides.
+  auto option = [](TDBObjectFactory* f) { return f && f->GetLogon() ? f->GetLogon()->GetLogonOption() : nullptr; };
+  TLogonBatchFileCreator creator;
+  creator.SourceLogonOption = option(source_);
+  creator.DestLogonOption = option(target_);
+  ShowBatchFileCreator(this, creator, ToStdString(file));
 }
 
 void TMainForm::FirstShow() {

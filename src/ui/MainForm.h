@@ -64,6 +64,9 @@ class TMainForm : public QMainWindow {
   void RunSessionCommand(TTaskKind kind);
   void OpenSessionFile(TTaskKind kind, const QString& file);
   void ShowStartDialog();
+  // actCreateBatchFile: the "Create Batch File" dialog for a session file
+  // chosen first.
+  void CreateBatchFile();
   void ShowDatabaseInformation();
   QString DatabaseInformationText() const;
 

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -198,6 +199,29 @@ TEST_F(MainWindow, ScheduledTasksOpensTheScheduledRunsWindowWithTheCrontabRead) 
   });
   form.findChild<QAction*>("actScheduledTasks")->trigger();
   EXPECT_EQ(others, 1);
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << ToStdString(dialogs.messages.join("|"));
+}
+
+TEST_F(MainWindow, CreateBatchFileOpensTheBatchDialogForTheChosenSessionFile) {
+  TMainForm form(&source, {&oracle, &sqliteTarget});
+  LogOn(form);
+  QAction* create = form.findChild<QAction*>("actCreateBatchFile");
+  // No file chosen: no dialog.
+  create->trigger();
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+  const std::string session = dir.File("nightly.uld");
+  dialogs.files = {ToQString(session)};
+  QString title, sessionField, batchField;
+  WhenModal([&](QWidget* w) {
+    title = w->windowTitle();
+    sessionField = w->findChild<QLineEdit*>("edtSessionFile")->text();
+    batchField = w->findChild<QLineEdit*>("edtBatchFile")->text();
+    static_cast<QDialog*>(w)->reject();
+  });
+  create->trigger();
+  EXPECT_EQ(title, "Create Batch File");
+  EXPECT_EQ(sessionField, ToQString(session));
+  EXPECT_EQ(batchField, ToQString(dir.File("nightly.sh")));
   EXPECT_TRUE(dialogs.messages.isEmpty()) << ToStdString(dialogs.messages.join("|"));
 }
 
