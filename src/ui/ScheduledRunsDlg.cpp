@@ -135,6 +135,9 @@ TScheduledRunsDlg::TScheduledRunsDlg(QWidget* parent, TCrontab crontab)
   for (int c = 0; c < schedui::clmCount; ++c)
     ui_->grdRuns->setHorizontalHeaderItem(c, new QTableWidgetItem(schedui::kRunColumns[c]));
   ui_->grdRuns->horizontalHeader()->setStretchLastSection(true);
+  ui_->grdRuns->setWordWrap(false);
+  ui_->grdRuns->verticalHeader()->hide();
+  ui_->grdOther->verticalHeader()->hide();
   ui_->grdOther->setColumnCount(2);
   for (int c = 0; c < 2; ++c)
     ui_->grdOther->setHorizontalHeaderItem(c, new QTableWidgetItem(schedui::kOtherColumns[c]));
