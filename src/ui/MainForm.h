@@ -79,7 +79,7 @@ class TMainForm : public QMainWindow {
   // of being shown modally.
   std::function<void(TStartTaskDlg&)> OnStartDialog;
   bool StartDialogShown() const { return startShown_; }
-  // The update check of the window ("Check for update", and at start).
+  // The update check of the window ("Check Update", and at start).
   TUpdateReminder* UpdateReminder() const { return updateReminder_; }
   // Publishes the logged-on sides to the sessions (SetSessionSides) before a
   // wizard opens; set by the window run.

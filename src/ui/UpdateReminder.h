@@ -2,8 +2,8 @@
 // The update reminder of the window: the check at window start (only when
 // config.ini names an address, at most once a day, on a background thread;
 // see support/UpdateCheck.h), the reminder dialog with the new version's
-// notes, "Remind me later" and "Skip this version", and the "Check for
-// update" command that checks at once and says when nothing is newer.
+// notes, "Remind me later" and "Skip this version", and the "Check
+// Update" command that checks at once and says when nothing is newer.
 #include <QDialog>
 #include <QObject>
 #include <QPointer>
@@ -40,7 +40,7 @@ class TUpdateReminder : public QObject {
   // At window start: starts the background check when one is due; its
   // result comes back to the window thread. True when started.
   bool StartIfDue();
-  // "Check for update": checks now (the window keeps answering) and shows
+  // "Check Update": checks now (the window keeps answering) and shows
   // the reminder, or says that nothing is newer or why the check failed.
   void CheckNow();
   // Shows a result: the reminder for a newer version; with manual, also a
