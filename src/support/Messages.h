@@ -37,5 +37,10 @@ inline std::string UpdateAvailable(const std::string& version, const std::string
 }
 inline constexpr const char* kRemindLater = "Remind me later";
 inline constexpr const char* kSkipVersion = "Skip this version";
+// The window's "Check for update" when nothing is to be shown.
+inline constexpr const char* kNoUpdateUrl = "No update address is set ([Update] URL= in config.ini).";
+inline std::string UpToDate(const std::string& current) {
+  return "You are using the latest version of Quernmill (" + current + ").";
+}
 
 }  // namespace qm::supportmsg

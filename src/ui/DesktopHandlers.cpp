@@ -8,6 +8,7 @@
 #include "db/DBLogon.h"
 #include "db/SSHConnection.h"
 #include "platform/ExceptionReport.h"
+#include "ui/ErrorReportDlg.h"
 #include "wizard/Dialogs.h"
 #include "wizard/QtText.h"
 
@@ -30,10 +31,15 @@ void ShowError(const std::string& message) {
   });
 }
 
+// An unhandled error of the window run: the exception report dialog.
+void ShowUnhandledError(const std::string& message) {
+  OnWindowThread([&message] { ShowErrorReport(message); });
+}
+
 }  // namespace
 
 void InstallDesktopHandlers() {
-  SetExceptionReportHandler(&ShowError);
+  SetExceptionReportHandler(&ShowUnhandledError);
   TDBLogon::SetMessageHandler(&ShowError);
   SetHostKeyConfirmHandler([](const std::string& question) {
     bool yes = false;

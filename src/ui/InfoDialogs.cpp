@@ -4,7 +4,9 @@
 #include <QGuiApplication>
 
 #include "Version.h"
+#include "support/HelpInfo.h"
 #include "ui/UiMessages.h"
+#include "wizard/QtText.h"
 #include "ui_AboutDlg.h"
 #include "ui_DBInfoDlg.h"
 
@@ -15,6 +17,8 @@ TAboutDlg::TAboutDlg(QWidget* parent) : QDialog(parent), ui_(new Ui::TAboutDlg) 
   setWindowTitle(uimsg::kAboutCaption);
   ui_->lblVersion->setText(QString("Version %1").arg(QM_VERSION_TEXT));
   ui_->lblQt->setText(QString("Qt %1").arg(qVersion()));
+  // The libraries with their licences and the program's folders.
+  ui_->memNotices->setPlainText(ToQString(AboutText()));
   connect(ui_->btnOK, &QPushButton::clicked, this, &QDialog::accept);
 }
 

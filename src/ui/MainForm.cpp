@@ -11,21 +11,28 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "batch/BatchFileCreator.h"
 #include "db/DBDictionary.h"
 #include "db/DBLogon.h"
 #include "log/Log.h"
 #include "platform/AppGlobals.h"
+#include "platform/Config.h"
 #include "platform/Folders.h"
+#include "platform/RegistryStore.h"
 #include "registry/factory/DBObjectFactory.h"
 #include "ui/ChildWindows.h"
 #include "ui/DBObjectView.h"
 #include "ui/DBToDBLogonForm.h"
 #include "ui/InfoDialogs.h"
+#include "ui/LogViewerDlg.h"
 #include "ui/LogonForms.h"
+#include "ui/ScheduledRunsDlg.h"
+#include "ui/UpdateReminder.h"
 #include "ui/SqlWindowFactory.h"
 #include "ui/UiMessages.h"
 #include "ui_MainForm.h"
 #include "uni/UniConnection.h"
+#include "wizard/BatchFileDialog.h"
 #include "wizard/Dialogs.h"
 #include "wizard/QtText.h"
 #include "wizard/WizardHost.h"
@@ -205,12 +212,17 @@ void TMainForm::BindActions() {
   on(ui_->actTargetViewTableData, [this] { ViewData(false); });
   addAction(ui_->actSourceViewTableData);
   addAction(ui_->actTargetViewTableData);
-  on(ui_->actCreateBatchFile,
-     [this] { Dialogs().Message(this, uimsg::kNotAvailable, TMessageKind::Information); });
-  on(ui_->actScheduledTasks,
-     [this] { Dialogs().Message(this, uimsg::kNotAvailable, TMessageKind::Information); });
-  on(ui_->actCheckUpdate,
-     [this] { Dialogs().Message(this, uimsg::kNotAvailable, TMessageKind::Information); });
+  on(ui_->actCreateBatchFile, [this] { CreateBatchFile(); });
+  on(ui_->actScheduledTasks, [this] { ShowScheduledRuns(this); });
+  // "Create && Schedule Task" of the batch file dialog: the window with a
+  // run proposed for the batch file just written.
+  TBatchFileDialog::OnScheduleTask = [](QWidget* parent, const std::string& batchFile) {
+    auto* dlg = qobject_cast<TBatchFileDialog*>(parent);
+    ScheduleBatchFile(parent, dlg ? dlg->State().edtSessionFile : std::string(),
+                      dlg ? dlg->State().edtLogFile : std::string(), batchFile);
+  };
+  updateReminder_ = new TUpdateReminder(AppConfig(), TRegistryStore::User(), this);
+  on(ui_->actCheckUpdate, [this] { updateReminder_->CheckNow(); });
   on(ui_->actHomepage, [this] { Dialogs().Message(this, uimsg::kNotAvailable, TMessageKind::Information); });
   on(ui_->actSupportEmail,
      [this] { Dialogs().Message(this, uimsg::kNotAvailable, TMessageKind::Information); });
@@ -228,6 +240,11 @@ void TMainForm::BindActions() {
     log.setWindowTitle(ui_->actShowLog->text());
     log.SetText(ToQString(TDebugHelper::GetLogText()));
     log.exec();
+  });
+  on(ui_->actRunLogs, [this] {
+    TLogViewerDlg logs(this);
+    logs.Fill();
+    logs.exec();
   });
   on(ui_->actOpenExceptionFile, [] {
     try {
@@ -288,7 +305,22 @@ void TMainForm::Logoff() {
   setWindowTitle(uimsg::kTitleNotLoggedOn);
 }
 
+void TMainForm::CreateBatchFile() {
+  const QString filter = QString(uimsg::kTableSessionFilter) + ";;" + uimsg::kQuerySessionFilter + ";;" +
+                         uimsg::kSimilarSessionFilter + ";;" + uimsg::kAllSessionFilter;
+  const QString file = Dialogs().OpenFile(this, ui_->actCreateBatchFile->text(), filter, QString());
+  if (file.isEmpty()) return;
+  // The batch file runs with the logons of the two sides.
+  auto option = [](TDBObjectFactory* f) { return f && f->GetLogon() ? f->GetLogon()->GetLogonOption() : nullptr; };
+  TLogonBatchFileCreator creator;
+  creator.SourceLogonOption = option(source_);
+  creator.DestLogonOption = option(target_);
+  ShowBatchFileCreator(this, creator, ToStdString(file));
+}
+
 void TMainForm::FirstShow() {
+  // The update check (when configured and due) runs beside the logon.
+  updateReminder_->StartIfDue();
   if (!Connected(source_) || !Connected(target_)) Logon();
   if (Connected(source_) && Connected(target_) && !NotShowLaunch() && !startShown_) ShowStartDialog();
 }

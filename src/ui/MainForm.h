@@ -24,6 +24,7 @@ namespace qm {
 class TDBObjectFactory;
 class TDBObjectView;
 class TDBToDBLogonForm;
+class TUpdateReminder;
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -34,7 +35,8 @@ class TMainForm : public QMainWindow {
   TMainForm(TDBObjectFactory* source, std::vector<TDBObjectFactory*> targets, QWidget* parent = nullptr);
   ~TMainForm() override;
 
-  // First show: logon when a side is not connected; then the start dialog
+  // First show: the update check when one is due (in the background);
+  // logon when a side is not connected; then the start dialog
   // (once per run, unless "Do not show on start").
   void FirstShow();
   // actLogon: the logon window; true when both sides are connected.
@@ -62,6 +64,9 @@ class TMainForm : public QMainWindow {
   void RunSessionCommand(TTaskKind kind);
   void OpenSessionFile(TTaskKind kind, const QString& file);
   void ShowStartDialog();
+  // actCreateBatchFile: the "Create Batch File" dialog for a session file
+  // chosen first.
+  void CreateBatchFile();
   void ShowDatabaseInformation();
   QString DatabaseInformationText() const;
 
@@ -74,6 +79,8 @@ class TMainForm : public QMainWindow {
   // of being shown modally.
   std::function<void(TStartTaskDlg&)> OnStartDialog;
   bool StartDialogShown() const { return startShown_; }
+  // The update check of the window ("Check Update", and at start).
+  TUpdateReminder* UpdateReminder() const { return updateReminder_; }
   // Publishes the logged-on sides to the sessions (SetSessionSides) before a
   // wizard opens; set by the window run.
   std::function<void()> OnSessionSides;
@@ -98,6 +105,7 @@ class TMainForm : public QMainWindow {
   std::vector<TDBObjectFactory*> targets_;
   TDBObjectFactory* target_;
   TDBToDBLogonForm* logonForm_;
+  TUpdateReminder* updateReminder_ = nullptr;
   TDBObjectView* sourceView_;
   TDBObjectView* targetView_;
   QTabBar* tabBar_;

@@ -1,7 +1,10 @@
 // What the window run installs in the core: unhandled errors and logon
 // errors reach the dialogs, and the SSH host-key question asked from a
 // connecting worker is answered on the window thread.
+#include <QDialog>
+#include <QPlainTextEdit>
 #include <thread>
+
 
 #include "db/SSHConnection.h"
 #include "platform/ExceptionReport.h"
@@ -15,8 +18,13 @@ using DesktopHandlers = UiTest;
 
 TEST_F(DesktopHandlers, ErrorsAndHostKeyQuestionsReachTheDialogsFromAnyThread) {
   InstallDesktopHandlers();
+  QString shown;
+  WhenModal([&shown](QWidget* w) {
+    shown = w->objectName() + ": " + w->findChild<QPlainTextEdit*>("memMessage")->toPlainText();
+    static_cast<QDialog*>(w)->accept();
+  });
   ShowExceptionReport("boom");
-  EXPECT_EQ(dialogs.messages, QStringList{"boom"});
+  EXPECT_EQ(shown, "TErrorReportDlg: boom");
 
   dialogs.answers = {true, false};
   bool first = false, second = true;

@@ -5,11 +5,13 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -31,6 +33,7 @@
 #include "ui/SqlWindow.h"
 #include "ui/UiFixture.h"
 #include "ui/UiMessages.h"
+#include "support/StandInCrontab.h"
 #include "wizard/QtText.h"
 
 namespace qm::test {
@@ -182,6 +185,44 @@ TEST_F(MainWindow, EveryCommandAndComponentByNameAndCaption) {
   auto* connectAs = ora->findChild<QComboBox*>("cbbConnectAs");
   EXPECT_EQ(connectAs->currentText(), "Normal");
   EXPECT_EQ(connectAs->count(), 3);
+}
+
+TEST_F(MainWindow, ScheduledTasksOpensTheScheduledRunsWindowWithTheCrontabRead) {
+  StandInCrontab crontab;
+  WriteFileBytes(crontab.TableFile(), "0 1 * * * true\n");
+  TMainForm form(&source, {&oracle, &sqliteTarget});
+  int others = -1;
+  WhenModal([&others](QWidget* w) {
+    EXPECT_EQ(w->objectName(), "TScheduledRunsDlg");
+    if (auto* grid = w->findChild<QTableWidget*>("grdOther")) others = grid->rowCount();
+    static_cast<QDialog*>(w)->accept();
+  });
+  form.findChild<QAction*>("actScheduledTasks")->trigger();
+  EXPECT_EQ(others, 1);
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << ToStdString(dialogs.messages.join("|"));
+}
+
+TEST_F(MainWindow, CreateBatchFileOpensTheBatchDialogForTheChosenSessionFile) {
+  TMainForm form(&source, {&oracle, &sqliteTarget});
+  LogOn(form);
+  QAction* create = form.findChild<QAction*>("actCreateBatchFile");
+  // No file chosen: no dialog.
+  create->trigger();
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+  const std::string session = dir.File("nightly.uld");
+  dialogs.files = {ToQString(session)};
+  QString title, sessionField, batchField;
+  WhenModal([&](QWidget* w) {
+    title = w->windowTitle();
+    sessionField = w->findChild<QLineEdit*>("edtSessionFile")->text();
+    batchField = w->findChild<QLineEdit*>("edtBatchFile")->text();
+    static_cast<QDialog*>(w)->reject();
+  });
+  create->trigger();
+  EXPECT_EQ(title, "Create Batch File");
+  EXPECT_EQ(sessionField, ToQString(session));
+  EXPECT_EQ(batchField, ToQString(dir.File("nightly.sh")));
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << ToStdString(dialogs.messages.join("|"));
 }
 
 TEST_F(MainWindow, CommandsWaitForTheLogonAndLogoffReturnsThem) {

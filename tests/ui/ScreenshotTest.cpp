@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTreeWidget>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,10 @@
 #include "ui/DBObjectView.h"
 #include "ui/DBToDBLogonForm.h"
 #include "ui/MainForm.h"
+#include "ui/ScheduleMessages.h"
+#include "ui/ScheduledRunsDlg.h"
+#include "schedule/ScheduledRun.h"
+#include "support/StandInCrontab.h"
 #include "ui/UiFixture.h"
 #include "wizard/QtText.h"
 
@@ -101,6 +106,36 @@ TEST_F(Screenshot, LogonWindow) {
   // The target tab with the Oracle dialog.
   window.findChild<QTabWidget*>("pgcDB")->setCurrentIndex(1);
   Save(window, "LogonWindowOracle");
+}
+
+TEST_F(Screenshot, ScheduledRuns) {
+  StandInCrontab crontab;
+  WriteFileBytes(crontab.TableFile(), "MAILTO=admin\n15 3 * * 1 /usr/local/bin/backup --all\n");
+  TScheduledRunsDlg dlg;
+  ASSERT_TRUE(dlg.Reload());
+  const std::string folder = demo.empty() ? dir.Path() : demo;
+  auto run = [&](const char* name, const char* session, const char* when, bool enabled) {
+    TScheduledRun r;
+    r.Name = name;
+    r.SessionFile = folder + "/" + session;
+    r.WorkingFolder = folder;
+    r.LogFile = folder + "/" + std::string(name) + ".log";
+    EXPECT_TRUE(TSchedule::FromText(when, r.Schedule)) << when;
+    r.Enabled = enabled;
+    return dlg.Table().Add(r);
+  };
+  const std::string nightly = run("Nightly orders", "orders.uld", "daily 02:30", true);
+  run("Weekly customers", "customers.uls", "weekly 06:00 1,5", true);
+  run("Catalogue refresh", "catalogue.ula", "hours 4 15", false);
+  dlg.Table().Save();
+  WriteFileBytes(ScheduleStatusFile(nightly), "0\n2026-12-12 02:30:41\n" + folder + "/Nightly orders.log\n");
+  ASSERT_TRUE(dlg.Reload());
+  ASSERT_EQ(dlg.findChild<QTableWidget*>("grdRuns")->rowCount(), 3);
+  EXPECT_EQ(dlg.findChild<QTableWidget*>("grdOther")->rowCount(), 1);
+  dlg.resize(900, 420);
+  dlg.show();
+  dlg.findChild<QTableWidget*>("grdRuns")->selectRow(0);
+  Save(dlg, "ScheduledRuns");
 }
 
 }  // namespace
