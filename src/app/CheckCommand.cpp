@@ -168,20 +168,7 @@ class TCheckCmdLineProcessor : public TDBConvertCmdLineProcessor {
 std::unique_ptr<TDBConvertCmdLineProcessor> NewCheckProcessor() { return std::make_unique<TCheckCmdLineProcessor>(); }
 
 int RunCheckCommand(int argc, char** argv) {
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(checkmsg::kUsage, stdout);
-      return 0;
-    }
-    args.push_back(a);
-  }
-  if (args.empty()) {
-    std::fprintf(stderr, "%s%s\n%s", cmdmsg::kErrorPrefix, checkmsg::kNothingToCheck, checkmsg::kUsage);
-    return kExitFailed;
-  }
-  return RunApplication(args, "check");
+  return RunSubcommand(argc, argv, checkmsg::kUsage, checkmsg::kNothingToCheck);
 }
 
 }  // namespace qm

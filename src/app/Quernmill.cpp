@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/CheckCommand.h"
+#include "app/CmdLineMessages.h"
 #include "app/CmdLineProcessor.h"
 #include "app/CopyCommand.h"
 #include "app/ScriptCommand.h"
@@ -76,6 +77,22 @@ int RunApplication(const std::vector<std::string>& args, const std::string& subc
     std::fprintf(stderr, "quernmill: %s\n", e.what());
     return 1;
   }
+}
+
+int RunSubcommand(int argc, char** argv, const char* usage, const char* noArguments) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(usage, stdout);
+      return 0;
+    }
+    args.push_back(argv[i]);
+  }
+  if (args.empty()) {
+    std::fprintf(stderr, "%s%s\n%s", cmdmsg::kErrorPrefix, noArguments, usage);
+    return kExitFailed;
+  }
+  return RunApplication(args, argv[0]);
 }
 
 }  // namespace qm

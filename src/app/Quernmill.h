@@ -31,5 +31,9 @@ int RunProgram(int argc, char** argv);
 // The same for the arguments of a subcommand the application object runs
 // ("copy", "plan"; "" for the plain name=value run).
 int RunApplication(const std::vector<std::string>& args, const std::string& subcommand);
+// A subcommand whose arguments the application object checks (argv[0] is
+// its name): "--help" prints usage; no argument at all is the error
+// noArguments with the usage (exit 1); otherwise RunApplication.
+int RunSubcommand(int argc, char** argv, const char* usage, const char* noArguments);
 
 }  // namespace qm

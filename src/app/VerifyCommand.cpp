@@ -293,20 +293,7 @@ std::unique_ptr<TDBConvertCmdLineProcessor> NewVerifyProcessor(const TSessionObj
 int VerifySession(TConvertSession& session, std::ostream& out) { return TVerifier(session, out).Run(); }
 
 int RunVerifyCommand(int argc, char** argv) {
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(verifymsg::kUsage, stdout);
-      return 0;
-    }
-    args.push_back(a);
-  }
-  if (args.empty()) {
-    std::fprintf(stderr, "%s%s\n%s", cmdmsg::kErrorPrefix, verifymsg::kSessionRequired, verifymsg::kUsage);
-    return kExitFailed;
-  }
-  return RunApplication(args, "verify");
+  return RunSubcommand(argc, argv, verifymsg::kUsage, verifymsg::kSessionRequired);
 }
 
 }  // namespace qm
