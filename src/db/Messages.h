@@ -37,6 +37,21 @@ inline constexpr const char* kShouldImplementStringToDate = " Should implement G
 // SQLite logon options
 inline constexpr const char* kChooseSqliteFile = "Please choose Sqlite file.";
 
+// Editing the rows of a query result
+inline constexpr const char* kResultNotOneTable =
+    "The result cannot be edited: it does not read the rows of one table.";
+inline constexpr const char* kResultTableNotFound = "The result cannot be edited: table %s was not found.";
+inline constexpr const char* kResultColumnsUnmatched =
+    "The result cannot be edited: its columns are not columns of %s.";
+inline constexpr const char* kResultNoComparable =
+    "The result cannot be edited: no column of it can find a row of %s again.";
+inline constexpr const char* kResultColumnReadOnly = "Column %s of the result cannot be edited.";
+inline constexpr const char* kRecordNotFound =
+    "The record was not saved: no row of %s has the values it was read with (changed or deleted since).";
+inline constexpr const char* kRecordNotUnique =
+    "The record was not saved: %d rows of %s have the values it was read with; add the table's key to the "
+    "query.";
+
 // Registry
 inline constexpr const char* kRegistryRoot = "Software\\Brelvane\\";
 inline constexpr const char* kLastTimeKey = "LastTime";

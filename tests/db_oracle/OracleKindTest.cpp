@@ -12,7 +12,9 @@
 #include "db/oracle/OracleDBHelper.h"
 #include "db/oracle/OracleDBLogonOption.h"
 #include "db/oracle/OracleUniProvider.h"
+#include "support/OracleGrammar.h"
 #include "support/TestSupport.h"
+#include "db/ResultEditor.h"
 #include "uni/UniConnection.h"
 
 using namespace qm;
@@ -221,6 +223,22 @@ TEST(OracleConnectString, DescriptorsAndAliases) {
 }
 
 // ------------------------------------------------------------------ helper
+
+// The statements that write an edited grid row back.
+TEST(OracleHelper, GridEditStatementsAreOracleSql) {
+  TOracleDBHelper h;
+  const std::string update = BuildRowUpdateSql(h, h.QualifiedName("SCOTT", "Order Lines"), {"QTY", "Note \"x\""},
+                                               {"ORDER_ID", "LINE", "SHIPPED"}, {false, false, true});
+  EXPECT_EQ(update,
+            "UPDATE \"SCOTT\".\"Order Lines\" SET \"QTY\" = :v0, \"Note \"\"x\"\"\" = :v1 "
+            "WHERE \"ORDER_ID\" = :k0 AND \"LINE\" = :k1 AND \"SHIPPED\" IS NULL");
+  ASSERT_EQ(test::OracleGrammarMissing(), "");
+  test::TempDir dir;
+  int rc = 0;
+  const std::string report = test::RunOracleGrammar(
+      {update, "SAVEPOINT qm_grid_edit", "ROLLBACK TO SAVEPOINT qm_grid_edit"}, dir.Path(), rc);
+  EXPECT_EQ(rc, 0) << report;
+}
 
 TEST(OracleHelper, MergeUpsertByteForByte) {
   TOracleDBHelper h;

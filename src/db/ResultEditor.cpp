@@ -1,0 +1,540 @@
+#include "db/ResultEditor.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+#include "db/DBDictionary.h"
+#include "db/DBHelper.h"
+#include "db/Messages.h"
+#include "db/TableInfo.h"
+#include "log/Exception.h"
+#include "log/Log.h"
+#include "platform/AsciiText.h"
+#include "platform/TextUtil.h"
+#include "uni/UniConnection.h"
+#include "uni/UniQuery.h"
+
+namespace qm {
+
+namespace {
+
+// ---- reading a select statement
+
+struct TToken {
+  enum class TKind { Word, Quoted, String, Number, Symbol };
+  TKind Kind;
+  std::string Text;  // Word: as written; Quoted: the name inside; Symbol: the character
+  int Depth;         // parentheses around it
+};
+
+bool IsWordStart(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+}
+bool IsWordChar(char c) { return IsWordStart(c) || (c >= '0' && c <= '9') || c == '$' || c == '#'; }
+
+// Splits sql into tokens; comments and white space go. False for a text
+// that ends inside a string, quoted name or comment.
+bool Tokenize(std::string_view sql, std::vector<TToken>& out) {
+  int depth = 0;
+  size_t i = 0;
+  const size_t n = sql.size();
+  while (i < n) {
+    const char c = sql[i];
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') {
+      ++i;
+    } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+      while (i < n && sql[i] != '\n') ++i;
+    } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+      const size_t end = sql.find("*/", i + 2);
+      if (end == std::string_view::npos) return false;
+      i = end + 2;
+    } else if (c == '\'' || c == '"' || c == '`' || c == '[') {
+      const char close = c == '[' ? ']' : c;
+      std::string text;
+      size_t j = i + 1;
+      for (;;) {
+        if (j >= n) return false;
+        if (sql[j] == close) {
+          if (close != ']' && j + 1 < n && sql[j + 1] == close) {
+            text.push_back(close);
+            j += 2;
+            continue;
+          }
+          break;
+        }
+        text.push_back(sql[j++]);
+      }
+      out.push_back({c == '\'' ? TToken::TKind::String : TToken::TKind::Quoted, std::move(text), depth});
+      i = j + 1;
+    } else if (IsWordStart(c)) {
+      size_t j = i;
+      while (j < n && IsWordChar(sql[j])) ++j;
+      out.push_back({TToken::TKind::Word, std::string(sql.substr(i, j - i)), depth});
+      i = j;
+    } else if (c >= '0' && c <= '9') {
+      size_t j = i;
+      while (j < n && (IsWordChar(sql[j]) || sql[j] == '.')) ++j;
+      out.push_back({TToken::TKind::Number, std::string(sql.substr(i, j - i)), depth});
+      i = j;
+    } else {
+      if (c == ')') --depth;
+      out.push_back({TToken::TKind::Symbol, std::string(1, c), c == ')' ? depth : depth});
+      if (c == '(') ++depth;
+      ++i;
+    }
+  }
+  return true;
+}
+
+bool IsWord(const TToken& t, const char* word) { return t.Kind == TToken::TKind::Word && SameText(t.Text, word); }
+bool IsSymbol(const TToken& t, char c) { return t.Kind == TToken::TKind::Symbol && t.Text[0] == c; }
+bool IsName(const TToken& t) { return t.Kind == TToken::TKind::Word || t.Kind == TToken::TKind::Quoted; }
+
+// Words after the table that end its clause and keep the result one
+// table's rows.
+bool IsTailClause(const TToken& t) {
+  for (const char* w : {"where", "order", "limit", "offset", "fetch", "for", "start", "connect"})
+    if (IsWord(t, w)) return true;
+  return false;
+}
+
+// Words that are never an alias.
+bool IsReserved(const TToken& t) {
+  if (IsTailClause(t)) return true;
+  for (const char* w : {"join", "inner", "left", "right", "full", "cross", "natural", "outer", "group", "having",
+                        "union", "intersect", "except", "minus", "window", "on", "using", "partition", "sample",
+                        "pivot", "unpivot", "model", "as"})
+    if (IsWord(t, w)) return true;
+  return false;
+}
+
+TSelectSource NotSimple() {
+  TSelectSource s;
+  s.Reason = dbmsg::kResultNotOneTable;
+  return s;
+}
+
+TSelectItem ReadItem(const std::vector<TToken>& t, size_t begin, size_t end) {
+  TSelectItem item;
+  const size_t count = end - begin;
+  if (count == 1 && IsSymbol(t[begin], '*')) {
+    item.Kind = TSelectItem::TKind::Star;
+    return item;
+  }
+  if (count == 3 && IsName(t[begin]) && IsSymbol(t[begin + 1], '.') && IsSymbol(t[begin + 2], '*')) {
+    item.Kind = TSelectItem::TKind::Star;
+    return item;
+  }
+  // name, a.name or s.a.name, then an optional alias ([as] name).
+  size_t i = begin;
+  if (i >= end || !IsName(t[i])) return item;
+  size_t last = i;
+  ++i;
+  while (i + 1 < end && IsSymbol(t[i], '.') && IsName(t[i + 1])) {
+    last = i + 1;
+    i += 2;
+  }
+  if (i < end && IsWord(t[i], "as")) ++i;
+  if (i < end && IsName(t[i]) && i + 1 == end) ++i;
+  if (i != end) return item;
+  item.Kind = TSelectItem::TKind::Column;
+  item.Column = t[last].Text;
+  item.Quoted = t[last].Kind == TToken::TKind::Quoted;
+  return item;
+}
+
+// ---- binding and messages
+
+bool IsBinary(TFieldType t) {
+  switch (t) {
+    case TFieldType::ftBlob:
+    case TFieldType::ftOraBlob:
+    case TFieldType::ftGraphic:
+    case TFieldType::ftBytes:
+    case TFieldType::ftVarBytes: return true;
+    default: return false;
+  }
+}
+
+bool IsLongText(TFieldType t) {
+  switch (t) {
+    case TFieldType::ftMemo:
+    case TFieldType::ftWideMemo:
+    case TFieldType::ftFmtMemo:
+    case TFieldType::ftOraClob: return true;
+    default: return false;
+  }
+}
+
+bool IsWholeNumberType(TFieldType t) {
+  switch (t) {
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftWord:
+    case TFieldType::ftAutoInc:
+    case TFieldType::ftLargeint:
+    case TFieldType::ftLongWord:
+    case TFieldType::ftShortint:
+    case TFieldType::ftByte: return true;
+    default: return false;
+  }
+}
+
+bool IsFloatType(TFieldType t) {
+  switch (t) {
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+    case TFieldType::ftExtended:
+    case TFieldType::ftSingle: return true;
+    default: return false;
+  }
+}
+
+// SQLite keeps what it is given: a number typed into a number column is
+// bound as a number, so the column keeps numbers. Other engines convert
+// the text themselves (in the session's number and date formats).
+void BindValue(TUniParam& p, const TCellValue& value, TFieldType type, bool typed) {
+  if (!value) {
+    p.SetNull();
+    return;
+  }
+  const std::string& text = *value;
+  if (typed && !text.empty() && IsWholeNumberType(type)) {
+    errno = 0;
+    char* end = nullptr;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (errno == 0 && end && *end == 0) {
+      p.SetAsInteger(v);
+      return;
+    }
+  }
+  if (typed && !text.empty() && IsFloatType(type)) {
+    errno = 0;
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (errno == 0 && end && *end == 0) {
+      p.SetAsFloat(v);
+      return;
+    }
+  }
+  p.SetAsString(text);
+}
+
+std::string Fill(std::string text, const std::string& name, const std::string& value) {
+  const size_t at = text.find(name);
+  if (at != std::string::npos) text.replace(at, name.size(), value);
+  return text;
+}
+
+constexpr const char* kSavepoint = "qm_grid_edit";
+
+}  // namespace
+
+TSelectSource ParseSelectSource(std::string_view sql) {
+  std::vector<TToken> t;
+  if (!Tokenize(sql, t)) return NotSimple();
+  while (!t.empty() && IsSymbol(t.back(), ';')) t.pop_back();
+  size_t i = 0;
+  if (t.empty() || !IsWord(t[0], "select")) return NotSimple();
+  ++i;
+  if (i < t.size() && (IsWord(t[i], "distinct") || IsWord(t[i], "unique"))) return NotSimple();
+  if (i < t.size() && IsWord(t[i], "all")) ++i;
+
+  TSelectSource s;
+  size_t itemStart = i;
+  for (;; ++i) {
+    if (i >= t.size()) return NotSimple();
+    if (t[i].Depth > 0) continue;
+    const bool from = IsWord(t[i], "from");
+    if (from || IsSymbol(t[i], ',')) {
+      if (i == itemStart) return NotSimple();
+      s.Items.push_back(ReadItem(t, itemStart, i));
+      itemStart = i + 1;
+      if (from) break;
+    }
+  }
+  ++i;  // past FROM
+  // [schema.]table
+  if (i >= t.size() || !IsName(t[i])) return NotSimple();
+  s.Table = t[i].Text;
+  s.TableQuoted = t[i].Kind == TToken::TKind::Quoted;
+  ++i;
+  if (i + 1 < t.size() && IsSymbol(t[i], '.') && IsName(t[i + 1])) {
+    s.Schema = s.Table;
+    s.SchemaQuoted = s.TableQuoted;
+    s.Table = t[i + 1].Text;
+    s.TableQuoted = t[i + 1].Kind == TToken::TKind::Quoted;
+    i += 2;
+  }
+  // An optional alias.
+  if (i < t.size() && IsWord(t[i], "as")) {
+    ++i;
+    if (i >= t.size() || !IsName(t[i])) return NotSimple();
+    ++i;
+  } else if (i < t.size() && IsName(t[i]) && !IsReserved(t[i])) {
+    ++i;
+  }
+  if (i < t.size() && !IsTailClause(t[i])) return NotSimple();
+  // What follows filters or orders the table's rows; it must not combine
+  // them with other rows.
+  for (; i < t.size(); ++i) {
+    if (t[i].Depth > 0) continue;
+    for (const char* w : {"group", "having", "union", "intersect", "except", "minus", "join", "model"})
+      if (IsWord(t[i], w)) return NotSimple();
+  }
+  s.Simple = true;
+  return s;
+}
+
+TResultEditor::TResultEditor(TUniConnection* connection) : connection_(connection) {}
+
+TResultEditor::~TResultEditor() = default;
+
+bool TResultEditor::EmptyMeansNull(TFieldType type) {
+  switch (type) {
+    case TFieldType::ftString:
+    case TFieldType::ftFixedChar:
+    case TFieldType::ftWideString:
+    case TFieldType::ftFixedWideChar:
+    case TFieldType::ftGuid: return false;
+    default: return !IsLongText(type);
+  }
+}
+
+bool TResultEditor::ColumnEditable(int field) const {
+  return editable_ && field >= 0 && field < static_cast<int>(editableFields_.size()) &&
+         editableFields_[static_cast<size_t>(field)];
+}
+
+void TResultEditor::Analyse(const std::string& sql, const std::vector<std::string>& fieldNames,
+                            const std::vector<TFieldType>& fieldTypes) {
+  editable_ = false;
+  reason_.clear();
+  qualified_.clear();
+  shownName_.clear();
+  columns_.assign(fieldNames.size(), std::string());
+  types_ = fieldTypes;
+  types_.resize(fieldNames.size(), TFieldType::ftUnknown);
+  editableFields_.assign(fieldNames.size(), false);
+  keyFields_.clear();
+
+  const TSelectSource source = ParseSelectSource(sql);
+  if (!source.Simple) {
+    reason_ = source.Reason;
+    return;
+  }
+  if (!connection_ || !connection_->Connected()) {
+    reason_ = dbmsg::kResultNotOneTable;
+    return;
+  }
+  const bool oracle = SameText(connection_->ProviderName, "Oracle");
+  // The dictionary knows unquoted Oracle names in upper case.
+  auto dictionaryName = [oracle](const std::string& name, bool quoted) {
+    return oracle && !quoted ? UpperCase(name) : name;
+  };
+  const std::string schema = dictionaryName(source.Schema, source.SchemaQuoted);
+  const std::string table = dictionaryName(source.Table, source.TableQuoted);
+  std::unique_ptr<TTableInfo> info;
+  try {
+    helper_ = NewDBHelperFor(connection_->ProviderName);
+    info = NewDBDictionaryFor(connection_)->GetTableInfo(schema, table);
+  } catch (const std::exception& e) {
+    // The result stays read-only; the reason says what the dictionary said.
+    reason_ = Fill(dbmsg::kResultTableNotFound, "%s", table) + " " + e.what();
+    return;
+  }
+  if (!info || info->FieldNames.empty()) {
+    reason_ = Fill(dbmsg::kResultTableNotFound, "%s", table);
+    return;
+  }
+  qualified_ = helper_->QualifiedName(schema, table);
+  shownName_ = schema.empty() ? table : schema + "." + table;
+
+  // Result columns in order: a star gives every column of the table.
+  std::vector<std::string> columns;
+  auto find = [&](const TSelectItem& item) -> std::string {
+    for (const std::string& name : info->FieldNames)
+      if (item.Quoted && oracle ? name == item.Column : SameText(name, item.Column)) return name;
+    return std::string();
+  };
+  for (const TSelectItem& item : source.Items) {
+    if (item.Kind == TSelectItem::TKind::Star)
+      columns.insert(columns.end(), info->FieldNames.begin(), info->FieldNames.end());
+    else
+      columns.push_back(item.Kind == TSelectItem::TKind::Column ? find(item) : std::string());
+  }
+  if (columns.size() != fieldNames.size()) {
+    reason_ = Fill(dbmsg::kResultColumnsUnmatched, "%s", table);
+    return;
+  }
+  columns_ = columns;
+
+  auto fieldOf = [&](const std::string& column) -> int {
+    for (size_t f = 0; f < columns_.size(); ++f)
+      if (!columns_[f].empty() && SameText(columns_[f], column)) return static_cast<int>(f);
+    return -1;
+  };
+  // A key whose columns are all in the result finds a row by itself.
+  auto useKey = [&](const std::vector<std::string>& keyColumns) {
+    if (keyColumns.empty()) return false;
+    std::vector<int> fields;
+    for (const std::string& c : keyColumns) {
+      const int f = fieldOf(c);
+      if (f < 0) return false;
+      fields.push_back(f);
+    }
+    keyFields_ = fields;
+    return true;
+  };
+  std::vector<std::pair<std::string, std::string>> pk(info->PrimaryKeys.Entries().begin(),
+                                                      info->PrimaryKeys.Entries().end());
+  std::stable_sort(pk.begin(), pk.end(), [](const auto& a, const auto& b) {
+    return std::atoi(a.second.c_str()) < std::atoi(b.second.c_str());
+  });
+  std::vector<std::string> pkColumns;
+  for (const auto& [name, position] : pk)
+    if (position != "0" && !position.empty()) pkColumns.push_back(name);
+  bool keyed = useKey(pkColumns);
+  for (const auto& [index, type] : info->IndexTypes.Entries()) {
+    if (keyed) break;
+    if (type != "UNIQUE") continue;
+    std::vector<std::string> cols;
+    const std::string& list = info->IndexFields.Value(index);
+    size_t start = 0;
+    while (start <= list.size()) {
+      const size_t comma = list.find(',', start);
+      cols.push_back(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+    keyed = useKey(cols);
+  }
+  if (!keyed) {
+    // Every column that can be compared finds the row (and the update
+    // checks that it found exactly one).
+    for (size_t f = 0; f < columns_.size(); ++f) {
+      if (columns_[f].empty() || IsBinary(types_[f])) continue;
+      if (IsLongText(types_[f]) && (oracle || types_[f] == TFieldType::ftOraClob)) continue;
+      keyFields_.push_back(static_cast<int>(f));
+    }
+  }
+  if (keyFields_.empty()) {
+    reason_ = Fill(dbmsg::kResultNoComparable, "%s", table);
+    return;
+  }
+  bool any = false;
+  for (size_t f = 0; f < columns_.size(); ++f) {
+    editableFields_[f] = !columns_[f].empty() && !IsBinary(types_[f]);
+    any = any || editableFields_[f];
+  }
+  if (!any) {
+    reason_ = Fill(dbmsg::kResultColumnsUnmatched, "%s", table);
+    return;
+  }
+  editable_ = true;
+}
+
+std::string BuildRowUpdateSql(const TDBHelper& helper, const std::string& qualifiedTable,
+                              const std::vector<std::string>& setColumns, const std::vector<std::string>& keyColumns,
+                              const std::vector<bool>& keyNull) {
+  std::string sql = "UPDATE " + qualifiedTable + " SET ";
+  for (size_t i = 0; i < setColumns.size(); ++i) {
+    if (i) sql += ", ";
+    sql += helper.QuoteName(setColumns[i]) + " = :v" + std::to_string(i);
+  }
+  sql += " WHERE ";
+  for (size_t i = 0; i < keyColumns.size(); ++i) {
+    if (i) sql += " AND ";
+    sql += helper.QuoteName(keyColumns[i]);
+    sql += i < keyNull.size() && keyNull[i] ? std::string(" IS NULL") : " = :k" + std::to_string(i);
+  }
+  return sql;
+}
+
+std::string TResultEditor::UpdateSql(const std::vector<int>& changedFields, const std::vector<bool>& oldNulls) const {
+  std::vector<std::string> set, keys;
+  std::vector<bool> nulls;
+  for (int f : changedFields) set.push_back(columns_[static_cast<size_t>(f)]);
+  for (int f : keyFields_) {
+    keys.push_back(columns_[static_cast<size_t>(f)]);
+    nulls.push_back(static_cast<size_t>(f) < oldNulls.size() && oldNulls[static_cast<size_t>(f)]);
+  }
+  return BuildRowUpdateSql(*helper_, qualified_, set, keys, nulls);
+}
+
+void TResultEditor::Update(const std::vector<TCellValue>& old, const std::vector<std::pair<int, TCellValue>>& changes) {
+  if (!editable_) throw Exception(reason_);
+  if (!connection_) throw Exception(dbmsg::kResultNotOneTable);
+  // The last change of a column counts (a column may appear twice).
+  std::vector<int> fields;
+  std::vector<const TCellValue*> values;
+  for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
+    if (!ColumnEditable(it->first)) throw Exception(Fill(dbmsg::kResultColumnReadOnly, "%s", std::to_string(it->first + 1)));
+    const std::string& column = columns_[static_cast<size_t>(it->first)];
+    bool seen = false;
+    for (int f : fields) seen = seen || SameText(columns_[static_cast<size_t>(f)], column);
+    if (seen) continue;
+    fields.insert(fields.begin(), it->first);
+    values.insert(values.begin(), &it->second);
+  }
+  if (fields.empty()) return;
+  std::vector<bool> oldNulls(old.size());
+  for (size_t f = 0; f < old.size(); ++f) oldNulls[f] = !old[f].has_value();
+
+  const bool typed = SameText(connection_->ProviderName, "SQLite");
+  TUniQuery q(connection_);
+  q.SetSQL(UpdateSql(fields, oldNulls));
+  for (size_t i = 0; i < fields.size(); ++i)
+    BindValue(q.ParamByName("v" + std::to_string(i)), *values[i], types_[static_cast<size_t>(fields[i])], typed);
+  for (size_t i = 0; i < keyFields_.size(); ++i) {
+    const size_t f = static_cast<size_t>(keyFields_[i]);
+    if (f < old.size() && old[f]) BindValue(q.ParamByName("k" + std::to_string(i)), old[f], types_[f], typed);
+  }
+
+  // One row or none: a statement that changed another number of rows is
+  // undone before the message is raised. SQLite works in a savepoint (it
+  // starts a transaction when none is open, and undoing to it leaves the
+  // grid's open result readable, where a rollback would end it). Other
+  // engines use a transaction of their own, or a savepoint in the user's.
+  const bool savepoint = typed || connection_->ProviderConnection().TransactionActive();
+  const std::string name = kSavepoint;
+  auto begin = [&] {
+    if (savepoint)
+      connection_->ExecSQL("SAVEPOINT " + name);
+    else
+      connection_->StartTransaction();
+  };
+  auto undo = [&] {
+    if (!savepoint) {
+      connection_->Rollback();
+      return;
+    }
+    connection_->ExecSQL("ROLLBACK TO SAVEPOINT " + name);
+    if (typed) connection_->ExecSQL("RELEASE SAVEPOINT " + name);
+  };
+  auto keep = [&] {
+    if (!savepoint)
+      connection_->Commit();
+    else if (typed)
+      connection_->ExecSQL("RELEASE SAVEPOINT " + name);
+  };
+  begin();
+  int64_t rows = 0;
+  try {
+    q.Execute();
+    rows = q.RowsAffected();
+  } catch (...) {
+    undo();
+    throw;
+  }
+  if (rows != 1) {
+    undo();
+    if (rows == 0) throw Exception(Fill(dbmsg::kRecordNotFound, "%s", shownName_));
+    throw Exception(Fill(Fill(dbmsg::kRecordNotUnique, "%d", std::to_string(rows)), "%s", shownName_));
+  }
+  keep();
+  GlobalLogger().Info("Grid edit: " + q.SQL());
+}
+
+}  // namespace qm
