@@ -1,5 +1,8 @@
 #include "ui/GridModel.h"
 
+#include <QColor>
+
+#include "db/ResultEditor.h"
 #include "uni/UniQuery.h"
 #include "wizard/QtText.h"
 
@@ -28,6 +31,10 @@ void TQueryGridModel::Attach(TUniQuery* query) {
   blocks_.shrink_to_fit();
   rows_ = 0;
   failed_ = false;
+  editable_.clear();
+  pendingRow_ = -1;
+  pending_.clear();
+  saved_.clear();
   if (query_ && query_->Active()) {
     for (int i = 0; i < query_->FieldCount(); ++i) {
       names_.push_back(ToQString(query_->Fields(i).FieldName()));
@@ -111,18 +118,117 @@ bool TQueryGridModel::FetchAll(const std::function<bool()>& pump) {
   return !canFetchMore();
 }
 
-std::string_view TQueryGridModel::CellText(int row, int column) const {
+std::string_view TQueryGridModel::StoredText(int row, int column) const {
   if (row < 0 || row >= rows_ || column < 0 || column >= columnCount()) return {};
+  const size_t cell = static_cast<size_t>(row) * names_.size() + static_cast<size_t>(column);
+  if (!saved_.empty()) {
+    const auto it = saved_.find(cell);
+    if (it != saved_.end()) return it->second ? std::string_view(*it->second) : std::string_view();
+  }
   const TBlock& block = blocks_[static_cast<size_t>(row / kFetchBlock)];
-  const size_t cell = static_cast<size_t>((row % kFetchBlock) * columnCount() + column);
-  const uint32_t begin = cell == 0 ? 0 : block.Ends[cell - 1];
-  return std::string_view(block.Data).substr(begin, block.Ends[cell] - begin);
+  const size_t at = static_cast<size_t>((row % kFetchBlock) * columnCount() + column);
+  const uint32_t begin = at == 0 ? 0 : block.Ends[at - 1];
+  return std::string_view(block.Data).substr(begin, block.Ends[at] - begin);
+}
+
+bool TQueryGridModel::StoredNull(int row, int column) const {
+  if (row < 0 || row >= rows_ || column < 0 || column >= columnCount()) return true;
+  if (!saved_.empty()) {
+    const auto it = saved_.find(static_cast<size_t>(row) * names_.size() + static_cast<size_t>(column));
+    if (it != saved_.end()) return !it->second.has_value();
+  }
+  const TBlock& block = blocks_[static_cast<size_t>(row / kFetchBlock)];
+  return block.Nulls[static_cast<size_t>((row % kFetchBlock) * columnCount() + column)];
+}
+
+const std::optional<std::string>* TQueryGridModel::PendingValue(int row, int column) const {
+  if (row != pendingRow_) return nullptr;
+  const std::optional<std::string>* found = nullptr;
+  for (const auto& [c, value] : pending_)
+    if (c == column) found = &value;
+  return found;
+}
+
+std::string_view TQueryGridModel::CellText(int row, int column) const {
+  if (const auto* pending = PendingValue(row, column)) return *pending ? std::string_view(**pending) : std::string_view();
+  return StoredText(row, column);
 }
 
 bool TQueryGridModel::IsNull(int row, int column) const {
-  if (row < 0 || row >= rows_ || column < 0 || column >= columnCount()) return true;
-  const TBlock& block = blocks_[static_cast<size_t>(row / kFetchBlock)];
-  return block.Nulls[static_cast<size_t>((row % kFetchBlock) * columnCount() + column)];
+  if (const auto* pending = PendingValue(row, column)) return !pending->has_value();
+  return StoredNull(row, column);
+}
+
+std::vector<std::optional<std::string>> TQueryGridModel::StoredValues(int row) const {
+  std::vector<std::optional<std::string>> values;
+  for (int c = 0; c < columnCount(); ++c) {
+    if (StoredNull(row, c))
+      values.emplace_back(std::nullopt);
+    else
+      values.emplace_back(std::string(StoredText(row, c)));
+  }
+  return values;
+}
+
+void TQueryGridModel::SetEditableColumns(std::vector<bool> columns) {
+  editable_ = std::move(columns);
+  editable_.resize(names_.size(), false);
+}
+
+bool TQueryGridModel::IsEditableColumn(int column) const {
+  return column >= 0 && column < static_cast<int>(editable_.size()) && editable_[static_cast<size_t>(column)];
+}
+
+Qt::ItemFlags TQueryGridModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags f = QAbstractTableModel::flags(index);
+  if (index.isValid() && IsEditableColumn(index.column())) f |= Qt::ItemIsEditable;
+  return f;
+}
+
+bool TQueryGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (role != Qt::EditRole || !index.isValid() || !IsEditableColumn(index.column())) return false;
+  const int row = index.row();
+  const int column = index.column();
+  if (pendingRow_ >= 0 && pendingRow_ != row) return false;
+  std::optional<std::string> next;
+  if (!value.isNull()) {
+    const QString text = value.toString();
+    if (!text.isEmpty() || !TResultEditor::EmptyMeansNull(FieldType(column))) next = ToStdString(text);
+  }
+  const bool wasNull = IsNull(row, column);
+  const bool same = next.has_value() ? !wasNull && *next == CellText(row, column) : wasNull;
+  if (same) return true;
+  const bool first = pendingRow_ < 0;
+  pendingRow_ = row;
+  pending_.emplace_back(column, std::move(next));
+  emit dataChanged(index, index);
+  if (first) emit PendingChanged(row);
+  return true;
+}
+
+void TQueryGridModel::EmitRowChanged(int row) {
+  if (row < 0 || row >= rows_ || names_.isEmpty()) return;
+  emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+void TQueryGridModel::AcceptPending() {
+  if (pendingRow_ < 0) return;
+  const int row = pendingRow_;
+  for (auto& [column, value] : pending_)
+    saved_[static_cast<size_t>(row) * names_.size() + static_cast<size_t>(column)] = std::move(value);
+  pending_.clear();
+  pendingRow_ = -1;
+  EmitRowChanged(row);
+  emit PendingChanged(-1);
+}
+
+void TQueryGridModel::DiscardPending() {
+  if (pendingRow_ < 0) return;
+  const int row = pendingRow_;
+  pending_.clear();
+  pendingRow_ = -1;
+  EmitRowChanged(row);
+  emit PendingChanged(-1);
 }
 
 TFieldType TQueryGridModel::FieldType(int column) const {
@@ -150,7 +256,9 @@ bool TQueryGridModel::IsViewerColumn(int column) const {
 
 QVariant TQueryGridModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return QVariant();
-  if (role == Qt::DisplayRole || role == Qt::EditRole) {
+  if (role == Qt::EditRole) return ToQString(CellText(index.row(), index.column()));
+  if (role == Qt::BackgroundRole && PendingValue(index.row(), index.column())) return QColor(255, 250, 205);
+  if (role == Qt::DisplayRole) {
     std::string_view text = CellText(index.row(), index.column());
     QString shown = ToQString(text.substr(0, static_cast<size_t>(kMaxDisplayChars) * 4));
     if (shown.size() > kMaxDisplayChars) {

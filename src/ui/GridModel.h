@@ -11,11 +11,19 @@
 //
 // The query is not owned; it must stay open (or be detached) while the
 // model uses it.
+//
+// Editing: columns set editable take new values (setData); the changes of
+// the one row being edited wait as pending until the owner writes them to
+// the database and accepts them (they become the row's values) or discards
+// them. An empty text in a column that is not text means NULL.
 #include <QAbstractTableModel>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -44,6 +52,11 @@ class TQueryGridModel : public QAbstractTableModel {
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  // A new value of a cell (Qt::EditRole; a null QVariant is NULL). Refused
+  // in a column that is not editable and in another row while one row has
+  // pending changes.
+  bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
   // Columns: field names; rows: record numbers from 1.
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
   bool canFetchMore(const QModelIndex& parent = QModelIndex()) const override;
@@ -61,6 +74,19 @@ class TQueryGridModel : public QAbstractTableModel {
   bool IsViewerColumn(int column) const;
   QString FieldName(int column) const;
 
+  // Which columns take new values (one flag per column; empty: none).
+  void SetEditableColumns(std::vector<bool> columns);
+  bool IsEditableColumn(int column) const;
+  // The row with pending changes (-1: none) and its changes (column, value;
+  // nullopt is NULL) in the order made.
+  int PendingRow() const { return pendingRow_; }
+  const std::vector<std::pair<int, std::optional<std::string>>>& PendingChanges() const { return pending_; }
+  // The values of a row without its pending changes (nullopt is NULL).
+  std::vector<std::optional<std::string>> StoredValues(int row) const;
+  // The pending changes become the row's values / are dropped.
+  void AcceptPending();
+  void DiscardPending();
+
   // Bytes held for the rows read so far (buffers, ends and null marks).
   size_t MemoryBytes() const;
 
@@ -72,6 +98,8 @@ class TQueryGridModel : public QAbstractTableModel {
  signals:
   // Reading the next rows failed with this message; the result ends there.
   void FetchFailed(const QString& message);
+  // A row got its first pending change (row), or lost its changes (-1).
+  void PendingChanged(int row);
 
  private:
   struct TBlock {
@@ -81,6 +109,11 @@ class TQueryGridModel : public QAbstractTableModel {
   };
   // Stores up to count more rows of the query (rows_ counts them).
   void ReadRows(int count);
+  // A cell as read, or as an accepted edit left it.
+  std::string_view StoredText(int row, int column) const;
+  bool StoredNull(int row, int column) const;
+  const std::optional<std::string>* PendingValue(int row, int column) const;
+  void EmitRowChanged(int row);
 
   TUniQuery* query_ = nullptr;  // not owned
   QStringList names_;
@@ -89,6 +122,11 @@ class TQueryGridModel : public QAbstractTableModel {
   int rows_ = 0;
   bool failed_ = false;
   bool fetching_ = false;
+  std::vector<bool> editable_;
+  int pendingRow_ = -1;
+  std::vector<std::pair<int, std::optional<std::string>>> pending_;
+  // Accepted edits by cell (row * columns + column).
+  std::unordered_map<size_t, std::optional<std::string>> saved_;
 };
 
 }  // namespace qm

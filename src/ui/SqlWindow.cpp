@@ -14,7 +14,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QItemSelectionModel>
+#include <QPointer>
+#include <QStyledItemDelegate>
 #include <QScreen>
+#include <QStyle>
 #include <QStatusBar>
 #include <QTableView>
 
@@ -22,6 +26,7 @@
 #include <vector>
 
 #include "db/DBHelper.h"
+#include "db/ResultEditor.h"
 #include "log/Exception.h"
 #include "log/Log.h"
 #include "parse/DefinedValuesParser.h"
@@ -115,6 +120,30 @@ bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefi
 
 QString Seconds(qint64 ms) { return QLocale().toString(static_cast<double>(ms) / 1000.0, 'g', 15); }
 
+}  // namespace
+
+// The grid's cell editor, remembered while it is open so that Post, a run
+// or closing the window can take its text first.
+class TSqlForm::TGridDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    open_ = editor;
+    return editor;
+  }
+  void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
+    if (open_ == editor) open_ = nullptr;
+    QStyledItemDelegate::destroyEditor(editor, index);
+  }
+  QWidget* OpenEditor() const { return open_; }
+
+ private:
+  mutable QPointer<QWidget> open_;
+};
+
+namespace {
+
 // Raised by the window itself to end a script the user cancelled.
 class ECancelled : public Exception {
  public:
@@ -189,11 +218,25 @@ void TSqlForm::Bind() {
 
   model_ = new TQueryGridModel(this);
   ui_->SqlGrid->setModel(model_);
+  delegate_ = new TGridDelegate(ui_->SqlGrid);
+  ui_->SqlGrid->setItemDelegate(delegate_);
   ui_->SqlGrid->verticalHeader()->setDefaultSectionSize(ui_->SqlGrid->fontMetrics().height() + 6);
   ui_->SqlGrid->addActions({ui_->actFont, ui_->actCopyGrid, ui_->actPasteGrid});
+  ui_->actFirst->setIcon(style()->standardIcon(QStyle::SP_MediaSkipBackward));
+  ui_->actPrior->setIcon(style()->standardIcon(QStyle::SP_MediaSeekBackward));
+  ui_->actNext->setIcon(style()->standardIcon(QStyle::SP_MediaSeekForward));
+  ui_->actLast->setIcon(style()->standardIcon(QStyle::SP_MediaSkipForward));
+  ui_->actPost->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+  ui_->actCancelEdit->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+  ui_->dbnvgr1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  ui_->dbnvgr1->addActions({ui_->actFirst, ui_->actPrior, ui_->actNext, ui_->actLast, ui_->actPost,
+                            ui_->actCancelEdit});
+  ui_->dbnvgr1->addSeparator();
   ui_->dbnvgr1->addActions({ui_->actCopyGrid, ui_->actFont});
-  // Rows cannot be edited in place: the data-access layer reads results
-  // forward only and has no updatable data sets.
+  for (QAction* a : {ui_->actCopyGrid, ui_->actFont}) {
+    if (QWidget* b = ui_->dbnvgr1->widgetForAction(a))
+      if (auto* button = qobject_cast<QToolButton*>(b)) button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  }
   ui_->actPasteGrid->setEnabled(false);
   status_ = new QLabel(ui_->SqlStatusBar);
   ui_->SqlStatusBar->addWidget(status_, 1);
@@ -219,6 +262,28 @@ void TSqlForm::Bind() {
                         TMessageKind::Information);
   });
   connect(ui_->actCopyGrid, &QAction::triggered, this, &TSqlForm::CopySelection);
+  connect(ui_->actPasteGrid, &QAction::triggered, this, &TSqlForm::PasteToGrid);
+  connect(ui_->actPost, &QAction::triggered, this, [this] { Post(); });
+  connect(ui_->actCancelEdit, &QAction::triggered, this, &TSqlForm::CancelEdit);
+  connect(ui_->actFirst, &QAction::triggered, this, [this] { MoveTo(0); });
+  connect(ui_->actPrior, &QAction::triggered, this,
+          [this] { MoveTo(std::max(0, ui_->SqlGrid->currentIndex().row() - 1)); });
+  connect(ui_->actNext, &QAction::triggered, this, [this] { MoveTo(ui_->SqlGrid->currentIndex().row() + 1); });
+  connect(ui_->actLast, &QAction::triggered, this, [this] {
+    pumpTimer_.start();
+    model_->FetchAll([this] {
+      Pump();
+      return true;
+    });
+    MoveTo(model_->rowCount() - 1);
+  });
+  connect(model_, &TQueryGridModel::PendingChanged, this, [this] { UpdateEditActions(); });
+  // The changes of a row are written when another row becomes current.
+  connect(ui_->SqlGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current, const QModelIndex&) {
+            const int pending = model_->PendingRow();
+            if (pending >= 0 && pending != current.row()) Post();
+          });
   connect(ui_->actFont, &QAction::triggered, this, [this] {
     bool ok = false;
     const QFont font = QFontDialog::getFont(&ok, ui_->SqlGrid->font(), this);
@@ -229,8 +294,13 @@ void TSqlForm::Bind() {
   connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { SelectColumn(c); });
   connect(grid->verticalHeader(), &QHeaderView::sectionClicked, this, [this](int r) { SelectRow(r); });
   connect(grid, &QTableView::clicked, this, [this](const QModelIndex& i) { SelectCell(i.column(), i.row()); });
+  // Long text and bytes open in the viewer; other cells of an editable
+  // result open their editor.
   connect(grid, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
-    if (model_->IsViewerColumn(i.column())) ViewCell(i.row(), i.column());
+    if (model_->IsViewerColumn(i.column()))
+      ViewCell(i.row(), i.column());
+    else if (model_->IsEditableColumn(i.column()))
+      ui_->SqlGrid->edit(i);
   });
   if (auto* corner = grid->findChild<QAbstractButton*>())
     connect(corner, &QAbstractButton::clicked, this, [this] { SelectAll(); });
@@ -310,11 +380,22 @@ void TSqlForm::keyPressEvent(QKeyEvent* event) {
     Cancel();
     return;
   }
+  if (event->key() == Qt::Key_Escape && model_->PendingRow() >= 0) {
+    CancelEdit();
+    return;
+  }
   QWidget::keyPressEvent(event);
 }
 
 void TSqlForm::closeEvent(QCloseEvent* event) {
   if (running_) {
+    event->ignore();
+    return;
+  }
+  // Changes not yet written are written now; when that fails the window
+  // stays open with the message.
+  if (!Post()) {
+    ShowGrid(false);
     event->ignore();
     return;
   }
@@ -337,6 +418,12 @@ void TSqlForm::ShowGrid(bool grid) {
 
 void TSqlForm::Run() {
   if (running_) return;
+  // Edits of the shown result are written before it goes; a refused one
+  // stays listed instead of the run.
+  if (!Post()) {
+    ShowGrid(false);
+    return;
+  }
   TRunGuard guard(*this);
   totalAffected_ = 0;
   elapsedMs_ = 0;
@@ -382,6 +469,7 @@ void TSqlForm::ShowResult() {
   }
   elapsedMs_ = runTimer_.elapsed();
   model_->Attach(&qrySql_);
+  PrepareEditing();
   // The first rows at once; the view asks for more as it is scrolled.
   model_->fetchMore();
   ShowGrid(true);
@@ -390,6 +478,7 @@ void TSqlForm::ShowResult() {
   for (int c = 0; c < model_->columnCount(); ++c)
     if (grid->columnWidth(c) > kMaxColumnWidth) grid->setColumnWidth(c, kMaxColumnWidth);
   status += Seconds(elapsedMs_) + sqlwin::kSecondsSuffix;
+  status_->setStyleSheet(QString());
   status_->setText(status);
 }
 
@@ -436,6 +525,7 @@ void TSqlForm::RunSql() {
   } cursor;
   model_->Detach();
   qrySql_.Close();
+  querySql_.clear();
   ShowGrid(false);
   try {
     text = ApplyDefinedValues(text);
@@ -501,6 +591,7 @@ void TSqlForm::RunQuery(const std::string& text) {
       if (Trimmed(e.what()) != sqlwin::kInvalidExpression) throw;
       open();
     }
+    querySql_ = text;
   } catch (const std::exception& e) {
     const std::string message = Trimmed(e.what());
     qrySql_.Close();
@@ -641,6 +732,87 @@ void TSqlForm::CopySelection() {
   const QString text = SelectionText();
   QApplication::restoreOverrideCursor();
   if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
+}
+
+void TSqlForm::PrepareEditing() {
+  readOnlyReason_.clear();
+  std::vector<bool> columns(static_cast<size_t>(model_->columnCount()), false);
+  if (!querySql_.empty() && connection_) {
+    if (!editor_ || editorConnection_ != connection_) {
+      editor_ = std::make_unique<TResultEditor>(connection_);
+      editorConnection_ = connection_;
+    }
+    std::vector<std::string> names;
+    std::vector<TFieldType> types;
+    for (int c = 0; c < model_->columnCount(); ++c) {
+      names.push_back(ToStdString(model_->FieldName(c)));
+      types.push_back(model_->FieldType(c));
+    }
+    editor_->Analyse(querySql_, names, types);
+    if (editor_->Editable()) {
+      for (int c = 0; c < model_->columnCount(); ++c) columns[static_cast<size_t>(c)] = editor_->ColumnEditable(c);
+    } else {
+      readOnlyReason_ = ToQString(editor_->Reason());
+    }
+  }
+  const bool editable = readOnlyReason_.isEmpty() && !querySql_.empty();
+  model_->SetEditableColumns(columns);
+  ui_->SqlGrid->setEditTriggers(editable ? QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
+                                         : QAbstractItemView::NoEditTriggers);
+  ui_->SqlGrid->setToolTip(readOnlyReason_);
+  ui_->actPasteGrid->setEnabled(editable);
+  UpdateEditActions();
+}
+
+void TSqlForm::UpdateEditActions() {
+  const bool pending = model_->PendingRow() >= 0;
+  ui_->actPost->setEnabled(pending);
+  ui_->actCancelEdit->setEnabled(pending);
+}
+
+void TSqlForm::CommitOpenEditor() {
+  QWidget* open = delegate_->OpenEditor();
+  if (!open) return;
+  emit delegate_->commitData(open);
+  emit delegate_->closeEditor(open, QAbstractItemDelegate::NoHint);
+}
+
+bool TSqlForm::Post() {
+  CommitOpenEditor();
+  const int row = model_->PendingRow();
+  if (row < 0) return true;
+  try {
+    if (!editor_) throw Exception(ToStdString(readOnlyReason_));
+    editor_->Update(model_->StoredValues(row), model_->PendingChanges());
+  } catch (const std::exception& e) {
+    // The change is abandoned; the message stays in the window.
+    const QString message = ToQString(e.what());
+    AddInfo(message, true);
+    AddInfo(QString(), true);
+    status_->setStyleSheet(QStringLiteral("color: red;"));
+    status_->setText(message);
+    model_->DiscardPending();
+    return false;
+  }
+  model_->AcceptPending();
+  return true;
+}
+
+void TSqlForm::CancelEdit() { model_->DiscardPending(); }
+
+void TSqlForm::PasteToGrid() {
+  const QModelIndex current = ui_->SqlGrid->currentIndex();
+  if (!current.isValid() || !model_->IsEditableColumn(current.column())) return;
+  if (model_->PendingRow() >= 0 && model_->PendingRow() != current.row() && !Post()) return;
+  model_->setData(current, QGuiApplication::clipboard()->text());
+}
+
+void TSqlForm::MoveTo(int row) {
+  if (row < 0) return;
+  while (row >= model_->rowCount() && model_->canFetchMore()) model_->fetchMore();
+  if (row >= model_->rowCount()) return;
+  const int column = std::max(0, ui_->SqlGrid->currentIndex().column());
+  ui_->SqlGrid->setCurrentIndex(model_->index(row, column));
 }
 
 void TSqlForm::ViewCell(int row, int column) {

@@ -11,6 +11,13 @@
 // stops a running SQLite statement at once and a script before its next
 // statement. While running the window refuses to close and Run does
 // nothing.
+//
+// The rows of a query that reads one table can be edited in the grid (see
+// db/ResultEditor.h for which results and how rows are found): the changes
+// of a row are written when another row becomes current, on Post, before
+// the next run and when the window closes; Cancel edit (or Esc) drops them.
+// A change the database refuses is listed in red in the messages, shown in
+// the status bar, and dropped.
 #include <QElapsedTimer>
 #include <QWidget>
 #include <memory>
@@ -30,6 +37,7 @@ namespace qm {
 
 class TDBObjectFactory;
 class TDBHelper;
+class TResultEditor;
 class TQueryGridModel;
 class TTextViewerForm;
 class TUniConnection;
@@ -79,6 +87,16 @@ class TSqlForm : public QWidget {
   QString SelectionText();
   void CopySelection();
 
+  // Editing the result rows. Post writes the pending changes of the
+  // current row (true when there were none or they were written); the
+  // other two act on the grid's current cell and row.
+  bool Post();
+  void CancelEdit();
+  // Sets the current cell to the clipboard's text (when it can be edited).
+  void PasteToGrid();
+  // Why the result cannot be edited (empty when it can, or for no result).
+  QString ReadOnlyReason() const { return readOnlyReason_; }
+
   // Opens the text viewer with a cell's whole text (long text and binary
   // columns; binary as hexadecimal).
   void ViewCell(int row, int column);
@@ -114,6 +132,13 @@ class TSqlForm : public QWidget {
   void AddInfo(const QString& line, bool error);
   void ShowGrid(bool grid);
   void ShowResult();
+  // Decides whether the rows of the result can be edited.
+  void PrepareEditing();
+  void UpdateEditActions();
+  void CommitOpenEditor();
+  class TGridDelegate;
+  TGridDelegate* delegate_ = nullptr;  // owned by the grid
+  void MoveTo(int row);
   // Lets pending events run (now, or when PumpIntervalMs passed).
   void Pump(bool now = false);
   // A progress handler on the connection for the length of a run.
@@ -128,6 +153,10 @@ class TSqlForm : public QWidget {
   TUniConnection* connection_ = nullptr;  // not owned
   std::string kind_;
   std::unique_ptr<TDBHelper> helper_;
+  std::unique_ptr<TResultEditor> editor_;
+  TUniConnection* editorConnection_ = nullptr;  // the connection editor_ writes to
+  std::string querySql_;  // the text of the query now shown; empty for none
+  QString readOnlyReason_;
 
   bool running_ = false;
   bool cancel_ = false;

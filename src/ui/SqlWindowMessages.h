@@ -22,6 +22,19 @@ inline constexpr const char* kCopy = "Copy";
 inline constexpr const char* kHintCopy = "Copy From Grid";
 inline constexpr const char* kPaste = "Paste";
 inline constexpr const char* kHintPaste = "Paste To Grid";
+// The navigator bar over the result (captions, hints).
+inline constexpr const char* kFirst = "First";
+inline constexpr const char* kHintFirst = "First record";
+inline constexpr const char* kPrior = "Prior";
+inline constexpr const char* kHintPrior = "Prior record";
+inline constexpr const char* kNext = "Next";
+inline constexpr const char* kHintNext = "Next record";
+inline constexpr const char* kLast = "Last";
+inline constexpr const char* kHintLast = "Last record";
+inline constexpr const char* kPost = "Post";
+inline constexpr const char* kHintPost = "Post edit";
+inline constexpr const char* kCancelEdit = "Cancel";
+inline constexpr const char* kHintCancelEdit = "Cancel edit";
 
 inline constexpr const char* kExecuting = "Executing...";
 // "Executing... " + total + " Affected" while a script runs.

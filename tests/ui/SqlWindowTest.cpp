@@ -3,14 +3,17 @@
 // demand, copying, files.
 #include <Qsci/qsciscintilla.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "db/Messages.h"
 #include "db/sqlite/SqliteKind.h"
 #include "parse/Messages.h"
 #include "platform/RegistryStore.h"
@@ -339,6 +342,129 @@ TEST_F(SqlWindow, TheModalModeRunsItsTextAndReturnsIt) {
   });
   EXPECT_EQ(modal->RunModal(), "select id from items");
   delete modal;
+}
+
+// ---- editing the rows of a result
+
+TEST_F(SqlWindow, AnEditedRowIsWrittenWhenAnotherRowBecomesCurrentOrOnPost) {
+  test::SqliteFile check(path);
+  form.Editor()->setText("select id, name, price, price * 2 from items order by id");
+  form.Run();
+  TQueryGridModel& m = *form.GridModel();
+  ASSERT_EQ(form.ReadOnlyReason(), "");
+  EXPECT_TRUE(m.flags(m.index(0, 2)) & Qt::ItemIsEditable);
+  EXPECT_FALSE(m.flags(m.index(0, 3)) & Qt::ItemIsEditable) << "an expression";
+  auto* post = form.findChild<QAction*>("actPost");
+  EXPECT_FALSE(post->isEnabled());
+
+  QTableView* grid = form.Grid();
+  grid->setCurrentIndex(m.index(0, 2));
+  ASSERT_TRUE(m.setData(m.index(0, 2), "0.3"));
+  EXPECT_EQ(m.PendingRow(), 0);
+  EXPECT_TRUE(post->isEnabled());
+  EXPECT_TRUE(m.data(m.index(0, 2), Qt::BackgroundRole).isValid());
+  EXPECT_EQ(check.Rows("select price from items where id = 1"), std::vector<std::string>{"0.25"});
+  grid->setCurrentIndex(m.index(1, 1));  // another row: the first is written
+  EXPECT_EQ(check.Rows("select price from items where id = 1"), std::vector<std::string>{"0.3"});
+  EXPECT_EQ(m.PendingRow(), -1);
+  EXPECT_EQ(m.data(m.index(0, 2)).toString(), "0.3");
+
+  // Typed into the cell's editor and posted from the navigator bar; an
+  // empty number is NULL.
+  grid->edit(m.index(1, 1));
+  auto* editor = grid->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->setText("hex nut");
+  ASSERT_TRUE(m.setData(m.index(1, 2), ""));
+  post->trigger();
+  EXPECT_EQ(check.Rows("select name, price from items where id = 2"), std::vector<std::string>{"hex nut|<null>"});
+  EXPECT_FALSE(post->isEnabled());
+
+  // Paste sets the current cell; Cancel edit drops it.
+  QGuiApplication::clipboard()->setText("wing nut");
+  grid->setCurrentIndex(m.index(2, 1));
+  form.findChild<QAction*>("actPasteGrid")->trigger();
+  EXPECT_EQ(m.data(m.index(2, 1)).toString(), "wing nut");
+  form.findChild<QAction*>("actCancelEdit")->trigger();
+  EXPECT_EQ(m.data(m.index(2, 1)).toString(), "washer");
+  EXPECT_EQ(check.Rows("select name from items where id = 3"), std::vector<std::string>{"washer"});
+
+  // A pasted change is written before the next run, and before closing.
+  form.PasteToGrid();
+  form.Editor()->setText("select name from items where id = 3");
+  form.Run();
+  EXPECT_EQ(std::string(form.GridModel()->CellText(0, 0)), "wing nut");
+  form.Editor()->setText("select id, name from items where id = 3");
+  form.Run();
+  QGuiApplication::clipboard()->setText("lock washer");
+  form.Grid()->setCurrentIndex(form.GridModel()->index(0, 1));
+  form.PasteToGrid();
+  form.close();
+  EXPECT_EQ(check.Rows("select name from items where id = 3"), std::vector<std::string>{"lock washer"});
+}
+
+TEST_F(SqlWindow, ARefusedOrOutdatedEditIsListedInRedAndDropped) {
+  RunText("create table stock(id integer primary key, qty integer check (qty >= 0));"
+          "insert into stock values (1, 5), (2, 7);");
+  test::SqliteFile check(path);
+  form.Editor()->setText("select * from stock order by id");
+  form.Run();
+  TQueryGridModel& m = *form.GridModel();
+  form.Grid()->setCurrentIndex(m.index(0, 1));
+  ASSERT_TRUE(m.setData(m.index(0, 1), "-1"));
+  EXPECT_FALSE(form.Post());
+  EXPECT_TRUE(form.GridShown());
+  EXPECT_TRUE(form.StatusText().contains("CHECK constraint failed")) << form.StatusText().toStdString();
+  EXPECT_TRUE(Info().join('\n').contains("CHECK constraint failed"));
+  EXPECT_EQ(InfoColour(), QColor(Qt::red).name());
+  EXPECT_EQ(m.PendingRow(), -1);
+  EXPECT_EQ(m.data(m.index(0, 1)).toString(), "5");
+
+  // Deleted by someone else since it was read: nothing is written.
+  check.Exec("delete from stock where id = 2");
+  form.Grid()->setCurrentIndex(m.index(1, 1));
+  ASSERT_TRUE(m.setData(m.index(1, 1), "3"));
+  // A refused change held back at Run is listed instead of the run.
+  form.Editor()->setText("select 1");
+  form.Run();
+  EXPECT_FALSE(form.GridShown());
+  EXPECT_TRUE(Info().join('\n').contains("The record was not saved"));
+  EXPECT_EQ(check.Rows("select id, qty from stock order by id"), std::vector<std::string>{"1|5"});
+}
+
+TEST_F(SqlWindow, AResultThatCannotBeEditedSaysWhyAndTakesNoChanges) {
+  form.Editor()->setText("select i.id, b.n from items i join big b on b.n = i.id");
+  form.Run();
+  TQueryGridModel& m = *form.GridModel();
+  EXPECT_EQ(form.ReadOnlyReason(), dbmsg::kResultNotOneTable);
+  EXPECT_EQ(form.Grid()->toolTip(), dbmsg::kResultNotOneTable);
+  EXPECT_FALSE(form.findChild<QAction*>("actPasteGrid")->isEnabled());
+  EXPECT_FALSE(m.setData(m.index(0, 0), "9"));
+  EXPECT_EQ(form.Grid()->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+  // A script's rows are not a query's: not editable either.
+  form.Editor()->setText("with t(x) as (select 7) select x from t");
+  form.Run();
+  EXPECT_FALSE(form.GridModel()->flags(form.GridModel()->index(0, 0)) & Qt::ItemIsEditable);
+}
+
+TEST_F(SqlWindow, TheNavigatorMovesThroughTheResultReadingWhatItNeeds) {
+  for (const char* name : {"actFirst", "actPrior", "actNext", "actLast", "actPost", "actCancelEdit"})
+    ASSERT_NE(form.findChild<QAction*>(name), nullptr) << name;
+  EXPECT_EQ(form.findChild<QAction*>("actPost")->toolTip(), sqlwin::kHintPost);
+  form.Editor()->setText("select n from big order by n");
+  form.Run();
+  QTableView* grid = form.Grid();
+  form.findChild<QAction*>("actNext")->trigger();
+  form.findChild<QAction*>("actNext")->trigger();
+  EXPECT_EQ(grid->currentIndex().row(), 1);
+  form.findChild<QAction*>("actLast")->trigger();
+  EXPECT_EQ(form.GridModel()->rowCount(), 1000);
+  EXPECT_EQ(grid->currentIndex().row(), 999);
+  form.findChild<QAction*>("actPrior")->trigger();
+  EXPECT_EQ(grid->currentIndex().row(), 998);
+  form.findChild<QAction*>("actFirst")->trigger();
+  EXPECT_EQ(grid->currentIndex().row(), 0);
 }
 
 }  // namespace
