@@ -318,6 +318,7 @@ void TResultEditor::Analyse(const std::string& sql, const std::vector<std::strin
   types_.resize(fieldNames.size(), TFieldType::ftUnknown);
   editableFields_.assign(fieldNames.size(), false);
   keyFields_.clear();
+  rowIdKey_ = false;
 
   const TSelectSource source = ParseSelectSource(sql);
   if (!source.Simple) {
@@ -358,11 +359,17 @@ void TResultEditor::Analyse(const std::string& sql, const std::vector<std::strin
       if (item.Quoted && oracle ? name == item.Column : SameText(name, item.Column)) return name;
     return std::string();
   };
+  int rowIdField = -1;
   for (const TSelectItem& item : source.Items) {
-    if (item.Kind == TSelectItem::TKind::Star)
+    if (item.Kind == TSelectItem::TKind::Star) {
       columns.insert(columns.end(), info->FieldNames.begin(), info->FieldNames.end());
-    else
-      columns.push_back(item.Kind == TSelectItem::TKind::Column ? find(item) : std::string());
+      continue;
+    }
+    columns.push_back(item.Kind == TSelectItem::TKind::Column ? find(item) : std::string());
+    // The engine's own row address (not a column of the table).
+    if (item.Kind == TSelectItem::TKind::Column && columns.back().empty() && !item.Quoted &&
+        SameText(item.Column, kRowIdKey) && rowIdField < 0)
+      rowIdField = static_cast<int>(columns.size()) - 1;
   }
   if (columns.size() != fieldNames.size()) {
     reason_ = Fill(dbmsg::kResultColumnsUnmatched, "%s", table);
@@ -410,6 +417,11 @@ void TResultEditor::Analyse(const std::string& sql, const std::vector<std::strin
     }
     keyed = useKey(cols);
   }
+  if (!keyed && rowIdField >= 0) {
+    keyFields_ = {rowIdField};
+    rowIdKey_ = true;
+    keyed = true;
+  }
   if (!keyed) {
     // Every column that can be compared finds the row (and the update
     // checks that it found exactly one).
@@ -446,7 +458,7 @@ std::string BuildRowUpdateSql(const TDBHelper& helper, const std::string& qualif
   sql += " WHERE ";
   for (size_t i = 0; i < keyColumns.size(); ++i) {
     if (i) sql += " AND ";
-    sql += helper.QuoteName(keyColumns[i]);
+    sql += keyColumns[i] == kRowIdKey ? keyColumns[i] : helper.QuoteName(keyColumns[i]);
     sql += i < keyNull.size() && keyNull[i] ? std::string(" IS NULL") : " = :k" + std::to_string(i);
   }
   return sql;
@@ -457,7 +469,7 @@ std::string TResultEditor::UpdateSql(const std::vector<int>& changedFields, cons
   std::vector<bool> nulls;
   for (int f : changedFields) set.push_back(columns_[static_cast<size_t>(f)]);
   for (int f : keyFields_) {
-    keys.push_back(columns_[static_cast<size_t>(f)]);
+    keys.push_back(rowIdKey_ ? std::string(kRowIdKey) : columns_[static_cast<size_t>(f)]);
     nulls.push_back(static_cast<size_t>(f) < oldNulls.size() && oldNulls[static_cast<size_t>(f)]);
   }
   return BuildRowUpdateSql(*helper_, qualified_, set, keys, nulls);

@@ -10,8 +10,9 @@
 // binary columns cannot.
 //
 // A row is found again by the table's primary key (or a unique index) when
-// every key column is in the result, otherwise by the values of all its
-// comparable columns as they were read. Every update must change exactly
+// every key column is in the result, else by the engine's row address when
+// the result holds ROWID, otherwise by the values of all its comparable
+// columns as they were read. Every update must change exactly
 // one row: when no row or several rows match, the update is undone and
 // fails with a message saying so. Outside a transaction each update is a
 // transaction of its own; inside one (the user began it) it is guarded by a
@@ -59,6 +60,9 @@ struct TSelectSource {
 // Reads the select list and FROM clause of sql (comments, strings and
 // quoted names are understood; nothing is executed).
 TSelectSource ParseSelectSource(std::string_view sql);
+
+// The key name that stands for the engine's row address; written as it is.
+inline constexpr const char* kRowIdKey = "ROWID";
 
 // UPDATE <table> SET <set column> = :v<i>, ... WHERE <key column> = :k<i>
 // AND ... (IS NULL where keyNull says so); names quoted by the helper.
@@ -113,6 +117,7 @@ class TResultEditor {
   std::vector<TFieldType> types_;
   std::vector<bool> editableFields_;
   std::vector<int> keyFields_;
+  bool rowIdKey_ = false;  // keyFields_ is the result's ROWID
 };
 
 }  // namespace qm

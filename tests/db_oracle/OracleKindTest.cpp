@@ -232,11 +232,13 @@ TEST(OracleHelper, GridEditStatementsAreOracleSql) {
   EXPECT_EQ(update,
             "UPDATE \"SCOTT\".\"Order Lines\" SET \"QTY\" = :v0, \"Note \"\"x\"\"\" = :v1 "
             "WHERE \"ORDER_ID\" = :k0 AND \"LINE\" = :k1 AND \"SHIPPED\" IS NULL");
+  const std::string byAddress = BuildRowUpdateSql(h, h.QualifiedName("", "EMP"), {"SAL"}, {kRowIdKey}, {false});
+  EXPECT_EQ(byAddress, "UPDATE \"EMP\" SET \"SAL\" = :v0 WHERE ROWID = :k0");
   ASSERT_EQ(test::OracleGrammarMissing(), "");
   test::TempDir dir;
   int rc = 0;
   const std::string report = test::RunOracleGrammar(
-      {update, "SAVEPOINT qm_grid_edit", "ROLLBACK TO SAVEPOINT qm_grid_edit"}, dir.Path(), rc);
+      {update, byAddress, "SAVEPOINT qm_grid_edit", "ROLLBACK TO SAVEPOINT qm_grid_edit"}, dir.Path(), rc);
   EXPECT_EQ(rc, 0) << report;
 }
 

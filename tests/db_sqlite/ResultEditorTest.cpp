@@ -153,6 +153,16 @@ TEST_F(ResultEditorTest, WithoutAKeyEveryComparableColumnFindsTheRow) {
   EXPECT_FALSE(conn.ProviderConnection().TransactionActive());
 }
 
+TEST_F(ResultEditorTest, TheRowAddressInTheResultTellsEqualRowsApart) {
+  Open("select rowid, body, n from notes order by rowid");
+  ASSERT_TRUE(editor.Editable()) << editor.Reason();
+  EXPECT_EQ(editor.KeyFields(), std::vector<int>{0});
+  EXPECT_FALSE(editor.ColumnEditable(0));
+  editor.Update({"2", "same", "1"}, {{1, "second"}});
+  EXPECT_EQ(db->Rows("select rowid, body from notes order by rowid"),
+            (std::vector<std::string>{"1|same", "2|second", "3|other"}));
+}
+
 TEST_F(ResultEditorTest, ARowChangedSinceItWasReadOrARefusedValueChangesNothing) {
   Open("select * from items");
   ASSERT_TRUE(editor.Editable()) << editor.Reason();
