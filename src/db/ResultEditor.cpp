@@ -146,27 +146,6 @@ TSelectItem ReadItem(const std::vector<TToken>& t, size_t begin, size_t end) {
 
 // ---- binding and messages
 
-bool IsBinary(TFieldType t) {
-  switch (t) {
-    case TFieldType::ftBlob:
-    case TFieldType::ftOraBlob:
-    case TFieldType::ftGraphic:
-    case TFieldType::ftBytes:
-    case TFieldType::ftVarBytes: return true;
-    default: return false;
-  }
-}
-
-bool IsLongText(TFieldType t) {
-  switch (t) {
-    case TFieldType::ftMemo:
-    case TFieldType::ftWideMemo:
-    case TFieldType::ftFmtMemo:
-    case TFieldType::ftOraClob: return true;
-    default: return false;
-  }
-}
-
 bool IsWholeNumberType(TFieldType t) {
   switch (t) {
     case TFieldType::ftSmallint:
@@ -298,7 +277,7 @@ bool TResultEditor::EmptyMeansNull(TFieldType type) {
     case TFieldType::ftWideString:
     case TFieldType::ftFixedWideChar:
     case TFieldType::ftGuid: return false;
-    default: return !IsLongText(type);
+    default: return !IsLongTextFieldType(type);
   }
 }
 
@@ -426,8 +405,8 @@ void TResultEditor::Analyse(const std::string& sql, const std::vector<std::strin
     // Every column that can be compared finds the row (and the update
     // checks that it found exactly one).
     for (size_t f = 0; f < columns_.size(); ++f) {
-      if (columns_[f].empty() || IsBinary(types_[f])) continue;
-      if (IsLongText(types_[f]) && (oracle || types_[f] == TFieldType::ftOraClob)) continue;
+      if (columns_[f].empty() || IsBinaryFieldType(types_[f])) continue;
+      if (IsLongTextFieldType(types_[f]) && (oracle || types_[f] == TFieldType::ftOraClob)) continue;
       keyFields_.push_back(static_cast<int>(f));
     }
   }
@@ -437,7 +416,7 @@ void TResultEditor::Analyse(const std::string& sql, const std::vector<std::strin
   }
   bool any = false;
   for (size_t f = 0; f < columns_.size(); ++f) {
-    editableFields_[f] = !columns_[f].empty() && !IsBinary(types_[f]);
+    editableFields_[f] = !columns_[f].empty() && !IsBinaryFieldType(types_[f]);
     any = any || editableFields_[f];
   }
   if (!any) {

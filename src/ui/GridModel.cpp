@@ -240,18 +240,8 @@ QString TQueryGridModel::FieldName(int column) const {
 }
 
 bool TQueryGridModel::IsViewerColumn(int column) const {
-  switch (FieldType(column)) {
-    case TFieldType::ftMemo:
-    case TFieldType::ftWideMemo:
-    case TFieldType::ftFmtMemo:
-    case TFieldType::ftOraClob:
-    case TFieldType::ftBlob:
-    case TFieldType::ftOraBlob:
-    case TFieldType::ftGraphic:
-    case TFieldType::ftBytes:
-    case TFieldType::ftVarBytes: return true;
-    default: return false;
-  }
+  const TFieldType type = FieldType(column);
+  return IsBinaryFieldType(type) || IsLongTextFieldType(type);
 }
 
 QVariant TQueryGridModel::data(const QModelIndex& index, int role) const {

@@ -45,4 +45,25 @@ TFieldType FieldTypeFromName(std::string_view name) {
   return TFieldType::ftUnknown;
 }
 
+bool IsBinaryFieldType(TFieldType t) {
+  switch (t) {
+    case TFieldType::ftBlob:
+    case TFieldType::ftOraBlob:
+    case TFieldType::ftGraphic:
+    case TFieldType::ftBytes:
+    case TFieldType::ftVarBytes: return true;
+    default: return false;
+  }
+}
+
+bool IsLongTextFieldType(TFieldType t) {
+  switch (t) {
+    case TFieldType::ftMemo:
+    case TFieldType::ftWideMemo:
+    case TFieldType::ftFmtMemo:
+    case TFieldType::ftOraClob: return true;
+    default: return false;
+  }
+}
+
 }  // namespace qm

@@ -47,6 +47,10 @@ enum class TFieldType {
   ftSingle,
 };
 
+// Binary values (blobs, raw bytes) and long texts (memos, CLOBs).
+bool IsBinaryFieldType(TFieldType t);
+bool IsLongTextFieldType(TFieldType t);
+
 // "ftString" for TFieldType::ftString, ...
 const char* FieldTypeName(TFieldType t);
 // Inverse of FieldTypeName (exact, case-insensitive); ftUnknown when unknown.
