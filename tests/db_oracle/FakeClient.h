@@ -70,7 +70,8 @@ class FakeClient {
   long Count(const std::string& what) { return Fn<long (*)(const char*)>("FakeOci_Count")(what.c_str()); }
   // The next call matching match hangs until OCIBreak (it then fails with
   // ORA-01013) or Release: "@attach", "@logon", "@fetch", or part of a
-  // statement text. WaitBlocked: true when a call hangs within ms.
+  // statement text; a leading '!' makes the call deaf to OCIBreak.
+  // WaitBlocked: true when a call hangs within ms.
   void BlockNext(const std::string& match) { Fn<void (*)(const char*)>("FakeOci_BlockNext")(match.c_str()); }
   bool WaitBlocked(int ms) { return Fn<int (*)(int)>("FakeOci_WaitBlocked")(ms) != 0; }
   void Release() { Fn<void (*)()>("FakeOci_Release")(); }

@@ -429,6 +429,7 @@ struct FBlock {
   std::mutex m;
   std::condition_variable cv;
   std::string match;  // "@attach", "@logon", "@fetch" or part of a statement text
+  bool deaf = false;  // the break does not reach the call (only a release)
   bool waiting = false;
   bool broken = false;
   bool released = false;
@@ -811,11 +812,13 @@ void FakeOci_SetQuiet(int on) { S().quiet = on != 0; }
 // The next call matching match hangs until OCIBreak (then ORA-01013) or
 // FakeOci_Release (then it goes on as usual). match: "@attach"
 // (OCIServerAttach), "@logon" (OCISessionBegin), "@fetch" (OCIStmtFetch2),
-// or part of a statement text (OCIStmtExecute).
+// or part of a statement text (OCIStmtExecute); with a leading '!' the
+// break does not reach the call (it ends only by FakeOci_Release).
 void FakeOci_BlockNext(const char* match) {
   FBlock& b = Blocker();
   std::lock_guard<std::mutex> lock(b.m);
-  b.match = match;
+  b.deaf = match[0] == '!';
+  b.match = b.deaf ? match + 1 : match;
   b.broken = b.released = false;
 }
 // Waits up to ms milliseconds for a call to hang; 1 when one does.
@@ -1595,7 +1598,7 @@ sword OCIBreak(void* hndlp, OCIError*) {
   Log("OCIBreak type=%u", hndlp ? static_cast<FHandle*>(hndlp)->type : 0u);
   FBlock& b = Blocker();
   std::lock_guard<std::mutex> lock(b.m);
-  if (b.waiting) {
+  if (b.waiting && !b.deaf) {
     b.broken = true;
     b.cv.notify_all();
   }
