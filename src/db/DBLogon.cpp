@@ -146,6 +146,12 @@ bool TDBLogon::LogonFromParams(const TParamList& params) {
 }
 
 bool TDBLogon::LogonFromDialog(const std::string& role, const std::function<void(TUniConnection&)>& connect) {
+  if (!ConnectFromDialog(connect)) return false;
+  RememberDialogLogon(role);
+  return true;
+}
+
+bool TDBLogon::ConnectFromDialog(const std::function<void(TUniConnection&)>& connect) {
   LogonOption->ApplyToConnections(*Connection, *SSHConnection);
   if (LogonOption->UseSSH) {
     SSHConnection->DestPort = Connection->Port;
@@ -157,7 +163,10 @@ bool TDBLogon::LogonFromDialog(const std::string& role, const std::function<void
     connect(*Connection);
   else
     Connection->Connect();
-  if (!Connection->Connected()) return false;
+  return Connection->Connected();
+}
+
+void TDBLogon::RememberDialogLogon(const std::string& role) {
   const std::string key = GetConnectionKey();
   try {
     LogonOption->SaveToRegistry(key);
@@ -168,7 +177,6 @@ bool TDBLogon::LogonFromDialog(const std::string& role, const std::function<void
     GlobalLogger().Error(e.what());
   }
   GlobalLogger().Debug(LogonOption->GetDescription());
-  return true;
 }
 
 bool TDBLogon::EnsureConnected() {

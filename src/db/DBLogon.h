@@ -37,6 +37,13 @@ class TDBLogon {
   // recent-logons list and as the last logon of role, and log the options'
   // description. Errors propagate; nothing is remembered then.
   bool LogonFromDialog(const std::string& role, const std::function<void(TUniConnection&)>& connect = {});
+  // The same in two halves, for a dialog that connects on a worker thread
+  // and may give up waiting: ConnectFromDialog applies the options, opens
+  // the tunnel and connects, and writes no settings; RememberDialogLogon,
+  // called on the window's thread after a connect that stands (not
+  // cancelled), remembers it and logs the options' description.
+  bool ConnectFromDialog(const std::function<void(TUniConnection&)>& connect = {});
+  void RememberDialogLogon(const std::string& role);
   // Checks the connection (the kind's test statement, else the connected
   // state) and reopens it when needed. Never raises: a failed reopen is
   // shown through the message handler and false returned.

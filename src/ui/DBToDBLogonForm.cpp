@@ -23,6 +23,10 @@ TLogonFormBase* FormOf(TDBObjectFactory* factory) {
 }
 
 bool IsConnected(TDBObjectFactory* factory) {
+  // A side whose stopped connect still winds down is not connected (its
+  // worker owns the connection until then).
+  const TLogonFormBase* form = FormOf(factory);
+  if (form && form->ConnectWorkerRunning()) return false;
   return factory && factory->GetLogon() && factory->GetLogon()->IsConnected();
 }
 
@@ -64,6 +68,7 @@ TDBToDBLogonForm::TDBToDBLogonForm(TDBObjectFactory* source, std::vector<TDBObje
   ui_->cbbTargetKind->setVisible(targets_.size() > 1);
   connect(ui_->cbbTargetKind, &QComboBox::activated, this, [this](int index) { ChooseTarget(index); });
   connect(ui_->btConnect, &QPushButton::clicked, this, [this] { OkClicked(); });
+  // While a side connects, Cancel stops that connect; otherwise it closes.
   connect(ui_->btCancel, &QPushButton::clicked, this, [this] { reject(); });
   connect(ui_->btnHelp, &QPushButton::clicked, this, [this] {
     const QString caption = ui_->pgcDB->tabText(ui_->pgcDB->currentIndex());
@@ -134,7 +139,14 @@ void TDBToDBLogonForm::OkClicked() {
 }
 
 void TDBToDBLogonForm::reject() {
-  if (connecting_) return;  // a connect in progress finishes first
+  if (connecting_) {
+    // Cancel (or Esc) while a side connects stops that connect; the window
+    // stays, and a second Cancel closes it.
+    if (sourceForm_) sourceForm_->CancelConnect();
+    for (TLogonFormBase* f : targetForms_)
+      if (f) f->CancelConnect();
+    return;
+  }
   QDialog::reject();
 }
 
@@ -148,10 +160,9 @@ void TDBToDBLogonForm::closeEvent(QCloseEvent* event) {
 
 void TDBToDBLogonForm::ConnectingChanged(bool connecting) {
   connecting_ = connecting;
-  // Nothing else is touched while a side connects.
+  // Nothing else is touched while a side connects; Cancel stops it.
   ui_->pgcDB->setEnabled(!connecting);
   ui_->btConnect->setEnabled(!connecting);
-  ui_->btCancel->setEnabled(!connecting);
   ui_->btnHelp->setEnabled(!connecting);
 }
 

@@ -3,7 +3,8 @@
 // source side's kind dialog; the target tab a kind choice (the program's
 // target kind first, SQLite besides) above the dialog of the chosen kind.
 // Shown modally by the main window; Execute answers whether both sides are
-// connected afterwards.
+// connected afterwards. While a side connects the window answers and its
+// Cancel (or Esc) stops that connect instead of closing the window.
 #include <QDialog>
 #include <memory>
 #include <vector>

@@ -54,16 +54,11 @@ bool TQueryGridModel::canFetchMore(const QModelIndex& parent) const {
   return !parent.isValid() && !failed_ && !fetching_ && query_ && query_->Active() && !query_->Eof();
 }
 
-void TQueryGridModel::ReadRows(int count) {
+void TQueryGridModel::ReadRows(TBlock& block, int count, int& read) {
   const int columns = static_cast<int>(types_.size());
-  int read = 0;
-  while (read < count && !failed_ && query_ && query_->Active() && !query_->Eof()) {
-    if (rows_ % kFetchBlock == 0) {
-      blocks_.emplace_back();
-      blocks_.back().Ends.reserve(static_cast<size_t>(kFetchBlock * columns));
-      blocks_.back().Nulls.reserve(static_cast<size_t>(kFetchBlock * columns));
-    }
-    TBlock& block = blocks_.back();
+  block.Ends.reserve(static_cast<size_t>(kFetchBlock * columns));
+  block.Nulls.reserve(static_cast<size_t>(kFetchBlock * columns));
+  while (read < count && query_ && query_->Active() && !query_->Eof()) {
     for (int c = 0; c < columns; ++c) {
       TUniField& field = query_->Fields(c);
       const bool null = field.IsNull();
@@ -76,11 +71,10 @@ void TQueryGridModel::ReadRows(int count) {
       block.Ends.push_back(static_cast<uint32_t>(block.Data.size()));
       block.Nulls.push_back(null);
     }
-    ++rows_;
     ++read;
     query_->Next();
   }
-  if (!blocks_.empty() && (rows_ % kFetchBlock == 0 || query_->Eof())) blocks_.back().Data.shrink_to_fit();
+  block.Data.shrink_to_fit();
 }
 
 void TQueryGridModel::fetchMore(const QModelIndex& parent) {
@@ -91,19 +85,27 @@ void TQueryGridModel::fetchMore(const QModelIndex& parent) {
   QString error;
   fetching_ = true;
   if (OnFetchStart) OnFetchStart();
+  // Every read but the last fills a whole block, so a read starts a block
+  // of its own; it touches only that block and the query (RunRead may run
+  // it on another thread while the view reads the rows before it).
+  TBlock block;
+  int read = 0;
   try {
-    ReadRows(kFetchBlock);
+    const std::function<void()> readBlock = [&] { ReadRows(block, kFetchBlock, read); };
+    if (RunRead)
+      RunRead(readBlock);
+    else
+      readBlock();
   } catch (const std::exception& e) {
     error = ToQString(e.what());
     failed_ = true;
   }
   fetching_ = false;
   if (OnFetchEnd) OnFetchEnd();
-  const int read = rows_ - before;
   if (read > 0) {
-    // Rows already stored; the view is told about them in one go.
-    rows_ = before;
+    // The view is told about the new rows in one go.
     beginInsertRows(QModelIndex(), before, before + read - 1);
+    blocks_.push_back(std::move(block));
     rows_ = before + read;
     endInsertRows();
   }

@@ -94,6 +94,10 @@ class TQueryGridModel : public QAbstractTableModel {
   // meanwhile); no further read starts until the current one ended.
   std::function<void()> OnFetchStart;
   std::function<void()> OnFetchEnd;
+  // Runs one read of rows (set by an owner that reads on a worker thread
+  // while the window answers); empty: the read runs here. The read uses
+  // only the query and a block of its own.
+  std::function<void(const std::function<void()>& read)> RunRead;
 
  signals:
   // Reading the next rows failed with this message; the result ends there.
@@ -107,8 +111,9 @@ class TQueryGridModel : public QAbstractTableModel {
     std::vector<uint32_t> Ends;   // end of every cell in Data, row-major
     std::vector<bool> Nulls;      // one per cell
   };
-  // Stores up to count more rows of the query (rows_ counts them).
-  void ReadRows(int count);
+  // Reads up to count more rows of the query into block; read counts them
+  // (also when a row fails).
+  void ReadRows(TBlock& block, int count, int& read);
   // A cell as read, or as an accepted edit left it.
   std::string_view StoredText(int row, int column) const;
   bool StoredNull(int row, int column) const;

@@ -4,12 +4,16 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QIntValidator>
 #include <QLabel>
 #include <QPushButton>
 #include <QUrl>
+#include <atomic>
+#include <chrono>
 #include <exception>
+#include <thread>
 
 #include "db/DBLogon.h"
 #include "db/LogonOption.h"
@@ -89,7 +93,31 @@ void OpenHelpTopic(const QString& topic) {
 
 // ---- TLogonFormBase
 
+struct TLogonFormBase::TConnectJob {
+  std::thread Thread;
+  std::atomic<bool> Finished{false};  // the work is over (set by the worker)
+  bool Joined = false;                // window thread only, as below
+  bool Stopped = false;               // CancelConnect gave up waiting
+  std::exception_ptr Error;           // read after the join
+};
+
 TLogonFormBase::TLogonFormBase(QWidget* parent) : QWidget(parent) {}
+
+TLogonFormBase::~TLogonFormBase() {
+  if (!job_) return;
+  if (!job_->Joined) {
+    // The program ends while a connect runs: it is interrupted (again now
+    // and then, should the first request come before the call it must
+    // stop) and joined; detaching it would leave it on a connection that
+    // goes away with the logon.
+    for (int turn = 0; !job_->Finished; ++turn) {
+      if (turn % 20 == 0 && Connection) Connection->Interrupt();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    job_->Thread.join();
+  }
+  job_.reset();
+}
 
 void TLogonFormBase::SetConnection(TUniConnection* connection) {
   TDBLogonForm::SetConnection(connection);
@@ -141,7 +169,8 @@ void TLogonFormBase::SetStatus(const QString& text, const char* color) {
 }
 
 void TLogonFormBase::ShowState() {
-  const bool connected = Connection && Connection->Connected();
+  // A stopped connect still winding down owns the connection.
+  const bool connected = !job_ && Connection && Connection->Connected();
   if (connected)
     SetStatus(mode_ == TFormUseMode::fumConfig ? uimsg::kSuccessful : uimsg::kConnected, "green");
   else
@@ -155,27 +184,64 @@ bool TLogonFormBase::Invalid(QWidget* control, const char* message) {
 }
 
 bool TLogonFormBase::ConnectClicked() {
-  if (connecting_ || !Logon || !Connection) return false;
+  if (connecting_ || job_ || !Logon || !Connection) return false;
   if (!ValidateControls()) return false;
   SetStatus(uimsg::kConnecting, nullptr);
   if (lblConnect_) lblConnect_->repaint();
   QApplication::setOverrideCursor(Qt::BusyCursor);
   connecting_ = true;
+  cancelRequested_ = false;
   emit connectingChanged(true);
   std::string error;
   try {
     BeforeConnect();
     ControlsToOptions();
     TDBLogon* logon = Logon;
-    const std::string role = role_;
     const auto step = ConnectStep();
-    RunKeepingWindowAlive([logon, role, step] { logon->LogonFromDialog(role, step); });
+    job_ = std::make_unique<TConnectJob>();
+    TConnectJob* job = job_.get();
+    auto work = [this, job, logon, step] {
+      try {
+        logon->ConnectFromDialog(step);
+      } catch (...) {
+        job->Error = std::current_exception();
+      }
+      job->Finished = true;
+      // Queued: handled on the window thread; dropped with this form, whose
+      // destructor joins first.
+      QMetaObject::invokeMethod(this, [this] { JobEnded(); }, Qt::QueuedConnection);
+    };
+    try {
+      job->Thread = std::thread(work);
+    } catch (...) {
+      job_.reset();  // no worker: nothing to wait for
+      throw;
+    }
+    QEventLoop loop;
+    waitLoop_ = &loop;
+    loop.exec();
+    waitLoop_ = nullptr;
+    // The loop also ends when the program quits: the connect is stopped.
+    if (!cancelRequested_ && !(job_ && job_->Joined)) CancelConnect();
+    if (!cancelRequested_) {
+      const std::exception_ptr failure = job_->Error;
+      job_.reset();
+      if (failure) std::rethrow_exception(failure);
+      if (Connection->Connected()) Logon->RememberDialogLogon(role_);
+    }
   } catch (const std::exception& e) {
     error = std::string(e.what()) + GetErrorHint();
   }
   QApplication::restoreOverrideCursor();
   connecting_ = false;
   emit connectingChanged(false);
+  if (cancelRequested_) {
+    // The worker may still run: no second connect until it ended.
+    if (btnConnect_ && job_) btnConnect_->setEnabled(false);
+    SetStatus(uimsg::kNotConnected, nullptr);
+    emit stateChanged();
+    return false;
+  }
   if (!error.empty()) {
     SetStatus(uimsg::kCannotConnect, "red");
     GlobalLogger().Error(error);
@@ -188,6 +254,47 @@ bool TLogonFormBase::ConnectClicked() {
   const bool connected = Connection->Connected();
   if (connected && mode_ == TFormUseMode::fumSingleLogon) window()->close();
   return connected;
+}
+
+void TLogonFormBase::CancelConnect() {
+  if (!connecting_ || !job_ || job_->Joined || job_->Stopped) return;
+  job_->Stopped = true;
+  cancelRequested_ = true;
+  Connection->Interrupt();
+  SetStatus(uimsg::kNotConnected, nullptr);
+  if (waitLoop_) waitLoop_->quit();
+}
+
+void TLogonFormBase::JobEnded() {
+  if (!job_ || job_->Joined) return;
+  job_->Thread.join();
+  job_->Joined = true;
+  if (job_->Stopped)
+    FinishStoppedJob();
+  else if (waitLoop_)
+    waitLoop_->quit();
+}
+
+void TLogonFormBase::FinishStoppedJob() {
+  const std::exception_ptr failure = job_->Error;
+  job_.reset();
+  if (failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+      // Not shown: the user stopped this connect.
+      GlobalLogger().Info(uimsg::kConnectStoppedLog + std::string(e.what()));
+    }
+  }
+  if (Connection && Connection->Connected()) {
+    // Connected after all, but nobody waits for it: closed again, and
+    // nothing of it is remembered.
+    GlobalLogger().Info(uimsg::kConnectStoppedOpenLog + Connection->ProviderName);
+    Logon->Disconnect();
+  }
+  if (btnConnect_) btnConnect_->setEnabled(true);
+  if (!connecting_) ShowState();
+  emit stateChanged();
 }
 
 void TLogonFormBase::BindRecentCombo(QComboBox* combo) {

@@ -14,6 +14,7 @@
 class QLabel;
 class QPushButton;
 class QComboBox;
+class QEventLoop;
 
 namespace Ui {
 class TSqliteLogonForm;
@@ -40,6 +41,9 @@ class TLogonFormBase : public QWidget, public TDBLogonForm {
 
  public:
   explicit TLogonFormBase(QWidget* parent = nullptr);
+  // A connect still running on its worker is interrupted and waited for
+  // (never left running: it uses the logon's connection).
+  ~TLogonFormBase() override;
   // Remembers the connection, then InitControls.
   void SetConnection(TUniConnection* connection) override;
   // Finds lblConnect, btnConnect and btnHelp by name, wires them and applies
@@ -50,8 +54,22 @@ class TLogonFormBase : public QWidget, public TDBLogonForm {
   void ShowState();
   // The connect button: validates, connects through the logon (the window
   // keeps answering meanwhile) and shows the state. A failure shows its
-  // message with the kind's hint; false then.
+  // message with the kind's hint; false then. The logon is remembered (last
+  // logon, recent logons) only after a connect that was not stopped.
+  //
+  // The connect runs on a worker thread; this returns when it ended, or at
+  // once when CancelConnect stops waiting for it (false then). A stopped
+  // connect is interrupted (Oracle: also while attaching or logging on);
+  // when its worker ends, a connection it opened anyway is closed again.
+  // Until then the worker owns the connection: no second connect starts
+  // and the side counts as not connected.
   bool ConnectClicked();
+  // Stops waiting for the connect in progress: the connection is
+  // interrupted and the status is "Not Connected." at once. Nothing when no
+  // connect runs or it has already ended.
+  void CancelConnect();
+  // A connect's worker still runs (also after CancelConnect).
+  bool ConnectWorkerRunning() const { return job_ != nullptr; }
   // "Source", "Dest" or empty: under which role the last logon is kept.
   void SetRole(const std::string& role) { role_ = role; }
   const std::string& Role() const { return role_; }
@@ -89,6 +107,15 @@ class TLogonFormBase : public QWidget, public TDBLogonForm {
   TFormUseMode mode_ = TFormUseMode::fumMultiLogon;
   std::string role_;
   bool connecting_ = false;
+  // The connect on its worker; lives until the worker was joined.
+  struct TConnectJob;
+  std::unique_ptr<TConnectJob> job_;
+  QEventLoop* waitLoop_ = nullptr;  // ConnectClicked waits in it
+  bool cancelRequested_ = false;    // for the ConnectClicked that waits
+  // The worker ended (queued from it): join, then hand the outcome to the
+  // waiting ConnectClicked or tidy up after a stopped connect.
+  void JobEnded();
+  void FinishStoppedJob();
 };
 
 class TSqliteLogonForm : public TLogonFormBase {

@@ -36,6 +36,7 @@
 #include "registry/factory/DBObjectFactory.h"
 #include "ui/DefinedValuesDialog.h"
 #include "ui/GridModel.h"
+#include "ui/KeepAlive.h"
 #include "ui/SqlWindowMessages.h"
 #include "ui/TextViewer.h"
 #include "ui_SqlWindow.h"
@@ -153,7 +154,9 @@ class ECancelled : public Exception {
 }  // namespace
 
 // While a run lasts the connection calls back as SQLite works: pending
-// events run, and a Cancel interrupts the statement.
+// events run, and a Cancel interrupts the statement. A connection that
+// cannot call back (Oracle) has the run's database calls made on a worker
+// instead (RunDb).
 class TSqlForm::TRunGuard {
  public:
   explicit TRunGuard(TSqlForm& form) : form_(form) {
@@ -162,14 +165,14 @@ class TSqlForm::TRunGuard {
     form_.ui_->actRunSql->setEnabled(false);
     form_.ui_->actCancel->setEnabled(true);
     form_.pumpTimer_.start();
-    if (form_.connection_)
-      form_.connection_->SetProgressHandler([this] {
-        form_.Pump();
-        return form_.cancel_;
-      });
+    form_.dbOnWorker_ = form_.connection_ && !form_.connection_->SetProgressHandler([this] {
+      form_.Pump();
+      return form_.cancel_;
+    });
   }
   ~TRunGuard() {
     if (form_.connection_) form_.connection_->SetProgressHandler({});
+    form_.dbOnWorker_ = false;
     form_.running_ = false;
     form_.ui_->actRunSql->setEnabled(true);
     form_.ui_->actCancel->setEnabled(false);
@@ -281,8 +284,10 @@ void TSqlForm::Bind() {
   // The changes of a row are written when another row becomes current.
   connect(ui_->SqlGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current, const QModelIndex&) {
+            // Not while the grid reads rows: the connection is busy then and
+            // the changes wait for the next row change, Post or Run.
             const int pending = model_->PendingRow();
-            if (pending >= 0 && pending != current.row()) Post();
+            if (pending >= 0 && pending != current.row() && !running_) Post();
           });
   connect(ui_->actFont, &QAction::triggered, this, [this] {
     bool ok = false;
@@ -310,6 +315,7 @@ void TSqlForm::Bind() {
     if (!running_) fetchGuard_ = std::make_unique<TRunGuard>(*this);
   };
   model_->OnFetchEnd = [this] { fetchGuard_.reset(); };
+  model_->RunRead = [this](const std::function<void()>& read) { RunDb(read); };
   connect(model_, &TQueryGridModel::FetchFailed, this, [this](const QString& message) {
     AddInfo(message, true);
     AddInfo(QString(), true);
@@ -370,9 +376,24 @@ void TSqlForm::Pump(bool now) {
 void TSqlForm::Cancel() {
   if (!running_) return;
   cancel_ = true;
-  // Other engines are stopped by the connection; SQLite stops at its next
-  // call back (an interrupt there could also hit a later statement).
-  if (connection_ && kind_ != "Sqlite") connection_->Interrupt();
+  // A call on the worker is stopped by the connection (it fails with the
+  // engine's message); SQLite stops at its next call back (an interrupt
+  // there could also hit a later statement).
+  if (connection_ && dbOnWorker_) connection_->Interrupt();
+}
+
+void TSqlForm::RunDb(const std::function<void()>& work) {
+  if (!dbOnWorker_) {
+    work();
+    return;
+  }
+  // Only this window takes input meanwhile: nothing else may start work on
+  // the connection the worker uses. Should the program quit meanwhile, the
+  // call is interrupted and waited for.
+  TInputFence fence(this);
+  RunKeepingWindowAlive(work, [this] {
+    if (connection_) connection_->Interrupt();
+  });
 }
 
 void TSqlForm::keyPressEvent(QKeyEvent* event) {
@@ -545,28 +566,35 @@ void TSqlForm::RunScript(const std::string& text) {
   TUniScript script(connection_);
   script.SQL = text;
   script.DataSet = &qrySql_;
+  // The handlers touch the window: from a worker (RunDb) they run on the
+  // window thread while the worker waits.
   script.OnError = [this](const Exception& e, std::string_view, TErrorAction& action) {
-    AddInfo(ToQString(e.Message()), true);
-    AddInfo(QString(), true);
+    RunOnWindowThread([&] {
+      AddInfo(ToQString(e.Message()), true);
+      AddInfo(QString(), true);
+    });
     action = eaAbort;
   };
   script.OnStatement = [this](std::string_view, int64_t rows) {
-    const int64_t before = totalAffected_;
-    totalAffected_ += rows;
-    if (totalAffected_ / 1000 != before / 1000) {
-      ui_->memInfo->setPlainText(sqlwin::kExecutingPrefix + QString::number(totalAffected_) + sqlwin::kAffectedSuffix);
-      Pump(true);
-    } else {
-      Pump();
-    }
-    if (cancel_) throw ECancelled("interrupted");
+    RunOnWindowThread([&] {
+      const int64_t before = totalAffected_;
+      totalAffected_ += rows;
+      if (totalAffected_ / 1000 != before / 1000) {
+        ui_->memInfo->setPlainText(sqlwin::kExecutingPrefix + QString::number(totalAffected_) +
+                                   sqlwin::kAffectedSuffix);
+        Pump(true);
+      } else {
+        Pump();
+      }
+      if (cancel_) throw ECancelled("interrupted");
+    });
   };
   // A script's last statement that returns rows is opened on the grid's
   // query without counting (its text is not a query of its own).
   qrySql_.QueryRecCount = false;
   countRecords_ = false;
   try {
-    script.Execute();
+    RunDb([&] { script.Execute(); });
   } catch (const std::exception& e) {
     AddInfo(ToQString(e.what()), true);
     AddInfo(QString(), true);
@@ -586,10 +614,10 @@ void TSqlForm::RunQuery(const std::string& text) {
   };
   try {
     try {
-      open();
+      RunDb(open);
     } catch (const std::exception& e) {
       if (Trimmed(e.what()) != sqlwin::kInvalidExpression) throw;
-      open();
+      RunDb(open);
     }
     querySql_ = text;
   } catch (const std::exception& e) {
@@ -781,6 +809,9 @@ bool TSqlForm::Post() {
   CommitOpenEditor();
   const int row = model_->PendingRow();
   if (row < 0) return true;
+  // The connection is in use by a run or a read of rows: the changes stay
+  // pending.
+  if (running_) return false;
   try {
     if (!editor_) throw Exception(ToStdString(readOnlyReason_));
     editor_->Update(model_->StoredValues(row), model_->PendingChanges());
@@ -803,7 +834,7 @@ void TSqlForm::CancelEdit() { model_->DiscardPending(); }
 void TSqlForm::PasteToGrid() {
   const QModelIndex current = ui_->SqlGrid->currentIndex();
   if (!current.isValid() || !model_->IsEditableColumn(current.column())) return;
-  if (model_->PendingRow() >= 0 && model_->PendingRow() != current.row() && !Post()) return;
+  if (model_->PendingRow() >= 0 && model_->PendingRow() != current.row() && (running_ || !Post())) return;
   model_->setData(current, QGuiApplication::clipboard()->text());
 }
 

@@ -4,13 +4,25 @@
 // the result rows in a grid (read as they are scrolled to) or messages with
 // the affected rows and the elapsed time.
 //
-// Everything runs on the window's thread. While SQL runs the window keeps
-// answering: SQLite calls back while it works (also while the grid reads
-// more rows as it is scrolled), scripts report every statement, and each of
-// them lets pending events run at most every PumpIntervalMs. Cancel (or Esc in the window)
-// stops a running SQLite statement at once and a script before its next
-// statement. While running the window refuses to close and Run does
-// nothing.
+// While SQL runs the window keeps answering. SQLite calls back while it
+// works (also while the grid reads more rows as it is scrolled), scripts
+// report every statement, and each of them lets pending events run at most
+// every PumpIntervalMs; everything stays on the window's thread. A
+// connection that cannot call back during a statement (Oracle) has each
+// database call of a run (opening the query, the script's statements, the
+// grid's reading of the next rows) made on a worker thread while the
+// window thread processes events; the script's reports come back to the
+// window thread. Cancel (or Esc in the window) stops a running SQLite
+// statement at once, an Oracle call at once through the connection's
+// Interrupt (it fails with the server's message, shown in memInfo like any
+// error), and a script before its next statement. While running the window
+// refuses to close and Run does nothing.
+//
+// The rule for the worker: while a call runs there, nothing else may use
+// the connection. This window touches it only inside the run (Run is
+// refused, the grid reads no rows, closing is refused), and the rest of the
+// program takes no input meanwhile (TInputFence): trees, other SQL windows,
+// logoff and closing the program wait until the call has ended.
 //
 // The rows of a query that reads one table can be edited in the grid (see
 // db/ResultEditor.h for which results and how rows are found): the changes
@@ -20,6 +32,7 @@
 // the status bar, and dropped.
 #include <QElapsedTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -141,6 +154,9 @@ class TSqlForm : public QWidget {
   void MoveTo(int row);
   // Lets pending events run (now, or when PumpIntervalMs passed).
   void Pump(bool now = false);
+  // Makes one database call of a run: here, or on a worker while the
+  // window answers when the connection cannot call back.
+  void RunDb(const std::function<void()>& work);
   // A progress handler on the connection for the length of a run.
   class TRunGuard;
   std::unique_ptr<TRunGuard> fetchGuard_;  // while the grid reads rows
@@ -160,6 +176,7 @@ class TSqlForm : public QWidget {
 
   bool running_ = false;
   bool cancel_ = false;
+  bool dbOnWorker_ = false;  // this run's database calls go to a worker
   bool countRecords_ = false;
   int64_t totalAffected_ = 0;
   qint64 elapsedMs_ = 0;

@@ -75,6 +75,10 @@ inline constexpr const char* kConnected = "Connected.";
 inline constexpr const char* kSuccessful = "Successful!";
 inline constexpr const char* kCannotConnect = "Cannot Connect.";
 inline constexpr const char* kNotConnected = "Not Connected.";
+// Beyond the original window: the log line of a connect the user stopped
+// (the status shows "Not Connected.", no message box).
+inline constexpr const char* kConnectStoppedLog = "Connect stopped by the user: ";
+inline constexpr const char* kConnectStoppedOpenLog = "Connect stopped by the user; closed the connection it opened: ";
 inline constexpr const char* kLogOnToSource = "Please log on to source ";
 inline constexpr const char* kLogOnToTarget = "Please log on to target ";
 inline constexpr const char* kRoleSource = "Source";

@@ -71,14 +71,35 @@ void TUniConnection::Connect() {
   params.Database = Database;
   params.SpecificOptions = SpecificOptions;
   auto conn = provider_->CreateConnection();
-  conn->Open(params);
+  if (conn->InterruptsOpen()) {
+    std::lock_guard<std::mutex> lock(interruptMutex_);
+    connecting_ = conn.get();
+  }
+  struct TConnectingEnd {
+    TUniConnection& c;
+    ~TConnectingEnd() {
+      std::lock_guard<std::mutex> lock(c.interruptMutex_);
+      c.connecting_ = nullptr;
+    }
+  };
+  {
+    TConnectingEnd end{*this};
+    conn->Open(params);
+  }
   if (progress_) conn->SetProgressHandler(progress_);
-  conn_ = std::move(conn);
+  {
+    std::lock_guard<std::mutex> lock(interruptMutex_);
+    conn_ = std::move(conn);
+  }
   inTransaction_ = false;
 }
 
 void TUniConnection::Interrupt() {
-  if (conn_) conn_->Interrupt();
+  std::lock_guard<std::mutex> lock(interruptMutex_);
+  if (connecting_)
+    connecting_->Interrupt();
+  else if (conn_)
+    conn_->Interrupt();
 }
 
 bool TUniConnection::SetProgressHandler(std::function<bool()> handler) {
@@ -98,7 +119,10 @@ void TUniConnection::Close() {
     }
   }
   conn_->Close();
-  conn_.reset();
+  {
+    std::lock_guard<std::mutex> lock(interruptMutex_);
+    conn_.reset();
+  }
   inTransaction_ = false;
 }
 

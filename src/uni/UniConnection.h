@@ -16,10 +16,12 @@
 // never outlive the engine session. Destroying the connection first is
 // allowed; bound objects then have no connection.
 //
-// Not thread-safe: one thread uses a connection and its queries.
+// Not thread-safe: one thread uses a connection and its queries. The one
+// exception is Interrupt, which another thread may call at any time.
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,7 +101,10 @@ class TUniConnection {
   // result is still open (not read to its end nor closed) the interrupt
   // also hits statements started before that result closes, so a caller on
   // the connection's own thread stops a statement by returning true from
-  // the progress handler instead.
+  // the progress handler instead. While Connect runs on another thread, an
+  // engine that can stop a connect (Oracle: an unreachable server, a logon
+  // that hangs) is stopped too and Connect fails with its message; the
+  // others finish the connect.
   void Interrupt();
   // Installs (empty: removes) a handler called now and then while a
   // statement runs inside the engine, also across a later Connect; a
@@ -119,6 +124,10 @@ class TUniConnection {
 
   std::unique_ptr<TUniProvider> provider_;
   std::unique_ptr<TUniProviderConnection> conn_;
+  // Guards conn_ and connecting_ against Interrupt from another thread
+  // (the connection's own thread only takes it to change them).
+  std::mutex interruptMutex_;
+  TUniProviderConnection* connecting_ = nullptr;  // during Connect's open
   bool inTransaction_ = false;
   std::function<bool()> progress_;
   std::vector<TUniConnectionClient*> clients_;

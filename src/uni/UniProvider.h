@@ -195,6 +195,10 @@ class TUniProviderConnection {
   // it then fails with the engine's message. Safe from another thread and
   // from the progress handler; does nothing when no statement runs.
   virtual void Interrupt() {}
+  // True when Interrupt may also be called while Open runs on another
+  // thread, and stops a connect that hangs (an unreachable server): Open
+  // then fails with the engine's message.
+  virtual bool InterruptsOpen() const { return false; }
   // Calls handler now and then while a statement runs inside the engine (a
   // long query, a recursive CTE); a handler returning true interrupts that
   // statement. An empty handler removes it. False when the engine cannot

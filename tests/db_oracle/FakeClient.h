@@ -68,6 +68,13 @@ class FakeClient {
   // "execute", "commit", "rollback", "rollback to savepoint",
   // "temporary lobs" (alive now), "temporary lobs created".
   long Count(const std::string& what) { return Fn<long (*)(const char*)>("FakeOci_Count")(what.c_str()); }
+  // The next call matching match hangs until OCIBreak (it then fails with
+  // ORA-01013) or Release: "@attach", "@logon", "@fetch", or part of a
+  // statement text; a leading '!' makes the call deaf to OCIBreak.
+  // WaitBlocked: true when a call hangs within ms.
+  void BlockNext(const std::string& match) { Fn<void (*)(const char*)>("FakeOci_BlockNext")(match.c_str()); }
+  bool WaitBlocked(int ms) { return Fn<int (*)(int)>("FakeOci_WaitBlocked")(ms) != 0; }
+  void Release() { Fn<void (*)()>("FakeOci_Release")(); }
   std::string Log() { return Fn<const char* (*)()>("FakeOci_Log")(); }
   int LiveHandles() { return Fn<int (*)()>("FakeOci_LiveHandles")(); }
   int PreparedStatements() { return Fn<int (*)()>("FakeOci_PreparedStatements")(); }

@@ -3,7 +3,10 @@
 // OCI documentation), found through config.ini's [Oracle] ClientLibrary.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "FakeClient.h"
 #include "platform/Config.h"
@@ -346,4 +349,60 @@ TEST_F(OracleProvider, InterruptBreaksTheRunningCall) {
   conn.Interrupt();
   EXPECT_NE(fake.Log().find("OCIBreak"), std::string::npos);
   conn.SetProgressHandler({});
+}
+
+// A call that hangs (a long statement, an unreachable server, a logon that
+// waits) is stopped by Interrupt from another thread: it fails with the
+// server's ORA-01013, nothing is left allocated, and the connection works
+// again afterwards. Before the session exists the break goes to the server
+// handle.
+TEST_F(OracleProvider, InterruptFromAnotherThreadStopsAHangingCall) {
+  const std::string cancelled = "ORA-01013: user requested cancel of current operation";
+  struct Case {
+    const char* block;
+    bool connected;  // the call hangs on an open connection
+    const char* brokenHandle;
+  };
+  for (const Case& c : {Case{"@attach", false, "OCIBreak type=8"}, Case{"@logon", false, "OCIBreak type=8"},
+                        Case{"select 1 from dual", true, "OCIBreak type=3"}}) {
+    SCOPED_TRACE(c.block);
+    fake.Reset();
+    if (c.connected) conn.Connect();
+    const int handlesBefore = fake.LiveHandles();
+    fake.BlockNext(c.block);
+    std::string error;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+      try {
+        if (c.connected) {
+          TUniQuery q;
+          q.SetConnection(&conn);
+          q.SetSQL(c.block);
+          q.Open();
+        } else {
+          conn.Connect();
+        }
+      } catch (const std::exception& e) {
+        error = e.what();
+      }
+      done = true;
+    });
+    EXPECT_TRUE(fake.WaitBlocked(10000));
+    conn.Interrupt();
+    for (int i = 0; i < 1000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!done) {
+      ADD_FAILURE() << "the interrupt did not stop the call";
+      fake.Release();
+    }
+    worker.join();
+    EXPECT_NE(error.find(cancelled), std::string::npos) << error;
+    EXPECT_NE(fake.Log().find(c.brokenHandle), std::string::npos) << fake.Log();
+    EXPECT_EQ(conn.Connected(), c.connected);
+    if (!c.connected) {
+      EXPECT_EQ(fake.LiveHandles(), handlesBefore);
+    }
+    conn.Connect();
+    EXPECT_NO_THROW(conn.ExecSQL("delete from t"));
+    conn.Close();
+  }
 }

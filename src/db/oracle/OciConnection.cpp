@@ -104,10 +104,12 @@ void TOciConnection::Connect(const TOciConnectParams& p) {
       throw EOciError(text, code, false);
     }
     auto alloc = [&](void** h, ub4 type, const char* what) {
+      std::lock_guard<std::mutex> lock(breakMutex_);
       sword s = api.OCIHandleAlloc(env_, h, type, 0, nullptr);
       if (s != OCI_SUCCESS) throw EOciError(std::string("Cannot allocate the ") + what + " handle", 0, false);
     };
     alloc(reinterpret_cast<void**>(&err_), OCI_HTYPE_ERROR, "error");
+    alloc(reinterpret_cast<void**>(&breakErr_), OCI_HTYPE_ERROR, "error");
     alloc(reinterpret_cast<void**>(&server_), OCI_HTYPE_SERVER, "server");
     alloc(reinterpret_cast<void**>(&svc_), OCI_HTYPE_SVCCTX, "service context");
     OCISession* session = nullptr;
@@ -136,7 +138,10 @@ void TOciConnection::Connect(const TOciConnectParams& p) {
       api.OCIHandleFree(session, OCI_HTYPE_SESSION);
       throw;
     }
-    session_ = session;
+    {
+      std::lock_guard<std::mutex> lock(breakMutex_);
+      session_ = session;
+    }
     lost_ = false;
     Check(api.OCIAttrSet(svc_, OCI_HTYPE_SVCCTX, session_, 0, OCI_ATTR_SESSION, err_), "OCIAttrSet(SESSION)");
     ub4 cacheSize = p.StatementCacheSize;
@@ -156,6 +161,7 @@ void TOciConnection::Connect(const TOciConnectParams& p) {
 }
 
 void TOciConnection::FreeAll() {
+  std::lock_guard<std::mutex> lock(breakMutex_);
   const auto& api = Api();
   if (session_) {
     if (!lost_) api.OCISessionEnd(svc_, err_, session_, OCI_DEFAULT);
@@ -169,7 +175,9 @@ void TOciConnection::FreeAll() {
   if (svc_) api.OCIHandleFree(svc_, OCI_HTYPE_SVCCTX);
   if (server_) api.OCIHandleFree(server_, OCI_HTYPE_SERVER);
   if (err_) api.OCIHandleFree(err_, OCI_HTYPE_ERROR);
+  if (breakErr_) api.OCIHandleFree(breakErr_, OCI_HTYPE_ERROR);
   if (env_) api.OCIHandleFree(env_, OCI_HTYPE_ENV);
+  breakErr_ = nullptr;
   svc_ = nullptr;
   server_ = nullptr;
   err_ = nullptr;
@@ -207,10 +215,12 @@ bool TOciConnection::Ping() {
 }
 
 void TOciConnection::Break() {
-  if (!Connected()) return;
+  std::lock_guard<std::mutex> lock(breakMutex_);
+  if (!server_ || !breakErr_) return;
   // The outcome shows in the interrupted call; a break that finds nothing
-  // running has nothing to report.
-  Api().OCIBreak(svc_, err_);
+  // running has nothing to report. Before the session exists (attach,
+  // logon) the server handle is the one to break on.
+  Api().OCIBreak(session_ ? static_cast<void*>(svc_) : static_cast<void*>(server_), breakErr_);
 }
 
 void TOciConnection::Commit() {

@@ -8,6 +8,7 @@
 // one execution writes one row or many (with batch errors).
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,8 +71,10 @@ class TOciConnection {
   std::string ServerVersion();
   // A round trip; false when the server cannot be reached.
   bool Ping();
-  // Stops the call now running on this session (OCIBreak): it fails with
-  // ORA-01013. Meant for another thread; does nothing when not connected.
+  // Stops the call now running on this connection (OCIBreak): it fails with
+  // ORA-01013. Meant for another thread, at any time: during Connect it
+  // breaks on the server handle (a hanging attach or logon); does nothing
+  // when no handle exists.
   void Break();
 
   // Explicit transactions. Outside one, every statement commits on success.
@@ -98,6 +101,10 @@ class TOciConnection {
   void FreeAll();
 
   const TOciLibrary& lib_;
+  // Break runs on another thread: handles are created, published and freed
+  // under this lock, and Break uses an error handle of its own.
+  mutable std::mutex breakMutex_;
+  OCIError* breakErr_ = nullptr;
   OCIEnv* env_ = nullptr;
   OCIError* err_ = nullptr;
   OCIServer* server_ = nullptr;

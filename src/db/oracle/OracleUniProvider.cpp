@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <mutex>
 
 #include "platform/Config.h"
 #include "db/oracle/Messages.h"
@@ -344,9 +345,19 @@ class TOracleProviderConnection : public TUniProviderConnection {
     p.Mode = mode == "cmSysDBA"    ? TOciConnectMode::SysDba
              : mode == "cmSysOper" ? TOciConnectMode::SysOper
                                    : TOciConnectMode::Normal;
-    auto conn = std::make_unique<TOciConnection>(lib);
-    conn->Connect(p);
-    conn_ = std::move(conn);
+    // Known before it connects, so that Interrupt can stop a connect that
+    // hangs; a failed connect has freed its handles again.
+    {
+      std::lock_guard<std::mutex> lock(interruptMutex_);
+      conn_ = std::make_unique<TOciConnection>(lib);
+    }
+    try {
+      conn_->Connect(p);
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(interruptMutex_);
+      conn_.reset();
+      throw;
+    }
   }
   void Close() override {
     if (!conn_) return;
@@ -356,12 +367,16 @@ class TOracleProviderConnection : public TUniProviderConnection {
       // The session is gone either way; what the server said is logged.
       GlobalLogger().Error(std::string("Oracle disconnect: ") + e.what());
     }
+    std::lock_guard<std::mutex> lock(interruptMutex_);
     conn_.reset();
   }
   std::string ServerVersion() override { return Conn().ServerVersion(); }
+  // From another thread, also while Open runs.
   void Interrupt() override {
+    std::lock_guard<std::mutex> lock(interruptMutex_);
     if (conn_) conn_->Break();
   }
+  bool InterruptsOpen() const override { return true; }
   void StartTransaction() override { Conn().StartTransaction(); }
   void Commit() override {
     try {
@@ -428,6 +443,9 @@ class TOracleProviderConnection : public TUniProviderConnection {
     return *conn_;
   }
   std::unique_ptr<TOciConnection> conn_;
+  // conn_ is changed on the connection's thread only; this keeps Interrupt
+  // from another thread away while it changes.
+  std::mutex interruptMutex_;
 };
 
 }  // namespace

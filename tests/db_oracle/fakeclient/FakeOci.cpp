@@ -42,15 +42,22 @@
 // '?'); a LOB read or write in the wrong form fails (ORA-24806); the
 // dead-session errors end the session; reading a batch error's row offset
 // through the error handle that holds the batch errors resets that handle.
+//
+// A call can be made to hang as a long statement or an unreachable server
+// does (FakeOci_BlockNext): it waits until OCIBreak is called from another
+// thread and then fails with ORA-01013, as a real server answers a break.
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -205,12 +212,20 @@ FState& S() {
   return *s;
 }
 
+// OCIBreak comes from another thread than the call it stops: the call log
+// takes one writer at a time.
+std::mutex& LogMutex() {
+  static auto* m = new std::mutex();
+  return *m;
+}
+
 void Log(const char* fmt, ...) {
   char buf[4096];
   va_list ap;
   va_start(ap, fmt);
   vsnprintf(buf, sizeof buf, fmt, ap);
   va_end(ap);
+  std::lock_guard<std::mutex> lock(LogMutex());
   S().log += buf;
   S().log += '\n';
 }
@@ -407,6 +422,43 @@ std::string ThroughDatabaseCharset(const std::string& v) {
 bool SessionAlive(FSvc* svc) {
   return svc && svc->session && svc->session->begun && svc->server && !svc->server->dead;
 }
+
+// ---- a call that hangs until OCIBreak (FakeOci_BlockNext)
+
+struct FBlock {
+  std::mutex m;
+  std::condition_variable cv;
+  std::string match;  // "@attach", "@logon", "@fetch" or part of a statement text
+  bool deaf = false;  // the break does not reach the call (only a release)
+  bool waiting = false;
+  bool broken = false;
+  bool released = false;
+};
+
+FBlock& Blocker() {
+  static auto* b = new FBlock();
+  return *b;
+}
+
+// The call what (a statement text, or "@attach" / "@logon" / "@fetch")
+// waits when the pending block matches it (once). True when OCIBreak ended
+// the wait: the call then fails with ORA-01013.
+bool WaitIfBlocked(const std::string& what) {
+  FBlock& b = Blocker();
+  std::unique_lock<std::mutex> lock(b.m);
+  if (b.match.empty()) return false;
+  if (b.match[0] == '@' ? what != b.match : !Contains(what, b.match)) return false;
+  b.match.clear();
+  b.waiting = true;
+  b.broken = b.released = false;
+  b.cv.notify_all();
+  b.cv.wait(lock, [&] { return b.broken || b.released; });
+  b.waiting = false;
+  b.cv.notify_all();
+  return b.broken;
+}
+
+constexpr const char* kCancelled = "ORA-01013: user requested cancel of current operation";
 
 // ---- the catalog of QM_FAKE_OCI_CATALOG
 
@@ -756,6 +808,33 @@ extern "C" {
 // ------------------------------------------------------------ control
 
 void FakeOci_SetQuiet(int on) { S().quiet = on != 0; }
+// ---- hanging calls
+// The next call matching match hangs until OCIBreak (then ORA-01013) or
+// FakeOci_Release (then it goes on as usual). match: "@attach"
+// (OCIServerAttach), "@logon" (OCISessionBegin), "@fetch" (OCIStmtFetch2),
+// or part of a statement text (OCIStmtExecute); with a leading '!' the
+// break does not reach the call (it ends only by FakeOci_Release).
+void FakeOci_BlockNext(const char* match) {
+  FBlock& b = Blocker();
+  std::lock_guard<std::mutex> lock(b.m);
+  b.deaf = match[0] == '!';
+  b.match = b.deaf ? match + 1 : match;
+  b.broken = b.released = false;
+}
+// Waits up to ms milliseconds for a call to hang; 1 when one does.
+int FakeOci_WaitBlocked(int ms) {
+  FBlock& b = Blocker();
+  std::unique_lock<std::mutex> lock(b.m);
+  return b.cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return b.waiting; }) ? 1 : 0;
+}
+// Lets a hanging call go on as if nothing happened.
+void FakeOci_Release() {
+  FBlock& b = Blocker();
+  std::lock_guard<std::mutex> lock(b.m);
+  b.match.clear();
+  b.released = true;
+  b.cv.notify_all();
+}
 // ---- bind rules
 // The column behind this bind is NVARCHAR2/NCHAR/NCLOB.
 void FakeOci_SetNationalBind(const char* name) { S().nationalBinds.insert(Upper(name)); }
@@ -793,6 +872,7 @@ long FakeOci_Count(const char* what) {
 }
 
 void FakeOci_Reset() {
+  FakeOci_Release();
   auto& s = S();
   s.quiet = false;
   s.valueRules.clear();
@@ -1122,6 +1202,10 @@ sword OCIErrorGet(void* hndlp, ub4 recordno, OraText* sqlstate, sb4* errcodep, O
 sword OCIServerAttach(OCIServer* srvhp, OCIError* errhp, const OraText* dblink, sb4 dblink_len, ub4 mode) {
   std::string link(reinterpret_cast<const char*>(dblink), size_t(dblink_len));
   Log("OCIServerAttach dblink=%s mode=%u", link.c_str(), mode);
+  if (WaitIfBlocked("@attach")) {
+    SetError(reinterpret_cast<FError*>(errhp), 1013, kCancelled);
+    return OCI_ERROR;
+  }
   if (const FRule* r = FindRule("@attach", -1)) {
     SetError(reinterpret_cast<FError*>(errhp), r->code, r->message);
     return OCI_ERROR;
@@ -1147,6 +1231,10 @@ sword OCISessionBegin(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4 
   Log("OCISessionBegin user=%s credt=%u mode=0x%x server=%s", se->user.c_str(), credt, mode,
       svc->server && svc->server->attached ? "attached" : "none");
   S().lastPassword = se->password;
+  if (WaitIfBlocked("@logon")) {
+    SetError(reinterpret_cast<FError*>(errhp), 1013, kCancelled);
+    return OCI_ERROR;
+  }
   if (const FRule* r = FindRule("@logon", -1)) {
     SetError(reinterpret_cast<FError*>(errhp), r->code, r->message);
     return OCI_ERROR;
@@ -1242,6 +1330,10 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
     Log("OCIStmtExecute iters=%u mode=0x%x sql=%s", iters, mode, st->sql.c_str());
   if (!SessionAlive(svc)) {
     SetError(err, 3114, "ORA-03114: not connected to ORACLE");
+    return OCI_ERROR;
+  }
+  if (WaitIfBlocked(st->sql)) {
+    SetError(err, 1013, kCancelled);
     return OCI_ERROR;
   }
   for (const auto& p : Placeholders(st->sql)) {
@@ -1447,6 +1539,10 @@ sword OCIStmtFetch2(OCIStmt* stmthp, OCIError* errhp, ub4 nrows, ub2 orientation
     return OCI_ERROR;
   }
   if (st->cursor >= st->query->rows.size()) return OCI_NO_DATA;
+  if (WaitIfBlocked("@fetch")) {
+    SetError(reinterpret_cast<FError*>(errhp), 1013, kCancelled);
+    return OCI_ERROR;
+  }
   const auto& row = st->query->rows[st->cursor++];
   bool truncated = false;
   for (auto& [pos, d] : st->defines) {
@@ -1497,7 +1593,15 @@ sword OCITransRollback(OCISvcCtx*, OCIError*, ub4) {
 }
 
 sword OCIBreak(void* hndlp, OCIError*) {
-  Log("OCIBreak");
+  // The handle's type tells which one the program broke on (a server handle
+  // works before the session exists).
+  Log("OCIBreak type=%u", hndlp ? static_cast<FHandle*>(hndlp)->type : 0u);
+  FBlock& b = Blocker();
+  std::lock_guard<std::mutex> lock(b.m);
+  if (b.waiting && !b.deaf) {
+    b.broken = true;
+    b.cv.notify_all();
+  }
   return OCI_SUCCESS;
 }
 

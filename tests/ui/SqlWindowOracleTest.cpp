@@ -1,0 +1,220 @@
+// The SQL window on an Oracle connection (the stand-in client): the
+// connection cannot call back during a statement, so the window makes its
+// database calls on a worker, keeps answering, takes no commands for other
+// windows meanwhile, and stops a call through the connection's Interrupt.
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+
+#include "db/oracle/OciLoader.h"
+#include "db/oracle/OracleKind.h"
+#include "db_oracle/FakeClient.h"
+#include "platform/Config.h"
+#include "support/DialogRecorder.h"
+#include "support/TestSupport.h"
+#include "ui/GridModel.h"
+#include "ui/SqlWindow.h"
+#include "uni/UniConnection.h"
+
+namespace qm {
+namespace {
+
+const QString kCancelled = "ORA-01013: user requested cancel of current operation";
+
+class OracleSqlWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterOracleKind();
+    TAppConfig cfg;
+    cfg.SetValue("Oracle", "ClientLibrary", fake.Path());
+    SetAppConfigForTesting(cfg);
+    oci::ResetOciClientForTesting();
+    fake.Reset();
+    std::string rows = "N:NUMBER|LABEL:VARCHAR2";
+    for (int n = 1; n <= 600; ++n) rows += "\n" + std::to_string(n) + "|row " + std::to_string(n);
+    fake.AddQuery("from big", rows);
+    fake.AddQuery("quernmill_count", "C:NUMBER\n600");
+    conn.ProviderName = "Oracle";
+    conn.Username = "scott";
+    conn.Password = "tiger";
+    conn.Database = "XE";
+    conn.Connect();
+    form.SetConnection("Oracle", &conn);
+    form.SetPumpInterval(0);
+    // A window that waits on the window thread would never see its Cancel:
+    // the hanging call is let go after a while, so that the test fails
+    // instead of hanging.
+    watchdog = std::thread([this] {
+      std::unique_lock<std::mutex> lock(watchdogMutex);
+      if (!watchdogDone.wait_for(lock, std::chrono::seconds(20), [this] { return testEnded; })) fake.Release();
+    });
+  }
+  void TearDown() override {
+    {
+      std::lock_guard<std::mutex> lock(watchdogMutex);
+      testEnded = true;
+    }
+    watchdogDone.notify_all();
+    watchdog.join();
+    fake.Release();
+    form.SetConnection(std::string(), nullptr);
+    conn.Close();
+    SetAppConfigForTesting(TAppConfig());
+    oci::ResetOciClientForTesting();
+  }
+  QStringList Info() const { return form.Info()->toPlainText().split('\n'); }
+  QString InfoColour() const { return form.Info()->palette().color(QPalette::Text).name(); }
+  // Calls stop once the stand-in client holds a call (checked on every
+  // tick of a timer, which also shows that the window answers).
+  void WhenHanging(std::function<void()> stop) {
+    QObject::connect(&ticker, &QTimer::timeout, [this, stop] {
+      ++ticks;
+      runningOnTicks = runningOnTicks && form.IsRunning();
+      if (!stopped && fake.WaitBlocked(0)) {
+        stopped = true;
+        stop();
+      }
+    });
+    ticker.start(5);
+  }
+
+  test::ScopedHome home;
+  test::TDialogRecorder dialogs;
+  test::FakeClient fake{QM_FAKE_CLIENT};
+  TUniConnection conn;
+  TSqlForm form;
+  QTimer ticker;
+  int ticks = 0;
+  bool runningOnTicks = true;
+  bool stopped = false;
+  std::thread watchdog;
+  std::mutex watchdogMutex;
+  std::condition_variable watchdogDone;
+  bool testEnded = false;
+};
+
+// A query that would not end: the window answers meanwhile, other windows
+// take no clicks, Cancel (its button) or Esc stops it with the server's
+// message in red, and the next run works.
+TEST_F(OracleSqlWindow, ALongQueryIsCancelledWhileTheWindowAnswers) {
+  QPushButton elsewhere("Elsewhere");
+  elsewhere.show();
+  int elsewhereClicks = 0;
+  QObject::connect(&elsewhere, &QPushButton::clicked, [&] { ++elsewhereClicks; });
+  const std::vector<std::pair<const char*, std::function<void()>>> stops = {
+      {"the Cancel button", [&] { QTest::mouseClick(form.findChild<QToolButton*>("btnCancel"), Qt::LeftButton); }},
+      {"Esc", [&] { QTest::keyClick(&form, Qt::Key_Escape); }},
+  };
+  for (const auto& [how, stop] : stops) {
+    SCOPED_TRACE(how);
+    ticks = 0;
+    stopped = false;
+    fake.BlockNext("select n, label from big");
+    WhenHanging([&, stop = stop] {
+      QTest::mouseClick(&elsewhere, Qt::LeftButton);  // refused while the query runs
+      EXPECT_FALSE(form.close());
+      stop();
+    });
+    form.Editor()->setText("select n, label from big");
+    form.Run();
+    ticker.stop();
+    QObject::disconnect(&ticker, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(stopped);
+    EXPECT_GE(ticks, 1);
+    EXPECT_TRUE(runningOnTicks);
+    EXPECT_EQ(elsewhereClicks, 0);
+    EXPECT_FALSE(form.IsRunning());
+    EXPECT_FALSE(form.GridShown());
+    EXPECT_EQ(Info()[0], kCancelled);
+    EXPECT_EQ(InfoColour(), QColor(Qt::red).name());
+    EXPECT_TRUE(form.findChild<QAction*>("actRunSql")->isEnabled());
+    EXPECT_NE(fake.Log().find("OCIBreak"), std::string::npos);
+  }
+
+  // Input reaches other windows again, and the window runs the next query.
+  QTest::mouseClick(&elsewhere, Qt::LeftButton);
+  EXPECT_EQ(elsewhereClicks, 1);
+  form.Editor()->setText("select n, label from big");
+  form.Run();
+  ASSERT_TRUE(form.GridShown()) << form.Info()->toPlainText().toStdString();
+  EXPECT_TRUE(form.StatusText().startsWith("600 record(s)")) << form.StatusText().toStdString();
+  EXPECT_EQ(std::string(form.GridModel()->CellText(0, 1)), "row 1");
+}
+
+// A statement of a script is stopped the same way; the script ends there
+// with the message in red, and its reports reached the window on the way.
+TEST_F(OracleSqlWindow, AScriptStatementIsCancelledAndTheScriptStops) {
+  fake.BlockNext("delete from big where n > 1");
+  WhenHanging([&] { form.Cancel(); });
+  form.Editor()->setText("delete from big where n = 1;\ndelete from big where n > 1;\ndelete from big where n > 2;");
+  form.Run();
+  ticker.stop();
+  EXPECT_TRUE(stopped);
+  EXPECT_TRUE(runningOnTicks);
+  EXPECT_FALSE(form.IsRunning());
+  const QStringList info = Info();
+  EXPECT_EQ(info[0], kCancelled) << form.Info()->toPlainText().toStdString();
+  EXPECT_EQ(InfoColour(), QColor(Qt::red).name());
+  const std::string log = fake.Log();
+  EXPECT_NE(log.find("sql=delete from big where n = 1"), std::string::npos);
+  EXPECT_EQ(log.find("n > 2"), std::string::npos) << log;
+
+  form.Editor()->setText("select n, label from big");
+  form.Run();
+  EXPECT_TRUE(form.GridShown());
+}
+
+// Reading the next rows as the grid is scrolled runs on the worker too: the
+// window answers, and a Cancel ends the result with the server's message.
+TEST_F(OracleSqlWindow, ReadingMoreRowsCanBeCancelled) {
+  form.Editor()->setText("select n, label from big");
+  form.Run();
+  ASSERT_TRUE(form.GridShown());
+  TQueryGridModel& m = *form.GridModel();
+  ASSERT_EQ(m.rowCount(), TQueryGridModel::kFetchBlock);
+  fake.BlockNext("@fetch");
+  WhenHanging([&] { form.Cancel(); });
+  m.fetchMore();
+  ticker.stop();
+  EXPECT_TRUE(stopped);
+  EXPECT_TRUE(runningOnTicks);
+  EXPECT_FALSE(form.IsRunning());
+  EXPECT_FALSE(m.canFetchMore());
+  EXPECT_EQ(Info()[0], kCancelled);
+  // The rows read before the cancelled one stay.
+  EXPECT_GE(m.rowCount(), TQueryGridModel::kFetchBlock);
+  EXPECT_EQ(std::string(m.CellText(255, 1)), "row 256");
+}
+
+// The program quitting while a call hangs does not wait for ever: the call
+// is interrupted and the window's run ends.
+TEST_F(OracleSqlWindow, QuittingWhileAQueryHangsInterruptsIt) {
+  fake.BlockNext("select n, label from big");
+  WhenHanging([] { QCoreApplication::exit(0); });
+  form.Editor()->setText("select n, label from big");
+  bool ran = false;
+  QTimer::singleShot(0, [&] {
+    form.Run();
+    ran = true;
+  });
+  QCoreApplication::exec();
+  ticker.stop();
+  EXPECT_TRUE(ran);
+  EXPECT_FALSE(form.IsRunning());
+  EXPECT_EQ(Info()[0], kCancelled);
+}
+
+}  // namespace
+}  // namespace qm
