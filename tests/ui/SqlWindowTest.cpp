@@ -432,6 +432,33 @@ TEST_F(SqlWindow, ARefusedOrOutdatedEditIsListedInRedAndDropped) {
   EXPECT_EQ(check.Rows("select id, qty from stock order by id"), std::vector<std::string>{"1|5"});
 }
 
+// While the grid reads more rows the connection is busy: a row change then
+// leaves the changes pending, and they are written afterwards.
+TEST_F(SqlWindow, AnEditWaitsWhileTheGridReadsRows) {
+  test::SqliteFile check(path);
+  form.Editor()->setText("select a.n, (select count(*) from big b where b.n <= a.n) as below from big a");
+  form.Run();
+  TQueryGridModel& m = *form.GridModel();
+  form.Grid()->setCurrentIndex(m.index(0, 0));
+  ASSERT_TRUE(m.setData(m.index(0, 0), "5000"));
+  bool moved = false;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    if (!form.IsRunning() || moved) return;
+    moved = true;
+    form.Grid()->setCurrentIndex(m.index(1, 0));
+    EXPECT_FALSE(form.Post());
+  });
+  ticker.start(0);
+  m.fetchMore();
+  ticker.stop();
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(m.PendingRow(), 0);
+  EXPECT_EQ(check.Rows("select count(*) from big where n = 5000"), std::vector<std::string>{"0"});
+  EXPECT_TRUE(form.Post());
+  EXPECT_EQ(check.Rows("select count(*) from big where n = 5000"), std::vector<std::string>{"1"});
+}
+
 TEST_F(SqlWindow, AResultThatCannotBeEditedSaysWhyAndTakesNoChanges) {
   form.Editor()->setText("select i.id, b.n from items i join big b on b.n = i.id");
   form.Run();
