@@ -4,8 +4,12 @@
 // library, whose FakeOci_* functions script its behaviour.
 #include <dlfcn.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace qm::test {
 
@@ -89,6 +93,33 @@ class FakeClient {
   }
   std::string path_;
   void* handle_ = nullptr;
+};
+
+// Lets the fake's held calls go after a while, so that a test whose stop
+// does not work fails instead of hanging. Ends with its owner.
+class ReleaseWatchdog {
+ public:
+  explicit ReleaseWatchdog(FakeClient& fake, std::chrono::seconds after = std::chrono::seconds(20))
+      : thread_([this, &fake, after] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          if (!done_.wait_for(lock, after, [this] { return ended_; })) fake.Release();
+        }) {}
+  ~ReleaseWatchdog() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ended_ = true;
+    }
+    done_.notify_all();
+    thread_.join();
+  }
+  ReleaseWatchdog(const ReleaseWatchdog&) = delete;
+  ReleaseWatchdog& operator=(const ReleaseWatchdog&) = delete;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_;
+  bool ended_ = false;
+  std::thread thread_;  // last: starts when the rest exists
 };
 
 }  // namespace qm::test

@@ -40,20 +40,9 @@ class LogonCancel : public UiTest {
     SetAppConfigForTesting(cfg);
     oci::ResetOciClientForTesting();
     fake.Reset();
-    // A connect that cannot be stopped would hang the test: it is let go
-    // after a while, so that the test fails instead.
-    watchdog = std::thread([this] {
-      std::unique_lock<std::mutex> lock(watchdogMutex);
-      if (!watchdogDone.wait_for(lock, std::chrono::seconds(20), [this] { return testEnded; })) fake.Release();
-    });
   }
   ~LogonCancel() override {
-    {
-      std::lock_guard<std::mutex> lock(watchdogMutex);
-      testEnded = true;
-    }
-    watchdogDone.notify_all();
-    watchdog.join();
+    watchdog.reset();
     fake.Release();
     SetAppConfigForTesting(TAppConfig());
     oci::ResetOciClientForTesting();
@@ -93,10 +82,9 @@ class LogonCancel : public UiTest {
   QTimer ticker;
   int ticks = 0;
   bool stopped = false;
-  std::thread watchdog;
-  std::mutex watchdogMutex;
-  std::condition_variable watchdogDone;
-  bool testEnded = false;
+  // A hanging call that is never stopped is let go after a while (the
+  // test then fails instead of hanging).
+  std::unique_ptr<ReleaseWatchdog> watchdog = std::make_unique<ReleaseWatchdog>(fake);
 };
 
 // The logon window's Cancel stops a target connect that hangs while

@@ -53,21 +53,9 @@ class OracleSqlWindow : public ::testing::Test {
     conn.Connect();
     form.SetConnection("Oracle", &conn);
     form.SetPumpInterval(0);
-    // A window that waits on the window thread would never see its Cancel:
-    // the hanging call is let go after a while, so that the test fails
-    // instead of hanging.
-    watchdog = std::thread([this] {
-      std::unique_lock<std::mutex> lock(watchdogMutex);
-      if (!watchdogDone.wait_for(lock, std::chrono::seconds(20), [this] { return testEnded; })) fake.Release();
-    });
   }
   void TearDown() override {
-    {
-      std::lock_guard<std::mutex> lock(watchdogMutex);
-      testEnded = true;
-    }
-    watchdogDone.notify_all();
-    watchdog.join();
+    watchdog.reset();
     fake.Release();
     form.SetConnection(std::string(), nullptr);
     conn.Close();
@@ -99,10 +87,9 @@ class OracleSqlWindow : public ::testing::Test {
   int ticks = 0;
   bool runningOnTicks = true;
   bool stopped = false;
-  std::thread watchdog;
-  std::mutex watchdogMutex;
-  std::condition_variable watchdogDone;
-  bool testEnded = false;
+  // A hanging call that is never stopped is let go after a while (the
+  // test then fails instead of hanging).
+  std::unique_ptr<test::ReleaseWatchdog> watchdog = std::make_unique<test::ReleaseWatchdog>(fake);
 };
 
 // A query that would not end: the window answers meanwhile, other windows
