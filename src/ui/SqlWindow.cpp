@@ -16,6 +16,7 @@
 #include <QLocale>
 #include <QItemSelectionModel>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QStyledItemDelegate>
 #include <QScreen>
 #include <QStyle>
@@ -346,10 +347,16 @@ void TSqlForm::SetObjectFactory(TDBObjectFactory* factory) {
 
 void TSqlForm::SetSqlText(const QString& sql) {
   QString text = sql;
+  // The brackets of a plain name go; a name with blanks or other
+  // characters keeps them, or the statement would no longer run.
   if (kind_ != "Access" && text.startsWith(QStringLiteral("select * from ["))) {
-    text.remove(text.indexOf('['), 1);
-    const int close = text.indexOf(']');
-    if (close >= 0) text.remove(close, 1);
+    const int open = text.indexOf('[');
+    const int close = text.indexOf(']', open);
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (close > open && plain.match(text.mid(open + 1, close - open - 1)).hasMatch()) {
+      text.remove(close, 1);
+      text.remove(open, 1);
+    }
   }
   ui_->edtSql->setText(text);
 }

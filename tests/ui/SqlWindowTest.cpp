@@ -307,10 +307,17 @@ TEST_F(SqlWindow, LongTextAndBinaryCellsOpenInTheTextViewer) {
 }
 
 TEST_F(SqlWindow, SqlTextBracketsAndFiles) {
-  form.SetSqlText("select * from [order items] where x = '[a]'");
-  EXPECT_EQ(form.Editor()->text(), "select * from order items where x = '[a]'");
+  form.SetSqlText("select * from [items] where x = '[a]'");
+  EXPECT_EQ(form.Editor()->text(), "select * from items where x = '[a]'");
   form.SetSqlText("SELECT * from [t]");
   EXPECT_EQ(form.Editor()->text(), "SELECT * from [t]");
+  // A name that needs its brackets keeps them: the statement still runs.
+  RunText("create table [order items](n integer); insert into [order items] values (4);");
+  form.SetSqlText("select * from [order items]");
+  EXPECT_EQ(form.Editor()->text(), "select * from [order items]");
+  form.Run();
+  ASSERT_TRUE(form.GridShown()) << Info().join('\n').toStdString();
+  EXPECT_EQ(std::string(form.GridModel()->CellText(0, 0)), "4");
 
   test::TDialogRecorder dialogs;
   const QString file = ToQString(dir.File("saved"));
