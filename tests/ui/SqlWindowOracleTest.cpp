@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -201,6 +202,31 @@ TEST_F(OracleSqlWindow, QuittingWhileAQueryHangsInterruptsIt) {
   EXPECT_TRUE(ran);
   EXPECT_FALSE(form.IsRunning());
   EXPECT_EQ(Info()[0], kCancelled);
+}
+
+// A row of an Oracle table edited in the grid is written by its primary key
+// in a transaction of its own.
+TEST_F(OracleSqlWindow, AnEditedRowIsWrittenByItsKeyAndCommitted) {
+  fake.AddQuery("from emp", "EMPNO:NUMBER|ENAME:VARCHAR2|SAL:NUMBER\n7369|SMITH|800\n7499|ALLEN|1600");
+  fake.AddQuery("ALL_TAB_COLUMNS WHERE",
+                "COLUMN_NAME:VARCHAR2|DATA_TYPE:VARCHAR2|CHAR_LENGTH:NUMBER|DATA_PRECISION:NUMBER|DATA_SCALE:NUMBER|"
+                "NULLABLE:VARCHAR2|DATA_DEFAULT:VARCHAR2\n"
+                "EMPNO|NUMBER|0|4|0|N|\\N\nENAME|VARCHAR2|10|\\N|\\N|Y|\\N\nSAL|NUMBER|0|7|2|Y|\\N");
+  fake.AddQuery("user_ind_columns", "COLUMN_NAME:VARCHAR2|INDEX_NAME:VARCHAR2|UNIQUENESS:VARCHAR2\nEMPNO|PK_EMP|UNIQUE");
+  fake.AddQuery("all_cons_columns", "COLUMN_NAME:VARCHAR2\nEMPNO");
+  form.Editor()->setText("select empno, ename, sal from emp");
+  form.Run();
+  ASSERT_TRUE(form.GridShown()) << Info().join('\n').toStdString();
+  ASSERT_EQ(form.ReadOnlyReason(), "");
+  TQueryGridModel& m = *form.GridModel();
+  form.Grid()->setCurrentIndex(m.index(1, 2));
+  ASSERT_TRUE(m.setData(m.index(1, 2), "1700"));
+  EXPECT_TRUE(form.Post()) << Info().join('\n').toStdString();
+  const std::string log = fake.Log();
+  const size_t update = log.find("sql=UPDATE \"EMP\" SET \"SAL\" = :v0 WHERE \"EMPNO\" = :k0");
+  ASSERT_NE(update, std::string::npos) << log;
+  EXPECT_NE(log.find("OCITransCommit", update), std::string::npos);
+  EXPECT_EQ(m.data(m.index(1, 2)).toString(), "1700");
 }
 
 }  // namespace
