@@ -16,7 +16,7 @@ if ! [[ "$SECS" =~ ^[0-9]+$ ]] || [ "$SECS" -lt 1 ]; then
   exit 2
 fi
 shift
-ALL=(Ini Session Workspace Date Number DefinedValues TnsNames SqlSplit Maps CmdLine)
+ALL=(Ini Session Workspace Date Number DefinedValues TnsNames SqlSplit Maps CmdLine SelectSource)
 TARGETS=("$@")
 ((${#TARGETS[@]})) || TARGETS=("${ALL[@]}")
 JOBS=${FUZZ_JOBS:-1}

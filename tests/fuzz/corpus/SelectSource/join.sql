@@ -1,0 +1,1 @@
+select * from items join orders on orders.item = items.id /* unterminated

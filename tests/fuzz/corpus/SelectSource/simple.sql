@@ -1,0 +1,1 @@
+select id, name as n, i.qty q, "Unit Price" from main.items i where qty > 1 order by name;
