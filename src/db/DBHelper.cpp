@@ -6,6 +6,13 @@
 #include "registry/DBKind.h"
 
 namespace qm {
+
+bool TDBHelper::IsPlainName(const std::string& name) const {
+  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+  for (char c : name)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  return true;
+}
 namespace {
 std::string TrimBlanks(const std::string& s) {
   size_t b = 0, e = s.size();

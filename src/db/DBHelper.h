@@ -19,6 +19,9 @@ class TDBHelper : public TObject {
   QM_CLASS_NAME(TDBHelper)
 
   virtual std::string QuoteName(const std::string& name) const { return name; }
+  // True when name can stand in SQL without quotes: letters, digits and
+  // "_", not starting with a digit, and not a word of the dialect.
+  virtual bool IsPlainName(const std::string& name) const;
   // Doubles every "'"; adds no surrounding quotes.
   virtual std::string QuoteString(const std::string& text) const;
   virtual bool UseTransactions() const { return true; }

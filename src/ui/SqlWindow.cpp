@@ -16,7 +16,6 @@
 #include <QLocale>
 #include <QItemSelectionModel>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QStyledItemDelegate>
 #include <QScreen>
 #include <QStyle>
@@ -348,12 +347,13 @@ void TSqlForm::SetObjectFactory(TDBObjectFactory* factory) {
 void TSqlForm::SetSqlText(const QString& sql) {
   QString text = sql;
   // The brackets of a plain name go; a name with blanks or other
-  // characters keeps them, or the statement would no longer run.
+  // characters, or a word of the dialect, keeps them, or the statement
+  // would no longer run.
   if (kind_ != "Access" && text.startsWith(QStringLiteral("select * from ["))) {
     const int open = text.indexOf('[');
     const int close = text.indexOf(']', open);
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (close > open && plain.match(text.mid(open + 1, close - open - 1)).hasMatch()) {
+    const std::string name = close > open ? ToStdString(text.mid(open + 1, close - open - 1)) : std::string();
+    if (close > open && (helper_ ? helper_->IsPlainName(name) : TDBHelper().IsPlainName(name))) {
       text.remove(close, 1);
       text.remove(open, 1);
     }

@@ -54,6 +54,10 @@ TEST(DBHelper, Sqlite) {
   EXPECT_EQ(h.QuoteName("a[b"), "[a[b]");
   EXPECT_EQ(h.QuoteName("[x] integer, [y"), "\"[x] integer, [y\"");
   EXPECT_EQ(h.AddRowLimit("select * from t", 10), "select * from t limit 10");
+  // Names that need no quotes: identifiers that are not SQLite's words.
+  for (const char* plain : {"items", "_x", "Order_Details2"}) EXPECT_TRUE(h.IsPlainName(plain)) << plain;
+  for (const char* quoted : {"order", "SELECT", "Order Details", "1a", "", "a-b"})
+    EXPECT_FALSE(h.IsPlainName(quoted)) << quoted;
   EXPECT_FALSE(h.NeedsStringToDateFunction());
   EXPECT_EQ(h.GetStringToDateFunction(TFieldType::ftDateTime), "");
   EXPECT_EQ(h.GetUpsertSql("", "T", {":a", "'x'"}, {"a", "b"}, "a"),

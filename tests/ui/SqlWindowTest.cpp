@@ -312,12 +312,16 @@ TEST_F(SqlWindow, SqlTextBracketsAndFiles) {
   form.SetSqlText("SELECT * from [t]");
   EXPECT_EQ(form.Editor()->text(), "SELECT * from [t]");
   // A name that needs its brackets keeps them: the statement still runs.
-  RunText("create table [order items](n integer); insert into [order items] values (4);");
-  form.SetSqlText("select * from [order items]");
-  EXPECT_EQ(form.Editor()->text(), "select * from [order items]");
-  form.Run();
-  ASSERT_TRUE(form.GridShown()) << Info().join('\n').toStdString();
-  EXPECT_EQ(std::string(form.GridModel()->CellText(0, 0)), "4");
+  RunText("create table [order items](n integer); insert into [order items] values (4);"
+          "create table [order](n integer); insert into [order] values (5);");
+  for (const char* name : {"order items", "order"}) {
+    const QString sql = QString("select * from [%1]").arg(name);
+    form.SetSqlText(sql);
+    EXPECT_EQ(form.Editor()->text(), sql);
+    form.Run();
+    ASSERT_TRUE(form.GridShown()) << Info().join('\n').toStdString();
+    EXPECT_EQ(form.GridModel()->rowCount(), 1);
+  }
 
   test::TDialogRecorder dialogs;
   const QString file = ToQString(dir.File("saved"));

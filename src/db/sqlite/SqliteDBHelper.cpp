@@ -1,6 +1,12 @@
 #include "db/sqlite/SqliteDBHelper.h"
 
+#include <sqlite3.h>
+
 namespace qm {
+
+bool TSqliteDBHelper::IsPlainName(const std::string& name) const {
+  return TDBHelper::IsPlainName(name) && !sqlite3_keyword_check(name.data(), static_cast<int>(name.size()));
+}
 
 std::string TSqliteDBHelper::QuoteName(const std::string& name) const {
   // Every name is the name itself: "[x]" is a name with brackets, not a

@@ -15,6 +15,8 @@ class TSqliteDBHelper : public TDBHelper {
   std::string GetUpsertSql(const std::string& schema, const std::string& table, const std::vector<std::string>& values,
                            const std::vector<std::string>& fieldNames, const std::string& keyField) const override;
   bool NeedsStringToDateFunction() const override { return false; }
+  // Also not one of SQLite's keywords.
+  bool IsPlainName(const std::string& name) const override;
   std::string AddRowLimit(const std::string& sql, int count) const override;
 };
 
