@@ -67,6 +67,7 @@ void DescribeOracle(TUniConnection& c, TLines& lines) {
   try {
     client = oci::OciClient().VersionText() + " (" + oci::OciClient().Path() + ")";
   } catch (const std::exception& e) {
+    // Reported in the check's own line: the client could not be asked.
     client = std::string(checkmsg::kUnreadable) + e.what() + ")";
   }
   lines.emplace_back(checkmsg::kClientVersion, client);

@@ -142,6 +142,8 @@ class TVerifier {
           nulls_[static_cast<size_t>(i)] = !(isNull ? probe_.ConvertNull(i, values_[static_cast<size_t>(i)])
                                                     : probe_.Convert(i, v, values_[static_cast<size_t>(i)]));
         } catch (const std::exception& e) {
+          // A value the writer would refuse: counted and reported as the
+          // rows a copy rejects (the first reason is kept for the report).
           refused = true;
           if (expected_.Refused == 0) expected_.FirstRefusal = FirstLine(e.what());
         }

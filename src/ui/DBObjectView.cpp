@@ -209,14 +209,17 @@ void TDBObjectView::CreateTable() {
   if (ShowCreateTableDialog(this, *factory_, ToStdString(Schema()))) LoadObjects();
 }
 
+QString TDBObjectView::TableToActOn() {
+  const QString table = SelectedTable();
+  if (table.isEmpty()) Dialogs().Message(this, uimsg::kPleaseSelectTable, TMessageKind::Information);
+  return table;
+}
+
 void TDBObjectView::DropTable() {
   TDBDictionary* dict = Dictionary();
   if (!dict) return;
-  const QString table = SelectedTable();
-  if (table.isEmpty()) {
-    Dialogs().Message(this, uimsg::kPleaseSelectTable, TMessageKind::Information);
-    return;
-  }
+  const QString table = TableToActOn();
+  if (table.isEmpty()) return;
   if (!Dialogs().Confirm(this, uimsg::kDropTableHead + table + uimsg::kDropTableTail)) return;
   try {
     const std::string sql = dict->GetDropTableSql(ToStdString(Schema()), ToStdString(table));
@@ -231,11 +234,8 @@ void TDBObjectView::DropTable() {
 void TDBObjectView::ViewTableStruct() {
   TDBDictionary* dict = Dictionary();
   if (!dict) return;
-  const QString table = SelectedTable();
-  if (table.isEmpty()) {
-    Dialogs().Message(this, uimsg::kPleaseSelectTable, TMessageKind::Information);
-    return;
-  }
+  const QString table = TableToActOn();
+  if (table.isEmpty()) return;
   try {
     auto info = dict->GetTableInfo(ToStdString(Schema()), ToStdString(table));
     if (info) ShowTableStructDialog(this, *factory_, *info);

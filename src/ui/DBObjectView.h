@@ -68,6 +68,8 @@ class TDBObjectView : public QWidget {
   void SelectionChanged();
   void UpdateTableCommands();
   void Fail(const std::exception& e);
+  // The selected table, or empty after asking the user to select one.
+  QString TableToActOn();
 
   std::unique_ptr<Ui::TDBObjectView> ui_;
   QMenu* popup_;

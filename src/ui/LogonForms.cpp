@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QUrl>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <exception>
 #include <thread>
@@ -40,15 +41,12 @@ namespace {
 std::function<void(const QString&)> g_helpOpener;
 std::function<void(const QString&)> g_fileOpener;
 
+// The port as a whole number, or Oracle's default when it is not one.
 int PortOrDefault(const std::string& text) {
-  try {
-    size_t used = 0;
-    const std::string t = Trim(text);
-    const int port = std::stoi(t, &used);
-    if (used == t.size()) return port;
-  } catch (const std::exception&) {
-  }
-  return 1521;
+  const std::string t = Trim(text);
+  int port = 0;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), port);
+  return ec == std::errc() && end == t.data() + t.size() && !t.empty() ? port : 1521;
 }
 }  // namespace
 

@@ -422,6 +422,7 @@ QString TMainForm::DatabaseInformationText() const {
     try {
       version = ToQString(f->GetConnection()->ServerVersion());
     } catch (const std::exception& e) {
+      // The information window shows why the version is missing.
       version = ToQString(e.what());
     }
     text += QString(heading) + "\r\nDB Type: " + ToQString(f->GetDBType()) + "\r\nVersion: " + version +

@@ -22,7 +22,7 @@ using test::ReadFileBytes;
 using test::WriteFileBytes;
 using Db = test::SqliteFile;
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using test::Has;
 
 void Replace(std::string& text, const std::string& from, const std::string& to) {
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))

@@ -28,7 +28,7 @@ using test::ReadFileBytes;
 using test::WriteFileBytes;
 using Db = test::SqliteFile;
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using test::Has;
 
 // Three tables, one with a blank in its name and an autoincrement key (so
 // the file holds sqlite_sequence, which is never copied).

@@ -33,7 +33,7 @@ using test::ReadFileBytes;
 using test::WriteFileBytes;
 using Db = test::SqliteFile;
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using test::Has;
 
 int CountOf(const std::string& text, const std::string& part) {
   int n = 0;

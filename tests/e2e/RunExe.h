@@ -91,4 +91,7 @@ inline ProcResult RunExe(const std::vector<std::string>& args, const std::string
   return WaitExe(StartExe(args, scratch, fileSizeLimit), scratch);
 }
 
+// True when text holds part (for output and file checks).
+inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
 }  // namespace qm::test

@@ -5,10 +5,7 @@
 
 #include <functional>
 
-#include "db/sqlite/SqliteDateFormatParser.h"
 #include "db/sqlite/SqliteKind.h"
-#include "db/sqlite/SqliteTableCreator.h"
-#include "db/sqlite/SqliteWriter.h"
 #include "support/SqliteFile.h"
 #include "platform/Folders.h"
 #include "engine/BatchOutputer.h"
@@ -39,9 +36,6 @@ class LinesOutputer : public TLogConvertOutputer {
 
 bool RegisterKinds() {
   RegisterSqliteKind();
-  TRttiUtil::Register<TSqliteDateFormatParser>("USqliteDateFormatParser.TSqliteDateFormatParser");
-  TRttiUtil::Register<TSqliteWriter>("USqliteWriter.TSqliteWriter");
-  TRttiUtil::Register<TSqliteTableCreator>("USqliteTableCreator.TSqliteTableCreator");
   return true;
 }
 

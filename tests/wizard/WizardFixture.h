@@ -8,10 +8,7 @@
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
-#include "db/sqlite/SqliteDateFormatParser.h"
 #include "db/sqlite/SqliteKind.h"
-#include "db/sqlite/SqliteTableCreator.h"
-#include "db/sqlite/SqliteWriter.h"
 #include "registry/factory/DBObjectFactory.h"
 #include "session/SessionSides.h"
 #include "support/DialogRecorder.h"
@@ -25,9 +22,6 @@ namespace qm::test {
 
 inline bool RegisterSqliteKinds() {
   RegisterSqliteKind();
-  TRttiUtil::Register<TSqliteDateFormatParser>("USqliteDateFormatParser.TSqliteDateFormatParser");
-  TRttiUtil::Register<TSqliteWriter>("USqliteWriter.TSqliteWriter");
-  TRttiUtil::Register<TSqliteTableCreator>("USqliteTableCreator.TSqliteTableCreator");
   return true;
 }
 
