@@ -232,6 +232,9 @@ void TSqlForm::Bind() {
   ui_->actPost->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
   ui_->actCancelEdit->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
   ui_->dbnvgr1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  // The bar keeps its height when the result part is made small.
+  ui_->dbnvgr1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  ui_->dbnvgr1->setMinimumHeight(ui_->dbnvgr1->sizeHint().height());
   ui_->dbnvgr1->addActions({ui_->actFirst, ui_->actPrior, ui_->actNext, ui_->actLast, ui_->actPost,
                             ui_->actCancelEdit});
   ui_->dbnvgr1->addSeparator();

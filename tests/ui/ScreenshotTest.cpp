@@ -57,7 +57,11 @@ class Screenshot : public UiTest {
   static void Save(QWidget& w, const char* name) {
     const char* folder = std::getenv("QM_SCREENSHOT_DIR");
     if (!folder || !*folder) return;
-    QApplication::processEvents();
+    // Layouts settle over a few turns (a shown panel asks its parents again).
+    for (int i = 0; i < 5; ++i) {
+      QApplication::sendPostedEvents();
+      QApplication::processEvents();
+    }
     EXPECT_TRUE(w.grab().save(QString(folder) + "/" + name + ".png")) << name;
   }
 
