@@ -244,3 +244,28 @@ if cmake --build "$BUILD" --target bench_sql_window -j"$JOBS" >/dev/null 2>&1; t
 else
   echo "# bench_sql_window not built (QM_DESKTOP off?)"
 fi
+
+# ---- (8) copy into a new SQLite file against SQLite doing the same in one
+# statement, and verify of that table against two full scans.
+#   quernmill copy sqlite_database=SRC target_sqlite=NEW tables=SRC
+#   sqlite3 NEW "attach SRC; create table SRC as ...; insert ... select" (one transaction)
+sync_setting normal
+ENGINE_SQL="attach '$WORK/src.db' as s; begin; create table SRC (ID integer, NAME text, PRICE real, QTY integer, D1 text, D2 text, NOTE text, FLAG integer); insert into SRC select * from s.SRC; commit;"
+: >"$WORK/qcopy.t"; : >"$WORK/ecopy.t"; : >"$WORK/ratio8"; : >"$WORK/verify.t"; : >"$WORK/scan.t"; : >"$WORK/ratio8v"
+for _ in $(seq "$RUNS"); do
+  rm -f "$WORK/qcopy.db" "$WORK/ecopy.db" "$WORK/qcopy.ula"
+  HOME="$WORK/home" timed "$WORK/qcopy.t" "$QM" copy "sqlite_database=$WORK/src.db" "target_sqlite=$WORK/qcopy.db" \
+    tables=SRC "logfile=$WORK/qcopy.log" "save=$WORK/qcopy.ula"
+  timed "$WORK/ecopy.t" sqlite3 "$WORK/ecopy.db" "$ENGINE_SQL"
+  paste <(tail -1 "$WORK/qcopy.t") <(tail -1 "$WORK/ecopy.t") | awk '{printf "%.6g\n", $1/$3}' >>"$WORK/ratio8"
+  HOME="$WORK/home" timed "$WORK/verify.t" "$QM" verify "session=$WORK/qcopy.ula"
+  timed "$WORK/scan.t" sh -c "sqlite3 '$WORK/src.db' 'select * from SRC' >/dev/null; sqlite3 '$WORK/qcopy.db' 'select * from SRC' >/dev/null"
+  paste <(tail -1 "$WORK/verify.t") <(tail -1 "$WORK/scan.t") | awk '{printf "%.6g\n", $1/$3}' >>"$WORK/ratio8v"
+done
+got=$(sqlite3 "$WORK/qcopy.db" "select count(*) from SRC" 2>/dev/null || echo 0)
+[ "$got" = "$ROWS" ] || echo "# the copy loaded $got of $ROWS rows"
+figure sqlite_copy_seconds "$(awk '{print $1}' "$WORK/qcopy.t" | median)" s "-"
+figure sqlite_in_engine_seconds "$(awk '{print $1}' "$WORK/ecopy.t" | median)" s "-"
+figure sqlite_copy_vs_in_engine "$(median <"$WORK/ratio8")" x "<=2.0"
+figure verify_seconds "$(awk '{print $1}' "$WORK/verify.t" | median)" s "-"
+figure verify_vs_two_scans "$(median <"$WORK/ratio8v")" x "<=2.0"

@@ -50,11 +50,15 @@ namespace qm::verifymsg {
 
 inline constexpr const char* kUsage =
     "usage: quernmill verify session=FILE [logon arguments ...] [logfile=FILE]\n"
-    "After a load, compares each item's source and target: the row counts and,\n"
-    "per mapped column, an order-independent checksum of the values as the load\n"
-    "converts them (dates by their formats, numbers held as text, NULLs,\n"
-    "Booleans) against the target's values. Names each table and column that\n"
-    "differs. Nothing is written. Exit status 0 when all match, 1 otherwise.\n";
+    "After a load, compares each item's source and target: the row counts and\n"
+    "every value. An SQLite target is compared row by row and exactly: the\n"
+    "storage class and the value as the source stores it (after the target\n"
+    "column's own affinity), REAL values bit for bit, texts and blobs byte for\n"
+    "byte, dates by the format the session chose; rows the run rejected (its\n"
+    "reasons file) are named, not compared. An Oracle target is compared per\n"
+    "column by an order-independent checksum of the values as the load\n"
+    "converts them. Names each table and column that differs, with the first\n"
+    "rows. Nothing is written. Exit status 0 when all match, 1 otherwise.\n";
 inline constexpr const char* kSessionRequired = "verify needs session=FILE";
 inline std::string UnknownArgument(const std::string& a) { return "unknown argument: " + a; }
 // "CUSTOMERS: 6 rows, 6 columns match"
@@ -75,6 +79,33 @@ inline std::string BadFileHolds(const std::string& table, const std::string& fil
 }
 inline std::string ColumnDiffers(const std::string& table, const std::string& column) {
   return table + "." + column + ": values differ";
+}
+// "CUSTOMERS.CREDIT: values differ in 2 rows (ID=3: expected REAL 12.5,
+// target TEXT '12.50'; ...)"
+inline std::string ColumnValuesDiffer(const std::string& table, const std::string& column, int64_t rows,
+                                      const std::string& first) {
+  return ColumnDiffers(table, column) + " in " + std::to_string(rows) + (rows == 1 ? " row" : " rows") + " (" +
+         first + ")";
+}
+// One differing value: where, what the source gives, what the target holds.
+inline std::string ValueExample(const std::string& where, const std::string& expected, const std::string& target) {
+  return where + ": expected " + expected + ", target " + target;
+}
+inline std::string RowNumber(int64_t row) { return "row " + std::to_string(row); }
+inline constexpr const char* kExampleSeparator = "; ";
+// Source rows the run rejected (listed in its reasons file).
+inline std::string RowsRejected(const std::string& table, int64_t rows, const std::string& firstReason) {
+  return table + ": " + std::to_string(rows) + (rows == 1 ? " source row was" : " source rows were") +
+         " rejected by the run and " + (rows == 1 ? "is" : "are") + " not compared (first: " + firstReason + ")";
+}
+// The target holds rows beyond those of the source, or lacks some.
+inline std::string ExtraTargetRows(const std::string& table, int64_t rows) {
+  return table + ": the target holds " + std::to_string(rows) + (rows == 1 ? " row" : " rows") +
+         " more than the source rows the run wrote";
+}
+inline std::string MissingTargetRows(const std::string& table, int64_t rows) {
+  return table + ": the target lacks " + std::to_string(rows) + (rows == 1 ? " row" : " rows") +
+         " of the source rows the run wrote";
 }
 inline std::string ColumnNullsDiffer(const std::string& table, const std::string& column, int64_t source,
                                      int64_t target) {

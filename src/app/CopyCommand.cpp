@@ -291,8 +291,13 @@ bool TCopyCmdLineProcessor::RunCopy(std::unique_ptr<TConvertSession> session) {
     LogError(e.what());
     outcome = TRunOutcome::Failed;
   }
-  if (outcome != TRunOutcome::Failed && AfterLoad && AfterLoad(run.Session()) != kExitSucceeded)
-    outcome = TRunOutcome::Failed;
+  if (outcome != TRunOutcome::Failed && AfterLoad) {
+    // A verify that finds nothing but the rows the run rejected keeps the
+    // run's own outcome.
+    const int verified = AfterLoad(run.Session());
+    if (verified == kExitFailed || (verified == kExitPartly && outcome == TRunOutcome::Succeeded))
+      outcome = TRunOutcome::Failed;
+  }
   NoteOutcome(outcome);
   ++(outcome == TRunOutcome::Succeeded ? succeededCount_ : outcome == TRunOutcome::Partly ? partlyCount_ : failedCount_);
   TSessionReport unit;

@@ -19,7 +19,8 @@ std::unique_ptr<TDBConvertCmdLineProcessor> NewVerifyProcessor(const TSessionObj
 // Verifies a loaded session (its database sides logged on and published as
 // the session sides, as for a run). Writes one line per item (and per
 // column that differs) and a final line to out; returns 0 when every item
-// matches, 1 otherwise.
+// matches, 3 when the only differences are source rows the run rejected
+// (listed in its reasons files), 1 otherwise.
 int VerifySession(TConvertSession& session, std::ostream& out);
 
 // argv[0] is "verify". Logs on as a command-line run does (logon arguments,

@@ -284,17 +284,15 @@ bool TGridDataConverter::MoveValues(TMoveFailure& failure) {
   for (int i = 0; i < ColumnCount; ++i) {
     std::string_view v;
     try {
-      v = DataReader->FilteredValue(i);
+      DataReader->GetStoredValue(i, stored_);
+      v = stored_.Text;
     } catch (const std::exception& e) {
       failure = {true, i, {}, e.what(), {}};
       MoveFailureReason(failure, e);
       return false;
     }
     try {
-      if (DataReader->IsNullValue(i))
-        DataWriter->SetNullValue(i);
-      else
-        DataWriter->SetValue(i, v);
+      DataWriter->SetStoredValue(i, stored_);
     } catch (const std::exception& e) {
       failure = {false, i, v, e.what(), {}};
       MoveFailureReason(failure, e);

@@ -125,6 +125,7 @@ class TGridDataConverter : public TIterativeConverter {
   // row; false, with the failure, when a value cannot be read or set (the
   // record then ends there).
   bool MoveValues(TMoveFailure& failure);
+  TStoredValue stored_;  // reused for every value
   // The failure of column (read or set) as a rejected row's plain reason.
   void MoveFailureReason(TMoveFailure& failure, const std::exception& e);
   // ReadError and SetValueError take the row's plain reason from reason_.

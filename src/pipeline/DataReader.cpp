@@ -7,6 +7,25 @@
 
 namespace qm {
 
+const char* StoredKindName(TStoredKind kind) {
+  switch (kind) {
+    case TStoredKind::Null: return "NULL";
+    case TStoredKind::Integer: return "INTEGER";
+    case TStoredKind::Float: return "REAL";
+    case TStoredKind::Text: return "TEXT";
+    case TStoredKind::Blob: return "BLOB";
+  }
+  return "";
+}
+
+void TDataReader::GetStoredValue(int i, TStoredValue& v) {
+  v.Text = FilteredValue(i);
+  v.Kind = GetStoredKind(i);
+  v.Bytes = v.Kind == TStoredKind::Blob ? GetBlobValue(i) : std::string_view();
+  if (v.Kind == TStoredKind::Integer) v.Integer = GetIntegerValue(i);
+  if (v.Kind == TStoredKind::Float) v.Float = GetFloatValue(i);
+}
+
 std::string TDataReader::GetRowDescription() { return std::string(pipemsg::kRowPrefix) + std::to_string(GetRowNo()); }
 
 std::string TDataReader::GetDescription() {
@@ -70,6 +89,26 @@ bool TPartColumnDataReader::IsNullValue(int i) {
 bool TPartColumnDataReader::IsBinaryValue(int i) {
   const int j = Map(i);
   return j >= 0 && Inner->IsBinaryValue(j);
+}
+
+TStoredKind TPartColumnDataReader::GetStoredKind(int i) {
+  const int j = Map(i);
+  return j < 0 ? TStoredKind::Text : Inner->GetStoredKind(j);
+}
+
+int64_t TPartColumnDataReader::GetIntegerValue(int i) {
+  const int j = Map(i);
+  return j < 0 ? 0 : Inner->GetIntegerValue(j);
+}
+
+double TPartColumnDataReader::GetFloatValue(int i) {
+  const int j = Map(i);
+  return j < 0 ? 0 : Inner->GetFloatValue(j);
+}
+
+std::string_view TPartColumnDataReader::GetBlobValue(int i) {
+  const int j = Map(i);
+  return j < 0 ? std::string_view() : Inner->GetBlobValue(j);
 }
 
 std::string_view TPartColumnDataReader::FilteredValue(int i) {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pipeline/StoredValue.h"
 #include "registry/RttiUtil.h"
 
 namespace qm {
@@ -39,6 +40,20 @@ class TDataReader : public TObject {
   virtual bool IsNullValue(int i) { return false; }
   // True when GetValue (i) gives the raw bytes of a binary value.
   virtual bool IsBinaryValue(int i) { return false; }
+  // How value i of the current row is stored; readers that only know
+  // texts keep the default (Null, Blob for a binary value, else Text).
+  virtual TStoredKind GetStoredKind(int i) {
+    if (IsNullValue(i)) return TStoredKind::Null;
+    return IsBinaryValue(i) ? TStoredKind::Blob : TStoredKind::Text;
+  }
+  // The exact number of a value stored as Integer or as Float.
+  virtual int64_t GetIntegerValue(int i) { return 0; }
+  virtual double GetFloatValue(int i) { return 0; }
+  // The raw bytes of a value stored as Blob (GetValue may show them as hex).
+  virtual std::string_view GetBlobValue(int i) { return FilteredValue(i); }
+  // Value i of the current row: its text form (FilteredValue), its kind,
+  // its exact number and, for a Blob, its raw bytes.
+  void GetStoredValue(int i, TStoredValue& v);
   virtual int64_t GetRecordCount() = 0;
   virtual int GetFieldCount() = 0;
   // A reader that could not count its rows (count below 0) is read to its end.
@@ -77,6 +92,10 @@ class TFilterDataReader : public TDataReader {
   std::string_view FilteredValue(int i) override { return Inner->FilteredValue(i); }
   bool IsNullValue(int i) override { return Inner->IsNullValue(i); }
   bool IsBinaryValue(int i) override { return Inner->IsBinaryValue(i); }
+  TStoredKind GetStoredKind(int i) override { return Inner->GetStoredKind(i); }
+  int64_t GetIntegerValue(int i) override { return Inner->GetIntegerValue(i); }
+  double GetFloatValue(int i) override { return Inner->GetFloatValue(i); }
+  std::string_view GetBlobValue(int i) override { return Inner->GetBlobValue(i); }
   int64_t GetRecordCount() override { return Inner->GetRecordCount(); }
   int GetFieldCount() override { return Inner->GetFieldCount(); }
   bool IsRecordCountUnknown() override { return Inner->IsRecordCountUnknown(); }
@@ -101,6 +120,10 @@ class TPartColumnDataReader : public TFilterDataReader {
   std::string_view FilteredValue(int i) override;
   bool IsNullValue(int i) override;
   bool IsBinaryValue(int i) override;
+  TStoredKind GetStoredKind(int i) override;
+  int64_t GetIntegerValue(int i) override;
+  double GetFloatValue(int i) override;
+  std::string_view GetBlobValue(int i) override;
   int GetFieldCount() override;
 
  private:

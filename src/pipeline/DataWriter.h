@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "log/Exception.h"
+#include "pipeline/StoredValue.h"
 #include "pipeline/TableStructView.h"
 #include "registry/RttiUtil.h"
 
@@ -55,6 +56,15 @@ class TDataWriter : public TObject {
   // Value i of the row is NULL. Writers that cannot tell NULL from empty
   // text keep the default, which writes the empty text.
   virtual void SetNullValue(int i) { SetValue(i, std::string_view()); }
+  // Value i of the row as the source stores it. Writers that take texts
+  // keep the default: NULL through SetNullValue, any other value as its
+  // text form.
+  virtual void SetStoredValue(int i, const TStoredValue& v) {
+    if (v.Kind == TStoredKind::Null)
+      SetNullValue(i);
+    else
+      SetValue(i, v.Text);
+  }
   virtual void Write() {}
   virtual std::string GetDescription() { return std::string(); }
   virtual bool NeedsSourceStruct() { return true; }

@@ -47,6 +47,15 @@ inline constexpr const char* kUpdateKeyTail = " is not one of the target fields.
 inline constexpr const char* kNotAFloat = "' is not a valid floating point value";
 inline constexpr const char* kNotAnInteger = "' is not a valid integer value";
 inline constexpr const char* kNotABoolean = "' is not a valid boolean value";
+// "'" + text + "' does not fit the number format of its column (" + shape + ")":
+// a column's numbers are read under the one shape its first value showed.
+inline constexpr const char* kNotInColumnShape = "' does not fit the number format of its column (";
+// "'" + text + "'" + kBeyondNumberRange: infinities, NaN and doubles that a
+// decimal NUMBER column cannot hold.
+inline constexpr const char* kBeyondNumberRange =
+    "' is beyond the range of a decimal NUMBER column (only BINARY_DOUBLE or BINARY_FLOAT holds it)";
+inline constexpr const char* kNotWhole = "' is not a whole number";
+inline constexpr const char* kBinaryNotANumber = "a binary value (BLOB) is not a number";
 
 // Writers
 inline constexpr const char* kDataWriterClass = "DataWriter class ";
@@ -118,6 +127,9 @@ inline constexpr const char* kTransactionLost =
 inline constexpr const char* kTargetBusy =
     "The target database stayed locked by another connection for longer than the busy timeout; the item stops "
     "(the rows written before are kept).";
+inline constexpr const char* kTargetFailed =
+    "The target database cannot take any row (the fault is the database's, not the row's); the item stops "
+    "(the rows committed before are kept).";
 inline constexpr const char* kConnectionLost =
     "The connection to the target database was lost after a failed row; the rows written since the last "
     "commit are lost and the item stops.";

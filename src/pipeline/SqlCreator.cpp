@@ -127,6 +127,7 @@ void TSqlCreator::Classify() {
   ColumnTypes.assign(n, std::string());
   NullIfs.assign(n, std::string());
   DateFormats.assign(n, std::string());
+  DateChosen.assign(n, 0);
   HasBinaryLob = false;
   LobCount = 0;
   const bool byKind = TableStruct->HasFieldKinds();
@@ -146,6 +147,8 @@ void TSqlCreator::Classify() {
     ColumnTypes[i] = TableStruct->GetFieldDBType(f);
     NullIfs[i] = TableStruct->GetNullIf(f);
     DateFormats[i] = TableStruct->GetDateFormat(f);
+    DateChosen[i] = !DateFormats[i].empty() && !SameText(DateFormats[i], "auto detect") &&
+                    !TableStruct->IsDateFormatDetected(f);
     if (byKind) {
       const TFieldType k = TableStruct->GetFieldKind(f);
       Kinds[i] = k;
@@ -281,8 +284,102 @@ bool TSqlCreator::IsEmptyDate(std::string_view text) {
   return false;
 }
 
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Digits, optionally grouped by threes with sep ("1234", "1,234,567").
+// Returns the length of the integer part, 0 when there is none.
+size_t GroupedDigits(std::string_view t, char sep) {
+  size_t k = 0;
+  while (k < t.size() && IsDigit(t[k])) ++k;
+  if (k == 0 || k >= t.size() || t[k] != sep) return k;
+  // A grouped number starts with one to three digits, not with a zero.
+  if (k > 3 || t[0] == '0') return 0;
+  while (k < t.size() && t[k] == sep) {
+    for (size_t d = 1; d <= 3; ++d)
+      if (k + d >= t.size() || !IsDigit(t[k + d])) return 0;
+    k += 4;
+    if (k < t.size() && IsDigit(t[k])) return 0;
+  }
+  return k;
+}
+
+// A number written with decimal point dot and thousands separator group,
+// an optional leading sign (or, with trailingMinus, a trailing "-") and,
+// for a "." decimal point, an exponent.
+bool FitsNumberShape(std::string_view t, char dot, char group, bool trailingMinus) {
+  if (trailingMinus && !t.empty() && t.back() == '-') t.remove_suffix(1);
+  else if (!t.empty() && (t[0] == '+' || t[0] == '-')) t.remove_prefix(1);
+  size_t k = GroupedDigits(t, group);
+  bool digits = k > 0;
+  if (k == 0 && !t.empty() && t[0] != dot) return false;
+  if (k < t.size() && t[k] == dot) {
+    ++k;
+    while (k < t.size() && IsDigit(t[k])) {
+      ++k;
+      digits = true;
+    }
+  }
+  if (!digits) return false;
+  if (dot == '.' && k < t.size() && (t[k] == 'e' || t[k] == 'E')) {
+    ++k;
+    if (k < t.size() && (t[k] == '+' || t[k] == '-')) ++k;
+    const size_t e = k;
+    while (k < t.size() && IsDigit(t[k])) ++k;
+    if (k == e) return false;
+  }
+  return k == t.size();
+}
+
+}  // namespace
+
+bool NumberFitsShape(std::string_view text, TNumberFormat shape) {
+  std::string_view t = TrimView(text);
+  for (char q : {'\'', '"'})
+    if (t.size() >= 2 && t.front() == q && t.back() == q) t = TrimView(t.substr(1, t.size() - 2));
+  switch (shape) {
+    case nfNethedland:
+      return FitsNumberShape(t, ',', '.', true);
+    case nfDollar:
+      if (t.rfind("US$", 0) == 0)
+        t.remove_prefix(3);
+      else if (!t.empty() && t[0] == '$')
+        t.remove_prefix(1);
+      t = TrimView(t);
+      return FitsNumberShape(t, '.', ',', false) || FitsNumberShape(t, ',', '.', true);
+    case nfBoolean: {
+      for (const char* w : {"true", "false", "y", "n", "yes", "no", "\xE6\x98\xAF", "\xE5\x90\xA6"})
+        if (SameText(t, w)) return true;
+      return FitsNumberShape(t, '.', ',', false);
+    }
+    case nfHex:
+      if (t.empty()) return false;
+      for (char c : t)
+        if (!IsDigit(c) && !(c >= 'A' && c <= 'F')) return false;
+      return true;
+    default:
+      return FitsNumberShape(t, '.', ',', false);
+  }
+}
+
 std::string TSqlCreator::ParseNumber(int i, std::string_view text, TNumberTarget target) {
-  const TNumberFormat own = NumberParser->DetectNumberFormat(text);
+  TNumberFormat own = NumberParser->DetectNumberFormat(text);
+  // Digits that merely look hexadecimal ("FF", "1A") and words for true and
+  // false are numbers only in a column whose values are Booleans.
+  const bool booleanColumn = Classes.at(static_cast<size_t>(i)) == TFieldClass::Boolean;
+  if (own == nfHex || (own == nfBoolean && !booleanColumn)) own = nfNormal;
+  // "1,200.50": a point after the first comma makes the comma a thousands
+  // separator, whatever the machine's decimal separator.
+  if (own == nfNethedland) {
+    const size_t comma = text.find(',');
+    if (comma != std::string_view::npos && text.find('.', comma) != std::string_view::npos &&
+        NumberFitsShape(text, nfNormal))
+      own = nfNormal;
+  }
+  // A text that is no number in any shape says so, and never decides the
+  // column's shape.
+  if (!NumberFitsShape(text, own)) NotANumber(text);
   TNumberFormat& cached = NumberFormats.at(static_cast<size_t>(i));
   if (cached == nfUndefined) {
     cached = own;
@@ -293,7 +390,11 @@ std::string TSqlCreator::ParseNumber(int i, std::string_view text, TNumberTarget
     else
       GlobalLogger().Debug(line);
   }
-  return NumberParser->FormatNumber(text, own, target);
+  // Every value of the column is read under the column's one shape; a value
+  // written otherwise is refused rather than read wrongly.
+  if (own != cached && !NumberFitsShape(text, cached))
+    throw Exception("'" + std::string(text) + pipemsg::kNotInColumnShape + NumberFormatName(cached) + ")");
+  return NumberParser->FormatNumber(text, cached, target);
 }
 
 std::string TSqlCreator::NumberValue(int i, std::string_view trimmed, TNumberTarget target, bool allowExponent) {
@@ -391,7 +492,8 @@ std::string TSqlCreator::Literal(int i, std::string_view value, bool& wholeExpr)
       return NumberValue(i, t, TNumberTarget::SQL, true);
     }
     default: {
-      if (v0 == "null") return "null";
+      // Only the field's NULLIF text stands for NULL; the text "null" is text.
+      if (IsNullValue(i, value)) return "null";
       return "'" + Helper->QuoteString(CleanScriptText(v0, false)) + "'";
     }
   }

@@ -86,6 +86,11 @@ class TSqlCreator : public TObject {
   // row order). Not owned.
   std::vector<std::string>* DeferredLog = nullptr;
   bool NumberFormatKnown(int i) const { return NumberFormats[static_cast<size_t>(i)] != nfUndefined; }
+  // True when the session chose field i's date format by name (not "auto
+  // detect", which only finds the format the values are written in).
+  bool DateFormatChosen(int i) const { return DateChosen.at(static_cast<size_t>(i)) != 0; }
+  // True when field i has a NULLIF text.
+  bool HasNullIf(int i) const { return !NullIfs.at(static_cast<size_t>(i)).empty(); }
 
   // Script rows: the literal of field i as it goes into SQL text; sets
   // wholeExpr when the literal replaces the field's whole date expression.
@@ -123,6 +128,7 @@ class TSqlCreator : public TObject {
   std::vector<std::string> ColumnTypes;
   std::vector<std::string> NullIfs;
   std::vector<std::string> DateFormats;
+  std::vector<char> DateChosen;
   std::vector<TNumberFormat> NumberFormats;
   std::vector<std::string> KindNumericFields;
   std::unique_ptr<TNumberFormatParser> NumberParser;
@@ -135,5 +141,11 @@ class TSqlCreator : public TObject {
 // True for an optional sign, digits with at most one ".", at least one
 // digit, and (with allowExponent) an optional exponent.
 bool IsPlainNumber(std::string_view s, bool allowExponent = false);
+// True when text (trimmed) is a number written in shape: nfNormal "1,234.5"
+// or "1234.5" (an exponent allowed), nfNethedland "1.234,5" or "12,5" (a
+// trailing "-" allowed), nfDollar a normal number after "$" or "US$",
+// nfBoolean a normal number or a word for true or false, nfHex upper-case
+// hexadecimal digits.
+bool NumberFitsShape(std::string_view text, TNumberFormat shape);
 
 }  // namespace qm

@@ -27,6 +27,9 @@ bool TTableStructAdapter::HasFieldKinds() const {
 TFieldType TTableStructAdapter::GetFieldKind(const std::string& field) const { return s_.GetFieldKind(field); }
 std::vector<std::string> TTableStructAdapter::GetDateFormatFields() const { return s_.DateFormats.Names(); }
 std::string TTableStructAdapter::GetDateFormat(const std::string& field) const { return s_.DateFormats.Value(field); }
+bool TTableStructAdapter::IsDateFormatDetected(const std::string& field) const {
+  return s_.DetectedDateFields.IndexOf(field) >= 0;
+}
 std::string TTableStructAdapter::GetNullIf(const std::string& field) const { return s_.NullIfs.Value(field); }
 std::vector<std::string> TTableStructAdapter::GetNumberFields() const { return s_.NumberFields.Names(); }
 std::string TTableStructAdapter::GetLoadType() const { return s_.LoadType; }

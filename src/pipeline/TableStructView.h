@@ -41,6 +41,9 @@ class TTableStructView {
   // Field name -> date format choice, in order (names only for fields with a choice).
   virtual std::vector<std::string> GetDateFormatFields() const = 0;
   virtual std::string GetDateFormat(const std::string& field) const = 0;
+  // True when the field's date format was detected from the source's rows
+  // ("auto detect") rather than chosen by name.
+  virtual bool IsDateFormatDetected(const std::string& field) const { return false; }
   // The NULLIF text of a field; "" when none.
   virtual std::string GetNullIf(const std::string& field) const = 0;
   virtual std::vector<std::string> GetNumberFields() const = 0;
@@ -84,6 +87,7 @@ class TTableStructAdapter : public TTableStructView {
   TFieldType GetFieldKind(const std::string& field) const override;
   std::vector<std::string> GetDateFormatFields() const override;
   std::string GetDateFormat(const std::string& field) const override;
+  bool IsDateFormatDetected(const std::string& field) const override;
   std::string GetNullIf(const std::string& field) const override;
   std::vector<std::string> GetNumberFields() const override;
   std::string GetLoadType() const override;

@@ -11,6 +11,16 @@
 namespace qm {
 
 namespace {
+TStoredKind KindOf(TUniValueKind kind) {
+  switch (kind) {
+    case TUniValueKind::Null: return TStoredKind::Null;
+    case TUniValueKind::Integer: return TStoredKind::Integer;
+    case TUniValueKind::Float: return TStoredKind::Float;
+    case TUniValueKind::Bytes: return TStoredKind::Blob;
+    default: return TStoredKind::Text;
+  }
+}
+
 std::string TrimText(const std::string& s) {
   size_t b = 0, e = s.size();
   while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
@@ -120,7 +130,14 @@ void TUniDBReader::KeepLiveRow() {
   std::vector<TKeptValue> row(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
     TUniField& f = Query->Fields(i);
-    row[static_cast<size_t>(i)] = {std::string(f.AsText()), f.IsNull(), f.IsRawBinary()};
+    TKeptValue& k = row[static_cast<size_t>(i)];
+    k.Text = std::string(f.AsText());
+    k.Null = f.IsNull();
+    k.Binary = f.IsRawBinary();
+    k.Kind = KindOf(f.StoredKind());
+    if (k.Kind == TStoredKind::Integer) k.Integer = f.AsInteger();
+    if (k.Kind == TStoredKind::Float) k.Float = f.AsFloat();
+    if (k.Kind == TStoredKind::Blob && !k.Binary) k.Bytes = std::string(f.AsBytes());
   }
   kept_.push_back(std::move(row));
 }
@@ -236,6 +253,25 @@ bool TUniDBReader::IsNullValue(int i) {
 bool TUniDBReader::IsBinaryValue(int i) {
   if (RowNo < liveRow_) return kept_[static_cast<size_t>(RowNo - 1)][static_cast<size_t>(i)].Binary;
   return Query->Fields(i).IsRawBinary();
+}
+TStoredKind TUniDBReader::GetStoredKind(int i) {
+  if (RowNo < liveRow_) return kept_[static_cast<size_t>(RowNo - 1)][static_cast<size_t>(i)].Kind;
+  return KindOf(Query->Fields(i).StoredKind());
+}
+int64_t TUniDBReader::GetIntegerValue(int i) {
+  if (RowNo < liveRow_) return kept_[static_cast<size_t>(RowNo - 1)][static_cast<size_t>(i)].Integer;
+  return Query->Fields(i).AsInteger();
+}
+std::string_view TUniDBReader::GetBlobValue(int i) {
+  if (RowNo < liveRow_) {
+    const TKeptValue& k = kept_[static_cast<size_t>(RowNo - 1)][static_cast<size_t>(i)];
+    return k.Binary ? std::string_view(k.Text) : std::string_view(k.Bytes);
+  }
+  return Query->Fields(i).AsBytes();
+}
+double TUniDBReader::GetFloatValue(int i) {
+  if (RowNo < liveRow_) return kept_[static_cast<size_t>(RowNo - 1)][static_cast<size_t>(i)].Float;
+  return Query->Fields(i).AsFloat();
 }
 
 }  // namespace qm

@@ -58,6 +58,10 @@ class TUniDBReader : public TDBReader {
   std::string_view GetValue(int i) override;
   bool IsNullValue(int i) override;
   bool IsBinaryValue(int i) override;
+  TStoredKind GetStoredKind(int i) override;
+  int64_t GetIntegerValue(int i) override;
+  double GetFloatValue(int i) override;
+  std::string_view GetBlobValue(int i) override;
   void SetFetchRows(int n) override;
   int GetFetchRows() override;
   virtual void CountRecords();
@@ -83,6 +87,10 @@ class TUniDBReader : public TDBReader {
     std::string Text;
     bool Null = false;
     bool Binary = false;
+    TStoredKind Kind = TStoredKind::Null;
+    std::string Bytes;  // of a Blob whose Text is its hex
+    int64_t Integer = 0;
+    double Float = 0;
   };
   std::vector<std::vector<TKeptValue>> kept_;  // rows 1 .. kept_.size()
   int64_t liveRow_ = 0;      // the row the cursor stands on; the rows before it are kept

@@ -127,6 +127,11 @@ void TUniDBWriter::SetNullValue(int i) {
   Executor->SetNullValue(RowCount, i);
 }
 
+void TUniDBWriter::SetStoredValue(int i, const TStoredValue& v) {
+  if (!Executor) throw Exception(pipemsg::kWriterNotOpen);
+  Executor->SetStoredValue(RowCount, i, v);
+}
+
 void TUniDBWriter::Write() {
   if (!Executor) throw Exception(pipemsg::kWriterNotOpen);
   Executor->Write(RowCount);

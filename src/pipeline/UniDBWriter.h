@@ -56,6 +56,7 @@ class TUniDBWriter : public TDBWriter {
   void AfterWork() override;
   void SetValue(int i, std::string_view text) override;
   void SetNullValue(int i) override;
+  void SetStoredValue(int i, const TStoredValue& v) override;
   // The executor's Write; a successful row advances RowCount.
   void Write() override;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <utility>
 
 #include "log/Log.h"
@@ -136,6 +137,9 @@ void TOneByOneExecutor::Open() {
     Params.assign(static_cast<size_t>(n), nullptr);
     Kinds.assign(static_cast<size_t>(n), TFieldType::ftUnknown);
     Groups.assign(static_cast<size_t>(n), TBindGroup::Text);
+    Exact.assign(static_cast<size_t>(n), 0);
+    BinaryDouble.assign(static_cast<size_t>(n), 0);
+    const bool inProcess = Provider == "sqlite";
     for (int i = 0; i < n; ++i) {
       TUniParam& p = DataSet->ParamByName(SqlCreator->GetParamName(i));
       const TFieldType k = SqlCreator->GetFieldKind(i);
@@ -146,6 +150,10 @@ void TOneByOneExecutor::Open() {
       p.DataType = k == TFieldType::ftUnknown ? TFieldType::ftString : k;
       p.ParamType = ptInput;
       p.National = Helper->IsNationalTextType(SqlCreator->GetColumnType(i));
+      Exact[static_cast<size_t>(i)] = inProcess && !SqlCreator->DateFormatChosen(i);
+      const std::string type = UpperCase(SqlCreator->GetColumnType(i));
+      BinaryDouble[static_cast<size_t>(i)] =
+          type.find("BINARY_DOUBLE") != std::string::npos || type.find("BINARY_FLOAT") != std::string::npos;
     }
   } catch (const std::exception& e) {
     throw Exception(statementText_ + "\r\n" + e.what());
@@ -167,19 +175,109 @@ void TOneByOneExecutor::SetValue(int row, int i, std::string_view text) {
   try {
     Bind(row, i, text);
   } catch (const std::exception& e) {
-    const size_t fi = static_cast<size_t>(i);
-    const std::string& column = SqlCreator->GetFieldNames()[fi];
-    const char* what = "";
-    switch (fi < Groups.size() ? Groups[fi] : TBindGroup::Text) {
-      case TBindGroup::Integer: what = pipemsg::kWholeNumberWord; break;
-      case TBindGroup::Float: what = pipemsg::kNumberWord; break;
-      case TBindGroup::Boolean: what = pipemsg::kBooleanWord; break;
-      case TBindGroup::Date: what = pipemsg::kDateWord; break;
-      default: break;
-    }
-    throw EValueError(std::string(pipemsg::kSetValueError) + column + "\r\n" + e.what(),
-                      pipemsg::PlainValueError(what, TrimView(text), column, e.what()));
+    ValueFailed(i, text, e);
   }
+}
+
+void TOneByOneExecutor::SetStoredValue(int row, int i, const TStoredValue& v) {
+  if (v.Kind == TStoredKind::Null) {
+    SetNullValue(row, i);
+    return;
+  }
+  try {
+    BindStored(row, i, v);
+  } catch (const std::exception& e) {
+    ValueFailed(i, v.Text, e);
+  }
+}
+
+void TOneByOneExecutor::BindStored(int row, int i, const TStoredValue& v) {
+  const size_t fi = static_cast<size_t>(i);
+  TUniParam& p = *Params.at(fi);
+  TUniValue& value = p.Value(slot_);
+  if (SqlCreator->HasNullIf(i) && SqlCreator->IsNullValue(i, v.Text)) {
+    value.SetNull();
+    return;
+  }
+  if (Exact[fi]) {
+    switch (v.Kind) {
+      case TStoredKind::Integer: value.SetInteger(v.Integer); return;
+      case TStoredKind::Float: value.SetFloat(v.Float); return;
+      case TStoredKind::Blob: value.SetBytes(v.Bytes); return;
+      default: value.SetText(v.Text); return;
+    }
+  }
+  switch (Groups[fi]) {
+    case TBindGroup::Integer:
+    case TBindGroup::Float:
+      if (v.Kind == TStoredKind::Integer) {
+        value.SetInteger(v.Integer);
+        return;
+      }
+      if (v.Kind == TStoredKind::Float) {
+        BindDouble(value, fi, v.Float, v.Text);
+        return;
+      }
+      if (v.Kind == TStoredKind::Blob) throw Exception(pipemsg::kBinaryNotANumber);
+      break;
+    case TBindGroup::Boolean:
+      if (v.Kind == TStoredKind::Integer || v.Kind == TStoredKind::Float) {
+        value.SetBoolean(v.Kind == TStoredKind::Integer ? v.Integer != 0 : v.Float != 0);
+        return;
+      }
+      break;
+    case TBindGroup::VarBytes:
+      if (v.Kind == TStoredKind::Blob) {
+        value.SetBytes(v.Bytes);
+        return;
+      }
+      break;
+    case TBindGroup::BinaryLob:
+      if (v.Kind == TStoredKind::Blob && !IsTextLobFieldType(Kinds[fi])) {
+        p.DataType = Kinds[fi];
+        value.SetBytes(v.Bytes);
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  Bind(row, i, v.Text);
+}
+
+void TOneByOneExecutor::BindDouble(TUniValue& value, size_t i, double d, std::string_view text) {
+  const double a = std::fabs(d);
+  if (!BinaryDouble[i] && (!std::isfinite(d) || a >= 1e126 || (a != 0 && a < 1e-130)))
+    throw Exception("'" + std::string(text) + pipemsg::kBeyondNumberRange);
+  if (Groups[i] == TBindGroup::Integer && std::isfinite(d)) {
+    if (d != std::trunc(d)) throw Exception("'" + std::string(text) + pipemsg::kNotWhole);
+    if (a < 9.2e18) {
+      value.SetInteger(static_cast<int64_t>(d));
+      return;
+    }
+  }
+  value.SetFloat(d);
+}
+
+void TOneByOneExecutor::ValueFailed(int i, std::string_view text, const std::exception& e) const {
+  const size_t fi = static_cast<size_t>(i);
+  const std::string& column = SqlCreator->GetFieldNames()[fi];
+  const char* what = "";
+  switch (fi < Groups.size() ? Groups[fi] : TBindGroup::Text) {
+    case TBindGroup::Integer: what = pipemsg::kWholeNumberWord; break;
+    case TBindGroup::Float: what = pipemsg::kNumberWord; break;
+    case TBindGroup::Boolean: what = pipemsg::kBooleanWord; break;
+    case TBindGroup::Date: what = pipemsg::kDateWord; break;
+    default: break;
+  }
+  // A number refused for a reason of its own says that reason.
+  const std::string_view inner = e.what();
+  if (inner.find(pipemsg::kBeyondNumberRange) != std::string_view::npos ||
+      inner.find(pipemsg::kNotInColumnShape) != std::string_view::npos ||
+      inner.find(pipemsg::kBinaryNotANumber) != std::string_view::npos)
+    what = "";
+  throw EValueError(std::string(pipemsg::kSetValueError) + column + "\r\n" + e.what(),
+                    pipemsg::PlainValueError(what, TrimView(text), column, e.what()));
 }
 
 void TOneByOneExecutor::SetNullValue(int row, int i) {
@@ -194,7 +292,8 @@ void TOneByOneExecutor::Bind(int row, int i, std::string_view text) {
   const TFieldType kind = Kinds[fi];
   const TBindGroup group = Groups[fi];
   v.SetNull();
-  if (IsNullText(text) || SqlCreator->IsNullValue(i, text)) return;
+  // Only the field's own NULLIF text stands for NULL.
+  if (SqlCreator->IsNullValue(i, text)) return;
   switch (group) {
     case TBindGroup::TextLob:
       if (text.empty()) {
@@ -310,11 +409,15 @@ void TOneByOneExecutor::FailRow(const std::string& message, bool lost) {
   throw ERowRejected(text, message);
 }
 
-void TOneByOneExecutor::FailBusy(const std::string& message) {
+std::string TOneByOneExecutor::TargetFailedMessage(const std::string& message, bool busy) {
+  return std::string(busy ? pipemsg::kTargetBusy : pipemsg::kTargetFailed) + "\r\n" + message;
+}
+
+void TOneByOneExecutor::FailBusy(const EUniTargetFailed& e) {
   RowDateText.clear();
   broken_ = true;
   brokenBusy_ = true;
-  brokenMessage_ = std::string(pipemsg::kTargetBusy) + "\r\n" + message;
+  brokenMessage_ = TargetFailedMessage(e.what(), dynamic_cast<const EUniBusy*>(&e) != nullptr);
   throw EWriterBusy(brokenMessage_);
 }
 
@@ -337,8 +440,8 @@ void TOneByOneExecutor::Write(int row) {
     }
   } catch (const EUniConnectionLost& e) {
     FailRow(e.what(), true);
-  } catch (const EUniBusy& e) {
-    FailBusy(e.what());
+  } catch (const EUniTargetFailed& e) {
+    FailBusy(e);
   } catch (const std::exception& e) {
     FailRow(e.what(), false);
   }
@@ -421,6 +524,13 @@ void TArrayExecutor::SetValue(int row, int i, std::string_view text) {
   TOneByOneExecutor::SetValue(row, i, text);
 }
 
+void TArrayExecutor::SetStoredValue(int row, int i, const TStoredValue& v) {
+  if (executed_ > 0) throw Exception(pipemsg::kRowsNotTaken);
+  slot_ = buffered_;
+  dateText_ = &rowDates_[static_cast<size_t>(slot_)];
+  TOneByOneExecutor::SetStoredValue(row, i, v);
+}
+
 void TArrayExecutor::TakeRecordLog(std::vector<std::string>& lines) {
   for (auto& l : recordLog_) lines.push_back(std::move(l));
   recordLog_.clear();
@@ -476,13 +586,11 @@ int TArrayExecutor::RunRowByRow(int first, int count) {
       DataSet->ExecuteRows(r, 1, errors_);
     } catch (const EUniConnectionLost&) {
       throw;
-    } catch (const EUniBusy& e) {
-      errors_.push_back({r, e.what(), true});
     } catch (const std::exception& e) {
-      errors_.push_back({r, e.what()});
+      errors_.push_back(RowErrorOf(r, e));
     }
     ++executions_;
-    if (errors_.size() > before && errors_.back().Busy) return r - first + 1;
+    if (errors_.size() > before && errors_.back().TargetFailed) return r - first + 1;
     if (errors_.size() > before && UseTransactions()) {
       TUniConnection* conn = Connection();
       if (!conn->Connected() || !conn->InTransaction()) return r - first + 1;
@@ -518,12 +626,13 @@ void TArrayExecutor::RunBatch() {
       ++savepoints_;
       savepoint_ = true;
     }
-  } catch (const EUniBusy& e) {
-    // The commit or savepoint waited for a lock in vain: the rows cannot
-    // run; the item stops without counting them as rejected.
+  } catch (const EUniTargetFailed& e) {
+    // The commit or savepoint waited for a lock in vain, or the target
+    // cannot be written: the rows cannot run; the item stops without
+    // counting them as rejected.
     broken_ = true;
     brokenBusy_ = true;
-    brokenMessage_ = std::string(pipemsg::kTargetBusy) + "\r\n" + e.what();
+    brokenMessage_ = TargetFailedMessage(e.what(), dynamic_cast<const EUniBusy*>(&e) != nullptr);
     std::fill(states_.begin(), states_.begin() + n, TRowState::NotRun);
     executed_ = n;
     return;
@@ -550,8 +659,8 @@ void TArrayExecutor::RunBatch() {
         ++executions_;
       } catch (const EUniConnectionLost&) {
         throw;
-      } catch (const EUniBusy& e) {
-        errors_.push_back({0, e.what(), true});
+      } catch (const EUniTargetFailed& e) {
+        errors_.push_back(RowErrorOf(0, e));
         done = 1;
       } catch (const std::exception& e) {
         // The provider refused the multi-row execution as a whole: this
@@ -573,8 +682,9 @@ void TArrayExecutor::RunBatch() {
   }
   for (const auto& err : errors_) {
     if (err.Row < 0 || err.Row >= n) continue;
-    states_[static_cast<size_t>(err.Row)] = err.Busy ? TRowState::Busy : TRowState::Failed;
-    messages_[static_cast<size_t>(err.Row)] = err.Message;
+    states_[static_cast<size_t>(err.Row)] = err.TargetFailed ? TRowState::Busy : TRowState::Failed;
+    messages_[static_cast<size_t>(err.Row)] =
+        err.TargetFailed ? TargetFailedMessage(err.Message, err.Busy) : err.Message;
   }
   for (int r = done; r < n; ++r) states_[static_cast<size_t>(r)] = TRowState::NotRun;
   const size_t last = static_cast<size_t>(done - 1);
@@ -613,7 +723,7 @@ bool TArrayExecutor::TakeResult(TWriteResult& result, bool flush) {
   } else if (state == TRowState::Busy) {
     broken_ = true;
     brokenBusy_ = true;
-    brokenMessage_ = std::string(pipemsg::kTargetBusy) + "\r\n" + messages_[r];
+    brokenMessage_ = messages_[r];
     result.Failed = result.Aborted = result.Busy = true;
     result.Message = brokenMessage_;
   } else {

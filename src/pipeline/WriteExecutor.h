@@ -29,8 +29,9 @@ class EWriterAborted : public Exception {
 };
 
 // Raised by Write when the target stayed locked by another connection for
-// longer than the busy timeout: the item stops, and the row is not a
-// rejected row (nothing is wrong with its values).
+// longer than the busy timeout, or cannot take any row at all (a read-only
+// file, a full disk, an I/O error): the item stops as failed, and the row
+// is not a rejected row (nothing is wrong with its values).
 class EWriterBusy : public EWriterAborted {
  public:
   using EWriterAborted::EWriterAborted;
@@ -45,6 +46,14 @@ class TDBWriteExecutor : public TObject {
   virtual void SetValue(int row, int i, std::string_view text) = 0;
   // A NULL source value: by default the same as an empty text.
   virtual void SetNullValue(int row, int i) { SetValue(row, i, std::string_view()); }
+  // Value i as the source stores it (see TDataWriter::SetStoredValue); by
+  // default NULL through SetNullValue, any other value as its text form.
+  virtual void SetStoredValue(int row, int i, const TStoredValue& v) {
+    if (v.Kind == TStoredKind::Null)
+      SetNullValue(row, i);
+    else
+      SetValue(row, i, v.Text);
+  }
   virtual void SetDataSet(TUniQuery* query);
 
   // Deferred row results (see TDataWriter::DefersWrites); executors that run
@@ -83,6 +92,15 @@ class TOneByOneExecutor : public TDBWriteExecutor {
   // binary value is bound as NULL instead of as an empty value, so a target
   // that keeps empty texts apart from NULL receives NULL.
   void SetNullValue(int row, int i) override;
+  // A value that needs no conversion keeps its kind and content: on an
+  // SQLite target, a field without a date format chosen by name receives
+  // the stored integer, double, text or blob as it is (only its NULLIF
+  // text, when the field has one, becomes NULL). Elsewhere integers and
+  // doubles go into number fields as exact numbers (a double that a
+  // decimal NUMBER column cannot hold is refused, a BINARY_DOUBLE or
+  // BINARY_FLOAT column takes it), blobs into binary fields as bytes, and
+  // every other value takes the text path of SetValue.
+  void SetStoredValue(int row, int i, const TStoredValue& v) override;
 
   // The statement as error messages show it: every line followed by CR LF.
   const std::string& GetStatementText() const { return statementText_; }
@@ -97,9 +115,17 @@ class TOneByOneExecutor : public TDBWriteExecutor {
   virtual int ArrayCapacity() const { return 1; }
   // Binds the value into array row slot_ of parameter i.
   void Bind(int row, int i, std::string_view text);
+  void BindStored(int row, int i, const TStoredValue& v);
+  void BindDouble(TUniValue& value, size_t i, double d, std::string_view text);
+  // The value error of field i for text, raised from a binding failure.
+  [[noreturn]] void ValueFailed(int i, std::string_view text, const std::exception& e) const;
   [[noreturn]] void FailRow(const std::string& message, bool lost);
-  // The target stayed locked: every row from now on stops the item.
-  [[noreturn]] void FailBusy(const std::string& message);
+  // The target stayed locked or cannot take any row: every row from now on
+  // stops the item.
+  [[noreturn]] void FailBusy(const EUniTargetFailed& e);
+  // The message of a target-wide failure: why the item stops, then the
+  // database's own text.
+  static std::string TargetFailedMessage(const std::string& message, bool busy);
   // Raises the error of a writer that can take no more rows.
   [[noreturn]] void ThrowBroken() const;
   bool ConnectionBroken(const std::string& message, bool lost) const;
@@ -121,6 +147,8 @@ class TOneByOneExecutor : public TDBWriteExecutor {
   std::vector<TUniParam*> Params;
   std::vector<TFieldType> Kinds;
   std::vector<TBindGroup> Groups;
+  std::vector<char> Exact;         // the field takes stored values as they are
+  std::vector<char> BinaryDouble;  // the column is BINARY_DOUBLE or BINARY_FLOAT
   int slot_ = 0;                          // the array row being bound
   std::string* dateText_ = &RowDateText;  // where the row's date values go
   bool broken_ = false;
@@ -184,6 +212,7 @@ class TArrayExecutor : public TOneByOneExecutor {
   // Buffers the bound row; runs the batch when it is full.
   void Write(int row) override;
   void SetValue(int row, int i, std::string_view text) override;
+  void SetStoredValue(int row, int i, const TStoredValue& v) override;
 
   bool Defers() const override { return true; }
   bool TakeResult(TWriteResult& result, bool flush) override;

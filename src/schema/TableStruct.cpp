@@ -51,6 +51,7 @@ void TTableStruct::Clear() {
   UpdateKey.clear();
   LoadType = "Replace";
   DateFormats.Clear();
+  DetectedDateFields.Clear();
   NullIfs.Clear();
   NumberFields.Clear();
   QueryFields.Clear();
@@ -202,12 +203,14 @@ void TTableStruct::ReadSourceSample(const TSampleRows& rows) {
     }
     CheckSampleIndex(schema_msg::kReadSourceSample, rows, e.first, index);
     DateFormats.SetValue(e.first, parser_->DetectColumnFormat(rows, index, e.first));
+    if (DetectedDateFields.IndexOf(e.first) < 0) DetectedDateFields.Add(e.first);
   }
 }
 
 void TTableStruct::ReadSourceSampleForToFile(const TSampleRows& rows) {
   if (rows.empty()) return;
   DateFormats.Clear();
+  DetectedDateFields.Clear();
   NumberFields.Clear();
   for (int i = 0; i < SelectedFields.Count(); ++i) {
     const std::string& field = SelectedFields[i];

@@ -77,6 +77,9 @@ class TTableStruct : public TObject {
   TNameValueList DateFormats;   // field -> date format choice
   TNameValueList NullIfs;       // field -> text written as NULL
   TNameList NumberFields;
+  // Fields whose date format was detected from the source's rows (an
+  // "auto detect" choice), not chosen by name.
+  TNameList DetectedDateFields;
   TNameList QueryFields;
   TNameValueList FieldDBTypes;  // field -> column type text
   TNameList SelectedFields;

@@ -17,10 +17,8 @@ int TUniProviderStatement::ExecuteRows(const std::vector<TUniParam*>& params, in
     Execute(params, 1);
   } catch (const EUniConnectionLost&) {
     throw;
-  } catch (const EUniBusy& e) {
-    errors.push_back({0, e.what(), true});
   } catch (const std::exception& e) {
-    errors.push_back({0, e.what()});
+    errors.push_back(RowErrorOf(0, e));
   }
   return 1;
 }

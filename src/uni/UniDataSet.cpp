@@ -32,6 +32,21 @@ bool TUniField::IsRawBinary() const {
   return owner_->cursor_->IsRawBinary(index_);
 }
 
+TUniValueKind TUniField::StoredKind() const {
+  owner_->CheckRow();
+  return owner_->cursor_->StoredKind(index_);
+}
+
+int64_t TUniField::AsInteger() const {
+  owner_->CheckRow();
+  return owner_->cursor_->GetInteger(index_);
+}
+
+double TUniField::AsFloat() const {
+  owner_->CheckRow();
+  return owner_->cursor_->GetFloat(index_);
+}
+
 // ---- TUniDataSet ----
 
 TUniDataSet::~TUniDataSet() = default;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "uni/FieldType.h"
+#include "uni/UniParam.h"
 #include "uni/UniConnection.h"
 
 namespace qm {
@@ -42,6 +43,12 @@ class TUniField {
   // True when AsText gives the raw bytes of a binary value (a BLOB outside
   // the ftBytes and ftVarBytes kinds).
   bool IsRawBinary() const;
+  // The kind the database stores the value in (see
+  // TUniProviderCursor::StoredKind) and its exact number when that kind is
+  // Integer or Float.
+  TUniValueKind StoredKind() const;
+  int64_t AsInteger() const;
+  double AsFloat() const;
 
  private:
   friend class TUniDataSet;

@@ -37,6 +37,9 @@ struct TUniRowError {
   // The row could not run because another connection held the database
   // locked for longer than the connection waits (EUniBusy).
   bool Busy = false;
+  // The row could not run because of the database as a whole, not its
+  // values (EUniTargetFailed, Busy included): no further row can run.
+  bool TargetFailed = false;
 };
 
 // Raised when the session with the engine is gone (not merely one statement
@@ -47,13 +50,32 @@ class EUniConnectionLost : public Exception {
   using Exception::Exception;
 };
 
-// Raised when a statement could not run because another connection held the
-// database locked for longer than the connection's busy timeout. Nothing is
-// wrong with the statement or its values; the transaction stays open.
-class EUniBusy : public Exception {
+// Raised when a statement could not run because of the database as a whole
+// rather than the statement's values: the file or its folder is read-only,
+// a disk I/O error, a full disk, a damaged file. Every further row would
+// fail the same way.
+class EUniTargetFailed : public Exception {
  public:
   using Exception::Exception;
 };
+
+// Raised when a statement could not run because another connection held the
+// database locked for longer than the connection's busy timeout. Nothing is
+// wrong with the statement or its values; the transaction stays open.
+class EUniBusy : public EUniTargetFailed {
+ public:
+  using EUniTargetFailed::EUniTargetFailed;
+};
+
+// The row error of a statement that failed with e.
+inline TUniRowError RowErrorOf(int row, const std::exception& e) {
+  TUniRowError r;
+  r.Row = row;
+  r.Message = e.what();
+  r.Busy = dynamic_cast<const EUniBusy*>(&e) != nullptr;
+  r.TargetFailed = dynamic_cast<const EUniTargetFailed*>(&e) != nullptr;
+  return r;
+}
 
 // What a provider connection is opened with (copied from TUniConnection).
 struct TUniConnectParams {
@@ -93,6 +115,18 @@ class TUniProviderCursor {
   virtual std::string_view GetBytes(int i) = 0;
   // True when GetText gives the raw bytes of a binary value (not its hex).
   virtual bool IsRawBinary(int i) { return false; }
+
+  // The kind the engine stores value i of the current row in: Null,
+  // Integer, Float, Text or Bytes. Providers that hand every value over as
+  // text keep the default (Null, Bytes for a raw binary value, else Text).
+  virtual TUniValueKind StoredKind(int i) {
+    if (IsNull(i)) return TUniValueKind::Null;
+    return IsRawBinary(i) ? TUniValueKind::Bytes : TUniValueKind::Text;
+  }
+  // The stored number of a value whose StoredKind is Integer or Float
+  // (exact: all 64 bits, every bit of the double); 0 for other kinds.
+  virtual int64_t GetInteger(int i) { return 0; }
+  virtual double GetFloat(int i) { return 0; }
 };
 
 // One prepared statement. It is prepared once and may be executed any
@@ -116,7 +150,8 @@ class TUniProviderStatement : public TUniProviderCursor {
   // Returns the number of rows attempted: count, or fewer when a failed row
   // also ended the engine's transaction (that row is the last error; the
   // rows after it were not run). A row that met a lock outlasting the busy
-  // timeout is recorded with Busy set and ends the call like such a row.
+  // timeout, or that failed because of the database as a whole, is recorded
+  // with Busy or TargetFailed set and ends the call like such a row.
   // Raises EUniConnectionLost when the session
   // is gone and an Exception for an error that concerns the statement rather
   // than a row. Providers without row-level results run one row per call

@@ -232,11 +232,16 @@ TEST_F(CheckVerify, VerifyNamesTheTableAndColumnThatDiffer) {
     std::vector<std::string> lines;
   };
   const std::vector<Case> cases = {
-      {"update CUSTOMERS set NAME = 'Bram Janssen' where ID = 2", {verifymsg::ColumnDiffers("CUSTOMERS", "NAME")}},
-      {"update CUSTOMERS set EMAIL = NULL where ID = 1", {verifymsg::ColumnNullsDiffer("CUSTOMERS", "EMAIL", 1, 2)}},
-      {"update CUSTOMERS set CREDIT = 1250.51 where ID = 1", {verifymsg::ColumnDiffers("CUSTOMERS", "CREDIT")}},
+      {"update CUSTOMERS set NAME = 'Bram Janssen' where ID = 2",
+       {verifymsg::ColumnValuesDiffer("CUSTOMERS", "NAME", 1,
+                                      "ID=2: expected TEXT 'Bram Jansen', target TEXT 'Bram Janssen'")}},
+      {"update CUSTOMERS set EMAIL = NULL where ID = 1",
+       {verifymsg::ColumnValuesDiffer("CUSTOMERS", "EMAIL", 1, "ID=1: expected TEXT 'anna@example.nl', target NULL")}},
+      {"update CUSTOMERS set CREDIT = 1250.51 where ID = 1",
+       {verifymsg::ColumnValuesDiffer("CUSTOMERS", "CREDIT", 1, "ID=1: expected REAL 1250.5, target REAL 1250.51")}},
       {"insert into CUSTOMERS (ID, NAME) values (7, 'Extra')",
-       {verifymsg::RowCountsDiffer("CUSTOMERS", 6, 7), verifymsg::ColumnsNotCompared("CUSTOMERS")}},
+       {verifymsg::RowCountsDiffer("CUSTOMERS", 6, 7), verifymsg::ExtraTargetRows("CUSTOMERS", 1),
+        verifymsg::ColumnsNotCompared("CUSTOMERS")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.change);
@@ -251,12 +256,13 @@ TEST_F(CheckVerify, VerifyNamesTheTableAndColumnThatDiffer) {
 }
 
 TEST_F(CheckVerify, VerifyExplainsRowsTheRunRejected) {
-  // QUANTITY "two" is no number: the run rejects that row (status 3).
+  // QUANTITY "two" is no number: the target's check rejects that row (status 3).
   Load("order_details.ulq", 3);
   const ProcResult r = Verify("order_details.ulq");
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_TRUE(Has(r.out, verifymsg::RowCountsDiffer("ORDER_DETAILS", 6, 5))) << r.out;
-  EXPECT_TRUE(Has(r.out, "ORDER_DETAILS: 1 source row is refused by the conversion, so the run rejected it (first: 'two'"))
+  EXPECT_TRUE(Has(r.out, verifymsg::RowsRejected("ORDER_DETAILS", 1,
+                                                 "CHECK constraint failed: typeof(QUANTITY) IN ('integer', 'null')")))
       << r.out;
   EXPECT_TRUE(Has(r.out, verifymsg::BadFileHolds("ORDER_DETAILS", home.Home() + "/Documents/Quernmill/order_details_bad.csv")))
       << r.out;
@@ -296,7 +302,10 @@ TEST_F(CheckVerify, VerifyComparesEachTableOfAManyToManyLoadAndCreatesNone) {
   const ProcResult r = Verify("catalog.ula");
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_TRUE(Has(r.out, verifymsg::RowCountsDiffer("PRODUCTS", 5, 4))) << r.out;
-  EXPECT_TRUE(Has(r.out, verifymsg::ColumnsNotCompared("PRODUCTS"))) << r.out;
+  EXPECT_TRUE(Has(r.out, verifymsg::RowsRejected("PRODUCTS", 1, "NOT NULL constraint failed: PRODUCTS.TITLE"))) << r.out;
+  // The other rows pair up with the target's and are compared.
+  EXPECT_FALSE(Has(r.out, verifymsg::ColumnsNotCompared("PRODUCTS"))) << r.out;
+  EXPECT_FALSE(Has(r.out, verifymsg::ColumnDiffers("PRODUCTS", ""))) << r.out;
   EXPECT_TRUE(Has(r.out, verifymsg::ItemMatches("order lines", 6, 7))) << r.out;
   EXPECT_TRUE(Has(r.out, verifymsg::ItemMatches("orders_2022", 3, 4))) << r.out;
   EXPECT_TRUE(Has(r.out, verifymsg::SomeDiffer(1, 3))) << r.out;
@@ -320,7 +329,10 @@ TEST_F(CheckVerify, VerifyComparesBinaryValuesByTheirBytes) {
   Db(target).Exec("update PRODUCTS set PICTURE = x'00FF00FE' where CODE = 'P-103'");
   const ProcResult differ = Verify("catalog.ula");
   EXPECT_EQ(differ.status, 1);
-  EXPECT_TRUE(Has(differ.out, verifymsg::ColumnDiffers("PRODUCTS", "PICTURE") + "\n")) << differ.out;
+  EXPECT_TRUE(Has(differ.out, verifymsg::ColumnValuesDiffer("PRODUCTS", "PICTURE", 1,
+                                                             "CODE='P-103': expected BLOB 4 bytes 00FF00FF, "
+                                                             "target BLOB 4 bytes 00FF00FE")))
+      << differ.out;
 }
 
 TEST_F(CheckVerify, VerifyRefusesWhatItCannotCompare) {

@@ -29,6 +29,10 @@
 namespace qm {
 namespace {
 
+// The demo target's check refuses the quantity "two" (an SQLite target
+// takes values as they are stored, so the target's own rule decides).
+constexpr const char* kQuantityRefused = "CHECK constraint failed: typeof(QUANTITY) IN ('integer', 'null')";
+
 using test::FileExists;
 using test::ReadFileBytes;
 using test::WriteFileBytes;
@@ -154,7 +158,7 @@ TEST_F(E2E, EachRejectedRowHasItsReasonBesideTheBadRecordsFile) {
     const std::string bad = ReadFileBytes(BadFile("order_details_bad.csv"));
     EXPECT_EQ(bad, "\xEF\xBB\xBF\"1003\",\"2\",\"Hand mill, oak\",\"two\",\"2023-05-20 08:00:00\"\r\n");
     EXPECT_EQ(ReadFileBytes(BadFile("order_details_bad.reasons.txt")),
-              "row 5: 'two' is not a whole number for QUANTITY\n");
+              "row 5: " + std::string(kQuantityRefused) + "\n");
     EXPECT_EQ(RunSession("catalog.ula").status, 3) << Log();
     EXPECT_EQ(ReadFileBytes(BadFile("products_bad.reasons.txt")), "row 5: NOT NULL constraint failed: PRODUCTS.TITLE\n");
   }
@@ -512,7 +516,7 @@ TEST_F(E2E, EveryItemHasItsLineAndTheRunItsTotals) {
       {Session("order_details.ulq"), true, 3,
        {"quernmill: partly: query of order_details.ulq -> ORDER_DETAILS: 6 read, 5 written, 1 rejected; bad records: " +
             BadFile("order_details_bad.csv") + "; reasons: " + BadFile("order_details_bad.reasons.txt") +
-            "; first error: row 5: 'two' is not a whole number for QUANTITY\n"},
+            "; first error: row 5: " + std::string(kQuantityRefused) + "\n"},
        {}},
       {vanished, true, 1,
        {"quernmill: failed: Item on index: 1 -> : 0 read, 0 written, 0 rejected; first error: ",
@@ -606,7 +610,7 @@ TEST_F(E2E, TheSummaryFileHoldsTheResultsForMachines) {
   EXPECT_EQ(item["rows_rejected"].Int(), 1);
   EXPECT_EQ(item["bad_records_file"].Str(), BadFile("order_details_bad.csv"));
   EXPECT_EQ(item["reasons_file"].Str(), BadFile("order_details_bad.reasons.txt"));
-  EXPECT_EQ(item["first_error"].Str(), "row 5: 'two' is not a whole number for QUANTITY");
+  EXPECT_EQ(item["first_error"].Str(), "row 5: " + std::string(kQuantityRefused));
   EXPECT_EQ(item["outcome"].Str(), "partly");
   for (const auto& entry : std::filesystem::directory_iterator(out))
     EXPECT_FALSE(entry.path().filename().string().starts_with(".summary")) << "no temporary file is left";

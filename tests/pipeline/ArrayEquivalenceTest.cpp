@@ -43,6 +43,8 @@ class RowsReader : public TDataReader {
   void Next() override { ++RowNo; }
   std::string GetFieldName(int i) override { return names_[static_cast<size_t>(i)]; }
   std::string_view GetValue(int i) override { return rows_[static_cast<size_t>(RowNo - 1)][static_cast<size_t>(i)]; }
+  // The rows write NULL as "(null)".
+  bool IsNullValue(int i) override { return GetValue(i) == "(null)"; }
   int64_t GetRecordCount() override { return opened_ ? static_cast<int>(rows_.size()) : 0; }
   int GetFieldCount() override { return static_cast<int>(names_.size()); }
   std::string GetSourceDescription() override { return "From Table: src"; }

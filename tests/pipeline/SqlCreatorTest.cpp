@@ -169,7 +169,7 @@ TEST_F(SqlCreatorTest, NullTests) {
   for (const char* t : {"NULL", "---", "1900-01-02", " "}) EXPECT_FALSE(TSqlCreator::IsEmptyDate(t)) << t;
 }
 
-TEST_F(SqlCreatorTest, FirstValueLogsTheShapeButEachValueKeepsItsOwn) {
+TEST_F(SqlCreatorTest, TheFirstValueSetsTheColumnsShapeAndOtherShapesAreRefused) {
   TMemStruct s;
   s.Field("N", TFieldType::ftFloat);
   TSqlCreator c;
@@ -177,8 +177,18 @@ TEST_F(SqlCreatorTest, FirstValueLogsTheShapeButEachValueKeepsItsOwn) {
   c.Prepare();
   test::LogCapture log;
   EXPECT_EQ(c.ParseNumber(0, "0,5", "SQL"), "0.5");
-  EXPECT_EQ(c.ParseNumber(0, "1.5", "SQL"), "1.5");  // not 15
   EXPECT_EQ(c.ParseNumber(0, "2,25", "SQL"), "2.25");
+  EXPECT_EQ(c.ParseNumber(0, "1.234,5", "SQL"), "1234.5");
+  EXPECT_EQ(c.ParseNumber(0, "12", "SQL"), "12");  // a plain number fits every shape
+  // "1.5" in a comma-decimal column would be read as 15: it is refused.
+  for (const char* other : {"1.5", "1,200.50"}) {
+    try {
+      c.ParseNumber(0, other, "SQL");
+      ADD_FAILURE() << "accepted " << other;
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), std::string("'") + other + pipemsg::kNotInColumnShape + "nfNethedland)");
+    }
+  }
   int lines = 0;
   for (const std::string& l : log.Lines())
     if (l.find("In TSqlCreator.ParseNumber, N => nfNethedland") != std::string::npos) ++lines;
@@ -198,12 +208,16 @@ TEST_F(SqlCreatorTest, NumberValuesAreValidatedAndBracketsRead) {
     const char* number;  // nullptr: the value fails
   } cases[] = {
       {"12.5", "12.5"},          {"(12.5)", "-12.5"},     {"(1,234.50)", "-1234.50"},     {"( 7 )", "-7"},          {"NumberInt(42)", "42"},
-      {"NumberLong(-3)", "-3"},  {"$1200.50", "1200.50"}, {"FF", "255"},            {"'12.5'", "12.5"},
-      {"yes", "1"},              {"(-5)", nullptr},       {"1(2)", nullptr},        {"(12", nullptr},
+      {"NumberLong(-3)", "-3"},  {"$1200.50", "1200.50"}, {"$1,200.50", "1200.50"},     {"1,200.50", "1200.50"},
+      {"'12.5'", "12.5"},
+      // hexadecimal-looking digits and words are no numbers in a number column
+      {"FF", nullptr},           {"1A", nullptr},         {"0x10", nullptr},        {"yes", nullptr},
+      {"(-5)", nullptr},         {"1(2)", nullptr},       {"(12", nullptr},
       {"12); drop table t; --", nullptr},                 {"1e5", nullptr},         {"abc", nullptr},
       {"Num(1)x", nullptr},      {"()", nullptr},
   };
   for (const Case& k : cases) {
+    c.Prepare();  // each value is the first of its column
     if (k.number) {
       EXPECT_EQ(c.NumberValue(0, k.text, TNumberTarget::SQL, false), k.number) << k.text;
     } else {
@@ -253,7 +267,8 @@ TEST_F(SqlCreatorTest, ScriptLiteralsByFieldClass) {
   } cases[] = {
       {0, "O'Brien", "'O''Brien'", false},
       {0, "Tom'&Jerry", "'Tom&Jerry'", false},
-      {0, "null", "null", false},
+      {0, "null", "'null'", false},
+      {0, "(null)", "'(null)'", false},
       {0, "NULL", "'NULL'", false},
       {0, "-", "null", false},  // the field's NULLIF text
       {0, "a\r\nb", "'a\r\nb'", false},

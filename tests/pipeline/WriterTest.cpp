@@ -140,9 +140,10 @@ TEST_F(WriterTest, ValuesAreBoundByKindWithoutLosingDigits) {
   EXPECT_EQ(WriteRows(rows), std::vector<int>{});
   EXPECT_EQ(target->Rows("select BIG, DEC, I, B, D, S, N, F, typeof(L), L from V order by rowid"),
             (std::vector<std::string>{
-                "1234567890123456789|12345678901234567.123456789|1234|1|2020-03-05|<null>|<null>|2.5|blob|ab",
+                "1234567890123456789|12345678901234567.123456789|1234|1|2020-03-05|(null)|<null>|2.5|blob|ab",
                 "-9223372036854775808|-0.000000000000000001|-5|0|<null>|NULL|x|1000.0|blob|",
-                "<null>|<null>|42|1|<null>|||<null>|null|<null>"}));
+                // The texts "null" and "(null)" are texts: only a NULLIF text is NULL.
+                "<null>|<null>|42|1|<null>|||<null>|blob|null"}));
 }
 
 TEST_F(WriterTest, LargeObjectsKeepOnePreparedStatement) {
@@ -208,7 +209,7 @@ TEST_F(WriterTest, FailedRowReportsTheStatementAndLogsItsDates) {
   writer.BeforeWork();
   test::LogCapture log;
   writer.NewRow();
-  writer.SetValue(0, "null");
+  writer.SetNullValue(0);
   writer.SetValue(1, " 2020-01-02 ");
   try {
     writer.Write();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "db/sqlite/SQLiteUniProvider.h"
 #include "uni/UniParam.h"
@@ -56,7 +57,7 @@ TEST(UniParams, LobKeepsTextOrBytesByKind) {
   EXPECT_EQ(p.DataType, TFieldType::ftBlob);
 }
 
-TEST(SQLiteFloatToText, FifteenDigitsNoExponentBelow1e15) {
+TEST(SQLiteFloatToText, ShortestExactDigitsNoExponentBelow1e15) {
   struct Case {
     double v;
     const char* text;
@@ -65,9 +66,15 @@ TEST(SQLiteFloatToText, FifteenDigitsNoExponentBelow1e15) {
       {12.0, "12"},
       {100.0, "100"},
       {-2.5, "-2.5"},
-      {0.1 + 0.2, "0.3"},
-      {1.0 / 3.0, "0.333333333333333"},
-      {2.0 / 3.0, "0.666666666666667"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {3.141592653589793, "3.141592653589793"},
+      {9007199254740993.0, "9.007199254740992E15"},
+      {123456789012345678.0, "1.2345678901234568E17"},
+      {0.1, "0.1"},
+      {5e-324, "5E-324"},
+      {1.7976931348623157e308, "1.7976931348623157E308"},
+      {1.0 / 3.0, "0.3333333333333333"},
+      {2.0 / 3.0, "0.6666666666666666"},
       {123456789.125, "123456789.125"},
       {999999999999999.0, "999999999999999"},
       {1e15, "1E15"},
@@ -81,7 +88,11 @@ TEST(SQLiteFloatToText, FifteenDigitsNoExponentBelow1e15) {
       {INFINITY, "INF"},
       {-INFINITY, "-INF"},
   };
-  for (const auto& c : cases) EXPECT_EQ(SQLiteFloatToText(c.v), c.text) << c.v;
+  for (const auto& c : cases) {
+    EXPECT_EQ(SQLiteFloatToText(c.v), c.text) << c.v;
+    // The text reads back as the very same double.
+    if (std::isfinite(c.v)) EXPECT_EQ(std::strtod(SQLiteFloatToText(c.v).c_str(), nullptr), c.v) << c.v;
+  }
 }
 
 }  // namespace

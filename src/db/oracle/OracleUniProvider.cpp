@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 
@@ -105,7 +106,7 @@ std::string TrimRight(std::string_view s) {
 TOciParamKind KindFor(const TUniParam& p, int from, int rows) {
   if (IsTextLobFieldType(p.DataType)) return TOciParamKind::TextLob;
   if (IsBinaryLobFieldType(p.DataType)) return TOciParamKind::BytesLob;
-  bool text = false, dec = false, integer = false, flt = false, bytes = false;
+  bool text = false, dec = false, integer = false, flt = false, bytes = false, special = false;
   for (int r = from; r < from + rows; ++r) {
     switch (p.Value(r).Kind()) {
       case TUniValueKind::Text:
@@ -120,6 +121,7 @@ TOciParamKind KindFor(const TUniParam& p, int from, int rows) {
         break;
       case TUniValueKind::Float:
         flt = true;
+        if (!std::isfinite(p.Value(r).Float())) special = true;
         break;
       case TUniValueKind::Bytes:
         bytes = true;
@@ -133,14 +135,28 @@ TOciParamKind KindFor(const TUniParam& p, int from, int rows) {
     if (dec) return TOciParamKind::Decimal;
     if (integer) return TOciParamKind::Int64;
     // A double travels as its shortest exact decimal text, so that the
-    // server stores 0.1 and not the binary neighbour of 0.1.
-    if (flt) return TOciParamKind::Decimal;
+    // server stores 0.1 and not the binary neighbour of 0.1; infinities and
+    // NaN (which only BINARY_DOUBLE and BINARY_FLOAT hold) as binary doubles.
+    if (flt) return special ? TOciParamKind::Double : TOciParamKind::Decimal;
     if (bytes) return TOciParamKind::Bytes;
     return TOciParamKind::Text;
   }
   if (kinds == 0) return TOciParamKind::Text;          // NULLs only: a NULL text converts to every type
   if (!text && !bytes) return TOciParamKind::Decimal;  // numbers of several kinds
   return TOciParamKind::Text;
+}
+
+// Errors of the database as a whole rather than of a row's values: no
+// space in a tablespace or quota, a read-only database or tablespace,
+// missing privileges, an archiver that is stuck, a damaged or unreadable
+// data file.
+bool IsTargetWideError(std::string_view message) {
+  static const char* const kCodes[] = {"ORA-00257", "ORA-01031", "ORA-01114", "ORA-01115", "ORA-01536",
+                                       "ORA-01578", "ORA-01652", "ORA-01653", "ORA-01654", "ORA-01688",
+                                       "ORA-01691", "ORA-01950", "ORA-16000", "ORA-30036", "ORA-00372"};
+  for (const char* code : kCodes)
+    if (message.find(code) != std::string_view::npos) return true;
+  return false;
 }
 
 // Runs f; a lost session leaves as EUniConnectionLost, the layer's signal
@@ -257,12 +273,17 @@ class TOracleCursor : public TUniProviderStatement {
       rowErrors = stmt_.ExecuteArray(static_cast<ub4>(count));
     } catch (const EOciError& e) {
       if (e.ConnectionLost) throw EUniConnectionLost(e.what());
+      if (IsTargetWideError(e.what())) throw EUniTargetFailed(e.what());
       throw;
     }
     rows_ = static_cast<int64_t>(stmt_.RowCount());
     for (auto& e : rowErrors) {
       const int row = count == 1 ? first : static_cast<int>(e.Row);
-      errors.push_back({row, std::move(e.Message)});
+      TUniRowError err;
+      err.Row = row;
+      err.TargetFailed = IsTargetWideError(e.Message);
+      err.Message = e.Message;
+      errors.push_back(std::move(err));
     }
     LastRowErrors = std::move(rowErrors);
     return count;

@@ -177,8 +177,24 @@ std::string ErrorText(sqlite3* db, int rc, const std::string& path) {
 
 // A lock that outlasted the busy timeout is no fault of the statement.
 [[noreturn]] void RaiseFor(int rc, std::string message) {
-  if ((rc & 0xff) == SQLITE_BUSY) throw EUniBusy(std::move(message));
-  throw Exception(std::move(message));
+  switch (rc & 0xff) {
+    case SQLITE_BUSY:
+      throw EUniBusy(std::move(message));
+    // The file as a whole cannot take the write, whatever the values.
+    case SQLITE_READONLY:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_NOMEM:
+    case SQLITE_PERM:
+    case SQLITE_NOLFS:
+    case SQLITE_PROTOCOL:
+      throw EUniTargetFailed(std::move(message));
+    default:
+      throw Exception(std::move(message));
+  }
 }
 
 // ---- reading the file header (never writes) ----
@@ -251,9 +267,10 @@ size_t FormatFloat(double v, char* out) {
   if (v == 0) return put("0");
   if (v > 1.7976931348623157e308) return put("INF");
   if (v < -1.7976931348623157e308) return put("-INF");
-  // d.dddddddddddddde[+-]x: 15 significant digits, correctly rounded.
+  // d.ddde[+-]x with the fewest digits (at most 17) that read back as the
+  // same double: the text keeps every bit of the value.
   char sci[40];
-  const auto res = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific, 14);
+  const auto res = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific);
   const char* p = sci;
   const char* endp = res.ptr;
   size_t o = 0;
@@ -261,7 +278,7 @@ size_t FormatFloat(double v, char* out) {
     out[o++] = '-';
     ++p;
   }
-  char digits[16];
+  char digits[20];
   size_t nd = 0;
   for (; p < endp && *p != 'e'; ++p)
     if (*p != '.') digits[nd++] = *p;
@@ -394,10 +411,11 @@ class TSQLiteStatement : public TUniProviderStatement {
         if (rc != SQLITE_DONE && rc != SQLITE_ROW) Fail(rc);
         changes_ += sqlite3_changes64(db_);
         sqlite3_reset(stmt_);
-      } catch (const EUniBusy& e) {
-        // The rows after it would meet the same lock: the call ends here.
+      } catch (const EUniTargetFailed& e) {
+        // The rows after it would meet the same lock, or the same read-only
+        // file, full disk or I/O error: the call ends here.
         sqlite3_reset(stmt_);
-        errors.push_back({r, e.what(), true});
+        errors.push_back(RowErrorOf(r, e));
         return r - first + 1;
       } catch (const std::exception& e) {
         sqlite3_reset(stmt_);
@@ -490,6 +508,20 @@ class TSQLiteStatement : public TUniProviderStatement {
   bool IsRawBinary(int i) override {
     return StorageOf(i) == SQLITE_BLOB && !IsBytesKind(types_[static_cast<size_t>(i)]);
   }
+
+  TUniValueKind StoredKind(int i) override {
+    switch (StorageOf(i)) {
+      case SQLITE_NULL: return TUniValueKind::Null;
+      case SQLITE_INTEGER: return TUniValueKind::Integer;
+      case SQLITE_FLOAT: return TUniValueKind::Float;
+      case SQLITE_BLOB: return TUniValueKind::Bytes;
+      default: return TUniValueKind::Text;
+    }
+  }
+  int64_t GetInteger(int i) override {
+    return StorageOf(i) == SQLITE_INTEGER ? sqlite3_column_int64(stmt_, i) : 0;
+  }
+  double GetFloat(int i) override { return StorageOf(i) == SQLITE_FLOAT ? sqlite3_column_double(stmt_, i) : 0; }
 
  private:
 

@@ -72,11 +72,14 @@
 // With "UseUnicode" "True": ftString, ftFixedChar and ftMemo become
 // ftWideString, ftFixedWideChar and ftWideMemo.
 //
-// Value texts: integers in decimal; reals with up to 15 significant digits,
-// trailing zeros dropped (12.0 -> "12"), an exponent only from 1e15 up or
-// below 0.00001 ("1E15", "1.5E-7"); text as stored, byte for byte (invalid
-// UTF-8 included); NULL as "" with IsNull; blobs as their bytes, and as
-// upper-case hex in ftBytes/ftVarBytes fields.
+// Value texts: integers in decimal; reals with the fewest significant
+// digits (at most 17) that read back as the same double, trailing zeros
+// dropped (12.0 -> "12", 0.1 + 0.2 -> "0.30000000000000004"), an exponent
+// only from 1e15 up or below 0.00001 ("1E15", "1.5E-7"); text as stored,
+// byte for byte (invalid UTF-8 included); NULL as "" with IsNull; blobs as
+// their bytes, and as upper-case hex in ftBytes/ftVarBytes fields.
+// StoredKind gives each value's storage class (NULL, INTEGER, REAL, TEXT,
+// BLOB) and GetInteger / GetFloat the exact stored number.
 //
 // Metadata lists ("Tables", "Columns", "Indexes", "IndexColumns", fields as
 // in uni/UniMetaData.h) come from sqlite_master and the table-valued pragma
