@@ -1,6 +1,9 @@
 #pragma once
 // Texts of the migration script writer, shared by the code and its tests.
 
+#include <string>
+#include <string_view>
+
 namespace qm::script_msg {
 
 inline constexpr const char* kUsage =
@@ -22,6 +25,11 @@ inline constexpr const char* kValueColumn = ", column ";
 inline constexpr const char* kNotANumber = "not a number: ";
 inline constexpr const char* kNotFinite = "a number Oracle cannot hold: ";
 inline constexpr const char* kNotADate = "not a recognised date: ";
+// The reason of a rejected row in the reasons file: "column d: ...".
+inline constexpr const char* kValueColumnFirst = "column ";
+inline std::string DateDoesNotFit(std::string_view value, const std::string& format) {
+  return "'" + std::string(value) + "' does not fit the column's date format \"" + format + "\"";
+}
 inline constexpr const char* kBinaryInNumber = "binary data in a number column";
 inline constexpr const char* kWritten = "written: ";
 inline constexpr const char* kProgress = "%s: %lld rows\n";

@@ -32,6 +32,8 @@ struct TScriptReport {
   std::vector<std::string> Tables;  // as created
   int64_t Rows = 0;
   std::vector<std::string> Files;   // every file written
+  int64_t Rejected = 0;             // rows the target would refuse, kept out of the script
+  std::vector<std::string> BadFiles;  // the bad-records files that hold them (reasons beside each)
 };
 
 // Called every 100,000 rows of a table and at its end.

@@ -56,8 +56,10 @@ CREATE TABLE texts (id INTEGER PRIMARY KEY, short TEXT, long TEXT);
 INSERT INTO texts VALUES (1, 'short', replace(printf('%.3000c', 'x'), 'x', 'é') || '''' || char(10) || '/' || char(10)),
   (2, NULL, NULL), (3, 'x', printf('%.4500c', '''')), (4, 'y', 'fits in one literal');
 CREATE TABLE dates (id INTEGER PRIMARY KEY, d DATE, ts DATETIME);
-INSERT INTO dates VALUES (1, '2024-01-31', '2024-01-31 10:11:12'), (2, '31/01/2024', '2024-01-31T10:11:12.345'),
-  (3, NULL, NULL), (4, '1999-12-31', '1999-12-31 23:59:59'), (5, '2024/01/31', NULL);
+INSERT INTO dates VALUES (1, '2024-01-31', '2024-01-31 10:11:12'), (2, '2024-02-29', '2024-01-31 10:11:13'),
+  (3, NULL, NULL), (4, '1999-12-31', '1999-12-31 23:59:59'), (5, ' ''2024-3-1'' ', '  ');
+CREATE TABLE twodigit (id INTEGER PRIMARY KEY, born TEXT);
+INSERT INTO twodigit VALUES (1, '31/12/85'), (2, '01/02/03'), (3, '15/06/49'), (4, '15/06/50');
 CREATE TABLE parent (code TEXT PRIMARY KEY, name VARCHAR(100) NOT NULL);
 CREATE TABLE child (id INTEGER PRIMARY KEY, code TEXT NOT NULL REFERENCES parent(code), memo TEXT);
 CREATE INDEX ix_child_memo ON child(memo);
@@ -135,7 +137,7 @@ class MigrationScript : public ::testing::Test {
 TEST_F(MigrationScript, OracleScriptPassesTheGrammarAndTheServerRules) {
   const std::string path = dir_.File("out.sql");
   const TScriptReport r = Write(path);
-  EXPECT_EQ(r.Rows, 4 + 3 + 3 + 4 + 5 + 2 + 1 + 2500);
+  EXPECT_EQ(r.Rows, 4 + 3 + 3 + 4 + 5 + 4 + 2 + 1 + 2500);
   const std::string script = ReadAll(path);
   EXPECT_EQ(script.find('\r'), std::string::npos) << "LF only";
   EXPECT_NE(script.find("SET DEFINE OFF\n"), std::string::npos);
@@ -158,7 +160,7 @@ TEST_F(MigrationScript, OracleScriptPassesTheGrammarAndTheServerRules) {
   // one statement per row: no value ended a literal or added a statement
   EXPECT_EQ(inserts + blocks, static_cast<size_t>(r.Rows));
   EXPECT_GE(blocks, 3u);  // the 5,000-byte BLOB and both long texts
-  EXPECT_EQ(commits, 2u + 8u);  // two in "many", one after each table
+  EXPECT_EQ(commits, 2u + 9u);  // two in "many", one after each table
   ASSERT_GT(firstIndex, 0u);
   EXPECT_GT(firstIndex, lastInsert) << "indexes and relations after the data";
   EXPECT_EQ(test::CheckRules(ddl), "");
@@ -168,10 +170,29 @@ TEST_F(MigrationScript, OracleScriptPassesTheGrammarAndTheServerRules) {
   EXPECT_NE(all.find("PRIMARY KEY(\"OrderID\",\"ProductID\")"), std::string::npos) << all;
   // the row-count check names every table
   EXPECT_NE(script.find("IF n <> 2500 THEN DBMS_OUTPUT.PUT_LINE('many: '"), std::string::npos);
-  // dates through their recognised masks
-  EXPECT_NE(script.find("TO_DATE('31/01/2024', 'DD/MM/YYYY')"), std::string::npos);
-  EXPECT_NE(script.find("TO_TIMESTAMP('2024-01-31T10:11:12.345', 'YYYY-MM-DD\"T\"HH24:MI:SS.FF3')"),
-            std::string::npos);
+  // dates read under their column's one format, written with one mask of
+  // digits; two-digit years in the RR window; quotes and blanks gone
+  for (const char* d : {"TO_DATE('2024-01-31 00:00:00', 'YYYY-MM-DD HH24:MI:SS')",
+                        "TO_DATE('2024-03-01 00:00:00', 'YYYY-MM-DD HH24:MI:SS')",
+                        "TO_DATE('1999-12-31 23:59:59', 'YYYY-MM-DD HH24:MI:SS')",
+                        "TO_DATE('1985-12-31 00:00:00', 'YYYY-MM-DD HH24:MI:SS')",
+                        "TO_DATE('2003-02-01 00:00:00', 'YYYY-MM-DD HH24:MI:SS')",
+                        "TO_DATE('2049-06-15 00:00:00', 'YYYY-MM-DD HH24:MI:SS')",
+                        "TO_DATE('1950-06-15 00:00:00', 'YYYY-MM-DD HH24:MI:SS')"})
+    EXPECT_NE(script.find(d), std::string::npos) << d;
+  {
+    // every date literal of the script has the one mask, none a YY
+    size_t masks = 0;
+    for (size_t at = script.find("TO_DATE("); at != std::string::npos; at = script.find("TO_DATE(", at + 1)) {
+      const size_t end = script.find(')', at);
+      const std::string call = script.substr(at, end - at);
+      EXPECT_NE(call.find(", 'YYYY-MM-DD HH24:MI:SS'"), std::string::npos) << call;
+      ++masks;
+    }
+    EXPECT_EQ(masks, 4u + 3u + 4u);
+    EXPECT_EQ(script.find("YY'"), std::string::npos);
+    EXPECT_EQ(script.find("'2024-3-1'"), std::string::npos);
+  }
 
   const std::string missing = test::OracleGrammarMissing();
   ASSERT_EQ(missing, "");
@@ -272,7 +293,7 @@ TEST_F(MigrationScript, SqliteScriptRecreatesTheSourceValueForValue) {
   test::SqliteFile src(source_), dst(target);
   const std::vector<std::string> tables = src.Rows("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
   EXPECT_EQ(dst.Rows("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"), tables);
-  ASSERT_EQ(tables.size(), 8u);
+  ASSERT_EQ(tables.size(), 9u);
   for (const auto& t : tables) EXPECT_EQ(TableValues(dst, t), TableValues(src, t)) << t;
   EXPECT_EQ(dst.Value("SELECT count(*) FROM pragma_index_list('child') WHERE origin = 'c'"), "1");
 }
@@ -345,16 +366,18 @@ TEST_F(MigrationScript, LoaderFilesKeepTheDocumentedStructure) {
       at = p + clause.size();
     }
     EXPECT_EQ(at, ctl.size());
-    // one field line per column (and a bound mask per date column), each
-    // "name type ..." with a quoted column name or a filler
+    // one field line per column, each "name type ..." with a quoted column
+    // name; dates with a mask of digits only
     const std::string list = ctl.substr(ctl.find("\n(\n") + 3, ctl.rfind("\n)\n") - ctl.find("\n(\n") - 3);
     std::istringstream fields(list);
-    size_t count = 0, masks = 0;
+    size_t count = 0;
     for (std::string line; std::getline(fields, line);) {
       ++count;
-      EXPECT_TRUE(line.rfind("  \"", 0) == 0 || line.rfind("  qm_mask_", 0) == 0) << line;
-      if (line.find(" BOUNDFILLER CHAR(") != std::string::npos) ++masks;
-      EXPECT_NE(line.find(" CHAR("), std::string::npos) << line;
+      EXPECT_TRUE(line.rfind("  \"", 0) == 0) << line;
+      EXPECT_TRUE(line.find(" CHAR(") != std::string::npos ||
+                  line.find(" DATE \"YYYY-MM-DD HH24:MI:SS\"") != std::string::npos ||
+                  line.find(" TIMESTAMP \"YYYY-MM-DD HH24:MI:SS.FF9\"") != std::string::npos)
+          << line;
       EXPECT_EQ(line.back() == ',', count < static_cast<size_t>(std::count(list.begin(), list.end(), '\n')) + 1) << line;
     }
     const auto records = LoaderRecords(ReadAll(dir_.File(stem + ".dat")));
@@ -372,13 +395,19 @@ TEST_F(MigrationScript, LoaderFilesKeepTheDocumentedStructure) {
       EXPECT_NE(ctl.find("\"big\" CHAR(10002) NULLIF \"big\"=BLANKS"), std::string::npos) << ctl;
     }
     if (stem.find("_dates") != std::string::npos) {
-      EXPECT_EQ(masks, 2u);
-      EXPECT_EQ(records[1][1], "DD/MM/YYYY");
-      EXPECT_EQ(records[1][2], "31/01/2024");
-      EXPECT_NE(ctl.find("\"TO_DATE(:\\\"d\\\", :qm_mask_2)\""), std::string::npos) << ctl;
+      ASSERT_EQ(records.size(), 5u);
+      EXPECT_EQ(records[1][1], "2024-02-29 00:00:00");
+      EXPECT_EQ(records[4][1], "2024-03-01 00:00:00");
+      EXPECT_EQ(records[4][2], "<null>");
+      EXPECT_NE(ctl.find("\"d\" DATE \"YYYY-MM-DD HH24:MI:SS\""), std::string::npos) << ctl;
+    }
+    if (stem.find("_twodigit") != std::string::npos) {
+      ASSERT_EQ(records.size(), 4u);
+      EXPECT_EQ(records[0][1], "1985-12-31 00:00:00");
+      EXPECT_EQ(records[3][1], "1950-06-15 00:00:00");
     }
   }
-  EXPECT_EQ(controls, 8);
+  EXPECT_EQ(controls, 9);
 }
 
 TEST_F(MigrationScript, LoadShellRunsSqlldrPerTableAndStopsAtTheFirstFailure) {
@@ -402,7 +431,7 @@ TEST_F(MigrationScript, LoadShellRunsSqlldrPerTableAndStopsAtTheFirstFailure) {
     std::istringstream in(ReadAll(dir_.File("calls.txt")));
     for (std::string l; std::getline(in, l);) calls.push_back(l);
   }
-  ASSERT_EQ(calls.size(), 8u);
+  ASSERT_EQ(calls.size(), 9u);
   size_t parent = 99, child = 99;
   for (size_t i = 0; i < calls.size(); ++i) {
     EXPECT_EQ(calls[i].find("tiger"), std::string::npos) << "no password on the command line";
