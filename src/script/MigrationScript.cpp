@@ -226,6 +226,10 @@ class TScriptWriter {
   void OpenSource();
   std::vector<std::string> SelectTables(TDBDictionary& dictionary);
   void WriteHeader(std::string& out);
+  // Oracle: before anything is created, the proof that the script's text
+  // arrives intact, then the stop at tables that exist already (or, with
+  // Replace, their drop).
+  void WriteStartChecks(std::string& out);
   void WriteRows(TTable& t, TOutFile& out);
   void WriteLoaderFiles(TTable& t, const std::string& dir, size_t index);
   void WriteLoadScript(const std::string& dir, const std::vector<TTable*>& order);
@@ -316,6 +320,7 @@ void TScriptWriter::WriteHeader(std::string& out) {
   out += c + std::string("source: ") + CommentSafe(opt_.SourcePath) + "\n";
   out += c + std::string("written: ") + UtcNow() + "\n";
   out += c + std::string("options: ") + CommentSafe(opt_.OptionsText) + "\n";
+  if (oracle_) out += script_msg::kNlsLangHeader;
   if (oracle_) {
     out += "SET DEFINE OFF\nSET SCAN OFF\nSET ESCAPE OFF\nSET SQLBLANKLINES ON\nSET FEEDBACK OFF\n"
            "SET SERVEROUTPUT ON\nWHENEVER SQLERROR EXIT FAILURE ROLLBACK\n";
@@ -381,6 +386,37 @@ bool TScriptWriter::ReadDate(TColumn& c, sqlite3_stmt* st, int i, const TTable& 
   if (c.Dates->Empty()) return false;
   if (!c.Dates->Ok()) ValueError(t, row, c, std::string(script_msg::kNotADate) + std::string(s));
   ValueError(t, row, c, script_msg::DateDoesNotFit(s, c.Dates->FormatName()));
+}
+
+void TScriptWriter::WriteStartChecks(std::string& o) {
+  o += "\n-- the script's non-ASCII text arrives as written (NLS_LANG)\n"
+       "DECLARE\n  s VARCHAR2(8 CHAR) := '\xC3\xA9';\nBEGIN\n"
+       "  IF s IS NULL OR s <> UNISTR('\\00E9') THEN\n    RAISE_APPLICATION_ERROR(-20003, ";
+  AppendOracleTextLiteral(o, script_msg::kTextNotIntact);
+  o += ");\n  END IF;\nEND;\n/\n";
+  if (opt_.Replace) {
+    o += "\n-- the script's own tables of an earlier run go first\n";
+    for (auto t = tables_.rbegin(); t != tables_.rend(); ++t) {
+      o += "BEGIN\n  EXECUTE IMMEDIATE ";
+      AppendOracleTextLiteral(o, "DROP TABLE " + t->Qualified + " CASCADE CONSTRAINTS PURGE");
+      o += ";\nEXCEPTION\n  WHEN OTHERS THEN\n    IF SQLCODE <> -942 THEN\n      RAISE;\n    END IF;\nEND;\n/\n";
+    }
+    return;
+  }
+  o += "\n-- a second run stops here: the tables exist already\nDECLARE\n  n NUMBER;\nBEGIN\n"
+       "  SELECT COUNT(*) INTO n FROM ALL_TABLES\n  WHERE OWNER = ";
+  if (opt_.Schema.empty())
+    o += "SYS_CONTEXT('USERENV', 'CURRENT_SCHEMA')";
+  else
+    AppendOracleTextLiteral(o, opt_.Schema);
+  o += "\n  AND TABLE_NAME IN (";
+  for (size_t k = 0; k < tables_.size(); ++k) {
+    o += k ? ",\n    " : "\n    ";
+    AppendOracleTextLiteral(o, tables_[k].Target);
+  }
+  o += ");\n  IF n > 0 THEN\n    RAISE_APPLICATION_ERROR(-20001, n || ";
+  AppendOracleTextLiteral(o, script_msg::kTablesExist);
+  o += ");\n  END IF;\nEND;\n/\n";
 }
 
 bool TScriptWriter::AppendOracleValue(std::string& out, TTable& t, TColumn& c, sqlite3_stmt* st, int i, int64_t row) {
@@ -824,6 +860,7 @@ TScriptReport TScriptWriter::Run() {
   TOutFile out(OutputPath(opt_.ScriptPath));
   std::string& o = out.buf;
   WriteHeader(o);
+  if (oracle_) WriteStartChecks(o);
   o += "\n-- tables\n";
   for (size_t k = 0; k < createCount; ++k) statement(o, ddl.Statements[k]);
   if (opt_.Data == TScriptData::Inserts) {
@@ -856,14 +893,19 @@ TScriptReport TScriptWriter::Run() {
   if (ddl.Statements.size() > createCount) o += "\n-- indexes and relations\n";
   for (size_t k = createCount; k < ddl.Statements.size(); ++k) statement(o, ddl.Statements[k]);
   auto rowCheck = [&](std::string& c) {
-    c += "\n-- every table holds the rows the source had\nDECLARE\n  n NUMBER;\nBEGIN\n";
+    // a count that differs fails the script
+    c += "\n-- every table holds the rows the source had (rows in a bad-records file left out)\n"
+         "DECLARE\n  n NUMBER;\n  differ NUMBER := 0;\nBEGIN\n";
     for (const auto& t : tables_) {
+      const std::string rows = std::to_string(t.Written());
       c += "  SELECT COUNT(*) INTO n FROM " + t.Qualified + ";\n";
-      c += "  IF n <> " + std::to_string(t.Rows) + " THEN DBMS_OUTPUT.PUT_LINE(";
+      c += "  IF n <> " + rows + " THEN DBMS_OUTPUT.PUT_LINE(";
       AppendOracleTextLiteral(c, t.Target + ": ");
-      c += " || n || ' rows, the source had " + std::to_string(t.Rows) + "'); END IF;\n";
+      c += " || n || ' rows, the source had " + rows + "'); differ := differ + 1; END IF;\n";
     }
-    c += "END;\n/\n";
+    c += "  IF differ > 0 THEN\n    RAISE_APPLICATION_ERROR(-20002, differ || ";
+    AppendOracleTextLiteral(c, script_msg::kRowCountsDiffer);
+    c += ");\n  END IF;\nEND;\n/\n";
   };
   if (oracle_ && opt_.Data == TScriptData::Inserts) rowCheck(o);
   if (oracle_ && opt_.Data == TScriptData::Sqlldr) {
@@ -871,13 +913,16 @@ TScriptReport TScriptWriter::Run() {
     const size_t slash = opt_.ScriptPath.rfind('/');
     TOutFile check(OutputPath((slash == std::string::npos ? std::string() : opt_.ScriptPath.substr(0, slash + 1)) +
                               "check_rows.sql"));
-    check.buf += "-- Run after load.sh: prints every table whose row count differs from the source's.\n"
-                 "SET SERVEROUTPUT ON\nSET FEEDBACK OFF\n";
+    check.buf += "-- Run after load.sh: prints every table whose row count differs from the source's\n"
+                 "-- and then fails.\n"
+                 "SET SERVEROUTPUT ON\nSET FEEDBACK OFF\nWHENEVER SQLERROR EXIT FAILURE\n";
     rowCheck(check.buf);
+    check.buf += "EXIT\n";
     check.Commit();
     report_.Files.push_back(check.Path());
   }
   if (!oracle_) o += "COMMIT;\n";
+  if (oracle_) o += "EXIT\n";
   out.Commit();
   report_.Files.insert(report_.Files.begin(), out.Path());
   for (const auto& t : tables_) report_.Tables.push_back(t.Target);

@@ -26,6 +26,9 @@ struct TScriptOptions {
   std::string Dialect = "Oracle";  // "Oracle" or "Sqlite"
   std::string OptionsText;         // for the header
   int CommitEvery = 1000;
+  // Oracle: the script drops its own tables first (when they exist)
+  // instead of stopping at them.
+  bool Replace = false;
 };
 
 struct TScriptReport {

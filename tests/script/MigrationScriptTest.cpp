@@ -81,7 +81,7 @@ std::string ReadAll(const std::string& path) {
 }
 
 // The statements of an Oracle script as SQL*Plus reads them: comment and
-// SET/WHENEVER lines between statements are skipped, a line ending in ";"
+// SET/WHENEVER/EXIT lines between statements are skipped, a line ending in ";"
 // ends a statement, a block (DECLARE/BEGIN) ends at a line holding "/".
 std::vector<std::string> ScriptStatements(const std::string& script) {
   std::vector<std::string> out;
@@ -90,7 +90,8 @@ std::vector<std::string> ScriptStatements(const std::string& script) {
   std::istringstream in(script);
   for (std::string line; std::getline(in, line);) {
     if (cur.empty() && !block) {
-      if (line.empty() || line.rfind("--", 0) == 0 || line.rfind("SET ", 0) == 0 || line.rfind("WHENEVER ", 0) == 0)
+      if (line.empty() || line.rfind("--", 0) == 0 || line.rfind("SET ", 0) == 0 || line.rfind("WHENEVER ", 0) == 0 ||
+          line == "EXIT")
         continue;
       block = line.rfind("DECLARE", 0) == 0 || line.rfind("BEGIN", 0) == 0;
     }
@@ -219,8 +220,11 @@ TEST_F(MigrationScript, IdentifierLimitAndSchema) {
     EXPECT_EQ(r.Tables[0].size(), limit == 30 ? 30u : 44u);
     const std::vector<std::string> statements = ScriptStatements(ReadAll(o.ScriptPath));
     EXPECT_EQ(test::CheckRules(statements, limit), "");
-    ASSERT_FALSE(statements.empty());
-    EXPECT_EQ(statements[0].rfind("create table \"SCOTT\".\"quarterly_revenue", 0), 0u) << statements[0];
+    // the start checks, then the table
+    ASSERT_EQ(statements.size(), 3u);
+    EXPECT_NE(statements[0].find("UNISTR('\\00E9')"), std::string::npos) << statements[0];
+    EXPECT_NE(statements[1].find("WHERE OWNER = 'SCOTT'"), std::string::npos) << statements[1];
+    EXPECT_EQ(statements[2].rfind("create table \"SCOTT\".\"quarterly_revenue", 0), 0u) << statements[2];
   }
 }
 
@@ -345,7 +349,7 @@ TEST_F(MigrationScript, LoaderFilesKeepTheDocumentedStructure) {
   const std::string script = ReadAll(path);
   EXPECT_EQ(script.find("INSERT INTO"), std::string::npos) << "the DDL script holds no rows";
   EXPECT_NE(script.find("create table \"many\""), std::string::npos);
-  EXPECT_EQ(script.find("COUNT(*)"), std::string::npos) << "the row check runs after the load";
+  EXPECT_EQ(script.find("rows, the source had"), std::string::npos) << "the row check runs after the load";
   const std::string check = ReadAll(dir_.File("check_rows.sql"));
   EXPECT_NE(check.find("IF n <> 2500 THEN DBMS_OUTPUT.PUT_LINE('many: '"), std::string::npos) << check;
   int controls = 0;
