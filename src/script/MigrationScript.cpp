@@ -560,9 +560,16 @@ void TScriptWriter::WriteRows(TTable& t, TOutFile& out) {
   if (sqlite3_prepare_v2(db_, select.c_str(), -1, &st, nullptr) != SQLITE_OK)
     throw Exception("table " + t.Source + ": " + sqlite3_errmsg(db_));
   std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
+  // SQL*Plus reads lines of at most 2,499 bytes: a wide column list goes
+  // on several lines.
   std::string head = "INSERT INTO " + t.Qualified + " (";
+  size_t headLine = 0;
   for (size_t k = 0; k < t.Columns.size(); ++k) {
     if (k) head += ",";
+    if (head.size() - headLine > kPiece) {
+      head += "\n";
+      headLine = head.size();
+    }
     head += "\"" + SchemaReplaceAll(t.Columns[k].Target, "\"", "\"\"") + "\"";
   }
   head += ")\nVALUES (";

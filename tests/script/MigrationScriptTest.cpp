@@ -461,6 +461,105 @@ TEST_F(MigrationScript, LoadShellRunsSqlldrPerTableAndStopsAtTheFirstFailure) {
   EXPECT_EQ(static_cast<size_t>(std::count(calls2.begin(), calls2.end(), '\n')), parent + 1);
 }
 
+// A value the target would refuse keeps its row out of the script and the
+// loader files: the row goes to the bad-records file beside the script
+// with its reason, the other rows go on, the row-count check expects what
+// was written, and the command exits 3.
+TEST_F(MigrationScript, RowsTheTargetWouldRefuseGoToTheBadRecordsFile) {
+  const std::string evil = dir_.File("evil.db");
+  {
+    test::SqliteFile db(evil);
+    db.Exec("CREATE TABLE Evil (id INTEGER PRIMARY KEY, amount NUMERIC, born DATE);"
+            "INSERT INTO Evil VALUES (1, 12.5, '2021-03-03'), (2, '1,200.50', '2021-03-04'), (3, 7, 'yesterday'),"
+            " (4, 8, '2021-03-05');");
+  }
+  for (TScriptData data : {TScriptData::Inserts, TScriptData::Sqlldr}) {
+    SCOPED_TRACE(data == TScriptData::Inserts ? "inserts" : "sqlldr");
+    TScriptOptions o;
+    o.SourcePath = evil;
+    o.ScriptPath = dir_.File("evil.sql");
+    o.Data = data;
+    const TScriptReport r = WriteMigrationScript(o);
+    EXPECT_EQ(r.Rejected, 2);
+    ASSERT_EQ(r.BadFiles, std::vector<std::string>{dir_.File("evil_bad.csv")});
+    const std::string bad = ReadAll(dir_.File("evil_bad.csv"));
+    EXPECT_NE(bad.find("\"2\",\"1,200.50\",\"2021-03-04\""), std::string::npos) << bad;
+    EXPECT_NE(bad.find("\"3\",\"7\",\"yesterday\""), std::string::npos) << bad;
+    EXPECT_EQ(bad.find("2021-03-05"), std::string::npos) << bad;
+    const std::string reasons = ReadAll(dir_.File("evil_bad.reasons.txt"));
+    EXPECT_EQ(reasons,
+              "row 2: column amount: not a number: 1,200.50\n"
+              "row 3: column born: 'yesterday' does not fit the column's date format \"yyyy-mm-dd\"\n");
+    const std::string check = ReadAll(data == TScriptData::Inserts ? o.ScriptPath : dir_.File("check_rows.sql"));
+    EXPECT_NE(check.find("IF n <> 2 THEN"), std::string::npos) << check;
+    if (data == TScriptData::Inserts) {
+      const std::string script = ReadAll(o.ScriptPath);
+      EXPECT_NE(script.find("VALUES (1,12.5,TO_DATE('2021-03-03 00:00:00'"), std::string::npos) << script;
+      EXPECT_NE(script.find("VALUES (4,8,TO_DATE('2021-03-05 00:00:00'"), std::string::npos) << script;
+      EXPECT_EQ(script.find("VALUES (2,"), std::string::npos);
+      EXPECT_EQ(script.find("VALUES (3,"), std::string::npos);
+    } else {
+      const std::string dat = ReadAll(dir_.File("1_Evil.dat"));
+      EXPECT_NE(dat.find("2021-03-05 00:00:00"), std::string::npos) << dat;
+      EXPECT_EQ(dat.find("1,200.50"), std::string::npos) << dat;
+    }
+  }
+  std::vector<std::string> args = {"script", "sqlite_database=" + evil, "script=" + dir_.File("cmd.sql")};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  EXPECT_EQ(RunScriptCommand(static_cast<int>(argv.size()), argv.data()), 3);
+}
+
+// The end and the start of an Oracle script: a count that differs fails
+// it, EXIT ends it; a second run stops before creating anything, or with
+// replace drops the script's own tables first (a table that is not there
+// is no error); no line is longer than SQL*Plus reads.
+TEST_F(MigrationScript, OracleScriptStartsAndEndsSafely) {
+  {
+    test::SqliteFile db(source_);
+    std::string wide = "CREATE TABLE wide (";
+    for (int k = 0; k < 120; ++k) wide += (k ? ", " : "") + std::string("a_fairly_long_column_name_") + std::to_string(k) + " TEXT";
+    db.Exec(wide + ")");
+    db.Exec("INSERT INTO wide (a_fairly_long_column_name_0, a_fairly_long_column_name_119) VALUES ('x', 'y')");
+  }
+  for (bool replace : {false, true}) {
+    TScriptOptions o;
+    o.SourcePath = source_;
+    o.ScriptPath = dir_.File("start.sql");
+    o.Replace = replace;
+    o.Tables = {"parent", "child", "wide"};
+    WriteMigrationScript(o);
+    const std::string script = ReadAll(o.ScriptPath);
+    std::istringstream lines(script);
+    for (std::string line; std::getline(lines, line);) ASSERT_LE(line.size(), 2499u) << line.substr(0, 80);
+    EXPECT_EQ(script.substr(script.size() - 5), "EXIT\n");
+    EXPECT_NE(script.find("RAISE_APPLICATION_ERROR(-20002, differ || ' tables do not hold the rows of the source"),
+              std::string::npos);
+    const size_t create = script.find("create table");
+    ASSERT_NE(create, std::string::npos);
+    const size_t nls = script.find("UNISTR('\\00E9')");
+    EXPECT_LT(nls, create);
+    EXPECT_NE(script.find("NLS_LANG=AMERICAN_AMERICA.AL32UTF8"), std::string::npos);
+    if (!replace) {
+      const size_t stop = script.find("RAISE_APPLICATION_ERROR(-20001");
+      EXPECT_LT(stop, create);
+      EXPECT_NE(script.find("AND TABLE_NAME IN (\n    'child',\n    'parent',\n    'wide');"), std::string::npos) << script;
+      EXPECT_EQ(script.find("DROP TABLE"), std::string::npos);
+    } else {
+      EXPECT_EQ(script.find("RAISE_APPLICATION_ERROR(-20001"), std::string::npos);
+      // with the keys that refer to them; only "table or view does not exist" is passed over
+      for (const char* t : {"child", "parent", "wide"})
+        EXPECT_LT(script.find("EXECUTE IMMEDIATE 'DROP TABLE \"" + std::string(t) + "\" CASCADE CONSTRAINTS PURGE'"),
+                  create)
+            << t;
+      EXPECT_NE(script.find("IF SQLCODE <> -942 THEN"), std::string::npos);
+    }
+    int rc = 0;
+    const std::string report = test::RunOracleGrammar(ScriptStatements(script), dir_.Path(), rc);
+    EXPECT_EQ(rc, 0) << report;
+  }
+}
+
 int RunCommand(std::vector<std::string> args) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
