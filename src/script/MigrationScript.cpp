@@ -39,6 +39,7 @@ constexpr size_t kPiece = 1000;        // bytes of a literal piece on one line
 constexpr size_t kInlineText = 4000;   // text beyond this is a CLOB built in chunks
 constexpr size_t kInlineBlob = 2000;   // bytes inline as HEXTORAW
 constexpr size_t kFlushAt = 1 << 20;
+constexpr size_t kLoaderDefaultRead = 1048576;  // SQL*Loader's default READSIZE
 
 // A file written through a large buffer; created as "<path>.part" and
 // renamed over path by Commit.
@@ -182,6 +183,7 @@ struct TTable {
   int64_t Rows = 0;      // rows read
   int64_t Rejected = 0;  // rows sent to the bad-records file
   std::string FileStem;
+  size_t LongestRecord = 0;  // loader files: the longest record in bytes
   int64_t Written() const { return Rows - Rejected; }
 };
 
@@ -740,6 +742,7 @@ void TScriptWriter::WriteLoaderFiles(TTable& t, const std::string& dir, size_t i
     std::snprintf(len, sizeof len, "%010zu", rec.size());
     data.buf.append(len, 10);
     data.buf += rec;
+    t.LongestRecord = std::max(t.LongestRecord, rec.size() + 10);
     if (progress_ && t.Rows % 100000 == 0) progress_(t.Source, t.Rows);
     data.MaybeFlush();
   }
@@ -753,6 +756,12 @@ void TScriptWriter::WriteLoaderFiles(TTable& t, const std::string& dir, size_t i
   std::string& c = ctl.buf;
   c += "-- " + CommentSafe(t.Target) + ": " + std::to_string(t.Rows) + " rows from " + CommentSafe(opt_.SourcePath) +
        "\n";
+  // Records beyond SQL*Loader's 1 MB default buffers get buffers that
+  // hold them.
+  if (t.LongestRecord + 16 > kLoaderDefaultRead) {
+    const std::string size = std::to_string((t.LongestRecord / 65536 + 2) * 65536);
+    c += "OPTIONS (READSIZE=" + size + ", BINDSIZE=" + size + ")\n";
+  }
   c += "LOAD DATA\nCHARACTERSET AL32UTF8\nLENGTH SEMANTICS BYTE\n";
   c += "INFILE '" + t.FileStem + ".dat' \"VAR 10\"\n";
   c += "BADFILE '" + t.FileStem + ".bad'\n";
@@ -790,10 +799,14 @@ void TScriptWriter::WriteLoadScript(const std::string& dir, const std::vector<TT
   s += "#!/bin/sh\n";
   s += "# Loads the tables of " + CommentSafe(opt_.ScriptPath) + " with SQL*Loader, one after the other;\n";
   s += "# stops at the first table that does not load completely. Run the script's\n";
-  s += "# DDL first. The logon (user/password@connect) is the first argument or\n";
+  s += "# DDL first, then this, then keys.sql (the foreign keys) and check_rows.sql.\n";
+  s += "# The logon (user/password@connect) is the first argument or\n";
   s += "# QM_LOGON; it reaches sqlldr through a private parameter file, never the\n";
-  s += "# command line.\n";
+  s += "# command line. The data files are UTF-8 and their numbers have a \".\" for\n";
+  s += "# the decimal point: the session's language settings are fixed here.\n";
   s += "set -eu\ncd \"$(dirname \"$0\")\"\n";
+  s += "NLS_LANG=AMERICAN_AMERICA.AL32UTF8\nNLS_NUMERIC_CHARACTERS='.,'\nexport NLS_LANG NLS_NUMERIC_CHARACTERS\n";
+  s += "unset NLS_DATE_FORMAT NLS_TIMESTAMP_FORMAT NLS_DATE_LANGUAGE 2>/dev/null || true\n";
   s += "LOGON=${1:-${QM_LOGON:-}}\n";
   s += "if [ -z \"$LOGON\" ]; then echo \"usage: $0 user/password@connect\" >&2; exit 2; fi\n";
   s += "SQLLDR=${SQLLDR:-sqlldr}\n";
@@ -803,7 +816,7 @@ void TScriptWriter::WriteLoadScript(const std::string& dir, const std::vector<TT
        "  \"$SQLLDR\" parfile=\"$PARFILE\" control=\"$1.ctl\" log=\"$1.log\" bad=\"$1.bad\" errors=0 \"$2\" || rc=$?\n"
        "  if [ \"$rc\" -ne 0 ]; then echo \"load.sh: $1 failed (sqlldr exit status $rc)\" >&2; exit 1; fi\n}\n";
   for (const TTable* t : order)
-    s += "load '" + t->FileStem + "' " + (t->References.empty() ? "direct=true" : "direct=false") + "\n";
+    s += "load '" + t->FileStem + "' direct=true\n";
   s += "echo \"all tables loaded\"\n";
   sh.Commit();
   ::chmod(sh.Path().c_str(), 0755);
@@ -818,7 +831,7 @@ TScriptReport TScriptWriter::Run() {
       const std::string s = suffix;
       return name.size() >= s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0;
     };
-    if (name == "load.sh" || name == "check_rows.sql" || ends(".ctl") || ends(".dat") || ends(".bad") || ends(".log"))
+    if (name == "load.sh" || name == "check_rows.sql" || name == "keys.sql" || ends(".ctl") || ends(".dat") || ends(".bad") || ends(".log"))
       throw Exception(std::string(script_msg::kLoaderFileIsScript) + opt_.ScriptPath);
   }
   OpenSource();
@@ -858,6 +871,7 @@ TScriptReport TScriptWriter::Run() {
   }
   const size_t createCount = ddl.Statements.size();
   cmd.CreateIndexes();
+  const size_t indexCount = ddl.Statements.size();
   cmd.CreateRelations();
 
   auto statement = [&](std::string& out, const std::string& sql) {
@@ -897,8 +911,24 @@ TScriptReport TScriptWriter::Run() {
     }
     WriteLoadScript(dir, order);
   }
-  if (ddl.Statements.size() > createCount) o += "\n-- indexes and relations\n";
-  for (size_t k = createCount; k < ddl.Statements.size(); ++k) statement(o, ddl.Statements[k]);
+  // With loader files the foreign keys come after every table is loaded
+  // (keys.sql): a table that refers to itself or tables that refer to
+  // each other load in any order, and the keys check every row once.
+  const bool keysApart = opt_.Data == TScriptData::Sqlldr;
+  const size_t inScript = keysApart ? indexCount : ddl.Statements.size();
+  if (inScript > createCount) o += keysApart ? "\n-- indexes\n" : "\n-- indexes and relations\n";
+  for (size_t k = createCount; k < inScript; ++k) statement(o, ddl.Statements[k]);
+  if (keysApart) {
+    const size_t slash = opt_.ScriptPath.rfind('/');
+    TOutFile keys(OutputPath((slash == std::string::npos ? std::string() : opt_.ScriptPath.substr(0, slash + 1)) +
+                             "keys.sql"));
+    keys.buf += "-- Run after load.sh: the foreign keys between the loaded tables.\n"
+                "SET DEFINE OFF\nSET FEEDBACK OFF\nWHENEVER SQLERROR EXIT FAILURE\n";
+    for (size_t k = indexCount; k < ddl.Statements.size(); ++k) statement(keys.buf, ddl.Statements[k]);
+    keys.buf += "EXIT\n";
+    keys.Commit();
+    report_.Files.push_back(keys.Path());
+  }
   auto rowCheck = [&](std::string& c) {
     // a count that differs fails the script
     c += "\n-- every table holds the rows the source had (rows in a bad-records file left out)\n"

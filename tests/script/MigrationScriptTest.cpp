@@ -344,9 +344,18 @@ std::vector<std::vector<std::string>> LoaderRecords(const std::string& data) {
 }
 
 TEST_F(MigrationScript, LoaderFilesKeepTheDocumentedStructure) {
+  {
+    test::SqliteFile db(source_);
+    db.Exec("CREATE TABLE huge (id INTEGER PRIMARY KEY, t TEXT); INSERT INTO huge VALUES (1, printf('%.1200000c', 'h'))");
+  }
   const std::string path = dir_.File("out.sql");
   const TScriptReport r = Write(path, TScriptData::Sqlldr);
   const std::string script = ReadAll(path);
+  // the foreign keys come after the load, in keys.sql
+  EXPECT_EQ(script.find("foreign key"), std::string::npos) << script;
+  const std::string keys = ReadAll(dir_.File("keys.sql"));
+  EXPECT_NE(keys.find("foreign key (\"code\") references \"parent\" (\"code\")"), std::string::npos) << keys;
+  EXPECT_EQ(keys.substr(keys.size() - 5), "EXIT\n");
   EXPECT_EQ(script.find("INSERT INTO"), std::string::npos) << "the DDL script holds no rows";
   EXPECT_NE(script.find("create table \"many\""), std::string::npos);
   EXPECT_EQ(script.find("rows, the source had"), std::string::npos) << "the row check runs after the load";
@@ -370,6 +379,10 @@ TEST_F(MigrationScript, LoaderFilesKeepTheDocumentedStructure) {
       at = p + clause.size();
     }
     EXPECT_EQ(at, ctl.size());
+    // buffers beyond the 1 MB default only for a record that needs them
+    EXPECT_EQ(ctl.find("\nOPTIONS (READSIZE=1310720, BINDSIZE=1310720)\nLOAD DATA\n") != std::string::npos,
+              stem.find("_huge") != std::string::npos)
+        << ctl.substr(0, 200);
     // one field line per column, each "name type ..." with a quoted column
     // name; dates with a mask of digits only
     const std::string list = ctl.substr(ctl.find("\n(\n") + 3, ctl.rfind("\n)\n") - ctl.find("\n(\n") - 3);
@@ -411,7 +424,7 @@ TEST_F(MigrationScript, LoaderFilesKeepTheDocumentedStructure) {
       EXPECT_EQ(records[3][1], "1950-06-15 00:00:00");
     }
   }
-  EXPECT_EQ(controls, 9);
+  EXPECT_EQ(controls, 10);
 }
 
 TEST_F(MigrationScript, LoadShellRunsSqlldrPerTableAndStopsAtTheFirstFailure) {
@@ -442,14 +455,14 @@ TEST_F(MigrationScript, LoadShellRunsSqlldrPerTableAndStopsAtTheFirstFailure) {
     EXPECT_NE(calls[i].find("control="), std::string::npos);
     EXPECT_NE(calls[i].find("errors=0"), std::string::npos);
     if (calls[i].find("_parent.ctl") != std::string::npos) parent = i;
-    if (calls[i].find("_child.ctl") != std::string::npos) {
-      child = i;
-      EXPECT_NE(calls[i].find("direct=false"), std::string::npos) << "conventional path checks the foreign key";
-    } else {
-      EXPECT_NE(calls[i].find("direct=true"), std::string::npos) << calls[i];
-    }
+    if (calls[i].find("_child.ctl") != std::string::npos) child = i;
+    // the keys come after the load: every table on the direct path
+    EXPECT_NE(calls[i].find("direct=true"), std::string::npos) << calls[i];
   }
   EXPECT_LT(parent, child) << "referenced tables load first";
+  // the session's language settings do not change what the files mean
+  EXPECT_NE(ReadAll(load).find("NLS_LANG=AMERICAN_AMERICA.AL32UTF8\nNLS_NUMERIC_CHARACTERS='.,'\n"),
+            std::string::npos);
   EXPECT_NE(ReadAll(dir_.File("parfiles.txt")).find("userid=\"scott/tiger@db\""), std::string::npos);
 
   // a table with rejected rows stops the run
