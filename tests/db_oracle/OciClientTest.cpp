@@ -295,7 +295,9 @@ TEST_F(OciFake, RowErrorsComeBackPerRowAndOtherRowsAreWritten) {
 TEST_F(OciFake, LostConnectionIsReportedAsSuchNotAsARowError) {
   // Every error after which the session is gone: a killed session (28), an
   // idle timeout (2396), a lost network or instance, ...
-  for (int code : {28, 1012, 1092, 2396, 3113, 3114, 3122, 3135, 12537, 12547, 12570, 12583, 28511, 56600}) {
+  // The list of ODPI-C's dpiError__setFromOCI, written out here on its own.
+  for (int code : {22,   28,   31,   45,    378,   602,   603,   609,   1012,  1041,  1043,  1089,  1092,
+                   2396, 3113, 3114, 3122,  3135,  12153, 12537, 12547, 12570, 12583, 27146, 28511, 56600}) {
     SCOPED_TRACE(code);
     fake.Reset();
     TOciConnection conn(lib);

@@ -398,7 +398,8 @@ ub2 InternalType(const std::string& t) {
 // (killed, idle timeout, network or instance down) and every later call on
 // it fails with ORA-03114.
 bool EndsSession(int code) {
-  static const int kDead[] = {28, 1012, 1092, 2396, 3113, 3114, 3122, 3135, 12537, 12547, 12570, 12583, 28511, 56600};
+  static const int kDead[] = {22,   28,   31,   45,    378,   602,   603,   609,   1012,  1041,  1043,  1089,  1092,
+                              2396, 3113, 3114, 3122,  3135,  12153, 12537, 12547, 12570, 12583, 27146, 28511, 56600};
   for (int d : kDead)
     if (d == code) return true;
   return false;
