@@ -838,8 +838,14 @@ TEST_F(E2EStop, AKilledLoadLeavesWholeBlocksAndAReplaceRunRestoresTheSource) {
   SCOPED_TRACE("seed " + std::to_string(seed));
   for (int kill = 0; kill < 3; ++kill) {
     const std::string logBefore = Log();
-    const pid_t pid = StartMidLoad({"session=" + session, "logfile=" + log});
-    ::usleep(std::uniform_int_distribution<useconds_t>(0, 1500000)(random));
+    // The kill lands once the target holds a random number of the rows, so
+    // that it falls inside the load however fast the build is.
+    const int64_t after = std::uniform_int_distribution<int64_t>(0, kRows / 3)(random);
+    const pid_t pid = StartExe({"session=" + session, "logfile=" + log}, dir.Path());
+    for (int i = 0; i < 3000; ++i) {
+      if (FileExists(target + "-wal") && TargetRows() >= after) break;
+      ::usleep(20000);
+    }
     ::kill(pid, SIGKILL);
     EXPECT_EQ(WaitExe(pid, dir.Path()).status, 128 + SIGKILL);
     EXPECT_EQ(Target("pragma integrity_check"), (std::vector<std::string>{"ok"})) << "kill " << kill;
