@@ -36,6 +36,14 @@ inline constexpr const char* kTableMapsKey = "TableMaps";
 inline std::string UnknownArgument(const std::string& a) {
   return "unknown argument: " + a + " (arguments are name=value; see --help)";
 }
+// A name=value argument whose name this kind of run does not know.
+inline std::string UnknownArgumentName(const std::string& name) { return "unknown argument: " + name; }
+inline std::string UnknownArgumentListed(const std::string& name, const std::string& value,
+                                         const std::vector<std::string>& known) {
+  std::string text = UnknownArgumentName(name) + "=" + value + " (known names:";
+  for (size_t i = 0; i < known.size(); ++i) text += (i == 0 ? " " : ", ") + known[i];
+  return text + "; see --help)";
+}
 inline std::string LogonFailed(const std::string& side) { return "Can not logon " + side + " DB."; }
 inline std::string TargetDatabaseCreated(const std::string& database) {
   return "Target database file did not exist and was created: " + database;

@@ -238,6 +238,18 @@ bool TCmdLineProcessor::Prepare() {
     }
   }
   Params = ParamsFromArgs(Arguments);
+  // A misspelled name would otherwise be ignored (a run without its log).
+  if (const std::vector<std::string> known = KnownArgumentNames(); !known.empty()) {
+    for (const auto& e : Params.Entries()) {
+      const std::string name = LowerAscii(Trim(e.first));
+      if (std::find(known.begin(), known.end(), name) == known.end()) {
+        *Err << cmdmsg::kErrorPrefix << cmdmsg::UnknownArgumentListed(Trim(e.first), Trim(e.second), known)
+             << std::endl;
+        failed_ = true;
+        return false;
+      }
+    }
+  }
   // Other users can read the arguments of a running program.
   if (const std::string name = PasswordArgumentName(Params); !name.empty())
     *Err << cmdmsg::kErrorPrefix << cmdmsg::PasswordArgumentWarning(name) << std::endl;
@@ -358,6 +370,19 @@ TDBConvertCmdLineProcessor::~TDBConvertCmdLineProcessor() {
   if (destConnectionReplaced_ && DestConvertFactory) DestConvertFactory->SetConnection(savedDestConnection_);
 }
 
+std::vector<std::string> TDBConvertCmdLineProcessor::LogonArgumentNames() {
+  return {"sqlite_database", "sqlite_password", "sqlite_unicode", "oracle_username", "oracle_password",
+          "oracle_database", "oracle_mode",     "oracle_unicode", "database",        "password",
+          "username",        "mode",            "unicode",        cmdmsg::kTargetSqliteArg};
+}
+
+std::vector<std::string> TDBConvertCmdLineProcessor::KnownArgumentNames() const {
+  std::vector<std::string> names{"session", "workspace", "source_sql", "dest_sql", "sql", "logfile",
+                                 cmdmsg::kQuietArg, cmdmsg::kSummaryArg};
+  for (const auto& n : LogonArgumentNames()) names.push_back(n);
+  return names;
+}
+
 bool TDBConvertCmdLineProcessor::Process() {
   SessionFile = Param("session");
   MarkErrors();
@@ -385,19 +410,7 @@ bool TDBConvertCmdLineProcessor::Process() {
   } else if (!SessionFile.empty()) {
     RunSession();
   } else {
-    SqlMode.clear();
-    SqlFile = Param("source_sql");
-    if (!SqlFile.empty()) {
-      SqlMode = "source";
-    } else {
-      SqlFile = Param("dest_sql");
-      if (!SqlFile.empty()) {
-        SqlMode = "dest";
-      } else {
-        SqlFile = Param("sql");
-        if (!SqlFile.empty()) SqlMode = "check";
-      }
-    }
+    ChooseSqlFile();
     if (!SqlMode.empty()) RunSqlFile();
   }
   return true;
@@ -556,7 +569,8 @@ bool TDBConvertCmdLineProcessor::LogonSide(bool source, bool fromSessionOnly) {
   else if (source && DestDBFactory == SourceDBFactory && SessionHasSection(cmdmsg::kTargetDBSection))
     useSection = cmdmsg::kTargetDBSection;
   if (useSection.empty()) {
-    if (fromSessionOnly) return true;  // the session runs on the logon it has
+    // A workspace's session runs on the logon already made; there must be one.
+    if (fromSessionOnly && factory->GetConnection() && factory->GetConnection()->Connected()) return true;
     LogError(source ? cmdmsg::kNoSourceLogon : cmdmsg::kNoTargetLogon);
     return false;
   }
@@ -617,8 +631,53 @@ bool TDBConvertCmdLineProcessor::LogonSides(bool fromSessionOnly) {
   return true;
 }
 
+void TDBConvertCmdLineProcessor::ChooseSqlFile() {
+  SqlMode.clear();
+  SqlFile = Param("source_sql");
+  if (!SqlFile.empty()) {
+    SqlMode = "source";
+    return;
+  }
+  SqlFile = Param("dest_sql");
+  if (!SqlFile.empty()) {
+    SqlMode = "dest";
+    return;
+  }
+  SqlFile = Param("sql");
+  if (!SqlFile.empty()) SqlMode = "check";
+}
+
+bool TDBConvertCmdLineProcessor::LogonNamedSides(bool source, bool target) {
+  try {
+    if (source && SourceDBFactory && !LogonSide(true, false)) return false;
+    if (target && DestDBFactory && DestDBFactory != SourceDBFactory && !LogonSide(false, false)) return false;
+  } catch (const std::exception& e) {
+    LogError(e.what());
+    return false;
+  }
+  return true;
+}
+
 bool TDBConvertCmdLineProcessor::Logon() {
   if (!SourceDBFactory && !DestDBFactory) return true;
+  const bool workspace = !Param("workspace").empty();
+  if (workspace && SessionFile.empty()) {
+    // The sides the arguments name log on now; the others with each listed
+    // session's own sections.
+    return LogonNamedSides(SourceDBFactory && ParamsNameSide(SourceDBFactory),
+                           DestDBFactory && ParamsNameSide(DestDBFactory));
+  }
+  if (!workspace && SessionFile.empty()) {
+    ChooseSqlFile();
+    if (!SqlMode.empty()) {
+      // A statement file needs the side it runs on only: "sql=" the source
+      // unless only the target is named.
+      bool onSource = SqlMode == "source";
+      if (SqlMode == "check")
+        onSource = !(DestDBFactory && ParamsNameSide(DestDBFactory)) || (SourceDBFactory && ParamsNameSide(SourceDBFactory));
+      return LogonNamedSides(onSource, !onSource);
+    }
+  }
   return LogonSides(false);
 }
 
@@ -745,6 +804,10 @@ void TDBConvertCmdLineProcessor::RunSqlFile() {
     factory = SourceDBFactory;
   else if (SqlMode == "dest")
     factory = DestDBFactory;
+  else if (SourceDBFactory && SourceDBFactory->GetConnection() && SourceDBFactory->GetConnection()->Connected())
+    factory = SourceDBFactory;
+  else if (DestDBFactory && DestDBFactory->GetConnection() && DestDBFactory->GetConnection()->Connected())
+    factory = DestDBFactory;  // only the target is logged on
   else
     factory = SourceDBFactory ? SourceDBFactory : DestDBFactory;
   MarkErrors();

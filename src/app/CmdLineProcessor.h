@@ -119,6 +119,10 @@ class TCmdLineProcessor {
   // version (status 0); an argument without "=" is refused (status 1).
   bool Execute();
   virtual bool Process() { return false; }
+  // The argument names this kind of run accepts (lower case); any other
+  // name is refused before anything runs. Empty: the names are checked
+  // elsewhere.
+  virtual std::vector<std::string> KnownArgumentNames() const { return {}; }
 
   // The exit status of the run so far (see above).
   int ExitStatus() const;
@@ -214,6 +218,10 @@ class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
   // Logs on, publishes the database sides for the sessions, runs the action
   // and withdraws the sides again before the factories may go away.
   bool Process() override;
+  // A session, workspace or SQL file run: its action, report and logon names.
+  std::vector<std::string> KnownArgumentNames() const override;
+  // The logon names of both sides (with target_sqlite), for every run.
+  static std::vector<std::string> LogonArgumentNames();
 
   // Logs both sides on. Each side logs on from the logon arguments when
   // one of them names it (a generic "database=" names both sides,
@@ -272,6 +280,10 @@ class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
   // Logs that the target file was created by the logon just made.
   void ReportCreatedTarget();
   bool LogonSides(bool fromSessionOnly);
+  // Logs on the sides asked for, from the arguments or the session file.
+  bool LogonNamedSides(bool source, bool target);
+  // SqlFile and SqlMode from the arguments ("" when none names one).
+  void ChooseSqlFile();
   TDBObjectFactory* originalDestDBFactory_ = nullptr;
   std::string sourceLogonFile_, targetLogonFile_;
   class TUniConnection* savedDestConnection_ = nullptr;

@@ -15,6 +15,7 @@ inline constexpr const char* kOutputIsInput = "the script cannot be the SQLite d
 inline constexpr const char* kLoaderFileIsScript = "a loader file would replace the script: ";
 inline constexpr const char* kNoTables = "no table of the database matches the tables and exclude arguments";
 inline constexpr const char* kTableNotFound = "table not found: ";
+inline constexpr const char* kExcludedTableNotFound = "excluded table not found: ";
 inline constexpr const char* kCannotWrite = "cannot write ";
 inline constexpr const char* kValueTable = "table ";
 inline constexpr const char* kValueRow = ", row ";

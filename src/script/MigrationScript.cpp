@@ -788,6 +788,14 @@ std::vector<std::string> SelectSourceTables(const std::vector<std::string>& tabl
       if (ScriptNameMatches(p, t)) found = true;
     if (!found && !pattern) throw Exception(std::string(script_msg::kTableNotFound) + p);
   }
+  // A misspelled table to leave out would otherwise be copied.
+  for (const auto& p : exclude) {
+    const bool pattern = p.find_first_of("*?") != std::string::npos;
+    bool found = false;
+    for (const auto& t : all)
+      if (ScriptNameMatches(p, t)) found = true;
+    if (!found && !pattern) throw Exception(std::string(script_msg::kExcludedTableNotFound) + p);
+  }
   std::vector<std::string> out;
   for (const auto& t : all) {
     bool take = tables.empty();

@@ -391,8 +391,10 @@ TEST_F(E2E, LogonFailuresStopBeforeAnythingRuns) {
   } cases[] = {
       {{"session=" + noSource}, cmdmsg::kNoSourceLogon},
       {{"session=" + badSource}, "Can not via ini login database "},
+      // A listed session without a source section, and no logon arguments.
       {{"workspace=" + out + "/list.txt"}, cmdmsg::kNoSourceLogon},
   };
+  WriteFileBytes(out + "/list.txt", noSource + "\n");
   for (auto& c : cases) {
     SCOPED_TRACE(c.args[0]);
     std::filesystem::remove(log);
