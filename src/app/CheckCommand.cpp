@@ -101,6 +101,7 @@ class TCheckCmdLineProcessor : public TDBConvertCmdLineProcessor {
   bool Process() override {
     SessionFile = Param("session");
     CreateMissingTarget = false;
+    ReadOnly = true;
     ReportsRun = false;
     if (!SessionFile.empty() && !IsReadableFile(SessionFile)) {
       LogError(cmdmsg::SessionNotExists(SessionFile));

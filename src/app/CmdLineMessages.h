@@ -36,6 +36,10 @@ inline constexpr const char* kTableMapsKey = "TableMaps";
 inline std::string UnknownArgument(const std::string& a) {
   return "unknown argument: " + a + " (arguments are name=value; see --help)";
 }
+// The comment of a saved logon section whose password is not stored.
+inline std::string PasswordFromEnvironmentNote(const std::string& variable) {
+  return "the password is not stored here: it is taken from the environment variable " + variable;
+}
 // A name=value argument whose name this kind of run does not know.
 inline std::string UnknownArgumentName(const std::string& name) { return "unknown argument: " + name; }
 inline std::string UnknownArgumentListed(const std::string& name, const std::string& value,

@@ -164,6 +164,8 @@ void TCmdLineProcessor::LogWriteFailed(const std::string& reason) {
   failed_ = true;
   if (logWriteFailed_) return;
   logWriteFailed_ = true;
+  // The summary says why the run failed.
+  if (Report.RunError.empty()) Report.RunError = cmdmsg::CannotWriteLog(reason);
   *Err << cmdmsg::kErrorPrefix << cmdmsg::CannotWriteLog(reason) << std::endl;
 }
 
@@ -506,7 +508,9 @@ bool TDBConvertCmdLineProcessor::LogonSqliteTarget() {
     LogInfo(cmdmsg::TargetNotCreatedForPlan(logon->GetConnection()->Database));
     return true;
   }
-  logon->CreateMissingDatabase = CreateTarget;
+  logon->CreateMissingDatabase = CreateTarget && CreateMissingTarget;
+  logon->ReadOnly = ReadOnly;
+  logon->FallbackPassword = EnvironmentPassword(false);
   if (!logon->LogonFromParams(params)) {
     LogError(cmdmsg::LogonFailed("Target"));
     return false;
@@ -543,6 +547,7 @@ bool TDBConvertCmdLineProcessor::LogonSide(bool source, bool fromSessionOnly) {
   if (fromParams) {
     // A target file that does not exist yet is made (never a source).
     if (!source) factory->GetLogon()->CreateMissingDatabase = CreateTarget && CreateMissingTarget;
+    factory->GetLogon()->ReadOnly = ReadOnly;
     factory->GetLogon()->FallbackPassword = EnvironmentPassword(source);
     if (!factory->GetLogon()->LogonFromParams(Params)) {
       LogError(cmdmsg::LogonFailed(source ? "Source" : "Target"));
@@ -594,6 +599,7 @@ bool TDBConvertCmdLineProcessor::LogonSide(bool source, bool fromSessionOnly) {
     }
   }
   if (!source) factory->GetLogon()->CreateMissingDatabase = CreateTarget && CreateMissingTarget;
+  factory->GetLogon()->ReadOnly = ReadOnly;
   factory->GetLogon()->FallbackPassword = EnvironmentPassword(source);
   if (!factory->GetLogon()->LogonFromIni(SessionFile, useSection)) {
     LogError(cmdmsg::LogonFailed(source ? "Source" : "Target"));
@@ -607,6 +613,14 @@ bool TDBConvertCmdLineProcessor::LogonSide(bool source, bool fromSessionOnly) {
 void TDBConvertCmdLineProcessor::ReportCreatedTarget() {
   TUniConnection* conn = DestDBFactory ? DestDBFactory->GetConnection() : nullptr;
   if (conn && conn->DatabaseCreated()) LogInfo(cmdmsg::TargetDatabaseCreated(conn->Database));
+}
+
+void TDBConvertCmdLineProcessor::RemoveCreatedTarget() {
+  TUniConnection* conn = DestDBFactory ? DestDBFactory->GetConnection() : nullptr;
+  if (!conn || !conn->DatabaseCreated()) return;
+  const std::string file = conn->Database;
+  conn->Close();
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) ::unlink((file + suffix).c_str());
 }
 
 bool TDBConvertCmdLineProcessor::LogonSides(bool fromSessionOnly) {

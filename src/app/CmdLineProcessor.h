@@ -247,6 +247,9 @@ class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
   // A target file that does not exist is created by the logon (a load);
   // runs that only read the target (check, verify) turn this off.
   bool CreateMissingTarget = true;
+  // Runs that only look (check, plan, verify) open both sides read-only:
+  // nothing is created, and no file changes its journal mode.
+  bool ReadOnly = false;
 
  protected:
   TCmdLineRunContext MakeContext();
@@ -279,6 +282,9 @@ class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
   bool LogonSide(bool source, bool fromSessionOnly);
   // Logs that the target file was created by the logon just made.
   void ReportCreatedTarget();
+  // A run refused before it wrote anything: a target file its logon
+  // created is closed and removed again.
+  void RemoveCreatedTarget();
   bool LogonSides(bool fromSessionOnly);
   // Logs on the sides asked for, from the arguments or the session file.
   bool LogonNamedSides(bool source, bool target);

@@ -42,6 +42,10 @@ inline std::string TablesExist(const std::string& tables) {
 inline std::string SourceTableNotFound(const std::string& table) { return "source table not found: " + table; }
 inline std::string SessionSaved(const std::string& f) { return "session saved: " + f; }
 inline constexpr const char* kCopyRun = "copy";
+inline constexpr const char* kVerifyFailed =
+    "verify: the target differs from the source after the copy (the lines above name each table and column)";
+inline constexpr const char* kVerifyAfterRejects =
+    "verify: the rows the target rejected are missing from it; the verify lines name the tables that differ";
 
 // The plan (standard output).
 inline std::string PlanHeading(const std::string& what, const std::string& convertType) {

@@ -269,6 +269,7 @@ class TVerifyCmdLineProcessor : public TDBConvertCmdLineProcessor {
       return false;
     }
     CreateMissingTarget = false;
+    ReadOnly = true;
     if (!Logon()) return false;
     if (targetScriptOnly_) {
       LogError(verifymsg::kNoTargetForScript);

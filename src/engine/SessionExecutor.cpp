@@ -245,9 +245,13 @@ void TConvertSessionExecutor::ConvertAll() {
     try {
       Session->ConfigOne(index);
     } catch (const std::exception& e) {
-      ItemResults.back().Source = "Item on index: " + std::to_string(index);
+      // The reports name the item as the session does.
+      std::string source, target;
+      Session->ItemNames(index, source, target);
+      ItemResults.back().Source = source.empty() ? "Item on index: " + std::to_string(index) : source;
+      ItemResults.back().Target = target;
       ReportItemFailure(e.what(), "ConvertSession.ConfigOne(" + std::to_string(index) + ")");
-      FailedItems.push_back("Item on index: " + std::to_string(index));
+      FailedItems.push_back(ItemResults.back().Source);
       SettleResult(kItemFailed, 0);
       continue;
     }

@@ -16,7 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "app/CheckVerifyMessages.h"
 #include "app/CmdLineMessages.h"
+#include "db/PasswordCrypt.h"
 #include "e2e/RunExe.h"
 #include "script/Messages.h"
 #include "support/MiniJson.h"
@@ -167,6 +169,156 @@ TEST_F(Unattended, AnSqlFileLogsOnToItsOwnSideOnly) {
     EXPECT_EQ(Db(c.runsOn).Value("select x from made"), "7") << Log();
     EXPECT_FALSE(Has(Log(), "Can not logon")) << Log();
   }
+}
+
+// ---------------------------------------------------------------- passwords
+
+// A password from the environment is used, never written: the saved session
+// has no password and says where it comes from; a later run of it takes the
+// password from the environment again.
+TEST_F(Unattended, APasswordFromTheEnvironmentIsNeverSaved) {
+  const std::string saved = out + "/p.ula";
+  {
+    test::ScopedEnv sourcePw(cmdmsg::kSourcePasswordVariable, "Src-Secret-1");
+    test::ScopedEnv targetPw(cmdmsg::kTargetPasswordVariable, "Tgt-Secret-2");
+    const ProcResult r = Run({"copy", "sqlite_database=" + source, "target_sqlite=" + target, "save=" + saved});
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+  const std::string text = ReadFileBytes(saved);
+  for (const char* secret : {"Src-Secret-1", "Tgt-Secret-2"}) {
+    EXPECT_FALSE(Has(text, secret)) << text;
+    EXPECT_FALSE(Has(text, EncryptPassword(secret))) << text;
+  }
+  EXPECT_TRUE(Has(text, "; " + cmdmsg::PasswordFromEnvironmentNote(cmdmsg::kSourcePasswordVariable))) << text;
+  EXPECT_TRUE(Has(text, "; " + cmdmsg::PasswordFromEnvironmentNote(cmdmsg::kTargetPasswordVariable))) << text;
+  // The saved session still runs.
+  Db(target).Exec("delete from s");
+  const ProcResult again = Run({"session=" + saved, "logfile=" + log});
+  EXPECT_EQ(again.status, 0) << Log() << again.err;
+  EXPECT_EQ(Count(target, "s"), "3");
+}
+
+// ---------------------------------------------------------------- runs that only look
+
+// check, plan and verify open files read-only: a missing target stays
+// missing, an existing one keeps its bytes and its journal mode (and check
+// reports the mode the file has); a refused copy leaves no empty target.
+TEST_F(Unattended, RunsThatOnlyLookChangeNoFile) {
+  const std::string missing = out + "/missing.db";
+  const std::string session = Session("s.uld", missing);
+  const std::vector<std::vector<std::string>> onMissing = {
+      {"check", "target_sqlite=" + missing},
+      {"check", "session=" + session},
+      {"verify", "session=" + session},
+      {"verify", "session=" + session, "target_sqlite=" + missing},
+      {"copy", "sqlite_database=" + source, "target_sqlite=" + missing, "tables=nosuch"},
+      {"copy", "sqlite_database=" + source, "target_sqlite=" + missing, "exclude=s"},
+  };
+  for (const auto& args : onMissing) {
+    SCOPED_TRACE(args[0] + " " + args.back());
+    const ProcResult r = Run(args);
+    EXPECT_NE(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(FileExists(missing)) << r.out << r.err;
+  }
+
+  Db(target).Exec("create table T (ID INTEGER, NAME VARCHAR(40)); insert into T values (1, 'one')");
+  ASSERT_EQ(Db(target).Value("pragma journal_mode"), "delete");
+  const std::string before = ReadFileBytes(target);
+  const std::string onTarget = Session("t.uld", target);
+  const std::vector<std::vector<std::string>> onExisting = {
+      {"check", "target_sqlite=" + target},
+      {"check", "session=" + onTarget},
+      {"plan", "session=" + onTarget},
+      {"verify", "session=" + onTarget},
+  };
+  for (const auto& args : onExisting) {
+    SCOPED_TRACE(args[0] + " " + args.back());
+    const ProcResult r = Run(args);
+    if (args[0] == "check") {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_TRUE(Has(r.out, checkmsg::Item(checkmsg::kJournalMode, "delete"))) << r.out;
+    }
+    EXPECT_FALSE(FileExists(target + "-wal")) << r.out << r.err;
+    EXPECT_EQ(ReadFileBytes(target), before) << "the file is unchanged";
+    EXPECT_EQ(Db(target).Value("pragma journal_mode"), "delete");
+  }
+}
+
+// ---------------------------------------------------------------- quiet runs
+
+// A run that went well with quiet=1 prints nothing, and its log holds no
+// error line: a table with a key copied into a new file (which has no
+// autoincrement counters yet) is no error.
+TEST_F(Unattended, AQuietRunThatWentWellPrintsNothing) {
+  Db(source).Exec("create table k (id integer primary key, v text); insert into k values (1, 'a'), (2, 'b')");
+  const ProcResult r = Run({"copy", "sqlite_database=" + source, "target_sqlite=" + target, "quiet=1", "logfile=" + log});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_FALSE(Has(Log(), "[error]")) << Log();
+  EXPECT_EQ(Count(target, "k"), "2");
+  const ProcResult bare = Run({"copy", "sqlite_database=" + source, "target_sqlite=" + out + "/second.db", "quiet=1"});
+  EXPECT_EQ(bare.status, 0) << bare.err;
+  EXPECT_EQ(bare.err, "");
+}
+
+// ---------------------------------------------------------------- reports
+
+// An item that cannot even be set up is named by its source and target in
+// the item line and the summary, not by its position.
+TEST_F(Unattended, AFailedItemIsNamedBySourceAndTarget) {
+  Db(source).Exec("create table gone (id integer, name text); insert into gone values (1, 'x')");
+  const std::string saved = out + "/two.ula";
+  ASSERT_EQ(Run({"copy", "sqlite_database=" + source, "target_sqlite=" + target, "save=" + saved}).status, 0);
+  Db(source).Exec("drop table gone");
+  Db(target).Exec("delete from s");
+  const std::string summary = out + "/summary.json";
+  const ProcResult r = Run({"session=" + saved, "logfile=" + log, "summary=" + summary});
+  EXPECT_EQ(r.status, 1) << Log() << r.err;
+  EXPECT_FALSE(Has(r.err, "Item on index")) << r.err;
+  EXPECT_TRUE(Has(r.err, "quernmill: failed: gone -> gone: ")) << r.err;
+  const test::Json json = test::JsonReader::Parse(ReadFileBytes(summary));
+  bool named = false;
+  for (const test::Json& item : json["sessions"][0]["items"].items) {
+    if (item["outcome"].Str() != "failed") continue;
+    named = item["source"].Str() == "gone" && item["target"].Str() == "gone";
+    EXPECT_FALSE(item["first_error"].IsNull());
+  }
+  EXPECT_TRUE(named) << ReadFileBytes(summary);
+}
+
+// Every failure gives its reason in the summary; rows the target rejected
+// keep the run's status 3 when a verify after the copy finds them missing.
+TEST_F(Unattended, EveryFailureHasItsReasonInTheSummary) {
+  const std::string summary = out + "/summary.json";
+  auto Summary = [&] { return test::JsonReader::Parse(ReadFileBytes(summary)); };
+
+  // Rows rejected by the target, then verified: still status 3.
+  Db(target).Exec("create table s (id integer check (id < 3), name text)");
+  ProcResult r = Run({"copy", "sqlite_database=" + source, "target_sqlite=" + target, "load=append", "verify=1",
+                      "summary=" + summary});
+  EXPECT_EQ(r.status, 3) << r.out << r.err;
+  EXPECT_EQ(Summary()["exit_status"].Int(), 3);
+
+  // A target that changes what it stores: the verify fails the run, and
+  // the summary says so.
+  Db(target).Exec("drop table s; create table s (id integer, name text);"
+                  "create trigger up after insert on s begin update s set name = upper(new.name) where id = new.id; end");
+  r = Run({"copy", "sqlite_database=" + source, "target_sqlite=" + target, "load=append", "verify=1",
+           "summary=" + summary});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  test::Json json = Summary();
+  EXPECT_EQ(json["exit_status"].Int(), 1);
+  ASSERT_FALSE(json["error"].IsNull()) << ReadFileBytes(summary);
+  EXPECT_TRUE(Has(json["error"].Str(), "verify")) << json["error"].Str();
+  EXPECT_FALSE(json["sessions"][0]["error"].IsNull()) << ReadFileBytes(summary);
+
+  // A log that cannot be written.
+  Db(target).Exec("create table T (ID INTEGER, NAME VARCHAR(40))");
+  r = Run({"session=" + Session("s.uld", target), "logfile=/dev/full", "summary=" + summary});
+  EXPECT_EQ(r.status, 1) << r.err;
+  json = Summary();
+  ASSERT_FALSE(json["error"].IsNull()) << ReadFileBytes(summary);
+  EXPECT_TRUE(Has(json["error"].Str(), cmdmsg::CannotWriteLog(""))) << json["error"].Str();
 }
 
 }  // namespace

@@ -587,7 +587,8 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
                            ? OptionIsTrue(params.SpecificOptions, "NativeDate")
                            : true;
     opts_.unicode = OptionIsTrue(params.SpecificOptions, "UseUnicode");
-    force_ = OptionIsTrue(params.SpecificOptions, "ForceCreateDatabase");
+    readOnly_ = OptionIsTrue(params.SpecificOptions, "ReadOnly");
+    force_ = !readOnly_ && OptionIsTrue(params.SpecificOptions, "ForceCreateDatabase");
     busyMs_ = SqliteBusyTimeoutMs(AppConfig());
     if (params.SpecificOptions.Contains("BusyTimeout")) {
       // Milliseconds, for callers that choose their own wait.
@@ -628,7 +629,7 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
       db_ = db;
       created_ = !exists;
       if (!key.empty()) GlobalLogger().Debug(msg::kPasswordIgnored + path_);
-      if (OptionIsTrue(params.SpecificOptions, "LoadSync")) StartLoadSync();
+      if (!readOnly_ && OptionIsTrue(params.SpecificOptions, "LoadSync")) StartLoadSync();
       return;
     }
     const int code = sqlite3_errcode(db) & 0xff;
@@ -718,7 +719,8 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
   // TSQLiteCipherAttempt
   sqlite3* OpenHandle() override {
     sqlite3* db = nullptr;
-    int flags = SQLITE_OPEN_READWRITE;
+    // "ReadOnly": a run that only looks (check, plan, verify) changes nothing.
+    int flags = readOnly_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (force_) flags |= SQLITE_OPEN_CREATE;
     // A relative name that looks like a URI stays a file name.
     std::string name = path_;
@@ -965,6 +967,7 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
   std::string path_;
   TKindOptions opts_;
   bool force_ = false;
+  bool readOnly_ = false;
   bool created_ = false;
   int busyMs_ = kDefaultBusyTimeoutMs;
   bool restoreRollbackJournal_ = false;  // LoadSync switched the file to write-ahead logging
