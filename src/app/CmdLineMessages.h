@@ -16,6 +16,19 @@ inline std::string InvalidSessionFile(const std::string& f) { return "invalid se
 inline std::string SessionUnreadable(const std::string& f, const std::string& reason) {
   return "session file: " + f + " can not be read: " + reason;
 }
+// A file with a session's extension whose contents are no session.
+inline std::string NotASessionFile(const std::string& f, const std::string& reason) {
+  return "not a session file (" + reason + "): " + f;
+}
+inline constexpr const char* kSessionNotText = "it is not a text file";
+inline constexpr const char* kSessionNoSection =
+    "it has none of the sections [Load], [Unload], [Import], [Export] or [Convert]";
+inline std::string SessionLineNotSetting(size_t line) {
+  return "line " + std::to_string(line) + " is neither a [section] nor a name=value setting";
+}
+inline std::string SessionUnknownKind(const std::string& type) {
+  return "ConvertType=" + type + " is no kind of session; the file may be cut short";
+}
 inline std::string NothingToRun(const std::string& f) {
   return "session file: " + f + " selects nothing to run.";
 }

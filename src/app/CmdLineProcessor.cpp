@@ -49,6 +49,12 @@ std::string SessionFileProblem(const std::string& path, const TCmdLineSessionFac
   if (!IsRegularFile(path)) return cmdmsg::SessionNotExists(path);
   if (::access(path.c_str(), R_OK) != 0) return cmdmsg::SessionUnreadable(path, std::strerror(errno));
   if (!factory || !factory->IsSessionFile(path)) return cmdmsg::InvalidSessionFile(path);
+  try {
+    if (const std::string reason = factory->NotASessionReason(path); !reason.empty())
+      return cmdmsg::NotASessionFile(path, reason);
+  } catch (const std::exception& e) {
+    return cmdmsg::SessionUnreadable(path, e.what());
+  }
   return {};
 }
 
@@ -336,6 +342,12 @@ bool TCmdLineProcessor::Execute() {
     result = false;
   }
   if (!result) failed_ = true;
+  try {
+    CloseDatabases();
+  } catch (const std::exception& e) {
+    LogError(e.what());
+    failed_ = true;
+  }
   if (const int signal = StopSignal()) LogError(cmdmsg::StoppedBySignal(SignalName(signal), ExitStatus()));
   if (ShowProgress && succeededCount_ + partlyCount_ + failedCount_ > 1) *Err << SummaryText() << std::endl;
   FinishReport();
@@ -370,6 +382,11 @@ TDBConvertCmdLineProcessor::TDBConvertCmdLineProcessor() = default;
 
 TDBConvertCmdLineProcessor::~TDBConvertCmdLineProcessor() {
   if (destConnectionReplaced_ && DestConvertFactory) DestConvertFactory->SetConnection(savedDestConnection_);
+}
+
+void TDBConvertCmdLineProcessor::CloseDatabases() {
+  for (TDBObjectFactory* side : {SourceDBFactory, DestDBFactory, originalDestDBFactory_, OwnedDestDBFactory.get()})
+    if (side && side->GetConnection() && side->GetConnection()->Connected()) side->GetConnection()->Close();
 }
 
 std::vector<std::string> TDBConvertCmdLineProcessor::LogonArgumentNames() {

@@ -87,6 +87,10 @@ class TCmdLineSessionFactory {
   virtual ~TCmdLineSessionFactory() = default;
   // True when the extension is one of the session extensions exactly.
   virtual bool IsSessionFile(const std::string& fileName) const = 0;
+  // Why a file with a session's extension cannot be a session (not text,
+  // no session section, a line that is no setting, an unknown kind); ""
+  // when it may be one.
+  virtual std::string NotASessionReason(const std::string& /*fileName*/) const { return {}; }
   // Opens a session file; raises an error for a file that cannot be
   // loaded as a session.
   virtual std::unique_ptr<TCmdLineSession> OpenSession(const std::string& fileName) = 0;
@@ -123,6 +127,9 @@ class TCmdLineProcessor {
   // name is refused before anything runs. Empty: the names are checked
   // elsewhere.
   virtual std::vector<std::string> KnownArgumentNames() const { return {}; }
+  // After the run, before its report: the databases are closed, so that
+  // a file that only this run had open gets its journal mode back.
+  virtual void CloseDatabases() {}
 
   // The exit status of the run so far (see above).
   int ExitStatus() const;
@@ -220,6 +227,9 @@ class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
   bool Process() override;
   // A session, workspace or SQL file run: its action, report and logon names.
   std::vector<std::string> KnownArgumentNames() const override;
+  // The source first: a target that is the source's own file is then
+  // closed last, alone, and restores its journal mode.
+  void CloseDatabases() override;
   // The logon names of both sides (with target_sqlite), for every run.
   static std::vector<std::string> LogonArgumentNames();
 

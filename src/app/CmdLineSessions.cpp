@@ -11,7 +11,12 @@
 #include "log/Exception.h"
 #include "registry/factory/DBObjectFactory.h"
 #include "uni/UniConnection.h"
+#include "platform/IniDocument.h"
+#include "platform/SysUtils.h"
+#include "platform/TextCodec.h"
 #include "session/ConvertSession.h"
+#include "session/ConvertTypeOptions.h"
+#include "session/DataConvertModel.h"
 #include "session/SessionObjectFactory.h"
 
 namespace qm {
@@ -120,6 +125,24 @@ TRunOutcome TCmdLineConvertSession::Execute(const TCmdLineRunContext& context) {
 
 bool TCmdLineSessionAdapter::IsSessionFile(const std::string& fileName) const {
   return factory_.IsSessionFile(fileName);
+}
+
+std::string TCmdLineSessionAdapter::NotASessionReason(const std::string& fileName) const {
+  const std::string bytes = LoadTextFile(fileName);
+  if (bytes.find('\0') != std::string::npos) return cmdmsg::kSessionNotText;
+  TIniDocument ini;
+  ini.Parse(DecodeText(bytes));
+  if (!ini.MalformedLines().empty()) return cmdmsg::SessionLineNotSetting(ini.MalformedLines().front() + 1);
+  const std::string section = DetectSection(fileName);
+  if (section.empty() || !ini.SectionExists(section)) return cmdmsg::kSessionNoSection;
+  bool found = false;
+  const std::string type = ini.Value(section, "ConvertType", &found);
+  if (found && !TIniDocument::Trim(type).empty()) {
+    for (const char* known : {kTableToTable, kQueryToTable, kTableSetToTable, kTableSetToTableSet})
+      if (TIniDocument::Fold(TIniDocument::Trim(type)) == TIniDocument::Fold(known)) return {};
+    return cmdmsg::SessionUnknownKind(std::string(TIniDocument::Trim(type)));
+  }
+  return {};
 }
 
 std::unique_ptr<TCmdLineSession> TCmdLineSessionAdapter::OpenSession(const std::string& fileName) {

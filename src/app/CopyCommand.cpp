@@ -263,7 +263,9 @@ bool TCopyCmdLineProcessor::Process() {
   } else {
     SessionFile.clear();
     if (!IsRegularFile(Param("sqlite_database"))) {
-      LogError(copy_msg::SourceMissing(Param("sqlite_database")));
+      std::error_code ec;
+      LogError(std::filesystem::is_directory(Param("sqlite_database"), ec) ? copy_msg::SourceIsFolder(Param("sqlite_database"))
+                                                                            : copy_msg::SourceMissing(Param("sqlite_database")));
       return false;
     }
   }

@@ -35,6 +35,9 @@ inline constexpr const char* kSaveExtension = "save names a session file of many
 
 // Run errors (exit status 1).
 inline std::string SourceMissing(const std::string& f) { return "SQLite database not found: " + f; }
+inline std::string SourceIsFolder(const std::string& f) {
+  return "the source is a folder, not an SQLite database file: " + f;
+}
 inline std::string TablesExist(const std::string& tables) {
   return "load=create makes new tables only, and the target already has: " + tables +
          " (use load=append, replace, update or upsert to load them)";

@@ -239,7 +239,7 @@ TEST_F(Unattended, RunsThatOnlyLookChangeNoFile) {
       EXPECT_TRUE(Has(r.out, checkmsg::Item(checkmsg::kJournalMode, "delete"))) << r.out;
     }
     EXPECT_FALSE(FileExists(target + "-wal")) << r.out << r.err;
-    EXPECT_EQ(ReadFileBytes(target), before) << "the file is unchanged";
+    EXPECT_TRUE(ReadFileBytes(target) == before) << "the file is unchanged";
     EXPECT_EQ(Db(target).Value("pragma journal_mode"), "delete");
   }
 }
@@ -319,6 +319,89 @@ TEST_F(Unattended, EveryFailureHasItsReasonInTheSummary) {
   json = Summary();
   ASSERT_FALSE(json["error"].IsNull()) << ReadFileBytes(summary);
   EXPECT_TRUE(Has(json["error"].Str(), cmdmsg::CannotWriteLog(""))) << json["error"].Str();
+}
+
+// ---------------------------------------------------------------- journal modes
+
+// A refused run changes nothing in its files: a copy whose target is its
+// own source, refused, leaves the file as it was (journal mode included).
+TEST_F(Unattended, ARefusedRunLeavesItsFilesAsTheyWere) {
+  const std::string before = ReadFileBytes(source);
+  const ProcResult r = Run({"copy", "sqlite_database=" + source, "target_sqlite=" + source, "tables=s"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(Db(source).Value("pragma journal_mode"), "delete");
+  EXPECT_FALSE(FileExists(source + "-wal"));
+  EXPECT_TRUE(ReadFileBytes(source) == before) << "the file is unchanged";
+}
+
+// A load that ends while another run still reads its target cannot switch
+// the file back to its rollback journal; the next load of that file does.
+TEST_F(Unattended, TheJournalModeComesBackAfterOverlappingRuns) {
+  Db(source).Exec("with recursive n(v) as (select 4 union all select v + 1 from n where v < 200000) "
+                  "insert into s select v, 'n' || v from n");
+  Db(target).Exec("create table T (ID INTEGER, NAME VARCHAR(40))");
+  const std::string session = Session("s.uld", target);
+  {
+    test::RunningExe first({"session=" + session, "logfile=" + log}, dir.Path());
+    for (int i = 0; i < 6000 && !FileExists(target + "-wal"); ++i) ::usleep(10000);
+    // A second run reads the target while the first one ends.
+    Db other(target);
+    other.Exec("begin");
+    other.Value("select count(*) from T");
+    const ProcResult r = first.Wait();
+    EXPECT_EQ(r.status, 0) << Log() << r.err;
+    other.Exec("commit");
+  }
+  Db(source).Exec("delete from s where id > 3");
+  const ProcResult second = Run({"session=" + session, "logfile=" + log});
+  EXPECT_EQ(second.status, 0) << Log() << second.err;
+  EXPECT_EQ(Db(target).Value("pragma journal_mode"), "delete");
+  EXPECT_FALSE(FileExists(target + "-wal"));
+  EXPECT_EQ(Count(target, "T"), "200003");
+
+  // A file its owner keeps in write-ahead-log mode stays so.
+  Db(target).Exec("pragma journal_mode=wal");
+  EXPECT_EQ(Run({"session=" + session, "logfile=" + log}).status, 0) << Log();
+  EXPECT_EQ(Db(target).Value("pragma journal_mode"), "wal");
+
+  // Source and target in one file: the run closes the source first.
+  Db(source).Exec("create table T (ID INTEGER, NAME VARCHAR(40))");
+  const ProcResult same = Run({"session=" + Session("same.uld", source), "logfile=" + log});
+  EXPECT_EQ(same.status, 0) << Log() << same.err;
+  EXPECT_EQ(Db(source).Value("pragma journal_mode"), "delete");
+}
+
+// ---------------------------------------------------------------- messages
+
+// What is wrong is said in plain words.
+TEST_F(Unattended, MessagesSayWhatIsWrong) {
+  const std::string folder = out + "/a folder";
+  std::filesystem::create_directories(folder);
+  std::string junk(300, '\0');
+  for (size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>((i * 37 + 11) % 251);
+  WriteFileBytes(out + "/junk.uld", junk);
+  WriteFileBytes(out + "/cut.uld", "[Load]\r\nConvertType=TableTo");
+  WriteFileBytes(out + "/words.uld", "just some words\nin a file\n");
+  const std::string longName = out + "/" + std::string(252, 'n') + ".db";
+  struct Case {
+    std::vector<std::string> args;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {{"copy", "sqlite_database=" + folder, "target_sqlite=" + target}, "is a folder"},
+      {{"session=" + out + "/junk.uld"}, "not a session file (" + std::string(cmdmsg::kSessionNotText) + ")"},
+      {{"session=" + out + "/cut.uld"}, "not a session file (" + cmdmsg::SessionUnknownKind("TableTo")},
+      {{"session=" + out + "/words.uld"}, "not a session file (" + cmdmsg::SessionLineNotSetting(1)},
+      {{"copy", "sqlite_database=" + source, "target_sqlite=" + longName}, "file name is too long (255 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const ProcResult r = Run(c.args);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(Has(r.err, c.said)) << r.err;
+    EXPECT_FALSE(Has(r.err, "Can not logon")) << r.err;
+    EXPECT_FALSE(FileExists(longName));
+  }
 }
 
 }  // namespace

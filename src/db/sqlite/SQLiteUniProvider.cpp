@@ -3,7 +3,9 @@
 #include "platform/AsciiText.h"
 
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -601,6 +603,11 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
 
     struct stat st {};
     const bool exists = ::stat(path_.c_str(), &st) == 0;
+    const int statErrno = exists ? 0 : errno;
+    if (!exists) {
+      const size_t bytes = std::filesystem::path(path_).filename().string().size();
+      if (statErrno == ENAMETOOLONG || (force_ && bytes > msg::kLongestNewFileName)) throw Exception(msg::NameTooLong(bytes, path_));
+    }
     if (exists && S_ISDIR(st.st_mode)) throw Exception(msg::kIsDirectory + path_);
     if (!exists && !force_) throw Exception(msg::kFileNotFound + path_);
     created_ = false;
@@ -629,7 +636,9 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
       db_ = db;
       created_ = !exists;
       if (!key.empty()) GlobalLogger().Debug(msg::kPasswordIgnored + path_);
-      if (!readOnly_ && OptionIsTrue(params.SpecificOptions, "LoadSync")) StartLoadSync();
+      // The load mode starts with the first write: a run that writes
+      // nothing (refused, or only reading) leaves the file as it was.
+      loadSyncPending_ = !readOnly_ && OptionIsTrue(params.SpecificOptions, "LoadSync");
       return;
     }
     const int code = sqlite3_errcode(db) & 0xff;
@@ -645,6 +654,7 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
   void Close() override {
     if (!db_) return;
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    loadSyncPending_ = false;
     EndLoadSync();
     sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -668,7 +678,10 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
     return true;
   }
 
-  void StartTransaction() override { Exec("BEGIN"); }
+  void StartTransaction() override {
+    BeforeWrite();
+    Exec("BEGIN");
+  }
   void Commit() override { Exec("COMMIT"); }
   void Rollback() override {
     if (!sqlite3_get_autocommit(db_)) Exec("ROLLBACK");
@@ -683,6 +696,7 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
     const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
     if (rc != SQLITE_OK) RaiseFor(sqlite3_extended_errcode(db_), ErrorText(db_, sqlite3_extended_errcode(db_), path_));
     if (!stmt) throw Exception(uni_msg::kSqlEmpty);
+    if (!sqlite3_stmt_readonly(stmt)) BeforeWrite();
     return std::make_unique<TSQLiteStatement>(db_, stmt, &path_, opts_, paramNames);
   }
 
@@ -696,6 +710,7 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
     if (rc == SQLITE_OK) {
       piece.Length = tail ? static_cast<size_t>(tail - script.data()) : script.size();
       if (piece.Length == 0) piece.Length = script.size();
+      if (stmt && !sqlite3_stmt_readonly(stmt)) BeforeWrite();
       if (stmt) piece.Statement = std::make_unique<TSQLiteStatement>(db_, stmt, &path_, opts_, std::vector<std::string>{});
       return piece;
     }
@@ -759,6 +774,16 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
     if (!db_) throw Exception(uni_msg::kNotConnected);
   }
 
+  std::string WalMarker() const { return path_ + msg::kWalMarkerSuffix; }
+
+  // The load mode, at the first statement that writes (outside a
+  // transaction, where the journal mode can change).
+  void BeforeWrite() {
+    if (!loadSyncPending_ || !sqlite3_get_autocommit(db_)) return;
+    loadSyncPending_ = false;
+    StartLoadSync();
+  }
+
   // The one-row text answer of a pragma; empty when it fails.
   std::string Pragma(const char* sql) {
     sqlite3_stmt* stmt = nullptr;
@@ -778,11 +803,22 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
   // last ones but never damages the file. Where the log cannot be used
   // (a file system without shared memory, a read-only file) the connection
   // keeps SQLite's defaults.
+  //
+  // A marker file beside the database ("-quernmill-wal") says that the
+  // write-ahead log was switched on by a load and not yet switched off: a
+  // later load that finds it (after a run that overlapped another, or was
+  // killed) switches the file back when it ends. A file its owner keeps in
+  // write-ahead-log mode has no marker and is left so.
   void StartLoadSync() {
     restoreRollbackJournal_ = false;
     if (Pragma("PRAGMA journal_mode") != "wal") {
       if (Pragma("PRAGMA journal_mode=WAL") != "wal") return;
       restoreRollbackJournal_ = true;
+      const int fd = ::open(WalMarker().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+      if (fd >= 0) ::close(fd);
+    } else {
+      struct stat st {};
+      restoreRollbackJournal_ = ::stat(WalMarker().c_str(), &st) == 0;
     }
     sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
   }
@@ -795,7 +831,10 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
   void EndLoadSync() {
     if (!restoreRollbackJournal_) return;
     restoreRollbackJournal_ = false;
-    if (Pragma("PRAGMA journal_mode=DELETE") == "delete") return;
+    if (Pragma("PRAGMA journal_mode=DELETE") == "delete") {
+      ::unlink(WalMarker().c_str());
+      return;
+    }
     GlobalLogger().Log(llWarn, msg::kJournalNotRestored + path_ + msg::kPathSeparator + sqlite3_errmsg(db_));
   }
 
@@ -968,6 +1007,7 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
   TKindOptions opts_;
   bool force_ = false;
   bool readOnly_ = false;
+  bool loadSyncPending_ = false;
   bool created_ = false;
   int busyMs_ = kDefaultBusyTimeoutMs;
   bool restoreRollbackJournal_ = false;  // LoadSync switched the file to write-ahead logging
