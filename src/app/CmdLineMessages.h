@@ -65,6 +65,9 @@ inline std::string LogonFailed(const std::string& side) { return "Can not logon 
 inline std::string TargetDatabaseCreated(const std::string& database) {
   return "Target database file did not exist and was created: " + database;
 }
+inline std::string SessionStoppedWhileLoading(const std::string& f, const std::string& what) {
+  return "session stopped while it was loaded: " + f + " (" + what + ")";
+}
 inline std::string SessionFailed(const std::string& f) { return "session failed: " + f; }
 // "session finished with rejected rows: F (3 rows rejected, kept in A, B)"
 inline std::string SessionPartly(const std::string& f, int64_t rejected, const std::vector<std::string>& badFiles) {

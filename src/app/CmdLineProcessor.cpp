@@ -385,7 +385,18 @@ TDBConvertCmdLineProcessor::~TDBConvertCmdLineProcessor() {
 }
 
 void TDBConvertCmdLineProcessor::CloseDatabases() {
-  for (TDBObjectFactory* side : {SourceDBFactory, DestDBFactory, originalDestDBFactory_, OwnedDestDBFactory.get()})
+  // Only a target in the source's own file needs this order; the others
+  // close with their factories.
+  TUniConnection* source = SourceDBFactory ? SourceDBFactory->GetConnection() : nullptr;
+  if (!source || !source->Connected() || source->Database.empty()) return;
+  bool sameFile = false;
+  for (TDBObjectFactory* side : {DestDBFactory, originalDestDBFactory_, OwnedDestDBFactory.get()}) {
+    TUniConnection* c = side && side != SourceDBFactory ? side->GetConnection() : nullptr;
+    sameFile = sameFile || (c && c->Connected() && !c->Database.empty() && IsSameFile(c->Database, source->Database));
+  }
+  if (!sameFile) return;
+  source->Close();
+  for (TDBObjectFactory* side : {DestDBFactory, originalDestDBFactory_, OwnedDestDBFactory.get()})
     if (side && side->GetConnection() && side->GetConnection()->Connected()) side->GetConnection()->Close();
 }
 
@@ -811,8 +822,12 @@ void TDBConvertCmdLineProcessor::RunSession() {
     handler.Context = MakeContext();
     outcome = handler.Execute(SessionFile, LogFile);
   } catch (const std::exception& e) {
-    // One session's failure does not stop a workspace.
-    LogError(e.what());
+    // One session's failure does not stop a workspace. A stop signal that
+    // ended a statement while the session was loaded is no error of its own.
+    if (StopSignal())
+      LogInfo(cmdmsg::SessionStoppedWhileLoading(SessionFile, e.what()));
+    else
+      LogError(e.what());
     outcome = TRunOutcome::Failed;
   }
   NoteOutcome(outcome);

@@ -200,6 +200,10 @@ std::unique_ptr<TConvertSession> BuildCopySession(const TConvertSessionObjectFac
 
   const std::vector<std::string> tables = SelectSourceTables(
       sides.Source->GetDictionary()->GetTables(choice->Schema.SourceSchema), job.Tables, job.Exclude);
+  // Names the run cannot carry through unchanged are refused before any
+  // table is made: blanks around the name, or a "/".
+  for (const auto& table : tables)
+    if (Trim(table) != table || table.find('/') != std::string::npos) throw Exception(copy_msg::AwkwardTableName(table));
   choice->SelectedItems.SelectedItems = tables;
   container->Schema.DestSchema = job.Schema;
   container->Batch.LoadType = CopyLoadType(job.Load);

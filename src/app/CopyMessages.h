@@ -42,6 +42,11 @@ inline std::string TablesExist(const std::string& tables) {
   return "load=create makes new tables only, and the target already has: " + tables +
          " (use load=append, replace, update or upsert to load them)";
 }
+inline std::string AwkwardTableName(const std::string& table) {
+  return "the table \"" + table +
+         "\" cannot be copied: its name has blanks at its start or end, or a \"/\" (rename it in the source, "
+         "or leave it out with exclude=)";
+}
 inline std::string SourceTableNotFound(const std::string& table) { return "source table not found: " + table; }
 inline std::string SessionSaved(const std::string& f) { return "session saved: " + f; }
 inline constexpr const char* kCopyRun = "copy";

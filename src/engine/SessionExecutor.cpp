@@ -272,6 +272,15 @@ void TConvertSessionExecutor::ConvertAll() {
       try {
         Converter.Execute();
       } catch (const std::exception& e) {
+        if (Converter.IsStopped() && !sharedWriter) {
+          // A stop ended the running statement (a read without rows, a
+          // wait for a lock): the item stopped; it did not fail.
+          TotalRecords += Converter.CommittedRows();
+          FailedItems.push_back(itemName);
+          PartlyItems.push_back(itemName);
+          SettleResult(kItemStopped, TotalRecords - totalBefore);
+          continue;
+        }
         const std::string reason = Converter.CurrentStep.empty() ? std::string(e.what()) : Converter.CurrentStep;
         GlobalLogger().Debug("MaybeExceptReason: " + reason + " , DataIndex: " + std::to_string(Converter.DataIndex) + ". ");
         ReportItemFailure(e.what(), "GridDataConverter.Execute");

@@ -517,7 +517,7 @@ TEST_F(E2E, EveryItemHasItsLineAndTheRunItsTotals) {
             "; first error: row 5: 'two' is not a whole number for QUANTITY\n"},
        {}},
       {vanished, true, 1,
-       {"quernmill: failed: Item on index: 1 -> : 0 read, 0 written, 0 rejected; first error: ",
+       {"quernmill: failed: vanished -> vanished: 0 read, 0 written, 0 rejected; first error: ",
         "quernmill: run: 2 items ok, 1 partly, 1 failed; 14 rows read, 13 written, 1 rejected; exit status 1 (failure)\n"},
        {}},
       {out + "/gone.uld", true, 1,
@@ -695,7 +695,7 @@ TEST_F(E2E, EveryErrorLineReachesTheRunLogOrStandardError) {
   // With a log file, standard error holds the run report only: the failed
   // item's line names its error.
   EXPECT_FALSE(Has(logged.err, "quernmill: In ConvertSession")) << logged.err;
-  EXPECT_TRUE(Has(logged.err, "quernmill: failed: Item on index: 1 -> : 0 read, 0 written, 0 rejected; first error: " +
+  EXPECT_TRUE(Has(logged.err, "quernmill: failed: vanished -> vanished: 0 read, 0 written, 0 rejected; first error: " +
                                   schema_msg::SourceTableWithoutColumns("vanished")))
       << logged.err;
 

@@ -404,5 +404,88 @@ TEST_F(Unattended, MessagesSayWhatIsWrong) {
   }
 }
 
+// ---------------------------------------------------------------- awkward names
+
+// A table name the copy cannot carry through unchanged is refused before
+// any table is made; left out, the other tables copy.
+TEST_F(Unattended, AwkwardTableNamesAreRefusedBeforeAnythingIsMade) {
+  Db(source).Exec("create table \"  lead\" (id integer); insert into \"  lead\" values (1);"
+                  "create table \"a/b\" (id integer); insert into \"a/b\" values (2)");
+  for (const char* table : {"  lead", "a/b"}) {
+    SCOPED_TRACE(table);
+    const ProcResult r = Run({"copy", "sqlite_database=" + source, "target_sqlite=" + target, "logfile=" + log,
+                              std::string("tables=s,") + (table[0] == ' ' ? "*lead" : table)});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(Has(Log(), "\"" + std::string(table) + "\" cannot be copied")) << Log();
+    EXPECT_FALSE(FileExists(target)) << "nothing is made";
+  }
+  const ProcResult rest = Run({"copy", "sqlite_database=" + source, "target_sqlite=" + target, "exclude=*lead,a/b"});
+  EXPECT_EQ(rest.status, 0) << rest.err;
+  EXPECT_EQ(Count(target, "s"), "3");
+}
+
+// ---------------------------------------------------------------- stops
+
+// Waits for a started run after one stop signal; a run that needs a second
+// signal is ended by force and reported.
+ProcResult EndsAfterOneSignal(pid_t pid, const std::string& scratch) {
+  for (int i = 0; i < 2000; ++i) {
+    int wstatus = 0;
+    if (::waitpid(pid, &wstatus, WNOHANG) == pid) {
+      ProcResult r;
+      r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+      r.out = ReadFileBytes(scratch + "/stdout.txt");
+      r.err = ReadFileBytes(scratch + "/stderr.txt");
+      return r;
+    }
+    ::usleep(10000);
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  ADD_FAILURE() << "the run did not end after one stop signal";
+  return {};
+}
+
+// A stop ends a statement that yields no rows, and a wait for a lock that
+// another connection holds, without a second signal.
+TEST_F(Unattended, AStopEndsAStatementThatYieldsNoRowsAndAWaitForALock) {
+  Db(target).Exec("create table T (ID INTEGER, NAME VARCHAR(40))");
+  const std::string endless = out + "/endless.ulq";
+  WriteFileBytes(endless,
+                 "[Load]\r\nConvertType=QueryToTable\r\nSourceType=Query\r\nDestType=Table\r\nColumns=\r\n"
+                 "SelectedColumnNames=\r\nMapColumns=0\r\nSql=with recursive n(v) as (select 1 union all "
+                 "select v + 1 from n) select v as id, 'x' as name from n where v < 0\r\nDestSchema=\r\nDestTable=T\r\n"
+                 "LoadType=0\r\nSaveToSqlFile=\r\nSqlToSqlEncoding=\r\nDestFields=ID;INTEGER;;|NAME;VARCHAR(40);;\r\n"
+                 "LoadRowsType=All\r\nLoadRows=0\r\nSkipRows=0\r\nErrorsToAllow=0\r\nLogFile=\r\n[SourceDB]\r\n"
+                 "Database=" + source + "\r\n[TargetDB]\r\nDBType=Sqlite\r\nDatabase=" + target + "\r\n");
+  {
+    const pid_t pid = test::StartExe({"session=" + endless, "logfile=" + log}, dir.Path());
+    // Loading the session runs the query once to learn its columns.
+    for (int i = 0; i < 3000 && !Has(Log(), "endless.ulq"); ++i) ::usleep(10000);
+    ::usleep(300000);
+    ::kill(pid, SIGINT);
+    const ProcResult r = EndsAfterOneSignal(pid, dir.Path());
+    EXPECT_EQ(r.status, 130) << Log() << r.err;
+    EXPECT_TRUE(Has(Log(), cmdmsg::StoppedBySignal("SIGINT", 130))) << Log();
+  }
+
+  // A target another writer holds, with a long wait allowed.
+  const std::string appData = home.DataHome() + "/Quernmill";
+  std::filesystem::create_directories(appData);
+  WriteFileBytes(appData + "/config.ini", "[Sqlite]\r\nBusyTimeout=60\r\n");
+  std::filesystem::remove(log);
+  Db other(target);
+  other.Exec("begin immediate; insert into T values (0, 'other writer')");
+  const pid_t pid = test::StartExe({"session=" + Session("s.uld", target), "logfile=" + log}, dir.Path());
+  for (int i = 0; i < 3000 && !Has(Log(), "Start Convert"); ++i) ::usleep(10000);
+  ::usleep(500000);
+  ::kill(pid, SIGTERM);
+  const ProcResult r = EndsAfterOneSignal(pid, dir.Path());
+  other.Exec("rollback");
+  EXPECT_EQ(r.status, 143) << Log() << r.err;
+  EXPECT_TRUE(Has(r.err, "quernmill: stopped: ")) << r.err;
+  EXPECT_EQ(Count(target, "T"), "0");
+}
+
 }  // namespace
 }  // namespace qm

@@ -7,13 +7,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 
 #include "platform/Config.h"
@@ -678,6 +681,11 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
     return true;
   }
 
+  bool SetWaitHandler(std::function<bool()> handler) override {
+    wait_ = std::move(handler);
+    return true;
+  }
+
   void StartTransaction() override {
     BeforeWrite();
     Exec("BEGIN");
@@ -749,7 +757,7 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
     }
     sqlite3_extended_result_codes(db, 1);
     // A lock held by another connection is waited for, up to the timeout.
-    sqlite3_busy_timeout(db, busyMs_);
+    sqlite3_busy_handler(db, &TSQLiteConnection::OnBusy, this);
     return db;
   }
 
@@ -996,6 +1004,21 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
     return set;
   }
 
+  // SQLite's own wait (sleeps of growing length up to the busy timeout),
+  // asking the wait handler between the sleeps whether to give up.
+  static int OnBusy(void* self, int count) {
+    auto* c = static_cast<TSQLiteConnection*>(self);
+    if (count == 0) c->busySince_ = std::chrono::steady_clock::now();
+    if (c->wait_ && c->wait_()) return 0;
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - c->busySince_).count();
+    if (waited >= c->busyMs_) return 0;
+    static constexpr int kSleeps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    const int step = kSleeps[std::min<size_t>(static_cast<size_t>(count), std::size(kSleeps) - 1)];
+    sqlite3_sleep(static_cast<int>(std::min<int64_t>(step, c->busyMs_ - waited)));
+    return 1;
+  }
+
   static int OnProgress(void* self) {
     const auto& handler = static_cast<TSQLiteConnection*>(self)->progress_;
     return handler && handler() ? 1 : 0;
@@ -1010,6 +1033,8 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
   bool loadSyncPending_ = false;
   bool created_ = false;
   int busyMs_ = kDefaultBusyTimeoutMs;
+  std::function<bool()> wait_;
+  std::chrono::steady_clock::time_point busySince_;
   bool restoreRollbackJournal_ = false;  // LoadSync switched the file to write-ahead logging
 };
 
