@@ -16,6 +16,7 @@
 #include "db/DBLogon.h"
 #include "log/Exception.h"
 #include "platform/AsciiText.h"
+#include "platform/IniFile.h"
 #include "platform/StopSignals.h"
 #include "platform/TextUtil.h"
 #include "registry/factory/DBObjectFactory.h"
@@ -77,6 +78,32 @@ std::string JoinNames(const std::vector<std::string>& names) {
   std::string out;
   for (const auto& n : names) out += (out.empty() ? "" : ", ") + n;
   return out;
+}
+
+}  // namespace
+
+namespace {
+
+// A logon's section of a saved session. A password the environment gave is
+// never written: the section says where it comes from instead.
+void SaveLogon(TDBLogon& logon, const std::string& file, const std::string& section, bool source) {
+  TDBLogonOption* option = logon.GetLogonOption();
+  if (!option) return;
+  if (!logon.PasswordFromFallback) {
+    option->SaveToIni(file, section);
+    return;
+  }
+  const std::string password = option->Password;
+  option->Password.clear();
+  try {
+    option->SaveToIni(file, section);
+  } catch (...) {
+    option->Password = password;
+    throw;
+  }
+  option->Password = password;
+  TMyIniFile(file).WriteComment(section, cmdmsg::PasswordFromEnvironmentNote(
+                                             source ? cmdmsg::kSourcePasswordVariable : cmdmsg::kTargetPasswordVariable));
 }
 
 }  // namespace
@@ -173,6 +200,10 @@ std::unique_ptr<TConvertSession> BuildCopySession(const TConvertSessionObjectFac
 
   const std::vector<std::string> tables = SelectSourceTables(
       sides.Source->GetDictionary()->GetTables(choice->Schema.SourceSchema), job.Tables, job.Exclude);
+  // Names the run cannot carry through unchanged are refused before any
+  // table is made: blanks around the name, or a "/".
+  for (const auto& table : tables)
+    if (Trim(table) != table || table.find('/') != std::string::npos) throw Exception(copy_msg::AwkwardTableName(table));
   choice->SelectedItems.SelectedItems = tables;
   container->Schema.DestSchema = job.Schema;
   container->Batch.LoadType = CopyLoadType(job.Load);
@@ -218,6 +249,7 @@ bool TCopyCmdLineProcessor::Process() {
   const bool plan = mode_ == TMode::Plan || Param("plan") == "1";
   if (plan) ReportsRun = false;
   CreateTarget = !plan;
+  ReadOnly = plan;
   // Files named by the arguments are kept with their full paths: a saved
   // session reads them from wherever it is run.
   for (const char* name : {"sqlite_database", cmdmsg::kTargetSqliteArg})
@@ -235,7 +267,9 @@ bool TCopyCmdLineProcessor::Process() {
   } else {
     SessionFile.clear();
     if (!IsRegularFile(Param("sqlite_database"))) {
-      LogError(copy_msg::SourceMissing(Param("sqlite_database")));
+      std::error_code ec;
+      LogError(std::filesystem::is_directory(Param("sqlite_database"), ec) ? copy_msg::SourceIsFolder(Param("sqlite_database"))
+                                                                            : copy_msg::SourceMissing(Param("sqlite_database")));
       return false;
     }
   }
@@ -250,9 +284,16 @@ bool TCopyCmdLineProcessor::Process() {
     return RunPlan(*session, SessionFile);
   }
   TCopySpec job;
-  const std::string error = CheckCopyArguments(Arguments, &job);
-  if (!error.empty()) throw Exception(error);
-  std::unique_ptr<TConvertSession> session = BuildCopySession(factory_, job);
+  std::unique_ptr<TConvertSession> session;
+  try {
+    const std::string error = CheckCopyArguments(Arguments, &job);
+    if (!error.empty()) throw Exception(error);
+    session = BuildCopySession(factory_, job);
+  } catch (...) {
+    // A refused copy leaves no empty target file behind.
+    RemoveCreatedTarget();
+    throw;
+  }
   if (plan) return RunPlan(*session, copy_msg::kCopyRun);
   if (Param("verify") == "1" && !AfterLoad)
     AfterLoad = [this](TConvertSession& loaded) { return VerifySession(loaded, *Out); };
@@ -274,10 +315,8 @@ bool TCopyCmdLineProcessor::RunCopy(std::unique_ptr<TConvertSession> session) {
   if (!save.empty()) {
     // The session as it is about to run, with the logons it runs on.
     session->Save(save);
-    if (TDBLogonOption* option = SourceDBFactory->GetLogon()->GetLogonOption())
-      option->SaveToIni(save, cmdmsg::kSourceDBSection);
-    if (TDBLogonOption* option = DestDBFactory->GetLogon()->GetLogonOption())
-      option->SaveToIni(save, cmdmsg::kTargetDBSection);
+    SaveLogon(*SourceDBFactory->GetLogon(), save, cmdmsg::kSourceDBSection, true);
+    SaveLogon(*DestDBFactory->GetLogon(), save, cmdmsg::kTargetDBSection, false);
     *Out << copy_msg::SessionSaved(save) << std::endl;
   }
   const std::string name = save.empty() ? std::string(copy_msg::kCopyRun) : save;
@@ -291,19 +330,26 @@ bool TCopyCmdLineProcessor::RunCopy(std::unique_ptr<TConvertSession> session) {
     LogError(e.what());
     outcome = TRunOutcome::Failed;
   }
+  std::string afterLoadError;
   if (outcome != TRunOutcome::Failed && AfterLoad) {
-    // A verify that finds nothing but the rows the run rejected keeps the
-    // run's own outcome.
     const int verified = AfterLoad(run.Session());
-    if (verified == kExitFailed || (verified == kExitPartly && outcome == TRunOutcome::Succeeded))
+    if (verified == kExitPartly && outcome == TRunOutcome::Partly) {
+      // Every row the load wrote matches; the differences are the rows the
+      // target rejected: the load's status (rows rejected) stands, and the
+      // verify lines above say where.
+      LogInfo(copy_msg::kVerifyAfterRejects);
+    } else if (verified != kExitSucceeded) {
       outcome = TRunOutcome::Failed;
+      afterLoadError = copy_msg::kVerifyFailed;
+      LogError(afterLoadError);
+    }
   }
   NoteOutcome(outcome);
   ++(outcome == TRunOutcome::Succeeded ? succeededCount_ : outcome == TRunOutcome::Partly ? partlyCount_ : failedCount_);
   TSessionReport unit;
   unit.File = name;
   unit.Items = run.Items;
-  unit.Error = run.AfterAllError;
+  unit.Error = !run.AfterAllError.empty() ? run.AfterAllError : afterLoadError;
   unit.Outcome = SessionReportOutcome(outcome, unit.Items);
   AddToReport(std::move(unit));
   if (outcome == TRunOutcome::Failed) ConsoleNote(cmdmsg::SessionFailed(name));

@@ -221,8 +221,9 @@ class TScriptWriter {
 
 void TScriptWriter::OpenSource() {
   struct stat st {};
-  if (::stat(opt_.SourcePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-    throw Exception(std::string(script_msg::kSourceMissing) + opt_.SourcePath);
+  const bool exists = ::stat(opt_.SourcePath.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) throw Exception(std::string(script_msg::kSourceIsFolder) + opt_.SourcePath);
+  if (!exists || !S_ISREG(st.st_mode)) throw Exception(std::string(script_msg::kSourceMissing) + opt_.SourcePath);
   if (sqlite3_open_v2(opt_.SourcePath.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
       sqlite3_exec(db_, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
     const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -787,6 +788,14 @@ std::vector<std::string> SelectSourceTables(const std::vector<std::string>& tabl
     for (const auto& t : all)
       if (ScriptNameMatches(p, t)) found = true;
     if (!found && !pattern) throw Exception(std::string(script_msg::kTableNotFound) + p);
+  }
+  // A misspelled table to leave out would otherwise be copied.
+  for (const auto& p : exclude) {
+    const bool pattern = p.find_first_of("*?") != std::string::npos;
+    bool found = false;
+    for (const auto& t : all)
+      if (ScriptNameMatches(p, t)) found = true;
+    if (!found && !pattern) throw Exception(std::string(script_msg::kExcludedTableNotFound) + p);
   }
   std::vector<std::string> out;
   for (const auto& t : all) {

@@ -355,6 +355,17 @@ int TNToNItemMapOptions::GetOriginIndex(int n) const {
   throw Exception(msg::GetOriginIndexError(n));
 }
 
+bool TNToNItemMapOptions::ItemNames(int index, std::string& source, std::string& target) const {
+  int count = 0;
+  for (const TItemMapItem& item : Items) {
+    if (!item.Selected || count++ != index) continue;
+    source = item.SourceItem;
+    target = item.DestItem == kToBeCreated ? item.SourceItem : item.DestItem;
+    return true;
+  }
+  return false;
+}
+
 void TNToNItemMapOptions::ConfigItem(int index) {
   TDestOptions& dest = DestSet->ItemOptions();
   if (index == 0) replacedTargets_.clear();  // a new run

@@ -85,6 +85,7 @@ void TUniConnection::Connect() {
     conn->Open(params);
   }
   if (progress_) conn->SetProgressHandler(progress_);
+  if (wait_) conn->SetWaitHandler(wait_);
   {
     std::lock_guard<std::mutex> lock(interruptMutex_);
     conn_ = std::move(conn);
@@ -98,6 +99,11 @@ void TUniConnection::Interrupt() {
     connecting_->Interrupt();
   else if (conn_)
     conn_->Interrupt();
+}
+
+bool TUniConnection::SetWaitHandler(std::function<bool()> handler) {
+  wait_ = std::move(handler);
+  return conn_ ? conn_->SetWaitHandler(wait_) : false;
 }
 
 bool TUniConnection::SetProgressHandler(std::function<bool()> handler) {

@@ -113,6 +113,10 @@ class TUniConnection {
   // statement (SQLite can, Oracle cannot: there a statement is stopped only
   // by Interrupt).
   bool SetProgressHandler(std::function<bool()> handler);
+  // Installs (empty: removes) a handler called while a statement waits for
+  // a lock of another connection, also across a later Connect; true ends
+  // the wait (see TUniProviderConnection::SetWaitHandler).
+  bool SetWaitHandler(std::function<bool()> handler);
 
   // The provider's session; raises "Connection is not active" when closed.
   TUniProviderConnection& ProviderConnection();
@@ -130,6 +134,7 @@ class TUniConnection {
   TUniProviderConnection* connecting_ = nullptr;  // during Connect's open
   bool inTransaction_ = false;
   std::function<bool()> progress_;
+  std::function<bool()> wait_;
   std::vector<TUniConnectionClient*> clients_;
 };
 

@@ -395,8 +395,10 @@ TEST_F(E2E, LogonFailuresStopBeforeAnythingRuns) {
   } cases[] = {
       {{"session=" + noSource}, cmdmsg::kNoSourceLogon},
       {{"session=" + badSource}, "Can not via ini login database "},
+      // A listed session without a source section, and no logon arguments.
       {{"workspace=" + out + "/list.txt"}, cmdmsg::kNoSourceLogon},
   };
+  WriteFileBytes(out + "/list.txt", noSource + "\n");
   for (auto& c : cases) {
     SCOPED_TRACE(c.args[0]);
     std::filesystem::remove(log);
@@ -519,7 +521,7 @@ TEST_F(E2E, EveryItemHasItsLineAndTheRunItsTotals) {
             "; first error: row 5: " + std::string(kQuantityRefused) + "\n"},
        {}},
       {vanished, true, 1,
-       {"quernmill: failed: Item on index: 1 -> : 0 read, 0 written, 0 rejected; first error: ",
+       {"quernmill: failed: vanished -> vanished: 0 read, 0 written, 0 rejected; first error: ",
         "quernmill: run: 2 items ok, 1 partly, 1 failed; 14 rows read, 13 written, 1 rejected; exit status 1 (failure)\n"},
        {}},
       {out + "/gone.uld", true, 1,
@@ -697,7 +699,7 @@ TEST_F(E2E, EveryErrorLineReachesTheRunLogOrStandardError) {
   // With a log file, standard error holds the run report only: the failed
   // item's line names its error.
   EXPECT_FALSE(Has(logged.err, "quernmill: In ConvertSession")) << logged.err;
-  EXPECT_TRUE(Has(logged.err, "quernmill: failed: Item on index: 1 -> : 0 read, 0 written, 0 rejected; first error: " +
+  EXPECT_TRUE(Has(logged.err, "quernmill: failed: vanished -> vanished: 0 read, 0 written, 0 rejected; first error: " +
                                   schema_msg::SourceTableWithoutColumns("vanished")))
       << logged.err;
 

@@ -206,6 +206,14 @@ void TSqliteDBDictionary::GetConstraints(const std::string& schema, const std::s
   }
   if (lastKey.empty()) return;
   try {
+    // SQLite makes sqlite_sequence with the first AUTOINCREMENT table: a
+    // file without one has no counters (its absence is no error).
+    TUniQuery has(Connection);
+    has.SetSQL("SELECT COUNT(1) c FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_sequence'");
+    has.Open();
+    const bool sequences = !has.Eof() && has.FieldByName("c").AsString() != "0";
+    has.Close();
+    if (!sequences) return;
     TUniQuery q(Connection);
     q.SetSQL("SELECT COUNT(1) c FROM sqlite_sequence WHERE name=:table_name");
     q.ParamByName("table_name").SetAsString(table);
