@@ -1,6 +1,8 @@
 #include "ui/MainForm.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -28,6 +30,7 @@
 #include "ui/LogonForms.h"
 #include "ui/ScheduledRunsDlg.h"
 #include "ui/UpdateReminder.h"
+#include "ui/SqlWindow.h"
 #include "ui/SqlWindowFactory.h"
 #include "ui/UiMessages.h"
 #include "ui_MainForm.h"
@@ -292,7 +295,43 @@ bool TMainForm::Logon() {
   return true;
 }
 
+bool TMainForm::StopRunningThen(std::function<void()> action) {
+  bool running = false;
+  for (TSqlForm* form : findChildren<TSqlForm*>()) {
+    if (!form->IsRunning()) continue;
+    running = true;
+    connect(form, &TSqlForm::Idle, this, &TMainForm::ChildWorkEnded, Qt::UniqueConnection);
+    form->Cancel();
+  }
+  if (running) afterStop_ = std::move(action);
+  return running;
+}
+
+void TMainForm::ChildWorkEnded() {
+  for (TSqlForm* form : findChildren<TSqlForm*>())
+    if (form->IsRunning()) return;
+  if (!afterStop_) return;
+  // Runs from the outer event loop, after the stopped call has unwound.
+  QTimer::singleShot(0, this, [this, action = std::move(afterStop_)] { action(); });
+  afterStop_ = nullptr;
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  if (StopRunningThen([this] { close(); })) {
+    event->ignore();
+    return;
+  }
+  for (QMdiSubWindow* sub : ui_->mdiMain->subWindowList()) {
+    if (sub->close()) continue;
+    // A window whose edits could not be written stays, saying why.
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
+}
+
 void TMainForm::Logoff() {
+  if (StopRunningThen([this] { Logoff(); })) return;
   source_->GetLogon()->Disconnect();
   for (TDBObjectFactory* t : targets_) t->GetLogon()->Disconnect();
   if (Connected(source_) || Connected(target_)) return;

@@ -164,6 +164,7 @@ bool TConvertWizard::Next() {
     return true;
   }
   if (page == summaryPage_) {
+    if (!SummaryValid()) return false;
     ShowPage(current_ + 1);
     RunSession();
     return true;
@@ -230,8 +231,14 @@ std::string ChooseSessionFile(QWidget* parent, TConvertSession& session, bool* m
 
 }  // namespace
 
+bool TConvertWizard::SummaryValid() {
+  return config_->RowsSelect->IsValid() && config_->Misc->IsValid();
+}
+
 bool TConvertWizard::SaveSession() {
   if (running_) return false;
+  // Nothing is saved that a run of the file would refuse.
+  if (!SummaryValid()) return false;
   bool batch = false;
   const bool saved = config_->Agent().SaveSession(
       [this, &batch](TConvertSession& s, bool*) { return ChooseSessionFile(this, s, &batch); });

@@ -79,6 +79,8 @@ class TConvertWizard : public QDialog {
   QWidget* AddPage(const TWizardPartId& id);
   void ShowPage(int index);
   void FillSummary();
+  // The summary page's numbers (rows, skipped rows, errors to allow).
+  bool SummaryValid();
   void RunSession();
   void SetRunning(bool running);
   void reject() override;

@@ -28,6 +28,13 @@ inline std::string UnknownWizardPart(const std::string& className) {
 
 namespace qm::wmsg {
 
+// The summary page's numbers: field is the caption without its colon.
+inline std::string WholeNumberNeeded(const std::string& field, const std::string& text) {
+  return field + ": \"" + text + "\" is not a whole number of 0 or more.";
+}
+inline constexpr const char* kPartNeedsRows =
+    "Rows: a part of the rows needs a number of rows of 1 or more (or choose \"All\").";
+
 // Source and target pages.
 inline constexpr const char* kChooseSchema = "choice or input schema name";
 inline constexpr const char* kChooseTable = "choice or input table name";

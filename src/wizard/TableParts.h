@@ -433,6 +433,7 @@ class TConvertRowsSelectController : public TDataConvertController {
   void CreateView() override;
   void LoadOwnOptions() override;
   void SaveOwnOptions() override;
+  bool CheckOwn() override;
 
  private:
   TConvertRowsSelectOptions* opts() const;
@@ -448,6 +449,7 @@ class TConvertMiscController : public TDataConvertController {
   void CreateView() override;
   void LoadOwnOptions() override;
   void SaveOwnOptions() override;
+  bool CheckOwn() override;
 
  private:
   TConvertMiscOptions* opts() const;

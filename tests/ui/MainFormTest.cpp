@@ -1,7 +1,10 @@
 // The main window: every command and component by name and caption, the
 // logon state, the object trees and their table commands on a fixture
 // database, the child windows and their tab strip, the start dialog.
+#include <Qsci/qsciscintilla.h>
+
 #include <QAbstractButton>
+#include <QPlainTextEdit>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +18,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTimer>
 #include <utility>
 #include <vector>
 
@@ -270,6 +274,45 @@ TEST_F(MainWindow, CommandsWaitForTheLogonAndLogoffReturnsThem) {
   EXPECT_EQ(form.windowTitle(), uimsg::kTitleNotLoggedOn);
   EXPECT_TRUE(form.ChildWindows().isEmpty());
   EXPECT_TRUE(form.TabBar()->isHidden());
+}
+
+// Logoff and Exit while an SQL window runs a statement: the statement is
+// cancelled first (the connection is never closed under it), then the
+// command takes effect.
+TEST_F(MainWindow, LogoffAndExitWhileAnSqlWindowRunsStopTheStatementFirst) {
+  for (const char* command : {"actLogoff", "actExit"}) {
+    TMainForm form(&source, {&oracle, &sqliteTarget});
+    form.show();
+    LogOn(form);
+    form.OpenSqlQuery(true);
+    ASSERT_EQ(form.ChildWindows().size(), 1);
+    auto* sql = qobject_cast<TSqlForm*>(form.ChildWindows()[0]->widget());
+    ASSERT_NE(sql, nullptr);
+    sql->SetPumpInterval(0);
+    sql->Editor()->setText("with recursive c(x) as (select 1 union all select x + 1 from c) select count(*) from c");
+    bool triggered = false;
+    QTimer::singleShot(30, [&] {
+      triggered = true;
+      ASSERT_TRUE(sql->IsRunning());
+      form.findChild<QAction*>(command)->trigger();
+      EXPECT_TRUE(source.GetLogon()->IsConnected()) << command;
+      EXPECT_TRUE(form.isVisible()) << command;
+    });
+    sql->Run();
+    ASSERT_TRUE(triggered) << command;
+    EXPECT_EQ(sql->Info()->toPlainText().split('\n')[0], "interrupted") << command;
+    QCoreApplication::processEvents();  // the command, once the statement stopped
+    if (std::string(command) == "actLogoff") {
+      EXPECT_FALSE(source.GetLogon()->IsConnected());
+      EXPECT_FALSE(form.IsLoggedOn());
+    } else {
+      EXPECT_FALSE(form.isVisible());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.ChildWindows().isEmpty()) << command;
+    source.GetLogon()->Disconnect();
+    sqliteTarget.GetLogon()->Disconnect();
+  }
 }
 
 TEST_F(MainWindow, TreesListTablesAndViewsAndTheTableCommandsWork) {

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTimer>
+#include <QtTest/QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -214,6 +215,30 @@ TEST_F(SqlWindow, WhileRunningTheWindowRefusesToCloseAndToRunAgain) {
   RunText("with recursive c(n) as (select 1 union all select n + 1 from c) select count(*) from c");
   EXPECT_TRUE(checked);
   EXPECT_EQ(Info()[0], "interrupted");
+}
+
+// Esc stops the SQL wherever the focus is in the window (the editor takes
+// keys for itself), and a refused close says why.
+TEST_F(SqlWindow, EscAnywhereCancelsAndARefusedCloseSaysWhy) {
+  form.show();
+  for (QWidget* target : {static_cast<QWidget*>(form.Editor()), static_cast<QWidget*>(form.Info())}) {
+    bool checked = false;
+    QTimer::singleShot(30, [&] {
+      checked = true;
+      ASSERT_TRUE(form.IsRunning());
+      EXPECT_FALSE(form.close());
+      EXPECT_EQ(form.StatusText(), sqlwin::kCloseWhileRunning);
+      target->setFocus();
+      QTest::keyClick(target, Qt::Key_Escape);
+    });
+    RunText("with recursive c(n) as (select 1 union all select n + 1 from c) select count(*) from c");
+    EXPECT_TRUE(checked);
+    EXPECT_FALSE(form.IsRunning());
+    EXPECT_EQ(Info()[0], "interrupted") << ToStdString(target->objectName());
+  }
+  // Idle again, Esc in the editor is the editor's.
+  QTest::keyClick(form.Editor(), Qt::Key_Escape);
+  EXPECT_TRUE(form.close());
 }
 
 TEST_F(SqlWindow, TheGridReadsRowsOnlyAsTheyAreNeeded) {

@@ -1,6 +1,7 @@
 // The table-to-table wizard driven from its first page to a finished run, and
 // the checks of its pages.
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTimer>
@@ -125,6 +126,61 @@ TEST_F(TableToTableChecks, EachPageCheckShowsItsMessageAndKeepsThePage) {
   Next();
   EXPECT_EQ(wizard->windowTitle(), "Summary");
   EXPECT_EQ(dialogs.messages.size(), 7);
+}
+
+// Every number of the summary page takes whole numbers only: Next and Save
+// Session stop with the field named, nothing runs (the target keeps its
+// row) and nothing is saved.
+TEST_F(TableToTableChecks, SummaryNumbersAreCheckedBeforeRunningOrSaving) {
+  Choose(page(), "cbbSourceTable", "orders");
+  Next();
+  Choose(page(), "cbbLoadType", "Replace");
+  Next();
+  ASSERT_EQ(wizard->windowTitle(), "Summary") << LastMessage();
+  struct Case {
+    const char* rowsType;
+    const char* field;
+    const char* text;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"Part", "edtConvertRows", "abc", wmsg::WholeNumberNeeded("Rows", "abc")},
+      {"Part", "edtConvertRows", "", wmsg::WholeNumberNeeded("Rows", "")},
+      {"Part", "edtConvertRows", "0", wmsg::kPartNeedsRows},
+      {"Part", "edtConvertRows", "1e3", wmsg::WholeNumberNeeded("Rows", "1e3")},
+      {"Part", "edtSkipRows", "-5", wmsg::WholeNumberNeeded("Skip Rows", "-5")},
+      {"Part", "edtSkipRows", "99999999999999999999", wmsg::WholeNumberNeeded("Skip Rows", "99999999999999999999")},
+      {"All", "edtErrorsToAllow", "lots", wmsg::WholeNumberNeeded("Errors To Allow", "lots")},
+      {"All", "edtErrorsToAllow", "-1", wmsg::WholeNumberNeeded("Errors To Allow", "-1")},
+      {"Part", "edtErrorsToAllow", "5.5", wmsg::WholeNumberNeeded("Errors To Allow", "5.5")},
+  };
+  for (const Case& c : cases) {
+    Choose(page(), "cbbConvertRows", c.rowsType);
+    Find<QLineEdit>(page(), "edtConvertRows")->setText("10");
+    Find<QLineEdit>(page(), "edtSkipRows")->setText("0");
+    Find<QLineEdit>(page(), "edtErrorsToAllow")->setText("50");
+    Find<QLineEdit>(page(), c.field)->setText(c.text);
+    for (const char* button : {"btnNext", "btnSaveSession"}) {
+      dialogs.messages.clear();
+      wizard->Button(button)->click();
+      EXPECT_EQ(LastMessage(), c.message) << c.field << " " << c.text << " " << button;
+      EXPECT_EQ(wizard->windowTitle(), "Summary") << c.field << " " << c.text;
+      EXPECT_TRUE(wizard->Session().FileName.empty()) << c.field << " " << c.text;
+    }
+  }
+  EXPECT_EQ(TargetRows(), std::vector<std::string>{"-1|old|"});
+
+  // Good numbers (blanks around them allowed) run: rows 3 to 7.
+  Choose(page(), "cbbConvertRows", "Part");
+  Find<QLineEdit>(page(), "edtConvertRows")->setText(" 5 ");
+  Find<QLineEdit>(page(), "edtSkipRows")->setText("2");
+  Find<QLineEdit>(page(), "edtErrorsToAllow")->setText("0");
+  dialogs.messages.clear();
+  Next();
+  EXPECT_EQ(wizard->windowTitle(), "Convert") << LastMessage();
+  const auto rows = TargetRows();
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows.front(), "3|c3|2024-01-03");
 }
 
 TEST_F(TableToTable, ExcludedColumnsAreLeftOutOfTheRunAndTheSession) {
