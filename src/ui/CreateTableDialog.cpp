@@ -12,6 +12,7 @@
 #include "ui_CreateTableDialog.h"
 #include "ui_SqlMessageForm.h"
 #include "wizard/Dialogs.h"
+#include "wizard/GridComboBox.h"
 #include "wizard/QtText.h"
 
 namespace qm {
@@ -183,7 +184,7 @@ void TCreateTableDlg::SetColumnRow(int r) {
   grid->setItem(r, clmFieldName, new QTableWidgetItem(ToQString(row.FieldName)));
   auto* type = qobject_cast<QComboBox*>(grid->cellWidget(r, clmDataType));
   if (!type) {
-    type = new QComboBox(grid);
+    type = new TGridComboBox(grid);
     type->setEditable(true);
     for (const std::string& t : model_->DataTypeItems()) type->addItem(ToQString(t));
     grid->setCellWidget(r, clmDataType, type);
@@ -204,7 +205,7 @@ void TCreateTableDlg::FillIndexes() {
     const TIndexRow& row = model_->Indexes[static_cast<size_t>(r)];
     grid->setItem(r, clmIndexName, new QTableWidgetItem(ToQString(row.IndexName)));
     grid->setItem(r, clmIndexColumns, new QTableWidgetItem(ToQString(row.Columns)));
-    auto* type = new QComboBox(grid);
+    auto* type = new TGridComboBox(grid);
     type->addItems({kUnique, kNonUnique});
     type->setCurrentText(row.IndexType == kUnique ? kUnique : kNonUnique);
     grid->setCellWidget(r, clmIndexType, type);

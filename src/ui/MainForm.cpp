@@ -21,8 +21,12 @@
 #include "platform/Config.h"
 #include "platform/Folders.h"
 #include "platform/RegistryStore.h"
+#include "platform/StopSignals.h"
 #include "registry/factory/DBObjectFactory.h"
+#include "schema/CreateTableCommand.h"
+#include "session/SourceOptions.h"
 #include "ui/ChildWindows.h"
+#include "ui/CreateTableDialog.h"
 #include "ui/DBObjectView.h"
 #include "ui/DBToDBLogonForm.h"
 #include "ui/InfoDialogs.h"
@@ -36,6 +40,7 @@
 #include "ui_MainForm.h"
 #include "uni/UniConnection.h"
 #include "wizard/BatchFileDialog.h"
+#include "wizard/ConvertWizard.h"
 #include "wizard/Dialogs.h"
 #include "wizard/QtText.h"
 #include "wizard/WizardHost.h"
@@ -66,6 +71,31 @@ QString ProviderOf(TDBObjectFactory* factory) {
 bool Connected(TDBObjectFactory* f) { return f && f->GetLogon() && f->GetLogon()->IsConnected(); }
 }  // namespace
 
+namespace {
+
+// A wizard's source as the create-table command reads it.
+class TSourceOfNewTable final : public TDestTableSource {
+ public:
+  TSourceOfNewTable(TSourceOptions& source, TDBObjectFactory* side)
+      : source_(source), table_(dynamic_cast<TTableSourceOptions*>(&source)), side_(side) {}
+  bool IsTableSource() const override { return table_ != nullptr; }
+  std::string GetDBType() const override { return side_ ? side_->GetDBType() : std::string(); }
+  std::string GetSchemaName() const override { return table_ ? table_->Schema.SourceSchema : std::string(); }
+  std::string GetTableName() const override { return table_ ? table_->Table.SourceTable : std::string(); }
+  TDBDictionary* GetDictionary() const override { return side_ ? side_->GetDictionary() : nullptr; }
+  TTableStruct& PrepareTableStruct() override {
+    source_.UpdateTableStruct();
+    return *source_.TableStruct();
+  }
+
+ private:
+  TSourceOptions& source_;
+  TTableSourceOptions* table_;
+  TDBObjectFactory* side_;
+};
+
+}  // namespace
+
 // What the wizards ask of the main window: the SQL window in its modal
 // pre-filled mode on either side, and the create-table dialog on the target.
 class TMainForm::TWizardHostOfMain final : public TWizardHost {
@@ -76,10 +106,18 @@ class TMainForm::TWizardHostOfMain final : public TWizardHost {
     sql = ToStdString(RunSqlModal(form_.Source(), ToQString(sql)));
     return true;
   }
-  std::string CreateTable(QWidget* parent, const std::string&, TSourceOptions&) override {
-    std::string name;
-    if (!form_.Target() || !CreateNewTable(parent, *form_.Target(), &name)) return {};
-    return name;
+  // The dialog starts with the source's columns (the table's, or the
+  // query's fields) and their types converted to the target's kind.
+  std::string CreateTable(QWidget* parent, const std::string& schema, TSourceOptions& source) override {
+    TDBObjectFactory* target = form_.Target();
+    if (!target) return {};
+    TSourceOfNewTable from(source, form_.Source());
+    TDestTableCreator creator(target->GetDBType(), target->GetDictionary(), target->GetSqlExecutor());
+    creator.SetSourceOptions(&from);
+    creator.SetTargetSchema(schema);
+    creator.SetTargetTableName(from.GetTableName());
+    creator.SetShowDialog([parent](TCreateTableModel& model) { return ShowCreateTableDialog(parent, model); });
+    return creator.Execute() ? creator.GetTableName() : std::string();
   }
   void ShowTargetData(QWidget*, const std::string& sql) override {
     if (form_.Target()) RunSqlModal(form_.Target(), ToQString(sql));
@@ -151,6 +189,9 @@ TMainForm::TMainForm(TDBObjectFactory* source, std::vector<TDBObjectFactory*> ta
   setWindowTitle(uimsg::kAppTitle);
   wizardHost_ = std::make_unique<TWizardHostOfMain>(*this);
   SetWizardHost(wizardHost_.get());
+  auto* stopWatch = new QTimer(this);
+  connect(stopWatch, &QTimer::timeout, this, &TMainForm::CheckStopSignal);
+  stopWatch->start(StopCheckMs);
 }
 
 TMainForm::~TMainForm() {
@@ -314,6 +355,27 @@ void TMainForm::ChildWorkEnded() {
   // Runs from the outer event loop, after the stopped call has unwound.
   QTimer::singleShot(0, this, [this, action = std::move(afterStop_)] { action(); });
   afterStop_ = nullptr;
+}
+
+void TMainForm::CheckStopSignal() {
+  const int signal = StopSignal();
+  if (signal == 0) return;
+  bool busy = false;
+  for (TConvertWizard* wizard : findChildren<TConvertWizard*>()) {
+    if (!wizard->Running()) continue;
+    busy = true;
+    if (!signalSeen_) wizard->Stop();
+  }
+  for (TSqlForm* form : findChildren<TSqlForm*>()) {
+    if (!form->IsRunning()) continue;
+    busy = true;
+    form->Cancel();
+  }
+  signalSeen_ = true;
+  if (busy) return;  // looked at again on the next check
+  close();
+  // Every event loop ends (an open wizard or dialog too), then the run.
+  QCoreApplication::exit(128 + signal);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

@@ -41,6 +41,12 @@ class TMainForm : public QMainWindow {
   void FirstShow();
   // actLogon: the logon window; true when both sides are connected.
   bool Logon();
+  // A stop signal (SIGTERM, SIGINT, SIGHUP) closes the window as the user
+  // would: a running conversion stops at its next row, running SQL is
+  // cancelled, and once nothing runs the window closes and the program
+  // ends with 128 + the signal's number. Checked every StopCheckMs.
+  void CheckStopSignal();
+  static inline int StopCheckMs = 200;
   // actLogoff. SQL that runs in a child window is cancelled first; the
   // logoff follows when it has stopped.
   void Logoff();
@@ -101,6 +107,7 @@ class TMainForm : public QMainWindow {
   bool StopRunningThen(std::function<void()> action);
   void ChildWorkEnded();
   std::function<void()> afterStop_;
+  bool signalSeen_ = false;
   void BindActions();
   void BuildToolBar();
   void SetLoggedOn(bool on);

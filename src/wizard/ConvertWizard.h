@@ -57,8 +57,8 @@ class TConvertWizard : public QDialog {
   bool LastRunResult() const { return lastRun_; }
   QPushButton* Button(const char* name) const;
 
-  // Opens the batch file creator for a session file saved with "Save &&
-  // Make Batch File" (set by the main window; none: nothing opens).
+  // Replaces the batch file dialog that a save with "Save && Make Batch
+  // File" opens (tests).
   static inline std::function<void(QWidget* parent, const std::string& sessionFile)> OnMakeBatchFile;
   // Sets the application's title (Stop retitles it; set by the main window).
   static inline std::function<void(const std::string& title)> OnApplicationTitle;
@@ -81,6 +81,9 @@ class TConvertWizard : public QDialog {
   void FillSummary();
   // The summary page's numbers (rows, skipped rows, errors to allow).
   bool SummaryValid();
+  // "Save && Make Batch File": the batch file dialog for the saved file
+  // (OnMakeBatchFile instead when set).
+  void MakeBatchFile(const std::string& sessionFile);
   void RunSession();
   void SetRunning(bool running);
   void reject() override;

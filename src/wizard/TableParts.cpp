@@ -12,6 +12,7 @@
 #include "session/SessionSides.h"
 #include "session/SourceOptions.h"
 #include "wizard/Dialogs.h"
+#include "wizard/GridComboBox.h"
 #include "wizard/Messages.h"
 #include "wizard/QtText.h"
 #include "wizard/WizardHost.h"
@@ -672,7 +673,7 @@ void TTableFieldMapController::AddRow(int row, const QString& column) {
   auto* name = new QTableWidgetItem(column);
   name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
   g->setItem(row, clmFileData, name);
-  auto* target = new QComboBox;
+  auto* target = new TGridComboBox;
   target->setObjectName(QStringLiteral("cbbField%1").arg(row));
   target->addItems(targetFields_);
   target->setCurrentIndex(-1);
@@ -681,7 +682,7 @@ void TTableFieldMapController::AddRow(int row, const QString& column) {
     SuggestFormat(row);
     View()->FireChange();
   });
-  auto* format = new QComboBox;
+  auto* format = new TGridComboBox;
   format->setObjectName(QStringLiteral("cbbFormat%1").arg(row));
   format->setEditable(true);
   format->addItems(formatNames_);
@@ -726,6 +727,13 @@ void TTableFieldMapController::SuggestFormat(int row) {
   if (!dest_ || !source_ || Target(row).isEmpty()) return;
   TTableDateFormatMatcher matcher(*dest_->TableStruct());
   SetFormat(row, ToQString(matcher.MatchFormat(ToStdString(Target(row)), row, source_->SampleRows)));
+}
+
+void TTableFieldMapController::TargetChanged() {
+  if (dest_ && UIPackage() && ToQStringList(dest_->AllFieldNames) == targetFields_ &&
+      grid()->rowCount() == static_cast<int>(source_ ? source_->AllColumnNames.size() : 0))
+    return;
+  FillRows();
 }
 
 void TTableFieldMapController::FillRows() {

@@ -380,7 +380,9 @@ class TTableFieldMapController : public TDataConvertController {
   QM_CLASS_NAME(TTableFieldMapController)
   void SetItemOptions(TSourceOptions* source, TDestOptions* dest) override;
   void SourceChanged() override { FillRows(); }
-  void TargetChanged() override { FillRows(); }
+  // A change of the target that keeps its fields (the load type, the
+  // update key) keeps the mapping the user made.
+  void TargetChanged() override;
   // One row per source column, target fields refilled, then auto-mapping.
   void FillRows();
 

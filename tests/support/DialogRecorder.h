@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <vector>
 
 #include "wizard/Dialogs.h"
 
@@ -17,7 +18,10 @@ class TDialogRecorder final : public TDialogs {
   TDialogRecorder(const TDialogRecorder&) = delete;
   TDialogRecorder& operator=(const TDialogRecorder&) = delete;
 
-  void Message(QWidget*, const QString& text, TMessageKind) override { messages.push_back(text); }
+  void Message(QWidget*, const QString& text, TMessageKind kind) override {
+    messages.push_back(text);
+    kinds.push_back(kind);
+  }
   bool Confirm(QWidget*, const QString& text) override {
     questions.push_back(text);
     return Next(answers, true);
@@ -37,6 +41,7 @@ class TDialogRecorder final : public TDialogs {
   }
 
   QStringList messages;           // every Message text, in order
+  std::vector<TMessageKind> kinds;  // and its kind
   QStringList questions;          // every Confirm and AskValue text, in order
   std::deque<bool> answers;       // answers to Confirm
   std::deque<QString> files;      // answers to OpenFile and SaveFile

@@ -152,6 +152,52 @@ TEST_F(CreateTableDialog, ValidationMessagesKeepTheDialogOpenWithTheFocusOnTheFa
   EXPECT_EQ(columns->rowCount(), 1);
 }
 
+// Names that differ in letter case only are duplicates: the statement
+// would otherwise merge or rename them behind the user's back.
+TEST_F(CreateTableDialog, NamesEqualApartFromCaseAreDuplicates) {
+  struct Case {
+    bool index;
+    const char* first;
+    const char* second;
+    QString message;
+  };
+  const std::vector<Case> cases = {
+      {false, "id", "ID", "Duplicate column name \"ID\" at row 1 and row 2"},
+      {false, "Name", " nAME ", "Duplicate column name \"nAME\" at row 1 and row 2"},
+      {true, "ix_a", "IX_A", "Duplicate index name \"IX_A\" at row 1 and row 2"},
+  };
+  for (const Case& c : cases) {
+    test::TDialogRecorder dialogs;
+    auto sqlite = NewTableCreatorFor("Sqlite");
+    TCreateTableModel m;
+    m.SetTableCreator(sqlite.get());
+    TCreateTableDlg dlg;
+    dlg.SetModel(&m);
+    Find<QLineEdit>(dlg, "edtTableName")->setText("Items3");
+    auto* columns = Find<QTableWidget>(dlg, "grdColumns");
+    for (int r = 0; r < 2; ++r) {
+      columns->setCurrentCell(r - 1, 0);
+      Find<QToolButton>(dlg, "btnInsertColumn")->click();
+      SetCell(columns, r, TCreateTableDlg::clmFieldName, c.index ? (r ? "b" : "a") : (r ? c.second : c.first));
+      SetCell(columns, r, TCreateTableDlg::clmDataType, r ? "VARCHAR(255)" : "INTEGER");
+    }
+    if (c.index) {
+      auto* indexes = Find<QTableWidget>(dlg, "grdIndexes");
+      for (int r = 0; r < 2; ++r) {
+        Find<QToolButton>(dlg, "btnInsertIndex")->click();
+        SetCell(indexes, r, TCreateTableDlg::clmIndexName, r ? c.second : c.first);
+        SetCell(indexes, r, TCreateTableDlg::clmIndexColumns, r ? "b" : "a");
+      }
+    }
+    outcome.clear();
+    CloseMessageSoon();  // should the statement be tried
+    Find<QPushButton>(dlg, "OKBtn")->click();
+    EXPECT_EQ(dialogs.messages, QStringList{c.message}) << c.first;
+    EXPECT_TRUE(outcome.isEmpty()) << c.first << ": " << outcome.toStdString();
+    EXPECT_FALSE(m.Created) << c.first;
+  }
+}
+
 TEST_F(CreateTableDialog, ATableIsCreatedOnAnSqliteDatabase) {
   test::ScopedHome home;
   test::TempDir dir;

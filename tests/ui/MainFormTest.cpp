@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTimer>
+#include <csignal>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,10 @@
 #include "db/SqlExecutor.h"
 #include "platform/AppGlobals.h"
 #include "platform/RegistryStore.h"
+#include "platform/StopSignals.h"
+#include "ui/CreateTableDialog.h"
+#include "wizard/WizardHost.h"
+#include "session/SourceOptions.h"
 #include "ui/DBObjectView.h"
 #include "ui/DBToDBLogonForm.h"
 #include "ui/InfoDialogs.h"
@@ -315,6 +320,37 @@ TEST_F(MainWindow, LogoffAndExitWhileAnSqlWindowRunsStopTheStatementFirst) {
   }
 }
 
+// A stop signal closes the window as the user would: running SQL is
+// cancelled first, then the window closes.
+TEST_F(MainWindow, AStopSignalCancelsRunningSqlThenClosesTheWindow) {
+  InstallProcessSignals();
+  struct Reset {
+    ~Reset() { ResetStopSignal(); }
+  } reset;
+  TMainForm form(&source, {&oracle, &sqliteTarget});
+  form.show();
+  LogOn(form);
+  form.OpenSqlQuery(true);
+  auto* sql = qobject_cast<TSqlForm*>(form.ChildWindows()[0]->widget());
+  ASSERT_NE(sql, nullptr);
+  sql->SetPumpInterval(0);
+  sql->Editor()->setText("with recursive c(x) as (select 1 union all select x + 1 from c) select count(*) from c");
+  bool signalled = false;
+  QTimer::singleShot(30, [&] {
+    signalled = true;
+    std::raise(SIGTERM);
+    form.CheckStopSignal();
+    EXPECT_TRUE(form.isVisible());  // not while the statement runs
+  });
+  sql->Run();
+  ASSERT_TRUE(signalled);
+  EXPECT_EQ(sql->Info()->toPlainText().split('\n')[0], "interrupted");
+  form.CheckStopSignal();
+  EXPECT_FALSE(form.isVisible());
+  source.GetLogon()->Disconnect();
+  sqliteTarget.GetLogon()->Disconnect();
+}
+
 TEST_F(MainWindow, TreesListTablesAndViewsAndTheTableCommandsWork) {
   TMainForm form(&source, {&oracle, &sqliteTarget});
   LogOn(form);
@@ -408,6 +444,46 @@ TEST_F(MainWindow, AWizardCommandOpensItsWizardOnTheLoggedOnSides) {
   form.findChild<QAction*>("actTableToTable")->trigger();
   EXPECT_TRUE(isWizard);
   EXPECT_TRUE(onTheSides);
+  SetSessionSides({});
+}
+
+// "New Table" of a wizard's target page: the dialog starts with the
+// source's columns, typed for the target, for a table source and a query.
+TEST_F(MainWindow, NewTableOfAWizardStartsWithTheSourcesColumns) {
+  TMainForm form(&source, {&oracle, &sqliteTarget});
+  LogOn(form, "create table A(id integer primary key, name varchar(40), price real);"
+              "insert into A values (1, 'bolt', 0.25);");
+  TDBConvertObjectFactory sourceConvert, targetConvert;
+  sourceConvert.SetConnection(source.GetConnection());
+  targetConvert.SetConnection(sqliteTarget.GetConnection());
+  SetSessionSides({&source, &sourceConvert, &sqliteTarget, &targetConvert});
+  TTableSourceOptions table;
+  table.Table.SourceTable = "A";
+  TQuerySourceOptions query;
+  query.Query.Sql = "select id, name from A";
+  query.Refresh();
+  struct Case {
+    TSourceOptions* options;
+    QStringList names;
+  };
+  for (const Case& c : {Case{&table, {"id", "name", "price"}}, Case{&query, {"id", "name"}}}) {
+    QStringList names, types;
+    bool key = false;
+    WhenModal([&](QWidget* w) {
+      auto* grid = w->findChild<QTableWidget*>("grdColumns");
+      ASSERT_NE(grid, nullptr);
+      for (int r = 0; r < grid->rowCount(); ++r) {
+        names << grid->item(r, TCreateTableDlg::clmFieldName)->text();
+        types << qobject_cast<QComboBox*>(grid->cellWidget(r, TCreateTableDlg::clmDataType))->currentText();
+      }
+      key = grid->rowCount() > 0 && grid->item(0, TCreateTableDlg::clmPK)->checkState() == Qt::Checked;
+      static_cast<QDialog*>(w)->reject();
+    });
+    EXPECT_EQ(WizardHost()->CreateTable(&form, "", *c.options), "");
+    EXPECT_EQ(names, c.names);
+    for (const QString& t : types) EXPECT_FALSE(t.isEmpty()) << ToStdString(names.join(","));
+    if (c.options == &table) EXPECT_TRUE(key);
+  }
   SetSessionSides({});
 }
 

@@ -5,8 +5,10 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include "WizardFixture.h"
+#include "log/Log.h"
 #include "wizard/Messages.h"
 #include "wizard/TableParts.h"
 
@@ -181,6 +183,81 @@ TEST_F(TableToTableChecks, SummaryNumbersAreCheckedBeforeRunningOrSaving) {
   const auto rows = TargetRows();
   ASSERT_EQ(rows.size(), 5u);
   EXPECT_EQ(rows.front(), "3|c3|2024-01-03");
+}
+
+// The mapping is the user's: a load-type change keeps unticked rows and
+// chosen fields, and the wheel over a field box that has no focus does not
+// change it.
+TEST_F(TableToTableChecks, TheFieldMappingChangesOnlyByTheUsersHand) {
+  Choose(page(), "cbbSourceTable", "orders");
+  Next();
+  ASSERT_EQ(wizard->windowTitle(), "Target");
+  SetInclude(2, false);
+  FieldCombo(1)->setCurrentIndex(FieldCombo(1)->findText("CREATED"));
+  emit FieldCombo(1)->activated(FieldCombo(1)->currentIndex());
+  for (const char* loadType : {"Replace", "Upsert", "Append"}) {
+    Choose(page(), "cbbLoadType", loadType);
+    EXPECT_EQ(Find<QTableWidget>(page(), "grdFields")->item(2, clmInclude)->checkState(), Qt::Unchecked) << loadType;
+    EXPECT_EQ(FieldCombo(1)->currentText(), "CREATED") << loadType;
+  }
+  QComboBox* combo = FieldCombo(0);
+  const QString before = combo->currentText();
+  QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(combo, &wheel);
+  EXPECT_EQ(combo->currentText(), before);
+  Next();
+  ASSERT_EQ(wizard->windowTitle(), "Summary") << LastMessage();
+  EXPECT_EQ(wizard->Session().DestSetOptions->ItemOptions().FieldNames,
+            (std::vector<std::string>{"ID", "CREATED"}));
+}
+
+std::vector<std::string> g_reports;
+void RecordReport(const std::string& message) { g_reports.push_back(message); }
+
+// The end of a run is told by its outcome: error lines logged on the way
+// open no exception report; a failed run says why in a plain message.
+TEST_F(TableToTableChecks, TheEndOfARunFollowsItsOutcomeNotTheLog) {
+  g_reports.clear();
+  TExceptionStat::SetReportHandler(&RecordReport);
+  TExceptionStat::Install();
+  struct Restore {
+    ~Restore() {
+      TExceptionStat::Uninstall();
+      TExceptionStat::SetReportHandler(nullptr);
+    }
+  } restore;
+  SqliteFile(dstPath).Exec("insert into ORDERS values (3, 'taken', ''), (4, 'taken', ''), (5, 'taken', '')");
+  struct Case {
+    const char* loadType;
+    const char* errorsToAllow;
+    bool fails;
+  };
+  // The failing run first: the other one replaces the target's rows.
+  for (const Case& c : {Case{"Append", "1", true}, Case{"Replace", "50", false}}) {
+    wizard = NewConvertWizard("TableToTable");
+    wizard->Start();
+    Choose(page(), "cbbSourceTable", "orders");
+    Next();
+    Choose(page(), "cbbLoadType", c.loadType);
+    Next();
+    ASSERT_EQ(wizard->windowTitle(), "Summary") << LastMessage();
+    Find<QLineEdit>(page(), "edtErrorsToAllow")->setText(c.errorsToAllow);
+    dialogs.messages.clear();
+    GlobalLogger().Error("an error line of something that was handled");
+    Next();
+    ASSERT_EQ(wizard->windowTitle(), "Convert") << c.loadType;
+    EXPECT_TRUE(g_reports.empty()) << c.loadType << ": " << (g_reports.empty() ? "" : g_reports[0]);
+    if (!c.fails) {
+      EXPECT_TRUE(dialogs.messages.isEmpty()) << c.loadType << ": " << LastMessage();
+      EXPECT_EQ(TargetRows().size(), 20u);
+    } else {
+      ASSERT_EQ(dialogs.messages.size(), 1) << c.loadType;
+      EXPECT_EQ(dialogs.kinds.at(0), TMessageKind::Error);
+      EXPECT_TRUE(LastMessage().rfind(wmsg::kRunFailed, 0) == 0) << LastMessage();
+      EXPECT_NE(LastMessage().find("orders -> ORDERS"), std::string::npos) << LastMessage();
+    }
+  }
 }
 
 TEST_F(TableToTable, ExcludedColumnsAreLeftOutOfTheRunAndTheSession) {
