@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QThread>
 #include <QTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -198,7 +199,9 @@ TMainForm::~TMainForm() {
   if (WizardHost() == wizardHost_.get()) SetWizardHost(nullptr);
   // The document area and its windows go after this object: they must not
   // call back into it.
-  for (QMdiSubWindow* w : ui_->mdiMain->subWindowList()) w->disconnect(this);
+  // (Closed ones that wait for their deletion included.)
+  for (QMdiSubWindow* w : ui_->mdiMain->findChildren<QMdiSubWindow*>()) w->disconnect(this);
+  for (TSqlForm* w : findChildren<TSqlForm*>()) w->disconnect(this);
   ui_->mdiMain->disconnect(this);
   tabBar_->disconnect(this);
 }
@@ -375,7 +378,9 @@ void TMainForm::CheckStopSignal() {
   if (busy) return;  // looked at again on the next check
   close();
   // Every event loop ends (an open wizard or dialog too), then the run.
-  QCoreApplication::exit(128 + signal);
+  // Without one running there is nothing to end (and an exit now would
+  // end every loop started later at once).
+  if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(128 + signal);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

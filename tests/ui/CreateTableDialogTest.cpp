@@ -183,17 +183,25 @@ TEST_F(CreateTableDialog, NamesEqualApartFromCaseAreDuplicates) {
     }
     if (c.index) {
       auto* indexes = Find<QTableWidget>(dlg, "grdIndexes");
+      for (int r = 0; r < 2; ++r) Find<QToolButton>(dlg, "btnInsertIndex")->click();
       for (int r = 0; r < 2; ++r) {
-        Find<QToolButton>(dlg, "btnInsertIndex")->click();
         SetCell(indexes, r, TCreateTableDlg::clmIndexName, r ? c.second : c.first);
         SetCell(indexes, r, TCreateTableDlg::clmIndexColumns, r ? "b" : "a");
       }
     }
-    outcome.clear();
-    CloseMessageSoon();  // should the statement be tried
+    // Should the statement be tried, its outcome window is closed (the
+    // timer goes with the dialog).
+    QString tried;
+    QTimer::singleShot(0, &dlg, [&tried] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* form = qobject_cast<TSqlMessageForm*>(w); form && form->isVisible()) {
+          tried = form->Sql();
+          form->accept();
+        }
+    });
     Find<QPushButton>(dlg, "OKBtn")->click();
     EXPECT_EQ(dialogs.messages, QStringList{c.message}) << c.first;
-    EXPECT_TRUE(outcome.isEmpty()) << c.first << ": " << outcome.toStdString();
+    EXPECT_TRUE(tried.isEmpty()) << c.first << ": " << tried.toStdString();
     EXPECT_FALSE(m.Created) << c.first;
   }
 }

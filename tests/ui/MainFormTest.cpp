@@ -284,8 +284,11 @@ TEST_F(MainWindow, CommandsWaitForTheLogonAndLogoffReturnsThem) {
 // Logoff and Exit while an SQL window runs a statement: the statement is
 // cancelled first (the connection is never closed under it), then the
 // command takes effect.
-TEST_F(MainWindow, LogoffAndExitWhileAnSqlWindowRunsStopTheStatementFirst) {
-  for (const char* command : {"actLogoff", "actExit"}) {
+class MainWindowRunning : public MainWindow {
+ protected:
+  // Triggers command while an SQL window of the source runs an endless
+  // statement.
+  void WhileRunning(const char* command) {
     TMainForm form(&source, {&oracle, &sqliteTarget});
     form.show();
     LogOn(form);
@@ -300,24 +303,33 @@ TEST_F(MainWindow, LogoffAndExitWhileAnSqlWindowRunsStopTheStatementFirst) {
       triggered = true;
       ASSERT_TRUE(sql->IsRunning());
       form.findChild<QAction*>(command)->trigger();
-      EXPECT_TRUE(source.GetLogon()->IsConnected()) << command;
-      EXPECT_TRUE(form.isVisible()) << command;
+      EXPECT_TRUE(source.GetLogon()->IsConnected());
+      EXPECT_TRUE(form.isVisible());
     });
     sql->Run();
-    ASSERT_TRUE(triggered) << command;
-    EXPECT_EQ(sql->Info()->toPlainText().split('\n')[0], "interrupted") << command;
+    ASSERT_TRUE(triggered);
+    EXPECT_EQ(sql->Info()->toPlainText().split('\n')[0], "interrupted");
     QCoreApplication::processEvents();  // the command, once the statement stopped
-    if (std::string(command) == "actLogoff") {
-      EXPECT_FALSE(source.GetLogon()->IsConnected());
-      EXPECT_FALSE(form.IsLoggedOn());
-    } else {
-      EXPECT_FALSE(form.isVisible());
-    }
+    loggedOn = form.IsLoggedOn();
+    visible = form.isVisible();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(form.ChildWindows().isEmpty()) << command;
-    source.GetLogon()->Disconnect();
-    sqliteTarget.GetLogon()->Disconnect();
+    EXPECT_TRUE(form.ChildWindows().isEmpty());
   }
+  bool loggedOn = true, visible = true;
+};
+
+// Logoff and Exit while an SQL window runs a statement: the statement is
+// cancelled first (the connection is never closed under it), then the
+// command takes effect.
+TEST_F(MainWindowRunning, LogoffStopsTheStatementFirst) {
+  WhileRunning("actLogoff");
+  EXPECT_FALSE(loggedOn);
+  EXPECT_FALSE(source.GetLogon()->IsConnected());
+}
+
+TEST_F(MainWindowRunning, ExitStopsTheStatementFirst) {
+  WhileRunning("actExit");
+  EXPECT_FALSE(visible);
 }
 
 // A stop signal closes the window as the user would: running SQL is

@@ -222,7 +222,14 @@ TEST_F(SqlWindow, WhileRunningTheWindowRefusesToCloseAndToRunAgain) {
 TEST_F(SqlWindow, EscAnywhereCancelsAndARefusedCloseSaysWhy) {
   form.show();
   for (QWidget* target : {static_cast<QWidget*>(form.Editor()), static_cast<QWidget*>(form.Info())}) {
-    bool checked = false;
+    bool checked = false, fellBack = false;
+    // Should Esc not stop it, the run still ends (and the test says so).
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    QObject::connect(&fallback, &QTimer::timeout, [&] {
+      fellBack = true;
+      form.Cancel();
+    });
     QTimer::singleShot(30, [&] {
       checked = true;
       ASSERT_TRUE(form.IsRunning());
@@ -230,9 +237,11 @@ TEST_F(SqlWindow, EscAnywhereCancelsAndARefusedCloseSaysWhy) {
       EXPECT_EQ(form.StatusText(), sqlwin::kCloseWhileRunning);
       target->setFocus();
       QTest::keyClick(target, Qt::Key_Escape);
+      fallback.start(10000);
     });
     RunText("with recursive c(n) as (select 1 union all select n + 1 from c) select count(*) from c");
     EXPECT_TRUE(checked);
+    EXPECT_FALSE(fellBack) << "Esc did not cancel";
     EXPECT_FALSE(form.IsRunning());
     EXPECT_EQ(Info()[0], "interrupted") << ToStdString(target->objectName());
   }

@@ -560,19 +560,28 @@ TEST_F(UniConnectionTest, AConnectionIsNeverClosedUnderARunningStatement) {
   Open("create table t(a); insert into t values (1);");
   TUniQuery q(&conn_);
   q.SetSQL("with recursive c(n) as (select 1 union all select n + 1 from c) select count(*) from c");
-  const std::vector<std::pair<const char*, std::function<void()>>> cases = {
-      {"Close", [&] { conn_.Close(); }},
-      {"Connect", [&] { EXPECT_EQ(ErrorOf([&] { conn_.Connect(); }), uni_msg::kBusy); }},
+  // Close stops the statement itself; a refused Connect leaves the stop to
+  // the handler.
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+    bool handlerStops;
   };
-  for (const auto& [name, call] : cases) {
+  const std::vector<Case> cases = {
+      {"Close", [&] { conn_.Close(); }, false},
+      {"Connect", [&] { EXPECT_EQ(ErrorOf([&] { conn_.Connect(); }), uni_msg::kBusy); }, true},
+  };
+  for (const auto& [name, call, handlerStops] : cases) {
     int calls = 0;
     bool inside = false;
     conn_.SetProgressHandler([&] {
       inside = conn_.InStatement();
       if (++calls == 5) call();
-      return false;
+      // A stop that did not come never hangs the test.
+      return calls >= 5 && (handlerStops || calls > 100000);
     });
     EXPECT_EQ(ErrorOf([&] { q.Open(); }), "interrupted") << name;
+    EXPECT_LT(calls, 100000) << name;
     EXPECT_TRUE(inside) << name;
     EXPECT_FALSE(conn_.InStatement()) << name;
     ASSERT_TRUE(conn_.Connected()) << name;

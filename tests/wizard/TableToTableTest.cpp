@@ -227,7 +227,7 @@ TEST_F(TableToTableChecks, TheEndOfARunFollowsItsOutcomeNotTheLog) {
       TExceptionStat::SetReportHandler(nullptr);
     }
   } restore;
-  SqliteFile(dstPath).Exec("insert into ORDERS values (3, 'taken', ''), (4, 'taken', ''), (5, 'taken', '')");
+  test::SqliteFile(dstPath).Exec("insert into ORDERS values (3, 'taken', ''), (4, 'taken', ''), (5, 'taken', '')");
   struct Case {
     const char* loadType;
     const char* errorsToAllow;
