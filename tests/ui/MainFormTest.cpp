@@ -17,6 +17,9 @@
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolBar>
+#include <QtTest/QTest>
+#include <QTableView>
 #include <QTreeWidget>
 #include <QTimer>
 #include <csignal>
@@ -419,6 +422,31 @@ TEST_F(MainWindow, TreesListTablesAndViewsAndTheTableCommandsWork) {
 
 // View Table Data opens an SQL window in the document area that runs the
 // table's query and shows its rows.
+// Last on the navigator bar of a data window reaches the last record.
+TEST_F(MainWindow, LastInADataWindowReachesTheLastRecord) {
+  TMainForm form(&source, {&oracle, &sqliteTarget});
+  form.resize(1000, 700);
+  form.show();
+  LogOn(form, "create table A(x, y text);"
+              "insert into A with recursive c(n) as (select 1 union all select n + 1 from c where n < 3503) "
+              "select n, 'row ' || n from c;");
+  TDBObjectView* view = form.SourceView();
+  Select(view, "Tables", "A");
+  view->ViewTableDataAction()->trigger();
+  ASSERT_EQ(form.ChildWindows().size(), 1);
+  auto* sql = qobject_cast<TSqlForm*>(form.ChildWindows().front()->widget());
+  ASSERT_NE(sql, nullptr);
+  for (int i = 0; i < 50 && (!sql->GridModel() || sql->GridModel()->rowCount() == 0); ++i)
+    QCoreApplication::processEvents();
+  ASSERT_GT(sql->GridModel()->rowCount(), 0);
+  QWidget* last = sql->findChild<QToolBar*>("dbnvgr1")->widgetForAction(sql->findChild<QAction*>("actLast"));
+  ASSERT_NE(last, nullptr);
+  QTest::mouseClick(last, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(sql->GridModel()->rowCount(), 3503);
+  EXPECT_EQ(sql->Grid()->currentIndex().row(), 3502);
+}
+
 TEST_F(MainWindow, ViewTableDataShowsTheRowsInAnSqlWindow) {
   TMainForm form(&source, {&oracle, &sqliteTarget});
   LogOn(form, "create table A(x); insert into A values (1), (2), (3);");

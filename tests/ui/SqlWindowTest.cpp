@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -537,6 +538,29 @@ TEST_F(SqlWindow, TheNavigatorMovesThroughTheResultReadingWhatItNeeds) {
   EXPECT_EQ(grid->currentIndex().row(), 998);
   form.findChild<QAction*>("actFirst")->trigger();
   EXPECT_EQ(grid->currentIndex().row(), 0);
+}
+
+// Last reaches the last record also in a shown window whose grid asks for
+// rows itself, pressed on the navigator bar with the usual pump.
+TEST_F(SqlWindow, LastReachesTheLastRecordOfAShownResult) {
+  test::SqliteFile(path).Exec(
+      "create table many(n integer);"
+      "insert into many with recursive c(n) as (select 1 union all select n + 1 from c where n < 3503) "
+      "select n from c;");
+  form.SetPumpInterval(30);
+  form.resize(800, 600);
+  form.show();
+  RunText("select n from many");
+  ASSERT_TRUE(form.GridShown());
+  QCoreApplication::processEvents();
+  QToolBar* bar = form.findChild<QToolBar*>("dbnvgr1");
+  ASSERT_NE(bar, nullptr);
+  QWidget* last = bar->widgetForAction(form.findChild<QAction*>("actLast"));
+  ASSERT_NE(last, nullptr);
+  QTest::mouseClick(last, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form.GridModel()->rowCount(), 3503);
+  EXPECT_EQ(form.Grid()->currentIndex().row(), 3502);
 }
 
 }  // namespace
