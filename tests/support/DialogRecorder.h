@@ -27,9 +27,11 @@ class TDialogRecorder final : public TDialogs {
     return Next(answers, true);
   }
   QString OpenFile(QWidget*, const QString&, const QString&, const QString&) override {
+    fileDialogs.push_back("open");
     return Next(files, QString());
   }
   QString SaveFile(QWidget*, const QString&, const QString&, const QString&) override {
+    fileDialogs.push_back("save");
     return Next(files, QString());
   }
   bool AskValue(QWidget*, const QString&, const QString& prompt, QString& value) override {
@@ -45,6 +47,7 @@ class TDialogRecorder final : public TDialogs {
   QStringList questions;          // every Confirm and AskValue text, in order
   std::deque<bool> answers;       // answers to Confirm
   std::deque<QString> files;      // answers to OpenFile and SaveFile
+  QStringList fileDialogs;        // "open" or "save" per file dialog, in order
   std::deque<QString> values;     // answers to AskValue
 
  private:
