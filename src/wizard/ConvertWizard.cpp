@@ -184,8 +184,20 @@ void TConvertWizard::Back() {
 }
 
 void TConvertWizard::FillSummary() {
-  if (auto* memo = summaryPage_->findChild<QPlainTextEdit*>("memSummary"))
-    memo->setPlainText(ToQString(session_->GetDescription()));
+  if (auto* memo = summaryPage_->findChild<QPlainTextEdit*>("memSummary")) {
+    std::string text = session_->GetDescription();
+    if (OnDescribePlan) {
+      try {
+        config_->SaveAll();
+        text = OnDescribePlan(*session_);
+      } catch (const std::exception& e) {
+        // The description stays, with why there is no plan.
+        GlobalLogger().Error(e.what());
+        text += "\r\n\r\n" + std::string(e.what());
+      }
+    }
+    memo->setPlainText(ToQString(text));
+  }
   config_->Preview->LoadSessionOptions();
 }
 

@@ -60,6 +60,10 @@ class TConvertWizard : public QDialog {
   // Replaces the batch file dialog that a save with "Save && Make Batch
   // File" opens (tests).
   static inline std::function<void(QWidget* parent, const std::string& sessionFile)> OnMakeBatchFile;
+  // What the run would do, item by item (sources, targets, whether they are
+  // created, load types, row counts): the summary page shows it when set
+  // (by the window run), else the session's description.
+  static inline std::function<std::string(TConvertSession& session)> OnDescribePlan;
   // Sets the application's title (Stop retitles it; set by the main window).
   static inline std::function<void(const std::string& title)> OnApplicationTitle;
 

@@ -8,6 +8,8 @@
 #include <QWheelEvent>
 
 #include "WizardFixture.h"
+#include "app/CopyMessages.h"
+#include "app/SessionPlan.h"
 #include "log/Log.h"
 #include "wizard/Messages.h"
 #include "wizard/TableParts.h"
@@ -210,6 +212,28 @@ TEST_F(TableToTableChecks, TheFieldMappingChangesOnlyByTheUsersHand) {
   ASSERT_EQ(wizard->windowTitle(), "Summary") << LastMessage();
   EXPECT_EQ(wizard->Session().DestSetOptions->ItemOptions().FieldNames,
             (std::vector<std::string>{"ID", "CREATED"}));
+}
+
+// Before a run the summary says what it will do: both databases by file,
+// the item with its load type, whether the target exists, the row count.
+TEST_F(TableToTableChecks, TheSummaryShowsThePlanOfTheRun) {
+  TConvertWizard::OnDescribePlan = &SessionPlanText;
+  struct Restore {
+    ~Restore() { TConvertWizard::OnDescribePlan = nullptr; }
+  } restore;
+  Choose(page(), "cbbSourceTable", "orders");
+  Next();
+  Choose(page(), "cbbLoadType", "Replace");
+  Next();
+  ASSERT_EQ(wizard->windowTitle(), "Summary") << LastMessage();
+  const std::string plan = Find<QPlainTextEdit>(page(), "memSummary")->toPlainText().toStdString();
+  for (const std::string& part : {srcPath, dstPath, std::string("orders"), std::string("ORDERS"),
+                                  std::string(copy_msg::kLoadType) + "Replace", std::string(copy_msg::kTargetExists),
+                                  std::string(copy_msg::kSourceRows) + "20"})
+    EXPECT_NE(plan.find(part), std::string::npos) << part << "\n" << plan;
+  EXPECT_EQ(plan.find("DBType:"), std::string::npos) << plan;
+  // Nothing was written.
+  EXPECT_EQ(TargetRows(), std::vector<std::string>{"-1|old|"});
 }
 
 std::vector<std::string> g_reports;
