@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QTableWidget>
 
@@ -91,6 +92,7 @@ void TCreateTableDlg::Bind() {
   ReadOnlySqlEditor(ui_->synSql);
   ui_->cbbSchema->setEditable(false);
   for (QTableWidget* grid : {ui_->grdColumns, ui_->grdIndexes}) {
+    grid->installEventFilter(this);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->horizontalHeader()->setStretchLastSection(true);
@@ -144,6 +146,19 @@ void TCreateTableDlg::Bind() {
     model_->SetNotNull(item->row(), false);
     SetColumnRow(item->row());
   });
+}
+
+bool TCreateTableDlg::eventFilter(QObject* watched, QEvent* event) {
+  auto* grid = qobject_cast<QTableWidget*>(watched);
+  if (grid && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      // (While a cell is edited the keys go to its editor.)
+      if (grid->currentIndex().isValid()) grid->edit(grid->currentIndex());
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void TCreateTableDlg::SetModel(TCreateTableModel* model) {

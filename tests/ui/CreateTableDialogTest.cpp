@@ -7,6 +7,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QtTest/QTest>
 #include <QToolButton>
 #include <QPushButton>
 #include <Qsci/qsciscintilla.h>
@@ -204,6 +205,26 @@ TEST_F(CreateTableDialog, NamesEqualApartFromCaseAreDuplicates) {
     EXPECT_TRUE(tried.isEmpty()) << c.first << ": " << tried.toStdString();
     EXPECT_FALSE(m.Created) << c.first;
   }
+}
+
+// Enter in a grid is the grid's (it edits the cell), not OK's.
+TEST_F(CreateTableDialog, EnterInAGridDoesNotPressOk) {
+  test::TDialogRecorder dialogs;
+  auto sqlite = NewTableCreatorFor("Sqlite");
+  TCreateTableModel m;
+  m.SetTableCreator(sqlite.get());
+  TCreateTableDlg dlg;
+  dlg.SetModel(&m);
+  dlg.show();
+  Find<QToolButton>(dlg, "btnInsertColumn")->click();
+  auto* columns = Find<QTableWidget>(dlg, "grdColumns");
+  columns->setFocus();
+  columns->setCurrentCell(0, TCreateTableDlg::clmFieldName);
+  QTest::keyClick(columns, Qt::Key_Return);
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("; ").toStdString();
+  EXPECT_TRUE(dlg.isVisible());
+  // The cell's editor is open (a line edit right on the grid's viewport).
+  EXPECT_FALSE(columns->viewport()->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly).isEmpty());
 }
 
 TEST_F(CreateTableDialog, ATableIsCreatedOnAnSqliteDatabase) {
