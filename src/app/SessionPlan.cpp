@@ -1,6 +1,7 @@
 #include "app/SessionPlan.h"
 
 #include <ostream>
+#include <sstream>
 #include <vector>
 
 #include "app/CmdLineMessages.h"
@@ -175,6 +176,12 @@ int WriteSessionPlan(TConvertSession& session, const std::string& what, std::ost
   }
   out << "\n" << copy_msg::PlanEnd(count, failed) << "\n";
   return failed;
+}
+
+std::string SessionPlanText(TConvertSession& session) {
+  std::ostringstream out;
+  WriteSessionPlan(session, session.FileName.empty() ? std::string("this session") : session.FileName, out);
+  return out.str();
 }
 
 }  // namespace qm

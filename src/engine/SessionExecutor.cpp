@@ -79,7 +79,9 @@ bool TConvertSessionExecutor::Execute() {
     CloseOpenWriter();
     Stopped = false;
   }
-  TExceptionStat::ReportIfErrors(msg::kConvertHasException);
+  // The caller tells the user how the run went, from its outcome; error
+  // lines logged on the way are no report of their own.
+  TExceptionStat::ClearErrors();
   return result;
 }
 

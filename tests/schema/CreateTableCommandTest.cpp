@@ -150,7 +150,9 @@ TEST_F(CreateTableCommandTest, ValidateInputMessagesInOrder) {
   EXPECT_FALSE(m.Columns[1].PrimaryKey);  // unticked
   m.Columns.push_back({"ID", "number", "", false, false, false});
   expectMessage("Duplicate column name \"ID\" at row 1 and row 3", TFocusPlace::ColumnName);
-  m.Columns[2].FieldName = "id";  // exact comparison: another name
+  m.Columns[2].FieldName = "id";  // letter case makes no other name
+  expectMessage("Duplicate column name \"id\" at row 1 and row 3", TFocusPlace::ColumnName);
+  m.Columns[2].FieldName = "ID3";
   m.Indexes.resize(2);
   expectMessage("Please input Index Name, Row: 1", TFocusPlace::IndexName);
   m.Indexes[0] = {"IX1", "DOC", "NON_UNIQUE"};
