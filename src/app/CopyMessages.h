@@ -64,6 +64,10 @@ inline constexpr const char* kFormat = "format: ";
 inline constexpr const char* kScriptFile = "  rows go to the SQL script: ";
 inline constexpr const char* kRelations = "relations added after all rows:";
 inline constexpr const char* kCannotPlan = "  cannot be planned: ";
+// A statement of the plan that an empty SQLite database refuses.
+inline std::string PlanStatementFailed(const std::string& statement, const std::string& reason) {
+  return "statement refused by SQLite: " + reason + "\n    " + statement;
+}
 inline std::string PlanEnd(int items, int failed) {
   return std::to_string(items) + " items planned, " + std::to_string(failed) +
          " cannot be run as they are; nothing was written.";

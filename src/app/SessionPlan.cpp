@@ -1,5 +1,8 @@
 #include "app/SessionPlan.h"
 
+#include <sqlite3.h>
+
+#include <memory>
 #include <ostream>
 #include <vector>
 
@@ -81,6 +84,25 @@ bool TargetTableExists(const TTableDestOptions& dest) {
 
 std::string WithType(const std::string& name, const std::string& type) {
   return type.empty() ? name : name + " " + type;
+}
+
+// Runs the statements in order on an empty in-memory database; the first
+// that fails is named with the database's reason ("" when all ran).
+std::string FirstFailingStatement(const std::vector<std::string>& statements) {
+  sqlite3* raw = nullptr;
+  if (sqlite3_open(":memory:", &raw) != SQLITE_OK) {
+    sqlite3_close(raw);
+    return copy_msg::PlanStatementFailed("", "no in-memory database");
+  }
+  std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
+  for (const auto& sql : statements) {
+    char* error = nullptr;
+    if (sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, &error) == SQLITE_OK) continue;
+    const std::string reason = error ? error : sqlite3_errmsg(db.get());
+    sqlite3_free(error);
+    return copy_msg::PlanStatementFailed(sql, reason);
+  }
+  return {};
 }
 
 }  // namespace
@@ -171,6 +193,15 @@ int WriteSessionPlan(TConvertSession& session, const std::string& what, std::ost
     if (statements.size() > before) {
       out << "\n" << copy_msg::kRelations << "\n";
       for (size_t k = before; k < statements.size(); ++k) WriteStatement(out, statements[k]);
+    }
+    // An SQLite target: what the run would execute is tried on an empty
+    // database, so a statement the target would refuse fails the plan.
+    if (sides.Target && SameText(sides.Target->GetDBType(), "Sqlite")) {
+      const std::string error = FirstFailingStatement(statements);
+      if (!error.empty()) {
+        ++failed;
+        out << "\n" << error << "\n";
+      }
     }
   }
   out << "\n" << copy_msg::PlanEnd(count, failed) << "\n";

@@ -45,6 +45,19 @@ class TTableInfo {
   // Partial indexes: index name -> the condition after WHERE (source text).
   TNameValueList IndexWheres;
   std::vector<TForeignKey> ForeignKeys;
+
+  // Kinds that keep each object's own statement (SQLite): the table's
+  // CREATE TABLE (or CREATE VIRTUAL TABLE) text and the CREATE INDEX texts of
+  // its explicit indexes, as the source holds them. A target of the same
+  // kind is created from them; other kinds never see them.
+  std::string CreateSql;
+  std::vector<std::string> IndexSql;
+  bool VirtualTable = false;
+  // Generated columns: computed by the database, never written.
+  std::vector<std::string> GeneratedColumns;
+  // The table's last AUTOINCREMENT value (SQLite's sqlite_sequence); empty
+  // when it has none.
+  std::string SequenceValue;
 };
 
 }  // namespace qm

@@ -83,16 +83,13 @@ std::string TTableCreator::UniqueObjectName(const std::string& name) {
 }
 
 void TTableCreator::PrepareNotNulls() {
-  // NOT NULL columns of the description stay NOT NULL; key columns and the
-  // column of a one-column unique index become NOT NULL.
+  // NOT NULL columns of the description stay NOT NULL and key columns
+  // become NOT NULL. A unique index leaves its column as declared: both
+  // kinds take any number of NULLs in a unique column, so rows the source
+  // holds must not be refused for them.
   TTableInfo& info = *tableInfo_;
   for (const auto& e : info.PrimaryKeys.Entries())
     if (ReadFlag(e.second)) info.NotNulls.SetValue(e.first, "-1");
-  for (const auto& e : info.IndexTypes.Entries()) {
-    if (e.second != "UNIQUE" || info.IndexWheres.Contains(e.first)) continue;
-    const std::string& cols = info.IndexFields.Value(e.first);
-    if (!cols.empty() && !SchemaContains(cols, ",")) info.NotNulls.SetValue(cols, "-1");
-  }
 }
 
 void TTableCreator::PrepareFieldNames() {
@@ -254,6 +251,7 @@ void TTableCreator::BuildIndexSql() {
 void TTableCreator::BuildSql() {
   createSql_.clear();
   indexSql_.clear();
+  builtFromSource_ = false;
   if (!tableInfo_) return;
   // A table built again gives back the names it took before.
   const std::string table = GetTableFullName();
@@ -262,8 +260,10 @@ void TTableCreator::BuildSql() {
     schemasRead_.push_back(tableInfo_->SchemaName);
     for (auto& n : ReadExistingObjectNames(tableInfo_->SchemaName)) existingNames_.push_back(std::move(n));
   }
-  PrepareNotNulls();
   PrepareFieldNames();
+  builtFromSource_ = BuildFromSourceSql(createSql_, indexSql_);
+  if (builtFromSource_) return;
+  PrepareNotNulls();
   BuildCreateTableSql();
   BuildIndexSql();
 }

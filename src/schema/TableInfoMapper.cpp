@@ -97,6 +97,11 @@ std::unique_ptr<TTableInfo> TTableInfoMapper::Map(const std::string& sourceKind,
   if (!info) throw Exception("TTableInfoMapper.Map: no source dictionary");
   info->SchemaName = destSchema;
   info->TableName = destTable;
+  // The source's own statements serve a target of the same kind only.
+  if (KindsDiffer()) {
+    info->CreateSql.clear();
+    info->IndexSql.clear();
+  }
   ConvertDefaultValuesBySourceDBType(*info);
   ConvertFieldTypes(*info);
   inferredDates_.Clear();

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "script/MigrationScript.h"
 
 #include <sqlite3.h>
@@ -691,6 +692,12 @@ TScriptReport TScriptWriter::Run() {
     const std::vector<std::string>& targets = creator->GetPreparedFieldNames();
     t.Qualified = creator->Helper().QualifiedName(opt_.Schema, t.Target);
     for (size_t k = 0; k < info->FieldNames.size(); ++k) {
+      // A table made from the source's own statement computes its
+      // generated columns itself.
+      if (creator->BuiltFromSourceSql() &&
+          std::any_of(info->GeneratedColumns.begin(), info->GeneratedColumns.end(),
+                      [&](const std::string& g) { return SchemaSameText(g, info->FieldNames[k]); }))
+        continue;
       TColumn c;
       c.Source = info->FieldNames[k];
       c.Target = k < targets.size() ? targets[k] : c.Source;

@@ -21,6 +21,10 @@ class TSqliteTableCreator : public TTableCreator {
 
  protected:
   std::unique_ptr<TDBHelper> CreateDBHelper() const override;
+  // The source table's own CREATE statement under the target's name, its
+  // indexes' statements on the target table and, for an AUTOINCREMENT
+  // table, the statements that continue its sequence from the source's.
+  bool BuildFromSourceSql(std::string& createSql, std::vector<std::string>& afterLoadSql) override;
   void FillDataTypes(std::vector<std::string>& types, std::string& defaultType) const override;
   void FillLobTypes(std::vector<std::string>& types) const override;
 };
