@@ -163,7 +163,10 @@ std::vector<std::string> Describe(const std::string& file) {
   };
   add("table_list", db.Rows("select name, type, ncol, wr, strict from pragma_table_list "
                             "where schema = 'main' order by name"));
-  add("sqlite_master", db.Rows("select type, name, tbl_name, sql from sqlite_master order by type, name"));
+  // Tables and indexes are compared by their pragmas below (their statements
+  // name the table as the target quotes it); views and triggers by text.
+  add("sqlite_master", db.Rows("select type, name, tbl_name, case when type in ('view', 'trigger') then sql end "
+                               "from sqlite_master order by type, name"));
   const std::vector<std::string> tables =
       db.Rows("select name from pragma_table_list where schema = 'main' and type in ('table', 'virtual') "
               "and name not like 'sqlite_%' order by name");

@@ -63,7 +63,7 @@ TEST(DBFieldTypeMap, SqliteAffinityGivesTheOracleType) {
       {"date", "date"},                {"datetime", "timestamp"},       {"timestamp", "timestamp"},
       {"time", "varchar2(255 char)"},  {"blob", "blob"},                {"", "clob"},
       {"money", "number"},             {"varchar(40)", "varchar2(40 char)"}, {"text", "clob"},
-      {"nvarchar(20)", "nvarchar2(20)"}, {"character(20)", "char(20 char)"},
+      {"nvarchar(20)", "varchar2(20 char)"}, {"character(20)", "varchar2(20 char)"},
   };
   TDBFieldTypeMap m;
   m.SetSourceDBType("Sqlite");

@@ -12,17 +12,17 @@ TEST(SqlText, RenamesOnlyTheNamedObjects) {
     const char* what;
     std::string got, expected;
   } cases[] = {
-      {"created table", RenameCreatedObject("CREATE TABLE t (a)", "t", "[u v]"), "CREATE TABLE [u v] (a)"},
+      {"created table", RenameCreatedObject("CREATE TABLE t (a)", "u v", "[u v]"), "CREATE TABLE [u v] (a)"},
       {"same name unchanged", RenameCreatedObject("create table \"t\" (a)", "t", "[t]"), "create table \"t\" (a)"},
-      {"if not exists and schema", RenameCreatedObject("create table if not exists main.t(a)", "t", "[u]"),
+      {"if not exists and schema", RenameCreatedObject("create table if not exists main.t(a)", "u", "[u]"),
        "create table if not exists [u](a)"},
-      {"virtual table", RenameCreatedObject("CREATE VIRTUAL TABLE docs USING fts5(a)", "docs", "[d2]"),
+      {"virtual table", RenameCreatedObject("CREATE VIRTUAL TABLE docs USING fts5(a)", "d2", "[d2]"),
        "CREATE VIRTUAL TABLE [d2] USING fts5(a)"},
       {"comment before the name",
-       RenameCreatedObject("create /* t */ table -- x\n [t] (a)", "x", "[u]"), "create /* t */ table -- x\n [u] (a)"},
-      {"index table", RenameOnTable("CREATE INDEX ix ON t (a) WHERE b = 'ON t'", "x", "[u]"),
+       RenameCreatedObject("create /* t */ table -- x\n [t] (a)", "u", "[u]"), "create /* t */ table -- x\n [u] (a)"},
+      {"index table", RenameOnTable("CREATE INDEX ix ON t (a) WHERE b = 'ON t'", "u", "[u]"),
        "CREATE INDEX ix ON [u] (a) WHERE b = 'ON t'"},
-      {"trigger table", RenameOnTable("create trigger tr after update of a, b on `t` begin select 1; end", "x", "[u]"),
+      {"trigger table", RenameOnTable("create trigger tr after update of a, b on `t` begin select 1; end", "u", "[u]"),
        "create trigger tr after update of a, b on [u] begin select 1; end"},
       {"references only",
        RenameTables("create table c (x references p(id), y text default 'p', z references \"P\")",

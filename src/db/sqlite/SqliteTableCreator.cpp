@@ -29,9 +29,11 @@ bool TSqliteTableCreator::BuildFromSourceSql(std::string& createSql, std::vector
   const TTableInfo* info = GetTableInfo();
   if (!info || SchemaTrim(info->CreateSql).empty()) return false;
   const std::string table = GetTableFullName();
-  createSql = RenameCreatedObject(info->CreateSql, info->TableName, table);
+  // The table is named as the generator names it (quoted), whatever quotes
+  // the source used.
+  createSql = RenameCreatedObject(info->CreateSql, std::string(), table);
   afterLoadSql.clear();
-  for (const auto& sql : info->IndexSql) afterLoadSql.push_back(RenameOnTable(sql, info->TableName, table));
+  for (const auto& sql : info->IndexSql) afterLoadSql.push_back(RenameOnTable(sql, std::string(), table));
   // The sequence goes on from the source's value (never back below what
   // the loaded rows took).
   if (SchemaToInt(info->SequenceValue)) {
