@@ -286,6 +286,21 @@ std::vector<std::string> TCreateDestTableCommand::ViewAndTriggerSql() {
         if (SchemaSameText(name, m) && !SchemaSameText(name, o.Name)) return m;
     return {};
   };
+  // What the copy touches: the created tables and the views left behind
+  // that read them. An object left behind is named only when it touches
+  // the copy; one over tables the run does not take is none of its business.
+  std::vector<std::string> touched;
+  for (const auto& c : created_) touched.push_back(c.SourceTable);
+  auto mentions = [](const TDBDictionary::TSchemaObject& o, const std::vector<std::string>& names) {
+    for (const auto& name : SqlNames(o.Sql))
+      for (const auto& n : names)
+        if (SchemaSameText(name, n) && !SchemaSameText(name, o.Name)) return true;
+    return o.Type == "trigger" && [&] {
+      for (const auto& n : names)
+        if (SchemaSameText(o.Table, n)) return true;
+      return false;
+    }();
+  };
   // A view left behind leaves behind what reads it, so the check repeats
   // until nothing more is dropped.
   std::vector<bool> dropped(objects.size(), false);
@@ -305,12 +320,15 @@ std::vector<std::string> TCreateDestTableCommand::ViewAndTriggerSql() {
       }
       if (table.empty() && !onMissing) continue;
       dropped[i] = true;
-      GlobalLogger().Log(llWarn, schema_msg::ObjectNotCopied(objects[i].Type, objects[i].Name,
-                                                             table.empty() ? objects[i].Table : table,
-                                                             objects[i].Sql));
+      again = true;
+      const bool touches = mentions(objects[i], touched);
+      if (touches)
+        GlobalLogger().Log(llWarn, schema_msg::ObjectNotCopied(objects[i].Type, objects[i].Name,
+                                                               table.empty() ? objects[i].Table : table,
+                                                               objects[i].Sql));
       if (objects[i].Type == "view") {
         missing.push_back(objects[i].Name);
-        again = true;
+        if (touches) touched.push_back(objects[i].Name);
       }
     }
   }

@@ -255,6 +255,12 @@ TEST_F(SchemaCopy, ViewsAndTriggersOfTablesLeftOutAreNamed) {
       ASSERT_NE(at, std::string::npos) << name << "\n" << where;
       EXPECT_NE(where.find("| CREATE ", at), std::string::npos) << where;
     }
+  // Views and triggers over none of the copied tables are none of its
+  // business: nothing is said of them.
+  const ProcResult films = test::RunExe(
+      {"copy", "sqlite_database=" + source, "target_sqlite=" + dir.Path() + "/films.db", "tables=film"}, dir.Path());
+  ASSERT_EQ(films.status, 0) << films.err;
+  EXPECT_EQ(films.err.find(schema_msg::kSchemaWarningPrefix), std::string::npos) << films.err;
 }
 
 // plan tries what it shows on an empty SQLite database: a whole schema
