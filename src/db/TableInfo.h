@@ -28,6 +28,9 @@ struct TForeignKey {
   std::vector<std::string> Columns;
   std::string RefTable;
   std::vector<std::string> RefColumns;
+  // The actions as the source declares them ("CASCADE", "SET NULL", ...);
+  // empty or "NO ACTION" when none.
+  std::string OnDelete, OnUpdate;
 };
 
 class TTableInfo {
@@ -58,6 +61,9 @@ class TTableInfo {
   // The table's last AUTOINCREMENT value (SQLite's sqlite_sequence); empty
   // when it has none.
   std::string SequenceValue;
+  // Column -> its default as an expression of the target kind, written as
+  // it is (set when a source default was translated for the target).
+  TNameValueList DefaultSql;
 };
 
 }  // namespace qm

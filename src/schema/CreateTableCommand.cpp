@@ -203,10 +203,8 @@ std::string TCreateDestTableCommand::CreateFromSourceTable(const std::string& so
   creator.SetTableInfo(info_.get());
   if (!creator.CreateTableOnly())
     throw Exception(schema_msg::kCreateTableError + info_->TableName + ": " + creator.GetLastError());
-  if (creator.BuiltFromSourceSql()) {
-    copiesSourceObjects_ = true;
-    sourceSchema_ = sourceSchema;
-  }
+  sourceSchema_ = sourceSchema;
+  if (creator.BuiltFromSourceSql()) copiesSourceObjects_ = true;
   {
     TCreated c{sourceTable, targetTable, info_->TableName, info_->SchemaName, info_->FieldNames,
                creator.GetPreparedFieldNames(), {}};
@@ -262,6 +260,21 @@ void TCreateDestTableCommand::CreateRelations() {
   if (copiesSourceObjects_ && !objectsDone_) {
     objectsDone_ = true;
     RunRaising(ViewAndTriggerSql(), true);
+  } else if (!objectsDone_ && sourceDictionary_ && !created_.empty()) {
+    // Another kind: the source's views and triggers over the created tables
+    // are SQLite's SQL, not translated; each is named with it.
+    objectsDone_ = true;
+    for (const auto& o : sourceDictionary_->GetViewsAndTriggers(sourceSchema_)) {
+      bool touches = false;
+      for (const auto& c : created_) {
+        touches = touches || (o.Type == "trigger" && SchemaSameText(o.Table, c.SourceTable));
+        for (const auto& name : SqlNames(o.Sql)) touches = touches || SchemaSameText(name, c.SourceTable);
+      }
+      if (touches)
+        GlobalLogger().Log(llWarn, schema_msg::SchemaWarning(o.Name, "the " + o.Type + " " + o.Name +
+                                                                     " is SQLite's SQL, not created on the target",
+                                                             o.Sql));
+    }
   }
 }
 

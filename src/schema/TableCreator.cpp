@@ -129,7 +129,10 @@ void TTableCreator::BuildCreateTableSql() {
     if (field_.FieldType.empty()) field_.FieldType = defaultFieldType_;
 
     sql += helper_->QuoteName(field_.Name) + " " + GetFieldTypeText(field_.FieldType);
-    if (!field_.DefaultValue.empty()) sql += GetDefaultValueClause();
+    if (info.DefaultSql.Contains(original))
+      sql += " DEFAULT " + info.DefaultSql.Value(original) + " ";
+    else if (!field_.DefaultValue.empty())
+      sql += GetDefaultValueClause();
     if (field_.NotNull) sql += " not null ";
     if (field_.AutoIncrement) {
       const std::string clause = GetAutoIncrementClause();
@@ -153,7 +156,8 @@ void TTableCreator::BuildCreateTableSql() {
   if (ForeignKeysInCreateTable())
     for (const auto& fk : info.ForeignKeys)
       sql += std::string(",") + kCrLf + "FOREIGN KEY " + CreatedColumnList(fk.Columns) + " REFERENCES " +
-             helper_->QualifiedName(info.SchemaName, fk.RefTable) + " " + QuotedList(fk.RefColumns);
+             helper_->QualifiedName(info.SchemaName, fk.RefTable) + " " + QuotedList(fk.RefColumns) +
+             ForeignKeyActions(fk);
   sql += kCrLf;
   sql += ")";
   sql += GetTableSuffix();
@@ -186,7 +190,20 @@ std::string TTableCreator::ForeignKeySql(const std::string& schema, const std::s
   const std::string name = UniqueObjectName(Utf8Cut(AdjustIndexName(SanitizeObjectName(fk.Name)), max));
   return "alter table " + helper_->QualifiedName(schema, table) + " add constraint " + name + " foreign key " +
          QuotedList(fk.Columns) + " references " + helper_->QualifiedName(schema, fk.RefTable) + " " +
-         QuotedList(fk.RefColumns);
+         QuotedList(fk.RefColumns) + ForeignKeyActions(fk);
+}
+
+std::string TTableCreator::ForeignKeyActions(const TForeignKey& fk) const {
+  std::string out;
+  auto action = [](const std::string& a) {
+    const std::string u = SchemaUpper(SchemaTrim(a));
+    return u == "NO ACTION" ? std::string() : u;
+  };
+  const std::string onDelete = action(fk.OnDelete), onUpdate = action(fk.OnUpdate);
+  if (!onDelete.empty() && (SupportsAllForeignKeyActions() || onDelete == "CASCADE" || onDelete == "SET NULL"))
+    out += " on delete " + SchemaLower(onDelete);
+  if (!onUpdate.empty() && SupportsAllForeignKeyActions()) out += " on update " + SchemaLower(onUpdate);
+  return out;
 }
 
 void TTableCreator::BuildIndexSql() {

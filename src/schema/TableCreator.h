@@ -74,6 +74,10 @@ class TTableCreator : public TObject {
   // schema; every name as the tables have it).
   virtual bool ForeignKeysInCreateTable() const { return false; }
   std::string ForeignKeySql(const std::string& schema, const std::string& table, const TForeignKey& fk);
+  // " on delete ..." / " on update ..." of a relation as far as the kind has
+  // them (all of them, or ON DELETE CASCADE and SET NULL only).
+  std::string ForeignKeyActions(const TForeignKey& fk) const;
+  virtual bool SupportsAllForeignKeyActions() const { return false; }
 
   // Kind-specific answers.
   virtual void BeforeExecute() {}

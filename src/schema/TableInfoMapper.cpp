@@ -5,6 +5,7 @@
 #include "log/Exception.h"
 #include "log/Log.h"
 #include "schema/Messages.h"
+#include "schema/OracleFromSqlite.h"
 #include "schema/SchemaUtil.h"
 #include "schema/TextTypeInference.h"
 
@@ -97,6 +98,14 @@ std::unique_ptr<TTableInfo> TTableInfoMapper::Map(const std::string& sourceKind,
   if (!info) throw Exception("TTableInfoMapper.Map: no source dictionary");
   info->SchemaName = destSchema;
   info->TableName = destTable;
+  // An SQLite table for Oracle: what its own statement says that Oracle
+  // does not carry is named, and its defaults are translated below.
+  const bool oracleFromSqlite = sourceKey_ == "sqlite" && destKey_ == "oracle" && !LiteralTypeMap();
+  TNameValueList sourceDefaults;
+  if (oracleFromSqlite) {
+    for (const auto& line : OracleSchemaLosses(sourceTable, *info)) GlobalLogger().Log(llWarn, line);
+    sourceDefaults = info->DefaultValues;
+  }
   // The source's own statements serve a target of the same kind only.
   if (KindsDiffer()) {
     info->CreateSql.clear();
@@ -109,8 +118,24 @@ std::unique_ptr<TTableInfo> TTableInfoMapper::Map(const std::string& sourceKind,
     TypeTextColumnsFromValues(*info, sourceSchema, sourceTable);
   if (destKey_ == "oracle" && KindsDiffer() && !LiteralTypeMap() && textLengths_)
     SizeTextColumns(*info, sourceSchema, sourceTable);
+  if (oracleFromSqlite && valueScan_) KeepEmptyTextsLoadable(*info, sourceSchema, sourceTable);
   AdjustDestFieldTypes(*info);
   ConvertDefaultValuesByDestDBType(*info);
+  if (oracleFromSqlite) {
+    for (const auto& [column, raw] : sourceDefaults.Entries()) {
+      if (SchemaTrim(raw).empty()) continue;
+      std::string sql;
+      if (OracleDefaultFromSqlite(raw, info->FieldTypes.Value(column), sql)) {
+        info->DefaultSql.SetValue(column, sql);
+      } else {
+        info->DefaultValues.Remove(column);
+        GlobalLogger().Log(llWarn, schema_msg::SchemaWarning(sourceTable, "the default of column " + column +
+                                                                             " has no " + info->FieldTypes.Value(column) +
+                                                                             " form, not carried",
+                                                             "DEFAULT " + raw));
+      }
+    }
+  }
   RemoveLobIndexes(*info);
   return info;
 }
@@ -301,6 +326,36 @@ void TTableInfoMapper::TypeTextColumnsFromValues(TTableInfo& info, const std::st
                         (r.DateFormat.empty() ? std::string() : " (" + r.DateFormat + ")"));
     info.FieldTypes.SetValue(columns[i], r.Type);
     if (!r.DateFormat.empty()) inferredDates_.SetValue(columns[i], r.DateFormat);
+  }
+}
+
+void TTableInfoMapper::KeepEmptyTextsLoadable(TTableInfo& info, const std::string& sourceSchema,
+                                              const std::string& sourceTable) const {
+  // Oracle stores '' as NULL: a NOT NULL text column that holds '' would
+  // refuse those rows.
+  std::vector<std::string> columns;
+  for (const auto& name : info.FieldNames) {
+    const std::string t = SchemaLower(info.FieldTypes.Value(name));
+    const bool text = SchemaContains(t, "char") || t == "clob" || t == "nclob";
+    if (text && ReadFlag(info.NotNulls.Value(name))) columns.push_back(name);
+  }
+  if (columns.empty()) return;
+  std::vector<bool> empty(columns.size(), false);
+  if (!valueScan_(sourceSchema, sourceTable, columns,
+                  [&empty](size_t column, std::string_view value) {
+                    if (value.empty()) empty[column] = true;
+                  }))
+    return;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (!empty[i]) continue;
+    const bool key = ReadFlag(info.PrimaryKeys.Value(columns[i]));
+    if (!key) info.NotNulls.SetValue(columns[i], "0");
+    GlobalLogger().Log(llWarn, schema_msg::SchemaWarning(
+                                   sourceTable,
+                                   "column " + columns[i] + " is NOT NULL and holds empty texts, which Oracle stores as NULL: " +
+                                       (key ? std::string("it is a key column, so those rows will be refused")
+                                            : std::string("created without NOT NULL")),
+                                   std::string()));
   }
 }
 

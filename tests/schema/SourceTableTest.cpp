@@ -115,7 +115,7 @@ TEST_F(SourceTableTest, OracleStatementsFromSqliteTables) {
             "\"id\" number(19) not null ,\r\n"
             "\"code\" varchar2(10 char) not null ,\r\n"
             "\"name\" varchar2(300 char),\r\n"
-            "\"created\" timestamp DEFAULT CURRENT_TIMESTAMP ,\r\n"
+            "\"created\" timestamp DEFAULT SYS_EXTRACT_UTC(SYSTIMESTAMP) ,\r\n"
             "CONSTRAINT pk_CUSTOMERS PRIMARY KEY(\"id\")\r\n"
             ")");
   EXPECT_EQ(exec.Statements[1],

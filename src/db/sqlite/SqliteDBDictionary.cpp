@@ -243,7 +243,8 @@ void TSqliteDBDictionary::GetConstraints(const std::string& schema, const std::s
     // Relations: rows (id, seq, table, from, to); a missing "to" names the
     // referenced table's key.
     TUniQuery q(Connection);
-    q.SetSQL("SELECT id, \"table\", \"from\", \"to\" FROM pragma_foreign_key_list(:table_name) ORDER BY id, seq");
+    q.SetSQL("SELECT id, \"table\", \"from\", \"to\", on_delete, on_update FROM pragma_foreign_key_list(:table_name) "
+             "ORDER BY id, seq");
     q.ParamByName("table_name").SetAsString(table);
     q.Open();
     std::string lastId;
@@ -253,6 +254,8 @@ void TSqliteDBDictionary::GetConstraints(const std::string& schema, const std::s
         info.ForeignKeys.push_back({});
         info.ForeignKeys.back().Name = "fk_" + table + "_" + std::to_string(info.ForeignKeys.size());
         info.ForeignKeys.back().RefTable = q.Fields(1).AsString();
+        info.ForeignKeys.back().OnDelete = q.Fields(4).AsString();
+        info.ForeignKeys.back().OnUpdate = q.Fields(5).AsString();
         lastId = id;
       }
       TForeignKey& fk = info.ForeignKeys.back();

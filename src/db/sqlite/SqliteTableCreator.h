@@ -17,6 +17,7 @@ class TSqliteTableCreator : public TTableCreator {
   // behind UNIQUE constraints carry them): such names get the prefix "ix_".
   bool SupportsPartialIndexes() const override { return true; }
   bool ForeignKeysInCreateTable() const override { return true; }
+  bool SupportsAllForeignKeyActions() const override { return true; }
   std::string AdjustIndexName(const std::string& name) const override;
 
  protected:
