@@ -150,8 +150,10 @@ void TCmdLineProcessor::WriteRunLog(const std::string& text, bool error) {
   std::lock_guard<std::recursive_mutex> guard(LogLock());
   // What the target's schema does not get is said on standard error too,
   // whatever quiet asks: it is something that went wrong.
-  if (text.rfind(std::string(LogLevelTag(llWarn)) + schema_msg::kSchemaWarningPrefix, 0) == 0)
+  if (text.rfind(std::string(LogLevelTag(llWarn)) + schema_msg::kSchemaWarningPrefix, 0) == 0) {
     *Err << cmdmsg::kWarningPrefix << Untagged(text) << std::endl;
+    Report.SchemaWarnings.push_back(Untagged(text));
+  }
   if (!LogFile.empty()) {
     try {
       AppendLogLine(LogFile, text);

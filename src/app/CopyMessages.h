@@ -35,6 +35,10 @@ inline constexpr const char* kSaveExtension = "save names a session file of many
 
 // Run errors (exit status 1).
 inline std::string SourceMissing(const std::string& f) { return "SQLite database not found: " + f; }
+inline std::string StrictSchemaRefused(int warnings) {
+  return "strict_schema=1: the run was refused, the target's schema would lose " + std::to_string(warnings) +
+         " feature(s) of the source (see the schema report's lines)";
+}
 inline std::string TablesExist(const std::string& tables) {
   return "load=create makes new tables only, and the target already has: " + tables +
          " (use load=append, replace, update or upsert to load them)";
@@ -64,6 +68,7 @@ inline constexpr const char* kFormat = "format: ";
 inline constexpr const char* kScriptFile = "  rows go to the SQL script: ";
 inline constexpr const char* kRelations = "relations added after all rows:";
 inline constexpr const char* kCannotPlan = "  cannot be planned: ";
+inline constexpr const char* kSchemaReport = "schema report (what the targets will not get):";
 // A statement of the plan that an empty SQLite database refuses.
 inline std::string PlanStatementFailed(const std::string& statement, const std::string& reason) {
   return "statement refused by SQLite: " + reason + "\n    " + statement;

@@ -10,6 +10,8 @@
 #include "app/CopyMessages.h"
 #include "db/DBDictionary.h"
 #include "log/Exception.h"
+#include "log/Log.h"
+#include "schema/Messages.h"
 #include "platform/TextUtil.h"
 #include "registry/factory/DBObjectFactory.h"
 #include "session/ConvertSession.h"
@@ -109,6 +111,13 @@ std::string FirstFailingStatement(const std::vector<std::string>& statements) {
 
 int WriteSessionPlan(TConvertSession& session, const std::string& what, std::ostream& out) {
   const TSessionSides& sides = SessionSides();
+  // What the targets' schemas would not get, said at the end.
+  TMemoryLogAppender warnings(llWarn, 0);
+  GlobalLogger().AddAppender(&warnings);
+  struct Detach {
+    TMemoryLogAppender& a;
+    ~Detach() { GlobalLogger().RemoveAppender(&a); }
+  } detach{warnings};
   out << copy_msg::PlanHeading(what, session.ConvertTypeOptions->ConvertType) << "\n";
   if (sides.Source && sides.Source->GetConnection())
     out << cmdmsg::SideUsed("source", sides.Source->GetDBType(), sides.Source->GetConnection()->Database) << "\n";
@@ -203,6 +212,16 @@ int WriteSessionPlan(TConvertSession& session, const std::string& what, std::ost
         out << "\n" << error << "\n";
       }
     }
+  }
+  const std::string schemaLine = std::string(LogLevelTag(llWarn)) + schema_msg::kSchemaWarningPrefix;
+  bool headed = false;
+  for (const auto& line : warnings.Lines) {
+    // Kept lines are "time<TAB>tag text".
+    const size_t at = line.find(schemaLine);
+    if (at == std::string::npos) continue;
+    if (!headed) out << "\n" << copy_msg::kSchemaReport << "\n";
+    headed = true;
+    out << "    " << line.substr(at + std::string(LogLevelTag(llWarn)).size()) << "\n";
   }
   out << "\n" << copy_msg::PlanEnd(count, failed) << "\n";
   return failed;

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "app/CopyMessages.h"
 #include "e2e/RunExe.h"
 #include "schema/Messages.h"
+#include "support/MiniJson.h"
 #include "support/SqliteFile.h"
 #include "support/TestSupport.h"
 
@@ -241,9 +243,17 @@ TEST_F(SchemaCopy, ViewsAndTriggersOfTablesLeftOutAreNamed) {
   const std::string target = dir.Path() + "/actors.db";
   const std::string log = dir.Path() + "/run.log";
   Db(source).Exec(kCorpus[4].sql);
-  const ProcResult r = test::RunExe(
-      {"copy", "sqlite_database=" + source, "target_sqlite=" + target, "tables=actor", "logfile=" + log}, dir.Path());
+  const std::string summary = dir.Path() + "/summary.json";
+  const ProcResult r = test::RunExe({"copy", "sqlite_database=" + source, "target_sqlite=" + target, "tables=actor",
+                                     "logfile=" + log, "summary=" + summary, "quiet=1"},
+                                    dir.Path());
   ASSERT_EQ(r.status, 0) << r.err;
+  // ... and in the summary, one entry each
+  const test::Json json = test::JsonReader::Parse(ReadFileBytes(summary));
+  ASSERT_EQ(json["schema_warnings"].items.size(), 3u) << ReadFileBytes(summary);
+  EXPECT_EQ(json["schema_warnings"][0].Str().rfind(std::string(schema_msg::kSchemaWarningPrefix) + "actor_info: ", 0),
+            0u)
+      << ReadFileBytes(summary);
   EXPECT_EQ(Db(target).Rows("select type, name from sqlite_master where type in ('view', 'trigger') order by name"),
             (std::vector<std::string>{"trigger|actor_trigger_au"}));
   // In the log and on standard error, each with its source SQL.
@@ -255,12 +265,72 @@ TEST_F(SchemaCopy, ViewsAndTriggersOfTablesLeftOutAreNamed) {
       ASSERT_NE(at, std::string::npos) << name << "\n" << where;
       EXPECT_NE(where.find("| CREATE ", at), std::string::npos) << where;
     }
+  // A plan says the same in its schema report.
+  const ProcResult plan = test::RunExe({"copy", "sqlite_database=" + source, "target_sqlite=" + dir.Path() + "/p.db",
+                                        "tables=actor", "plan=1"},
+                                       dir.Path());
+  EXPECT_EQ(plan.status, 0) << plan.err;
+  const size_t heading = plan.out.find(copy_msg::kSchemaReport);
+  ASSERT_NE(heading, std::string::npos) << plan.out;
+  EXPECT_NE(plan.out.find(std::string("    ") + schema_msg::kSchemaWarningPrefix + "actor_info: ", heading),
+            std::string::npos)
+      << plan.out;
   // Views and triggers over none of the copied tables are none of its
   // business: nothing is said of them.
   const ProcResult films = test::RunExe(
       {"copy", "sqlite_database=" + source, "target_sqlite=" + dir.Path() + "/films.db", "tables=film"}, dir.Path());
   ASSERT_EQ(films.status, 0) << films.err;
   EXPECT_EQ(films.err.find(schema_msg::kSchemaWarningPrefix), std::string::npos) << films.err;
+}
+
+// strict_schema=1 refuses a run whose targets would lose anything, before
+// a table is made; a faithful copy runs as ever.
+TEST_F(SchemaCopy, StrictSchemaRefusesALossyRunBeforeWriting) {
+  const std::string source = dir.Path() + "/rental.db";
+  Db(source).Exec(kCorpus[4].sql);
+  struct Case {
+    std::vector<std::string> more;
+    int status;
+    std::vector<std::string> tables;
+  } cases[] = {
+      {{"tables=actor"}, 1, {}},
+      {{}, 0, {"actor", "film", "film_actor", "sqlite_sequence"}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string target = dir.Path() + "/strict" + std::to_string(++n) + ".db";
+    std::vector<std::string> args{"copy", "sqlite_database=" + source, "target_sqlite=" + target, "strict_schema=1"};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    const ProcResult r = test::RunExe(args, dir.Path());
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(Db(target).Rows("select name from sqlite_master where type = 'table' order by name"), c.tables);
+    EXPECT_EQ(r.err.find(copy_msg::StrictSchemaRefused(3)) != std::string::npos, c.status == 1) << r.err;
+  }
+}
+
+// An Oracle script says in its header what its tables do not get, and on
+// 12.2 names an AUTOINCREMENT key becomes an identity column going on after
+// the source's last value.
+TEST_F(SchemaCopy, AnOracleScriptNamesItsLossesInItsHeader) {
+  const std::string source = dir.Path() + "/music.db";
+  Db(source).Exec(kCorpus[3].sql);
+  Db(source).Exec("create table notes (id integer primary key, body text check (length(body) < 100));");
+  const std::string script = dir.Path() + "/music.sql";
+  const ProcResult r = test::RunExe(
+      {"script", "sqlite_database=" + source, "script=" + script, "data=none", "identifier_limit=128"}, dir.Path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string text = ReadFileBytes(script);
+  const size_t header = text.find("-- schema report");
+  const size_t firstStatement = text.find("create table");
+  ASSERT_NE(header, std::string::npos) << text;
+  EXPECT_LT(header, firstStatement) << text;
+  EXPECT_NE(text.find("-- Schema: notes: a CHECK constraint, not carried | check (length(body) < 100)"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\"TrackId\" number(19) GENERATED BY DEFAULT AS IDENTITY (START WITH 41) not null"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("on delete cascade"), std::string::npos) << text;
 }
 
 // plan tries what it shows on an empty SQLite database: a whole schema
