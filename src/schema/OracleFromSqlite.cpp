@@ -211,6 +211,15 @@ bool OracleDefaultFromSqlite(const std::string& sqliteDefault, const std::string
 
 std::vector<std::string> OracleSchemaLosses(const std::string& table, const TTableInfo& info) {
   std::vector<std::string> out;
+  // A case-insensitive index is case-sensitive on Oracle.
+  for (const auto& sql : info.IndexSql) {
+    const std::vector<TSqlToken> tokens = SqlTokens(sql);
+    for (size_t k = 0; k + 1 < tokens.size(); ++k)
+      if (tokens[k].Kind == TSqlToken::TKind::Word && SchemaSameText(tokens[k].Text, "collate")) {
+        out.push_back(schema_msg::SchemaWarning(table, "an index with COLLATE, created without it", sql));
+        break;
+      }
+  }
   if (info.VirtualTable)
     out.push_back(schema_msg::SchemaWarning(table, "a virtual table, created as a plain table", info.CreateSql));
   const std::vector<TSqlToken> tokens = SqlTokens(info.CreateSql);

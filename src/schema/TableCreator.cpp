@@ -223,6 +223,9 @@ void TTableCreator::BuildIndexSql() {
     if (expression) {
       // An index over an expression has no column name to recreate it with.
       GlobalLogger().Log(llWarn, schema_msg::kExpressionIndexSkipped + e.first);
+      GlobalLogger().Log(llWarn, schema_msg::SchemaWarning(info.TableName, "index " + e.first +
+                                                                               " over an expression, not carried",
+                                                           std::string()));
       continue;
     }
     // A partial index keeps its condition where the kind has partial
@@ -234,9 +237,15 @@ void TTableCreator::BuildIndexSql() {
       if (!SupportsPartialIndexes() || where.empty() || SchemaContains(where, ";")) {
         if (unique) {
           GlobalLogger().Log(llWarn, schema_msg::kPartialIndexSkipped + e.first);
+          GlobalLogger().Log(llWarn, schema_msg::SchemaWarning(info.TableName, "partial unique index " + e.first +
+                                                                                   ", not carried",
+                                                               "WHERE " + where));
           continue;
         }
         GlobalLogger().Log(llWarn, schema_msg::kPartialIndexFull + e.first);
+        GlobalLogger().Log(llWarn, schema_msg::SchemaWarning(info.TableName, "partial index " + e.first +
+                                                                                 ", created over all rows",
+                                                             "WHERE " + where));
         where.clear();
       }
     }

@@ -373,6 +373,9 @@ void TTableInfoMapper::RemoveLobIndexes(TTableInfo& info) const {
       for (const auto& c : SchemaSplit(info.IndexFields.ValueAt(i), ','))
         if (isLob(c)) {
           GlobalLogger().Log(llWarn, schema_msg::kLobIndexSkipped + index + " (" + SchemaTrim(c) + ")");
+          GlobalLogger().Log(llWarn, schema_msg::SchemaWarning(info.TableName, "index " + index + " over the LOB column " +
+                                                                                   SchemaTrim(c) + ", not carried",
+                                                               std::string()));
           info.IndexFields.Remove(index);
           info.IndexTypes.Remove(index);
           break;
@@ -384,6 +387,9 @@ void TTableInfoMapper::RemoveLobIndexes(TTableInfo& info) const {
       if (ReadFlag(e.second) && isLob(e.first)) lobKey = e.first;
     if (!lobKey.empty()) {
       GlobalLogger().Log(llWarn, schema_msg::kLobKeySkipped + lobKey);
+      GlobalLogger().Log(llWarn, schema_msg::SchemaWarning(info.TableName, "primary key over the LOB column " + lobKey +
+                                                                               ", not carried",
+                                                           std::string()));
       for (const auto& e : keys) info.PrimaryKeys.SetValue(e.first, "0");
     }
     for (const auto& e : info.AutoIncrements.Entries())

@@ -44,6 +44,7 @@ const ReportCase kCases[] = {
      {"Schema: products: the default of column odd has no blob form, not carried | DEFAULT x'00'"}},
     {"rules and relations",
      R"(create table parent (id integer primary key, code text collate nocase unique);
+        create unique index code_nocase on parent (code collate nocase);
         create table child (id integer primary key,
           parent_id integer references parent (id) on delete cascade on update cascade,
           other_id integer references parent (id) on delete set null,
@@ -54,17 +55,22 @@ const ReportCase kCases[] = {
      {"on update"},
      {"Schema: child: a CHECK constraint, not carried | check (qty > 0)",
       "Schema: parent: COLLATE nocase, not carried (Oracle compares as binary) | collate nocase",
+      "Schema: parent: an index with COLLATE, created without it | CREATE UNIQUE INDEX code_nocase",
       "Schema: child: ON UPDATE CASCADE of the relation to parent, not carried",
       "Schema: child: generated column total, created as a plain column with its values",
       "Schema: child_view: the view child_view is SQLite's SQL, not created on the target | CREATE VIEW child_view",
       "Schema: child_trigger: the trigger child_trigger is SQLite's SQL, not created on the target"}},
     {"NULLs in unique columns, empty texts in NOT NULL columns",
      R"(create table people (id integer primary key, nick text unique, name text not null, code text not null);
+        create index people_lower on people (lower(name));
+        create unique index people_live on people (code) where code <> 'x';
         insert into people values (1, null, '', 'a'), (2, null, 'b', 'c'))",
      {"\"nick\" varchar2(255 char),", "\"name\" varchar2(10 char),", "\"code\" varchar2(10 char) not null"},
      {"\"nick\" varchar2(255 char) not null", "\"name\" varchar2(10 char) not null"},
      {"Schema: people: column name is NOT NULL and holds empty texts, which Oracle stores as NULL: created without "
-      "NOT NULL"}},
+      "NOT NULL",
+      "Schema: people: index people_lower over an expression, not carried",
+      "Schema: people: partial unique index people_live, not carried | WHERE code <> 'x'"}},
     {"virtual tables",
      R"(create virtual table docs using fts5(title, body); insert into docs values ('a', 'b'))",
      {"create table \"docs\""},
