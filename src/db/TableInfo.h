@@ -64,6 +64,12 @@ class TTableInfo {
   // Column -> its default as an expression of the target kind, written as
   // it is (set when a source default was translated for the target).
   TNameValueList DefaultSql;
+  // Columns that hold 0 and 1 only (an SQLite BOOLEAN for a kind without
+  // one): the generator adds CHECK (column IN (0, 1)).
+  std::vector<std::string> FlagColumns;
+  // Indexes whose key columns compare without regard to case: index name
+  // -> "NOCASE".
+  TNameValueList IndexCollations;
 };
 
 }  // namespace qm

@@ -214,8 +214,10 @@ std::vector<std::string> OracleSchemaLosses(const std::string& table, const TTab
   // A case-insensitive index is case-sensitive on Oracle.
   for (const auto& sql : info.IndexSql) {
     const std::vector<TSqlToken> tokens = SqlTokens(sql);
-    for (size_t k = 0; k + 1 < tokens.size(); ++k)
-      if (tokens[k].Kind == TSqlToken::TKind::Word && SchemaSameText(tokens[k].Text, "collate")) {
+    // NOCASE is carried by an index over UPPER() of the text columns.
+    for (size_t k = 0; k + 2 < tokens.size(); ++k)
+      if (tokens[k].Kind == TSqlToken::TKind::Word && SchemaSameText(tokens[k].Text, "collate") &&
+          !SchemaSameText(tokens[k + 2].Text, "nocase")) {
         out.push_back(schema_msg::SchemaWarning(table, "an index with COLLATE, created without it", sql));
         break;
       }

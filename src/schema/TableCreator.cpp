@@ -153,6 +153,10 @@ void TTableCreator::BuildCreateTableSql() {
     sql = SchemaTrim(sql);
     if (!sql.empty() && sql.back() == ',') sql.pop_back();
   }
+  for (const auto& column : info.FlagColumns) {
+    const std::string list = CreatedColumnList({column});  // "(name)"
+    sql += std::string(",") + kCrLf + "CHECK (" + list.substr(1, list.size() - 2) + " IN (0, 1))";
+  }
   if (ForeignKeysInCreateTable())
     for (const auto& fk : info.ForeignKeys)
       sql += std::string(",") + kCrLf + "FOREIGN KEY " + CreatedColumnList(fk.Columns) + " REFERENCES " +
@@ -267,7 +271,10 @@ void TTableCreator::BuildIndexSql() {
           break;
         }
       if (!quoted.empty()) quoted += ",";
-      quoted += helper_->QuoteName(column);
+      const bool upper = NoCaseIndexOverUpper() && info.IndexCollations.Value(e.first) == "NOCASE" &&
+                         !IsLobType(info.FieldTypes.Value(SchemaTrim(c))) &&
+                         SchemaContains(SchemaLower(info.FieldTypes.Value(SchemaTrim(c))), "char");
+      quoted += upper ? "UPPER(" + helper_->QuoteName(column) + ")" : helper_->QuoteName(column);
     }
     indexSql_.push_back(std::string("create ") + (unique ? "unique " : "") + "index " + name + " on " +
                         GetTableFullName() + " (" + quoted + ")" + (where.empty() ? "" : " WHERE " + where));

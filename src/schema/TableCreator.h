@@ -78,6 +78,9 @@ class TTableCreator : public TObject {
   // them (all of them, or ON DELETE CASCADE and SET NULL only).
   std::string ForeignKeyActions(const TForeignKey& fk) const;
   virtual bool SupportsAllForeignKeyActions() const { return false; }
+  // Kinds without case-insensitive collations build a NOCASE index over
+  // UPPER() of its columns.
+  virtual bool NoCaseIndexOverUpper() const { return false; }
 
   // Kind-specific answers.
   virtual void BeforeExecute() {}

@@ -105,6 +105,12 @@ std::unique_ptr<TTableInfo> TTableInfoMapper::Map(const std::string& sourceKind,
   if (oracleFromSqlite) {
     for (const auto& line : OracleSchemaLosses(sourceTable, *info)) GlobalLogger().Log(llWarn, line);
     sourceDefaults = info->DefaultValues;
+    // A BOOLEAN holds 0 and 1 only, as SQLite's TRUE and FALSE are.
+    for (const auto& name : info->FieldNames) {
+      const std::string t = SchemaLower(SchemaTrim(info->FieldTypes.Value(name)));
+      const std::string base = SchemaTrim(t.substr(0, t.find('(')));
+      if (base == "boolean" || base == "bool") info->FlagColumns.push_back(name);
+    }
   }
   // The source's own statements serve a target of the same kind only.
   if (KindsDiffer()) {

@@ -38,6 +38,7 @@ const ReportCase kCases[] = {
       "DEFAULT TO_CHAR(SYS_EXTRACT_UTC(SYSTIMESTAMP), 'YYYY-MM-DD HH24:MI:SS') ",
       "\"day\" date DEFAULT TRUNC(CAST(SYS_EXTRACT_UTC(SYSTIMESTAMP) AS DATE)) ", "\"two\" number(19) DEFAULT (1+1) ",
       "\"yes\" number(1) DEFAULT 1 ", "\"epoch\" number(19) DEFAULT TRUNC((CAST(SYS_EXTRACT_UTC(SYSTIMESTAMP) AS DATE)",
+      "CHECK (\"yes\" IN (0, 1))",
       "\"fixed\" date DEFAULT DATE '2020-01-31' ", "\"at\" timestamp DEFAULT TIMESTAMP '2020-01-31 10:11:12.5' ",
       "DEFAULT 'O''Neil' ", "\"local\" timestamp DEFAULT SYSTIMESTAMP "},
      {"sysdate", "'current_timestamp'", "'now'", "'1+1'", "'%s'", "\"odd\" blob DEFAULT"},
@@ -45,17 +46,20 @@ const ReportCase kCases[] = {
     {"rules and relations",
      R"(create table parent (id integer primary key, code text collate nocase unique);
         create unique index code_nocase on parent (code collate nocase);
+        create index code_rtrim on parent (code collate rtrim);
         create table child (id integer primary key,
           parent_id integer references parent (id) on delete cascade on update cascade,
           other_id integer references parent (id) on delete set null,
           qty integer check (qty > 0), total real generated always as (qty * 2) stored);
         create view child_view as select * from child;
         create trigger child_trigger after insert on child begin select 1; end;)",
-     {"references \"parent\" (\"id\") on delete cascade", "references \"parent\" (\"id\") on delete set null"},
+     {"references \"parent\" (\"id\") on delete cascade", "references \"parent\" (\"id\") on delete set null",
+      "create unique index code_nocase_parent on \"parent\" (UPPER(\"code\"))"},
      {"on update"},
      {"Schema: child: a CHECK constraint, not carried | check (qty > 0)",
       "Schema: parent: COLLATE nocase, not carried (Oracle compares as binary) | collate nocase",
-      "Schema: parent: an index with COLLATE, created without it | CREATE UNIQUE INDEX code_nocase",
+
+      "Schema: parent: an index with COLLATE, created without it | CREATE INDEX code_rtrim",
       "Schema: child: ON UPDATE CASCADE of the relation to parent, not carried",
       "Schema: child: generated column total, created as a plain column with its values",
       "Schema: child_view: the view child_view is SQLite's SQL, not created on the target | CREATE VIEW child_view",

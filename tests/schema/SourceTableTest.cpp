@@ -84,7 +84,8 @@ TEST_F(SourceTableTest, OracleStatementsFromSqliteTables) {
             "\"status\" varchar2(10 char) DEFAULT 'OPEN' ,\r\n"
             "\"note\" varchar2(20 char) DEFAULT 'Hello (world)' ,\r\n"
             "\"active\" number(1) DEFAULT 1 ,\r\n"
-            "CONSTRAINT pk_OrderDetails PRIMARY KEY(\"order id\",\"line no\")\r\n"
+            "CONSTRAINT pk_OrderDetails PRIMARY KEY(\"order id\",\"line no\"),\r\n"
+            "CHECK (\"active\" IN (0, 1))\r\n"
             ")");
   cmd.CreateIndexes();
   // the expression index and the partial unique index cannot be recreated

@@ -30,6 +30,7 @@ class TOracleTableCreator : public TTableCreator {
   std::string GetDefaultValueClause() const override;
   std::string GetAutoIncrementClause() const override { return std::string(); }
   bool IndexNamesPerTable() const override { return false; }
+  bool NoCaseIndexOverUpper() const override { return true; }
   int GetMaxTableNameLength() const override { return maxIdentifier_; }
   int GetMaxFieldNameLength() const override { return maxIdentifier_; }
   std::string NormalizeName(const std::string& name) const override;

@@ -177,6 +177,14 @@ void TSqliteDBDictionary::GetIndexes(const std::string& schema, const std::strin
     expressions.push_back(name);
   }
   q.Close();
+  // Case-insensitive key columns.
+  for (const auto& index : expressions) {
+    TUniQuery x(Connection);
+    x.SetSQL("SELECT count(*) FROM pragma_index_xinfo(:index_name) WHERE key = 1 AND coll = 'NOCASE' COLLATE NOCASE");
+    x.ParamByName("index_name").SetAsString(index);
+    x.Open();
+    if (!x.Eof() && x.Fields(0).AsString() != "0") info.IndexCollations.SetValue(index, "NOCASE");
+  }
   // Expression columns (cid -2) have no column name to recreate them with.
   for (const auto& index : expressions) {
     TUniQuery x(Connection);
