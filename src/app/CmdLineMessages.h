@@ -93,6 +93,7 @@ inline std::string TargetKindFromSession(const std::string& kind) {
   return "target database kind from the session file: " + kind;
 }
 inline constexpr const char* kErrorPrefix = "quernmill: ";
+inline constexpr const char* kWarningPrefix = "quernmill: warning: ";
 // The environment variables that hold the passwords of a command-line run.
 inline constexpr const char* kSourcePasswordVariable = "QUERNMILL_SOURCE_PASSWORD";
 inline constexpr const char* kTargetPasswordVariable = "QUERNMILL_TARGET_PASSWORD";

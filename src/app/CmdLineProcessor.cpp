@@ -1,4 +1,5 @@
 #include "app/CmdLineProcessor.h"
+#include "schema/Messages.h"
 
 #include "platform/AsciiText.h"
 
@@ -153,6 +154,12 @@ void TCmdLineProcessor::Log(int level, const std::string& text) {
 
 void TCmdLineProcessor::WriteRunLog(const std::string& text, bool error) {
   std::lock_guard<std::recursive_mutex> guard(LogLock());
+  // What the target's schema does not get is said on standard error too,
+  // whatever quiet asks: it is something that went wrong.
+  if (text.rfind(std::string(LogLevelTag(llWarn)) + schema_msg::kSchemaWarningPrefix, 0) == 0) {
+    *Err << cmdmsg::kWarningPrefix << Untagged(text) << std::endl;
+    Report.SchemaWarnings.push_back(Untagged(text));
+  }
   if (!LogFile.empty()) {
     try {
       AppendLogLine(LogFile, text);
@@ -323,11 +330,11 @@ bool TCmdLineProcessor::Prepare() {
       return false;
     }
   }
-  // The run's own lines at info level; every error line of the program
-  // (the global logger) as well.
+  // The run's own lines at info level; every warning and error line of the
+  // program (the global logger) as well.
   FileAppender = std::make_unique<TRunLogAppender>(*this, llInfo);
   Logger->AddAppender(FileAppender.get());
-  GlobalAppender = std::make_unique<TRunLogAppender>(*this, llError);
+  GlobalAppender = std::make_unique<TRunLogAppender>(*this, llWarn);
   GlobalLogger().AddAppender(GlobalAppender.get());
   return true;
 }

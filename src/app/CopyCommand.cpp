@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 
 #include "app/CheckCommand.h"
 #include "app/CmdLineMessages.h"
@@ -15,6 +16,8 @@
 #include "db/DBDictionary.h"
 #include "db/DBLogon.h"
 #include "log/Exception.h"
+#include "log/Log.h"
+#include "schema/Messages.h"
 #include "platform/AsciiText.h"
 #include "platform/IniFile.h"
 #include "platform/StopSignals.h"
@@ -145,6 +148,8 @@ std::string CheckCopyArguments(const std::vector<std::string>& args, TCopySpec* 
     } else if (name == "verify") {
       if (value != "0" && value != "1") return copy_msg::BadFlag(name, value);
       verify = value == "1";
+    } else if (name == "strict_schema") {
+      if (value != "0" && value != "1") return copy_msg::BadFlag(name, value);
     } else if (IsLogonArgument(name)) {
       haveSource = haveSource || (name == "sqlite_database" && !value.empty());
       haveSqlite = haveSqlite || (name == cmdmsg::kTargetSqliteArg && !value.empty());
@@ -295,6 +300,29 @@ bool TCopyCmdLineProcessor::Process() {
     throw;
   }
   if (plan) return RunPlan(*session, copy_msg::kCopyRun);
+  if (Param("strict_schema") == "1") {
+    // The run's plan, made first on a session of its own: any line of the
+    // schema report refuses the run before a table is made or a row written.
+    std::unique_ptr<TConvertSession> probe = BuildCopySession(factory_, job);
+    TMemoryLogAppender warnings(llWarn, 0);
+    GlobalLogger().AddAppender(&warnings);
+    std::ostringstream discard;
+    try {
+      WriteSessionPlan(*probe, copy_msg::kCopyRun, discard);
+    } catch (...) {
+      GlobalLogger().RemoveAppender(&warnings);
+      throw;
+    }
+    GlobalLogger().RemoveAppender(&warnings);
+    int count = 0;
+    for (const auto& line : warnings.Lines)
+      if (line.find(schema_msg::kSchemaWarningPrefix) != std::string::npos) ++count;
+    if (count > 0) {
+      LogError(copy_msg::StrictSchemaRefused(count));
+      NoteOutcome(TRunOutcome::Failed);
+      return true;
+    }
+  }
   if (Param("verify") == "1" && !AfterLoad)
     AfterLoad = [this](TConvertSession& loaded) { return VerifySession(loaded, *Out); };
   return RunCopy(std::move(session));

@@ -38,6 +38,10 @@ inline std::string SourceMissing(const std::string& f) { return "SQLite database
 inline std::string SourceIsFolder(const std::string& f) {
   return "the source is a folder, not an SQLite database file: " + f;
 }
+inline std::string StrictSchemaRefused(int warnings) {
+  return "strict_schema=1: the run was refused, the target's schema would lose " + std::to_string(warnings) +
+         " feature(s) of the source (see the schema report's lines)";
+}
 inline std::string TablesExist(const std::string& tables) {
   return "load=create makes new tables only, and the target already has: " + tables +
          " (use load=append, replace, update or upsert to load them)";
@@ -76,6 +80,11 @@ inline constexpr const char* kFormat = "format: ";
 inline constexpr const char* kScriptFile = "  rows go to the SQL script: ";
 inline constexpr const char* kRelations = "relations added after all rows:";
 inline constexpr const char* kCannotPlan = "  cannot be planned: ";
+inline constexpr const char* kSchemaReport = "schema report (what the targets will not get):";
+// A statement of the plan that an empty SQLite database refuses.
+inline std::string PlanStatementFailed(const std::string& statement, const std::string& reason) {
+  return "statement refused by SQLite: " + reason + "\n    " + statement;
+}
 inline std::string PlanEnd(int items, int failed) {
   return std::to_string(items) + " items planned, " + std::to_string(failed) +
          " cannot be run as they are; nothing was written.";

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -22,7 +23,9 @@
 #include "log/Exception.h"
 #include "parse/DateFormatDetector.h"
 #include "parse/Messages.h"
+#include "log/Log.h"
 #include "schema/CreateTableCommand.h"
+#include "schema/Messages.h"
 #include "schema/SchemaUtil.h"
 #include "script/Messages.h"
 #include "uni/UniConnection.h"
@@ -212,6 +215,8 @@ class TScriptWriter {
   TOracleDateFormatParser masks_;
   TOracleDBHelper oracleHelper_;
   TScriptReport report_;
+  // The schema report's lines of the tables the script makes.
+  std::vector<std::string> schemaWarnings_;
 };
 
 [[noreturn]] void TScriptWriter::ValueError(const TTable& t, int64_t row, const TColumn& c, const std::string& what) {
@@ -245,6 +250,10 @@ void TScriptWriter::WriteHeader(std::string& out) {
   out += c + std::string("source: ") + CommentSafe(opt_.SourcePath) + "\n";
   out += c + std::string("written: ") + UtcNow() + "\n";
   out += c + std::string("options: ") + CommentSafe(opt_.OptionsText) + "\n";
+  if (!schemaWarnings_.empty()) {
+    out += c + std::string("schema report (what the target's tables do not get):\n");
+    for (const auto& line : schemaWarnings_) out += c + CommentSafe(line) + "\n";
+  }
   if (oracle_) {
     out += "SET DEFINE OFF\nSET SCAN OFF\nSET ESCAPE OFF\nSET SQLBLANKLINES ON\nSET FEEDBACK OFF\n"
            "SET SERVEROUTPUT ON\nWHENEVER SQLERROR EXIT FAILURE ROLLBACK\n";
@@ -680,6 +689,13 @@ TScriptReport TScriptWriter::Run() {
 
   TStatementRecorder ddl;
   const std::string kind = oracle_ ? "Oracle" : "Sqlite";
+  // What the tables made here do not get, for the script's header.
+  TMemoryLogAppender warnings(llWarn, 0);
+  GlobalLogger().AddAppender(&warnings);
+  struct Detach {
+    TMemoryLogAppender& a;
+    ~Detach() { GlobalLogger().RemoveAppender(&a); }
+  } detach{warnings};
   TCreateDestTableCommand cmd(&ddl, kind, dictionary.get());
   if (oracle_) cmd.SetIdentifierLimit(opt_.IdentifierLimit);
   std::vector<size_t> tableDdl;  // statements recorded up to each table
@@ -692,6 +708,12 @@ TScriptReport TScriptWriter::Run() {
     const std::vector<std::string>& targets = creator->GetPreparedFieldNames();
     t.Qualified = creator->Helper().QualifiedName(opt_.Schema, t.Target);
     for (size_t k = 0; k < info->FieldNames.size(); ++k) {
+      // A table made from the source's own statement computes its
+      // generated columns itself.
+      if (creator->BuiltFromSourceSql() &&
+          std::any_of(info->GeneratedColumns.begin(), info->GeneratedColumns.end(),
+                      [&](const std::string& g) { return SchemaSameText(g, info->FieldNames[k]); }))
+        continue;
       TColumn c;
       c.Source = info->FieldNames[k];
       c.Target = k < targets.size() ? targets[k] : c.Source;
@@ -706,6 +728,10 @@ TScriptReport TScriptWriter::Run() {
   const size_t createCount = ddl.Statements.size();
   cmd.CreateIndexes();
   cmd.CreateRelations();
+  const std::string schemaTag = std::string(LogLevelTag(llWarn)) + schema_msg::kSchemaWarningPrefix;
+  for (const auto& line : warnings.Lines)  // "time<TAB>tag text"
+    if (const size_t at = line.find(schemaTag); at != std::string::npos)
+      schemaWarnings_.push_back(line.substr(at + std::string(LogLevelTag(llWarn)).size()));
 
   auto statement = [&](std::string& out, const std::string& sql) {
     out += SchemaReplaceAll(sql, "\r\n", "\n");

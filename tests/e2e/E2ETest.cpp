@@ -228,7 +228,7 @@ TEST_F(E2E, ScriptOfTablesToBeCreatedNeedsNoTargetLogon) {
       "TableMaps=-1;orders_2023;To Be Created|-1;order lines;To Be Created\r\nSaveToSqlFile=" + out +
       "/created.sql\r\nLoadRowsType=All\r\nErrorsToAllow=50\r\n[SourceDB]\r\nDatabase=" + source + "\r\n";
   const std::vector<std::string> oracle = {
-      "create table \"orders_2023\" (\r\n\"order_no\" number not null ,",
+      "create table \"orders_2023\" (\r\n\"order_no\" number(19) not null ,",
       "\"total\" number(5,2),",
       "CONSTRAINT pk_orders_2023 PRIMARY KEY(\"order_no\")\r\n);\r\n",
       "insert into \"orders_2023\" (\"order_no\",\"customer_id\",\"total\",\"placed\") \r\n"
@@ -246,10 +246,11 @@ TEST_F(E2E, ScriptOfTablesToBeCreatedNeedsNoTargetLogon) {
       {"oracle logon section", "[TargetDB]\r\nDBType=Oracle\r\nDatabase=nowhere:1521/none\r\nUserName=scott\r\n",
        oracle, true},
       {"sqlite", "[TargetDB]\r\nDBType=Sqlite\r\n",
-       {"create table [orders_2023] (\r\n[order_no] integer not null ,",
+       // the source's own statements, under the generator's quoting
+       {"CREATE TABLE [orders_2023] (\n  order_no    INTEGER PRIMARY KEY,",
         "insert into [orders_2023] ([order_no],[customer_id],[total],[placed]) \r\n"
         "  values (1001,1,'172.50','20230314') ;\r\n",
-        "create table [order lines] ("},
+        "CREATE TABLE [order lines] ("},
        false},
   };
   for (const auto& c : cases) {
@@ -263,8 +264,8 @@ TEST_F(E2E, ScriptOfTablesToBeCreatedNeedsNoTargetLogon) {
     EXPECT_FALSE(Has(Log(), "[error]")) << Log();
     const std::string script = FileExists(out + "/created.sql") ? ReadFileBytes(out + "/created.sql") : "";
     for (const std::string& part : c.expected) EXPECT_TRUE(Has(script, part)) << part << "\n" << script;
-    EXPECT_LT(script.find("create table"), script.find("insert into")) << script;
-    const size_t index = script.find(c.oracleGrammar ? "(\"product\")" : "([product])");
+    EXPECT_LT(script.find(c.oracleGrammar ? "create table" : "CREATE TABLE"), script.find("insert into")) << script;
+    const size_t index = script.find(c.oracleGrammar ? "(\"product\")" : "on [order lines](product)");
     EXPECT_NE(index, std::string::npos) << script;
     EXPECT_GT(index, script.rfind("insert into [order lines]") + 1) << script;
     EXPECT_GT(index, script.rfind("insert into \"order lines\"") + 1) << script;

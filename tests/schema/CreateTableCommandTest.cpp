@@ -260,7 +260,7 @@ TEST_F(CreateTableCommandTest, DestTableCreatorForTableAndQuerySources) {
   EXPECT_EQ(creator.GetTableName(), "DEST");
   ASSERT_EQ(exec.Statements.size(), 1u);
   EXPECT_EQ(exec.Statements[0],
-            "create table \"SCOTT\".\"DEST\" (\r\n\"ID\" number not null ,\r\n\"NAME\" varchar2(20 char) DEFAULT 'x' ,\r\n"
+            "create table \"SCOTT\".\"DEST\" (\r\n\"ID\" number(19) not null ,\r\n\"NAME\" varchar2(20 char) DEFAULT 'x' ,\r\n"
             "CONSTRAINT pk_DEST PRIMARY KEY(\"ID\")\r\n)");
 
   FakeSource query;
