@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
@@ -864,6 +866,31 @@ TEST_F(E2EStop, AKilledLoadLeavesWholeBlocksAndAReplaceRunRestoresTheSource) {
   EXPECT_TRUE(Target("select " + columns + " from CUSTOMERS order by ID") ==
               Db(source).Rows("select " + columns + " from customers order by id"))
       << "the target holds the source again";
+}
+
+// Rejected rows and their reasons reach their two files together: a run
+// killed while it rejects row after row leaves files that hold the same rows
+// (at most the row being written in one and not yet in the other).
+TEST_F(E2EStop, AKilledRunLeavesTheBadRecordsAndReasonsFilesInStep) {
+  Db(source).Exec("update customers set name = null where id > 6");  // NAME is NOT NULL in the target
+  std::string text = ReadFileBytes(Session("customers.uld"));
+  const size_t limit = text.find("ErrorsToAllow=50");
+  ASSERT_NE(limit, std::string::npos);
+  text.replace(limit, std::string("ErrorsToAllow=50").size(), "ErrorsToAllow=1000000");
+  const std::string session = out + "/rejecting.uld";
+  WriteFileBytes(session, text);
+  const std::string csv = BadFile("customers_bad.csv"), reasons = BadFile("customers_bad.reasons.txt");
+  auto lines = [](const std::string& file) {
+    const std::string bytes = FileExists(file) ? ReadFileBytes(file) : std::string();
+    return static_cast<int64_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+  };
+  const pid_t pid = StartExe({"session=" + session, "logfile=" + log}, dir.Path());
+  for (int i = 0; i < 3000 && lines(reasons) < 2000; ++i) ::usleep(10000);
+  ::kill(pid, SIGKILL);
+  EXPECT_EQ(WaitExe(pid, dir.Path()).status, 128 + SIGKILL);
+  const int64_t inReasons = lines(reasons), inCsv = lines(csv);
+  EXPECT_GE(inReasons, 2000) << "the kill landed while rows were rejected";
+  EXPECT_LE(std::abs(inCsv - inReasons), 1) << inCsv << " lines in the bad-records file, " << inReasons << " reasons";
 }
 
 // Replace empties the target before the load and is not atomic: the log
