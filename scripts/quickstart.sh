@@ -21,12 +21,19 @@ PACKAGES=(build-essential cmake ninja-build pkg-config ccache
 # The man page test renders quernmill.1 with groff; the package tests build
 # the .deb (dpkg-dev) and validate the desktop entry and the AppStream metadata.
 if [ "$MODE" = test ]; then
-  PACKAGES+=(groff-base dpkg-dev desktop-file-utils appstream)
+  PACKAGES+=(groff-base dpkg-dev desktop-file-utils appstream locales)
   command -v node >/dev/null 2>&1 || PACKAGES+=(nodejs)
   command -v npm >/dev/null 2>&1 || PACKAGES+=(npm)
 fi
 
 "$ROOT/scripts/apt-install.sh" "${PACKAGES[@]}"
+
+# Tests read numbers under a comma-decimal locale: generate de_DE.UTF-8 once.
+if [ "$MODE" = test ] && ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO=sudo
+  $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "note: de_DE.UTF-8 could not be generated; the locale tests are skipped"
+fi
 
 JOBS=$(nproc)
 if [ "$MODE" = demo ]; then

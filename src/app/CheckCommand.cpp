@@ -93,9 +93,15 @@ void DescribeOracle(TUniConnection& c, TLines& lines) {
 
 class TCheckCmdLineProcessor : public TDBConvertCmdLineProcessor {
  public:
+  std::vector<std::string> KnownArgumentNames() const override {
+    std::vector<std::string> names{"session", "logfile"};
+    for (const auto& n : LogonArgumentNames()) names.push_back(n);
+    return names;
+  }
   bool Process() override {
     SessionFile = Param("session");
     CreateMissingTarget = false;
+    ReadOnly = true;
     ReportsRun = false;
     if (!SessionFile.empty() && !IsReadableFile(SessionFile)) {
       LogError(cmdmsg::SessionNotExists(SessionFile));

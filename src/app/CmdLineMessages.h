@@ -16,6 +16,19 @@ inline std::string InvalidSessionFile(const std::string& f) { return "invalid se
 inline std::string SessionUnreadable(const std::string& f, const std::string& reason) {
   return "session file: " + f + " can not be read: " + reason;
 }
+// A file with a session's extension whose contents are no session.
+inline std::string NotASessionFile(const std::string& f, const std::string& reason) {
+  return "not a session file (" + reason + "): " + f;
+}
+inline constexpr const char* kSessionNotText = "it is not a text file";
+inline constexpr const char* kSessionNoSection =
+    "it has none of the sections [Load], [Unload], [Import], [Export] or [Convert]";
+inline std::string SessionLineNotSetting(size_t line) {
+  return "line " + std::to_string(line) + " is neither a [section] nor a name=value setting";
+}
+inline std::string SessionUnknownKind(const std::string& type) {
+  return "ConvertType=" + type + " is no kind of session; the file may be cut short";
+}
 inline std::string NothingToRun(const std::string& f) {
   return "session file: " + f + " selects nothing to run.";
 }
@@ -36,9 +49,24 @@ inline constexpr const char* kTableMapsKey = "TableMaps";
 inline std::string UnknownArgument(const std::string& a) {
   return "unknown argument: " + a + " (arguments are name=value; see --help)";
 }
+// The comment of a saved logon section whose password is not stored.
+inline std::string PasswordFromEnvironmentNote(const std::string& variable) {
+  return "the password is not stored here: it is taken from the environment variable " + variable;
+}
+// A name=value argument whose name this kind of run does not know.
+inline std::string UnknownArgumentName(const std::string& name) { return "unknown argument: " + name; }
+inline std::string UnknownArgumentListed(const std::string& name, const std::string& value,
+                                         const std::vector<std::string>& known) {
+  std::string text = UnknownArgumentName(name) + "=" + value + " (known names:";
+  for (size_t i = 0; i < known.size(); ++i) text += (i == 0 ? " " : ", ") + known[i];
+  return text + "; see --help)";
+}
 inline std::string LogonFailed(const std::string& side) { return "Can not logon " + side + " DB."; }
 inline std::string TargetDatabaseCreated(const std::string& database) {
   return "Target database file did not exist and was created: " + database;
+}
+inline std::string SessionStoppedWhileLoading(const std::string& f, const std::string& what) {
+  return "session stopped while it was loaded: " + f + " (" + what + ")";
 }
 inline std::string SessionFailed(const std::string& f) { return "session failed: " + f; }
 // "session finished with rejected rows: F (3 rows rejected, kept in A, B)"
@@ -65,6 +93,7 @@ inline std::string TargetKindFromSession(const std::string& kind) {
   return "target database kind from the session file: " + kind;
 }
 inline constexpr const char* kErrorPrefix = "quernmill: ";
+inline constexpr const char* kWarningPrefix = "quernmill: warning: ";
 // The environment variables that hold the passwords of a command-line run.
 inline constexpr const char* kSourcePasswordVariable = "QUERNMILL_SOURCE_PASSWORD";
 inline constexpr const char* kTargetPasswordVariable = "QUERNMILL_TARGET_PASSWORD";

@@ -1,4 +1,5 @@
 #include "app/CmdLineProcessor.h"
+#include "schema/Messages.h"
 
 #include "platform/AsciiText.h"
 
@@ -49,6 +50,12 @@ std::string SessionFileProblem(const std::string& path, const TCmdLineSessionFac
   if (!IsRegularFile(path)) return cmdmsg::SessionNotExists(path);
   if (::access(path.c_str(), R_OK) != 0) return cmdmsg::SessionUnreadable(path, std::strerror(errno));
   if (!factory || !factory->IsSessionFile(path)) return cmdmsg::InvalidSessionFile(path);
+  try {
+    if (const std::string reason = factory->NotASessionReason(path); !reason.empty())
+      return cmdmsg::NotASessionFile(path, reason);
+  } catch (const std::exception& e) {
+    return cmdmsg::SessionUnreadable(path, e.what());
+  }
   return {};
 }
 
@@ -147,6 +154,12 @@ void TCmdLineProcessor::Log(int level, const std::string& text) {
 
 void TCmdLineProcessor::WriteRunLog(const std::string& text, bool error) {
   std::lock_guard<std::recursive_mutex> guard(LogLock());
+  // What the target's schema does not get is said on standard error too,
+  // whatever quiet asks: it is something that went wrong.
+  if (text.rfind(std::string(LogLevelTag(llWarn)) + schema_msg::kSchemaWarningPrefix, 0) == 0) {
+    *Err << cmdmsg::kWarningPrefix << Untagged(text) << std::endl;
+    Report.SchemaWarnings.push_back(Untagged(text));
+  }
   if (!LogFile.empty()) {
     try {
       AppendLogLine(LogFile, text);
@@ -164,6 +177,8 @@ void TCmdLineProcessor::LogWriteFailed(const std::string& reason) {
   failed_ = true;
   if (logWriteFailed_) return;
   logWriteFailed_ = true;
+  // The summary says why the run failed.
+  if (Report.RunError.empty()) Report.RunError = cmdmsg::CannotWriteLog(reason);
   *Err << cmdmsg::kErrorPrefix << cmdmsg::CannotWriteLog(reason) << std::endl;
 }
 
@@ -238,6 +253,18 @@ bool TCmdLineProcessor::Prepare() {
     }
   }
   Params = ParamsFromArgs(Arguments);
+  // A misspelled name would otherwise be ignored (a run without its log).
+  if (const std::vector<std::string> known = KnownArgumentNames(); !known.empty()) {
+    for (const auto& e : Params.Entries()) {
+      const std::string name = LowerAscii(Trim(e.first));
+      if (std::find(known.begin(), known.end(), name) == known.end()) {
+        *Err << cmdmsg::kErrorPrefix << cmdmsg::UnknownArgumentListed(Trim(e.first), Trim(e.second), known)
+             << std::endl;
+        failed_ = true;
+        return false;
+      }
+    }
+  }
   // Other users can read the arguments of a running program.
   if (const std::string name = PasswordArgumentName(Params); !name.empty())
     *Err << cmdmsg::kErrorPrefix << cmdmsg::PasswordArgumentWarning(name) << std::endl;
@@ -303,11 +330,11 @@ bool TCmdLineProcessor::Prepare() {
       return false;
     }
   }
-  // The run's own lines at info level; every error line of the program
-  // (the global logger) as well.
+  // The run's own lines at info level; every warning and error line of the
+  // program (the global logger) as well.
   FileAppender = std::make_unique<TRunLogAppender>(*this, llInfo);
   Logger->AddAppender(FileAppender.get());
-  GlobalAppender = std::make_unique<TRunLogAppender>(*this, llError);
+  GlobalAppender = std::make_unique<TRunLogAppender>(*this, llWarn);
   GlobalLogger().AddAppender(GlobalAppender.get());
   return true;
 }
@@ -322,6 +349,12 @@ bool TCmdLineProcessor::Execute() {
     result = false;
   }
   if (!result) failed_ = true;
+  try {
+    CloseDatabases();
+  } catch (const std::exception& e) {
+    LogError(e.what());
+    failed_ = true;
+  }
   if (const int signal = StopSignal()) LogError(cmdmsg::StoppedBySignal(SignalName(signal), ExitStatus()));
   if (ShowProgress && succeededCount_ + partlyCount_ + failedCount_ > 1) *Err << SummaryText() << std::endl;
   FinishReport();
@@ -358,6 +391,35 @@ TDBConvertCmdLineProcessor::~TDBConvertCmdLineProcessor() {
   if (destConnectionReplaced_ && DestConvertFactory) DestConvertFactory->SetConnection(savedDestConnection_);
 }
 
+void TDBConvertCmdLineProcessor::CloseDatabases() {
+  // Only a target in the source's own file needs this order; the others
+  // close with their factories.
+  TUniConnection* source = SourceDBFactory ? SourceDBFactory->GetConnection() : nullptr;
+  if (!source || !source->Connected() || source->Database.empty()) return;
+  bool sameFile = false;
+  for (TDBObjectFactory* side : {DestDBFactory, originalDestDBFactory_, OwnedDestDBFactory.get()}) {
+    TUniConnection* c = side && side != SourceDBFactory ? side->GetConnection() : nullptr;
+    sameFile = sameFile || (c && c->Connected() && !c->Database.empty() && IsSameFile(c->Database, source->Database));
+  }
+  if (!sameFile) return;
+  source->Close();
+  for (TDBObjectFactory* side : {DestDBFactory, originalDestDBFactory_, OwnedDestDBFactory.get()})
+    if (side && side->GetConnection() && side->GetConnection()->Connected()) side->GetConnection()->Close();
+}
+
+std::vector<std::string> TDBConvertCmdLineProcessor::LogonArgumentNames() {
+  return {"sqlite_database", "sqlite_password", "sqlite_unicode", "oracle_username", "oracle_password",
+          "oracle_database", "oracle_mode",     "oracle_unicode", "database",        "password",
+          "username",        "mode",            "unicode",        cmdmsg::kTargetSqliteArg};
+}
+
+std::vector<std::string> TDBConvertCmdLineProcessor::KnownArgumentNames() const {
+  std::vector<std::string> names{"session", "workspace", "source_sql", "dest_sql", "sql", "logfile",
+                                 cmdmsg::kQuietArg, cmdmsg::kSummaryArg};
+  for (const auto& n : LogonArgumentNames()) names.push_back(n);
+  return names;
+}
+
 bool TDBConvertCmdLineProcessor::Process() {
   SessionFile = Param("session");
   MarkErrors();
@@ -385,19 +447,7 @@ bool TDBConvertCmdLineProcessor::Process() {
   } else if (!SessionFile.empty()) {
     RunSession();
   } else {
-    SqlMode.clear();
-    SqlFile = Param("source_sql");
-    if (!SqlFile.empty()) {
-      SqlMode = "source";
-    } else {
-      SqlFile = Param("dest_sql");
-      if (!SqlFile.empty()) {
-        SqlMode = "dest";
-      } else {
-        SqlFile = Param("sql");
-        if (!SqlFile.empty()) SqlMode = "check";
-      }
-    }
+    ChooseSqlFile();
     if (!SqlMode.empty()) RunSqlFile();
   }
   return true;
@@ -493,7 +543,9 @@ bool TDBConvertCmdLineProcessor::LogonSqliteTarget() {
     LogInfo(cmdmsg::TargetNotCreatedForPlan(logon->GetConnection()->Database));
     return true;
   }
-  logon->CreateMissingDatabase = CreateTarget;
+  logon->CreateMissingDatabase = CreateTarget && CreateMissingTarget;
+  logon->ReadOnly = ReadOnly;
+  logon->FallbackPassword = EnvironmentPassword(false);
   if (!logon->LogonFromParams(params)) {
     LogError(cmdmsg::LogonFailed("Target"));
     return false;
@@ -530,6 +582,7 @@ bool TDBConvertCmdLineProcessor::LogonSide(bool source, bool fromSessionOnly) {
   if (fromParams) {
     // A target file that does not exist yet is made (never a source).
     if (!source) factory->GetLogon()->CreateMissingDatabase = CreateTarget && CreateMissingTarget;
+    factory->GetLogon()->ReadOnly = ReadOnly;
     factory->GetLogon()->FallbackPassword = EnvironmentPassword(source);
     if (!factory->GetLogon()->LogonFromParams(Params)) {
       LogError(cmdmsg::LogonFailed(source ? "Source" : "Target"));
@@ -556,7 +609,8 @@ bool TDBConvertCmdLineProcessor::LogonSide(bool source, bool fromSessionOnly) {
   else if (source && DestDBFactory == SourceDBFactory && SessionHasSection(cmdmsg::kTargetDBSection))
     useSection = cmdmsg::kTargetDBSection;
   if (useSection.empty()) {
-    if (fromSessionOnly) return true;  // the session runs on the logon it has
+    // A workspace's session runs on the logon already made; there must be one.
+    if (fromSessionOnly && factory->GetConnection() && factory->GetConnection()->Connected()) return true;
     LogError(source ? cmdmsg::kNoSourceLogon : cmdmsg::kNoTargetLogon);
     return false;
   }
@@ -580,6 +634,7 @@ bool TDBConvertCmdLineProcessor::LogonSide(bool source, bool fromSessionOnly) {
     }
   }
   if (!source) factory->GetLogon()->CreateMissingDatabase = CreateTarget && CreateMissingTarget;
+  factory->GetLogon()->ReadOnly = ReadOnly;
   factory->GetLogon()->FallbackPassword = EnvironmentPassword(source);
   if (!factory->GetLogon()->LogonFromIni(SessionFile, useSection)) {
     LogError(cmdmsg::LogonFailed(source ? "Source" : "Target"));
@@ -593,6 +648,14 @@ bool TDBConvertCmdLineProcessor::LogonSide(bool source, bool fromSessionOnly) {
 void TDBConvertCmdLineProcessor::ReportCreatedTarget() {
   TUniConnection* conn = DestDBFactory ? DestDBFactory->GetConnection() : nullptr;
   if (conn && conn->DatabaseCreated()) LogInfo(cmdmsg::TargetDatabaseCreated(conn->Database));
+}
+
+void TDBConvertCmdLineProcessor::RemoveCreatedTarget() {
+  TUniConnection* conn = DestDBFactory ? DestDBFactory->GetConnection() : nullptr;
+  if (!conn || !conn->DatabaseCreated()) return;
+  const std::string file = conn->Database;
+  conn->Close();
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) ::unlink((file + suffix).c_str());
 }
 
 bool TDBConvertCmdLineProcessor::LogonSides(bool fromSessionOnly) {
@@ -617,8 +680,53 @@ bool TDBConvertCmdLineProcessor::LogonSides(bool fromSessionOnly) {
   return true;
 }
 
+void TDBConvertCmdLineProcessor::ChooseSqlFile() {
+  SqlMode.clear();
+  SqlFile = Param("source_sql");
+  if (!SqlFile.empty()) {
+    SqlMode = "source";
+    return;
+  }
+  SqlFile = Param("dest_sql");
+  if (!SqlFile.empty()) {
+    SqlMode = "dest";
+    return;
+  }
+  SqlFile = Param("sql");
+  if (!SqlFile.empty()) SqlMode = "check";
+}
+
+bool TDBConvertCmdLineProcessor::LogonNamedSides(bool source, bool target) {
+  try {
+    if (source && SourceDBFactory && !LogonSide(true, false)) return false;
+    if (target && DestDBFactory && DestDBFactory != SourceDBFactory && !LogonSide(false, false)) return false;
+  } catch (const std::exception& e) {
+    LogError(e.what());
+    return false;
+  }
+  return true;
+}
+
 bool TDBConvertCmdLineProcessor::Logon() {
   if (!SourceDBFactory && !DestDBFactory) return true;
+  const bool workspace = !Param("workspace").empty();
+  if (workspace && SessionFile.empty()) {
+    // The sides the arguments name log on now; the others with each listed
+    // session's own sections.
+    return LogonNamedSides(SourceDBFactory && ParamsNameSide(SourceDBFactory),
+                           DestDBFactory && ParamsNameSide(DestDBFactory));
+  }
+  if (!workspace && SessionFile.empty()) {
+    ChooseSqlFile();
+    if (!SqlMode.empty()) {
+      // A statement file needs the side it runs on only: "sql=" the source
+      // unless only the target is named.
+      bool onSource = SqlMode == "source";
+      if (SqlMode == "check")
+        onSource = !(DestDBFactory && ParamsNameSide(DestDBFactory)) || (SourceDBFactory && ParamsNameSide(SourceDBFactory));
+      return LogonNamedSides(onSource, !onSource);
+    }
+  }
   return LogonSides(false);
 }
 
@@ -721,8 +829,12 @@ void TDBConvertCmdLineProcessor::RunSession() {
     handler.Context = MakeContext();
     outcome = handler.Execute(SessionFile, LogFile);
   } catch (const std::exception& e) {
-    // One session's failure does not stop a workspace.
-    LogError(e.what());
+    // One session's failure does not stop a workspace. A stop signal that
+    // ended a statement while the session was loaded is no error of its own.
+    if (StopSignal())
+      LogInfo(cmdmsg::SessionStoppedWhileLoading(SessionFile, e.what()));
+    else
+      LogError(e.what());
     outcome = TRunOutcome::Failed;
   }
   NoteOutcome(outcome);
@@ -745,6 +857,10 @@ void TDBConvertCmdLineProcessor::RunSqlFile() {
     factory = SourceDBFactory;
   else if (SqlMode == "dest")
     factory = DestDBFactory;
+  else if (SourceDBFactory && SourceDBFactory->GetConnection() && SourceDBFactory->GetConnection()->Connected())
+    factory = SourceDBFactory;
+  else if (DestDBFactory && DestDBFactory->GetConnection() && DestDBFactory->GetConnection()->Connected())
+    factory = DestDBFactory;  // only the target is logged on
   else
     factory = SourceDBFactory ? SourceDBFactory : DestDBFactory;
   MarkErrors();

@@ -87,6 +87,10 @@ class TCmdLineSessionFactory {
   virtual ~TCmdLineSessionFactory() = default;
   // True when the extension is one of the session extensions exactly.
   virtual bool IsSessionFile(const std::string& fileName) const = 0;
+  // Why a file with a session's extension cannot be a session (not text,
+  // no session section, a line that is no setting, an unknown kind); ""
+  // when it may be one.
+  virtual std::string NotASessionReason(const std::string& /*fileName*/) const { return {}; }
   // Opens a session file; raises an error for a file that cannot be
   // loaded as a session.
   virtual std::unique_ptr<TCmdLineSession> OpenSession(const std::string& fileName) = 0;
@@ -119,6 +123,13 @@ class TCmdLineProcessor {
   // version (status 0); an argument without "=" is refused (status 1).
   bool Execute();
   virtual bool Process() { return false; }
+  // The argument names this kind of run accepts (lower case); any other
+  // name is refused before anything runs. Empty: the names are checked
+  // elsewhere.
+  virtual std::vector<std::string> KnownArgumentNames() const { return {}; }
+  // After the run, before its report: the databases are closed, so that
+  // a file that only this run had open gets its journal mode back.
+  virtual void CloseDatabases() {}
 
   // The exit status of the run so far (see above).
   int ExitStatus() const;
@@ -214,6 +225,13 @@ class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
   // Logs on, publishes the database sides for the sessions, runs the action
   // and withdraws the sides again before the factories may go away.
   bool Process() override;
+  // A session, workspace or SQL file run: its action, report and logon names.
+  std::vector<std::string> KnownArgumentNames() const override;
+  // The source first: a target that is the source's own file is then
+  // closed last, alone, and restores its journal mode.
+  void CloseDatabases() override;
+  // The logon names of both sides (with target_sqlite), for every run.
+  static std::vector<std::string> LogonArgumentNames();
 
   // Logs both sides on. Each side logs on from the logon arguments when
   // one of them names it (a generic "database=" names both sides,
@@ -239,6 +257,9 @@ class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
   // A target file that does not exist is created by the logon (a load);
   // runs that only read the target (check, verify) turn this off.
   bool CreateMissingTarget = true;
+  // Runs that only look (check, plan, verify) open both sides read-only:
+  // nothing is created, and no file changes its journal mode.
+  bool ReadOnly = false;
 
  protected:
   TCmdLineRunContext MakeContext();
@@ -271,7 +292,14 @@ class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
   bool LogonSide(bool source, bool fromSessionOnly);
   // Logs that the target file was created by the logon just made.
   void ReportCreatedTarget();
+  // A run refused before it wrote anything: a target file its logon
+  // created is closed and removed again.
+  void RemoveCreatedTarget();
   bool LogonSides(bool fromSessionOnly);
+  // Logs on the sides asked for, from the arguments or the session file.
+  bool LogonNamedSides(bool source, bool target);
+  // SqlFile and SqlMode from the arguments ("" when none names one).
+  void ChooseSqlFile();
   TDBObjectFactory* originalDestDBFactory_ = nullptr;
   std::string sourceLogonFile_, targetLogonFile_;
   class TUniConnection* savedDestConnection_ = nullptr;

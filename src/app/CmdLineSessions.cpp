@@ -2,7 +2,9 @@
 
 #include "platform/StopSignals.h"
 
+#include <chrono>
 #include <iostream>
+#include <optional>
 
 #include "app/CmdLineMessages.h"
 #include "engine/ConvertStatus.h"
@@ -11,8 +13,14 @@
 #include "log/Exception.h"
 #include "registry/factory/DBObjectFactory.h"
 #include "uni/UniConnection.h"
+#include "platform/IniDocument.h"
+#include "platform/SysUtils.h"
+#include "platform/TextCodec.h"
 #include "session/ConvertSession.h"
+#include "session/ConvertTypeOptions.h"
+#include "session/DataConvertModel.h"
 #include "session/SessionObjectFactory.h"
+#include "session/SessionSides.h"
 
 namespace qm {
 namespace {
@@ -101,6 +109,39 @@ TRunOutcome TCmdLineConvertSession::Execute(const TCmdLineRunContext& context) {
   convertExecutor->SetProcessMessages([convertExecutor] {
     if (StopSignal() && !convertExecutor->Stopped) convertExecutor->Stop();
   });
+  // A statement that runs long without a row boundary (a query that yields
+  // no rows, a wait for a lock another connection holds) ends on a stop
+  // too: a wait at once, a statement that reads after half a second (a
+  // load that yields rows stops at its next row before that).
+  TUniConnection* sourceConnection = context.SourceDBFactory ? context.SourceDBFactory->GetConnection() : nullptr;
+  TUniConnection* targetConnection = context.DestDBFactory ? context.DestDBFactory->GetConnection() : nullptr;
+  auto stopNow = [convertExecutor] {
+    if (!StopSignal()) return false;
+    if (!convertExecutor->Stopped) convertExecutor->Stop();
+    return true;
+  };
+  std::optional<std::chrono::steady_clock::time_point> stopSeen;
+  auto stopReading = [stopNow, &stopSeen] {
+    if (!stopNow()) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (!stopSeen) stopSeen = now;
+    return now - *stopSeen >= std::chrono::milliseconds(500);
+  };
+  struct THandlers {
+    TUniConnection* source;
+    TUniConnection* target;
+    ~THandlers() {
+      for (TUniConnection* c : {source, target})
+        if (c) {
+          c->SetWaitHandler({});
+          c->SetProgressHandler({});
+        }
+    }
+  } handlers{sourceConnection, targetConnection};
+  for (TUniConnection* c : {sourceConnection, targetConnection})
+    if (c) c->SetWaitHandler(stopNow);
+  // One connection for both sides also writes: it is never interrupted.
+  if (sourceConnection && sourceConnection != targetConnection) sourceConnection->SetProgressHandler(stopReading);
   const bool executed = convertExecutor->Execute();
   // Rejected rows that the bad-records file lacks: on standard error too,
   // whether or not a log file is written (an item's line of the run report
@@ -122,7 +163,47 @@ bool TCmdLineSessionAdapter::IsSessionFile(const std::string& fileName) const {
   return factory_.IsSessionFile(fileName);
 }
 
+std::string TCmdLineSessionAdapter::NotASessionReason(const std::string& fileName) const {
+  const std::string bytes = LoadTextFile(fileName);
+  if (bytes.find('\0') != std::string::npos) return cmdmsg::kSessionNotText;
+  TIniDocument ini;
+  ini.Parse(DecodeText(bytes));
+  if (!ini.MalformedLines().empty()) return cmdmsg::SessionLineNotSetting(ini.MalformedLines().front() + 1);
+  const std::string section = DetectSection(fileName);
+  if (section.empty() || !ini.SectionExists(section)) return cmdmsg::kSessionNoSection;
+  bool found = false;
+  const std::string type = ini.Value(section, "ConvertType", &found);
+  if (found && !TIniDocument::Trim(type).empty()) {
+    // A kind names its source and its target ("TableToTable"): one cut
+    // short would silently run as the extension's kind. Another full name
+    // is refused by the session's own check, with the accepted kinds.
+    const auto kind = TConvertTypeOptions::FromConvertType(std::string(TIniDocument::Trim(type)));
+    if (kind->SourceType.empty() || kind->DestType.empty())
+      return cmdmsg::SessionUnknownKind(std::string(TIniDocument::Trim(type)));
+  }
+  return {};
+}
+
 std::unique_ptr<TCmdLineSession> TCmdLineSessionAdapter::OpenSession(const std::string& fileName) {
+  // Loading samples the source (a query runs to learn its columns): a stop
+  // ends a statement that runs long there too.
+  const TSessionSides& sides = SessionSides();
+  TUniConnection* source = sides.Source ? sides.Source->GetConnection() : nullptr;
+  TUniConnection* target = sides.Target ? sides.Target->GetConnection() : nullptr;
+  std::optional<std::chrono::steady_clock::time_point> stopSeen;
+  struct TReading {
+    TUniConnection* c;
+    ~TReading() {
+      if (c) c->SetProgressHandler({});
+    }
+  } reading{source && source != target ? source : nullptr};
+  if (reading.c)
+    reading.c->SetProgressHandler([&stopSeen] {
+      if (!StopSignal()) return false;
+      const auto now = std::chrono::steady_clock::now();
+      if (!stopSeen) stopSeen = now;
+      return now - *stopSeen >= std::chrono::milliseconds(500);
+    });
   std::unique_ptr<TConvertSession> session = factory_.OpenSession(fileName);
   if (!session) return nullptr;
   return std::make_unique<TCmdLineConvertSession>(factory_, fileName, std::move(session));

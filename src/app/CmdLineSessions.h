@@ -41,6 +41,7 @@ class TCmdLineSessionAdapter : public TCmdLineSessionFactory {
   explicit TCmdLineSessionAdapter(const TSessionObjectFactory& factory) : factory_(factory) {}
 
   bool IsSessionFile(const std::string& fileName) const override;
+  std::string NotASessionReason(const std::string& fileName) const override;
   // Loads the session (the database sides must be set, the options sample
   // the source and read the target structure while loading).
   std::unique_ptr<TCmdLineSession> OpenSession(const std::string& fileName) override;

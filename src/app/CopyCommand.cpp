@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 
 #include "app/CheckCommand.h"
 #include "app/CmdLineMessages.h"
@@ -15,7 +16,10 @@
 #include "db/DBDictionary.h"
 #include "db/DBLogon.h"
 #include "log/Exception.h"
+#include "log/Log.h"
+#include "schema/Messages.h"
 #include "platform/AsciiText.h"
+#include "platform/IniFile.h"
 #include "platform/StopSignals.h"
 #include "platform/TextUtil.h"
 #include "registry/factory/DBObjectFactory.h"
@@ -81,6 +85,32 @@ std::string JoinNames(const std::vector<std::string>& names) {
 
 }  // namespace
 
+namespace {
+
+// A logon's section of a saved session. A password the environment gave is
+// never written: the section says where it comes from instead.
+void SaveLogon(TDBLogon& logon, const std::string& file, const std::string& section, bool source) {
+  TDBLogonOption* option = logon.GetLogonOption();
+  if (!option) return;
+  if (!logon.PasswordFromFallback) {
+    option->SaveToIni(file, section);
+    return;
+  }
+  const std::string password = option->Password;
+  option->Password.clear();
+  try {
+    option->SaveToIni(file, section);
+  } catch (...) {
+    option->Password = password;
+    throw;
+  }
+  option->Password = password;
+  TMyIniFile(file).WriteComment(section, cmdmsg::PasswordFromEnvironmentNote(
+                                             source ? cmdmsg::kSourcePasswordVariable : cmdmsg::kTargetPasswordVariable));
+}
+
+}  // namespace
+
 std::string CopyLoadType(const std::string& load) {
   const std::string l = LowerAscii(Trim(load));
   if (l == "create" || l == "append") return kLoadAppend;
@@ -118,6 +148,8 @@ std::string CheckCopyArguments(const std::vector<std::string>& args, TCopySpec* 
     } else if (name == "verify") {
       if (value != "0" && value != "1") return copy_msg::BadFlag(name, value);
       verify = value == "1";
+    } else if (name == "strict_schema") {
+      if (value != "0" && value != "1") return copy_msg::BadFlag(name, value);
     } else if (IsLogonArgument(name)) {
       haveSource = haveSource || (name == "sqlite_database" && !value.empty());
       haveSqlite = haveSqlite || (name == cmdmsg::kTargetSqliteArg && !value.empty());
@@ -173,6 +205,10 @@ std::unique_ptr<TConvertSession> BuildCopySession(const TConvertSessionObjectFac
 
   const std::vector<std::string> tables = SelectSourceTables(
       sides.Source->GetDictionary()->GetTables(choice->Schema.SourceSchema), job.Tables, job.Exclude);
+  // Names the run cannot carry through unchanged are refused before any
+  // table is made: blanks around the name, or a "/".
+  for (const auto& table : tables)
+    if (Trim(table) != table || table.find('/') != std::string::npos) throw Exception(copy_msg::AwkwardTableName(table));
   choice->SelectedItems.SelectedItems = tables;
   container->Schema.DestSchema = job.Schema;
   container->Batch.LoadType = CopyLoadType(job.Load);
@@ -218,6 +254,7 @@ bool TCopyCmdLineProcessor::Process() {
   const bool plan = mode_ == TMode::Plan || Param("plan") == "1";
   if (plan) ReportsRun = false;
   CreateTarget = !plan;
+  ReadOnly = plan;
   // Files named by the arguments are kept with their full paths: a saved
   // session reads them from wherever it is run.
   for (const char* name : {"sqlite_database", cmdmsg::kTargetSqliteArg})
@@ -235,7 +272,9 @@ bool TCopyCmdLineProcessor::Process() {
   } else {
     SessionFile.clear();
     if (!IsRegularFile(Param("sqlite_database"))) {
-      LogError(copy_msg::SourceMissing(Param("sqlite_database")));
+      std::error_code ec;
+      LogError(std::filesystem::is_directory(Param("sqlite_database"), ec) ? copy_msg::SourceIsFolder(Param("sqlite_database"))
+                                                                            : copy_msg::SourceMissing(Param("sqlite_database")));
       return false;
     }
   }
@@ -250,10 +289,40 @@ bool TCopyCmdLineProcessor::Process() {
     return RunPlan(*session, SessionFile);
   }
   TCopySpec job;
-  const std::string error = CheckCopyArguments(Arguments, &job);
-  if (!error.empty()) throw Exception(error);
-  std::unique_ptr<TConvertSession> session = BuildCopySession(factory_, job);
+  std::unique_ptr<TConvertSession> session;
+  try {
+    const std::string error = CheckCopyArguments(Arguments, &job);
+    if (!error.empty()) throw Exception(error);
+    session = BuildCopySession(factory_, job);
+  } catch (...) {
+    // A refused copy leaves no empty target file behind.
+    RemoveCreatedTarget();
+    throw;
+  }
   if (plan) return RunPlan(*session, copy_msg::kCopyRun);
+  if (Param("strict_schema") == "1") {
+    // The run's plan, made first on a session of its own: any line of the
+    // schema report refuses the run before a table is made or a row written.
+    std::unique_ptr<TConvertSession> probe = BuildCopySession(factory_, job);
+    TMemoryLogAppender warnings(llWarn, 0);
+    GlobalLogger().AddAppender(&warnings);
+    std::ostringstream discard;
+    try {
+      WriteSessionPlan(*probe, copy_msg::kCopyRun, discard);
+    } catch (...) {
+      GlobalLogger().RemoveAppender(&warnings);
+      throw;
+    }
+    GlobalLogger().RemoveAppender(&warnings);
+    int count = 0;
+    for (const auto& line : warnings.Lines)
+      if (line.find(schema_msg::kSchemaWarningPrefix) != std::string::npos) ++count;
+    if (count > 0) {
+      LogError(copy_msg::StrictSchemaRefused(count));
+      NoteOutcome(TRunOutcome::Failed);
+      return true;
+    }
+  }
   if (Param("verify") == "1" && !AfterLoad)
     AfterLoad = [this](TConvertSession& loaded) { return VerifySession(loaded, *Out); };
   return RunCopy(std::move(session));
@@ -274,10 +343,8 @@ bool TCopyCmdLineProcessor::RunCopy(std::unique_ptr<TConvertSession> session) {
   if (!save.empty()) {
     // The session as it is about to run, with the logons it runs on.
     session->Save(save);
-    if (TDBLogonOption* option = SourceDBFactory->GetLogon()->GetLogonOption())
-      option->SaveToIni(save, cmdmsg::kSourceDBSection);
-    if (TDBLogonOption* option = DestDBFactory->GetLogon()->GetLogonOption())
-      option->SaveToIni(save, cmdmsg::kTargetDBSection);
+    SaveLogon(*SourceDBFactory->GetLogon(), save, cmdmsg::kSourceDBSection, true);
+    SaveLogon(*DestDBFactory->GetLogon(), save, cmdmsg::kTargetDBSection, false);
     *Out << copy_msg::SessionSaved(save) << std::endl;
   }
   const std::string name = save.empty() ? std::string(copy_msg::kCopyRun) : save;
@@ -291,19 +358,26 @@ bool TCopyCmdLineProcessor::RunCopy(std::unique_ptr<TConvertSession> session) {
     LogError(e.what());
     outcome = TRunOutcome::Failed;
   }
+  std::string afterLoadError;
   if (outcome != TRunOutcome::Failed && AfterLoad) {
-    // A verify that finds nothing but the rows the run rejected keeps the
-    // run's own outcome.
     const int verified = AfterLoad(run.Session());
-    if (verified == kExitFailed || (verified == kExitPartly && outcome == TRunOutcome::Succeeded))
+    if (verified == kExitPartly && outcome == TRunOutcome::Partly) {
+      // Every row the load wrote matches; the differences are the rows the
+      // target rejected: the load's status (rows rejected) stands, and the
+      // verify lines above say where.
+      LogInfo(copy_msg::kVerifyAfterRejects);
+    } else if (verified != kExitSucceeded) {
       outcome = TRunOutcome::Failed;
+      afterLoadError = copy_msg::kVerifyFailed;
+      LogError(afterLoadError);
+    }
   }
   NoteOutcome(outcome);
   ++(outcome == TRunOutcome::Succeeded ? succeededCount_ : outcome == TRunOutcome::Partly ? partlyCount_ : failedCount_);
   TSessionReport unit;
   unit.File = name;
   unit.Items = run.Items;
-  unit.Error = run.AfterAllError;
+  unit.Error = !run.AfterAllError.empty() ? run.AfterAllError : afterLoadError;
   unit.Outcome = SessionReportOutcome(outcome, unit.Items);
   AddToReport(std::move(unit));
   if (outcome == TRunOutcome::Failed) ConsoleNote(cmdmsg::SessionFailed(name));

@@ -51,6 +51,8 @@ class TCopyCmdLineProcessor : public TDBConvertCmdLineProcessor {
   ~TCopyCmdLineProcessor() override;
 
   bool Process() override;
+  // The arguments were checked before the run started (CheckCopyArguments).
+  std::vector<std::string> KnownArgumentNames() const override { return {}; }
 
   // Called after a load that did not fail with the session that ran; an
   // answer other than 0 fails the run.

@@ -35,13 +35,29 @@ inline constexpr const char* kSaveExtension = "save names a session file of many
 
 // Run errors (exit status 1).
 inline std::string SourceMissing(const std::string& f) { return "SQLite database not found: " + f; }
+inline std::string SourceIsFolder(const std::string& f) {
+  return "the source is a folder, not an SQLite database file: " + f;
+}
+inline std::string StrictSchemaRefused(int warnings) {
+  return "strict_schema=1: the run was refused, the target's schema would lose " + std::to_string(warnings) +
+         " feature(s) of the source (see the schema report's lines)";
+}
 inline std::string TablesExist(const std::string& tables) {
   return "load=create makes new tables only, and the target already has: " + tables +
          " (use load=append, replace, update or upsert to load them)";
 }
+inline std::string AwkwardTableName(const std::string& table) {
+  return "the table \"" + table +
+         "\" cannot be copied: its name has blanks at its start or end, or a \"/\" (rename it in the source, "
+         "or leave it out with exclude=)";
+}
 inline std::string SourceTableNotFound(const std::string& table) { return "source table not found: " + table; }
 inline std::string SessionSaved(const std::string& f) { return "session saved: " + f; }
 inline constexpr const char* kCopyRun = "copy";
+inline constexpr const char* kVerifyFailed =
+    "verify: the target differs from the source after the copy (the lines above name each table and column)";
+inline constexpr const char* kVerifyAfterRejects =
+    "verify: the rows the target rejected are missing from it; the verify lines name the tables that differ";
 
 // The plan (standard output).
 inline std::string PlanHeading(const std::string& what, const std::string& convertType) {
@@ -64,6 +80,11 @@ inline constexpr const char* kFormat = "format: ";
 inline constexpr const char* kScriptFile = "  rows go to the SQL script: ";
 inline constexpr const char* kRelations = "relations added after all rows:";
 inline constexpr const char* kCannotPlan = "  cannot be planned: ";
+inline constexpr const char* kSchemaReport = "schema report (what the targets will not get):";
+// A statement of the plan that an empty SQLite database refuses.
+inline std::string PlanStatementFailed(const std::string& statement, const std::string& reason) {
+  return "statement refused by SQLite: " + reason + "\n    " + statement;
+}
 inline std::string PlanEnd(int items, int failed) {
   return std::to_string(items) + " items planned, " + std::to_string(failed) +
          " cannot be run as they are; nothing was written.";

@@ -110,6 +110,9 @@ std::string TRunReport::SummaryJson(int status, const std::string& meaning, cons
   w.Key("exit_status").Number(status);
   w.Key("exit_meaning").String(meaning);
   w.Key("error").StringOrNull(RunError);
+  w.Key("schema_warnings").BeginArray();
+  for (const auto& line : SchemaWarnings) w.String(line);
+  w.EndArray();
   w.Key("totals").BeginObject();
   w.Key("items_ok").Number(t.ok);
   w.Key("items_partly").Number(t.partly);

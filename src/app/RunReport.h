@@ -45,6 +45,8 @@ class TRunReport {
   std::string StartedUtc;
   // The first error of the command line itself (arguments, logons, files).
   std::string RunError;
+  // The schema report: what the created tables do not get, one line each.
+  std::vector<std::string> SchemaWarnings;
   std::vector<TSessionReport> Sessions;
 
   void Start() { StartedUtc = UtcNow(); }

@@ -1,12 +1,18 @@
 #include "app/SessionPlan.h"
 
+#include <sqlite3.h>
+
+#include <memory>
 #include <ostream>
+#include <sstream>
 #include <vector>
 
 #include "app/CmdLineMessages.h"
 #include "app/CopyMessages.h"
 #include "db/DBDictionary.h"
 #include "log/Exception.h"
+#include "log/Log.h"
+#include "schema/Messages.h"
 #include "platform/TextUtil.h"
 #include "registry/factory/DBObjectFactory.h"
 #include "session/ConvertSession.h"
@@ -83,10 +89,36 @@ std::string WithType(const std::string& name, const std::string& type) {
   return type.empty() ? name : name + " " + type;
 }
 
+// Runs the statements in order on an empty in-memory database; the first
+// that fails is named with the database's reason ("" when all ran).
+std::string FirstFailingStatement(const std::vector<std::string>& statements) {
+  sqlite3* raw = nullptr;
+  if (sqlite3_open(":memory:", &raw) != SQLITE_OK) {
+    sqlite3_close(raw);
+    return copy_msg::PlanStatementFailed("", "no in-memory database");
+  }
+  std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
+  for (const auto& sql : statements) {
+    char* error = nullptr;
+    if (sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, &error) == SQLITE_OK) continue;
+    const std::string reason = error ? error : sqlite3_errmsg(db.get());
+    sqlite3_free(error);
+    return copy_msg::PlanStatementFailed(sql, reason);
+  }
+  return {};
+}
+
 }  // namespace
 
 int WriteSessionPlan(TConvertSession& session, const std::string& what, std::ostream& out) {
   const TSessionSides& sides = SessionSides();
+  // What the targets' schemas would not get, said at the end.
+  TMemoryLogAppender warnings(llWarn, 0);
+  GlobalLogger().AddAppender(&warnings);
+  struct Detach {
+    TMemoryLogAppender& a;
+    ~Detach() { GlobalLogger().RemoveAppender(&a); }
+  } detach{warnings};
   out << copy_msg::PlanHeading(what, session.ConvertTypeOptions->ConvertType) << "\n";
   if (sides.Source && sides.Source->GetConnection())
     out << cmdmsg::SideUsed("source", sides.Source->GetDBType(), sides.Source->GetConnection()->Database) << "\n";
@@ -172,9 +204,34 @@ int WriteSessionPlan(TConvertSession& session, const std::string& what, std::ost
       out << "\n" << copy_msg::kRelations << "\n";
       for (size_t k = before; k < statements.size(); ++k) WriteStatement(out, statements[k]);
     }
+    // An SQLite target: what the run would execute is tried on an empty
+    // database, so a statement the target would refuse fails the plan.
+    if (sides.Target && SameText(sides.Target->GetDBType(), "Sqlite")) {
+      const std::string error = FirstFailingStatement(statements);
+      if (!error.empty()) {
+        ++failed;
+        out << "\n" << error << "\n";
+      }
+    }
+  }
+  const std::string schemaLine = std::string(LogLevelTag(llWarn)) + schema_msg::kSchemaWarningPrefix;
+  bool headed = false;
+  for (const auto& line : warnings.Lines) {
+    // Kept lines are "time<TAB>tag text".
+    const size_t at = line.find(schemaLine);
+    if (at == std::string::npos) continue;
+    if (!headed) out << "\n" << copy_msg::kSchemaReport << "\n";
+    headed = true;
+    out << "    " << line.substr(at + std::string(LogLevelTag(llWarn)).size()) << "\n";
   }
   out << "\n" << copy_msg::PlanEnd(count, failed) << "\n";
   return failed;
+}
+
+std::string SessionPlanText(TConvertSession& session) {
+  std::ostringstream out;
+  WriteSessionPlan(session, session.FileName.empty() ? std::string("this session") : session.FileName, out);
+  return out.str();
 }
 
 }  // namespace qm

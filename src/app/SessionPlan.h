@@ -16,5 +16,8 @@ class TConvertSession;
 // answers the number of items that cannot be run as they are (each with
 // its reason in the plan). what names the session in the heading.
 int WriteSessionPlan(TConvertSession& session, const std::string& what, std::ostream& out);
+// The plan as text, named by the session's file (or as the window's
+// session): what the window's summary page shows before a run.
+std::string SessionPlanText(TConvertSession& session);
 
 }  // namespace qm

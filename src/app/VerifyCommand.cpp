@@ -568,6 +568,11 @@ class TVerifier {
 class TVerifyCmdLineProcessor : public TDBConvertCmdLineProcessor {
  public:
   explicit TVerifyCmdLineProcessor(const TSessionObjectFactory& sessions) : sessions_(sessions) { ReportsRun = false; }
+  std::vector<std::string> KnownArgumentNames() const override {
+    std::vector<std::string> names{"session", "logfile"};
+    for (const auto& n : LogonArgumentNames()) names.push_back(n);
+    return names;
+  }
 
   bool Process() override {
     SessionFile = Param("session");
@@ -576,6 +581,7 @@ class TVerifyCmdLineProcessor : public TDBConvertCmdLineProcessor {
       return false;
     }
     CreateMissingTarget = false;
+    ReadOnly = true;
     if (!Logon()) return false;
     if (targetScriptOnly_) {
       LogError(verifymsg::kNoTargetForScript);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/DBConvertApp.h"
+#include "app/SessionPlan.h"
 #include "db/DBLogon.h"
 #include "log/Log.h"
 #include "platform/TextUtil.h"
@@ -16,6 +17,7 @@
 #include "session/SessionSides.h"
 #include "ui/MainForm.h"
 #include "ui/UiMessages.h"
+#include "wizard/ConvertWizard.h"
 
 namespace qm {
 
@@ -52,6 +54,8 @@ int RunWindow(TDBConvertApp& app) {
   QApplication::setApplicationDisplayName(uimsg::kAppTitle);
   RegisterLogonForms();
   InstallDesktopHandlers();
+  // The wizards' summary shows the plan of the run, as "plan" writes it.
+  TConvertWizard::OnDescribePlan = &SessionPlanText;
 
   // The target tab offers SQLite besides the program's own target kind.
   std::unique_ptr<TDBObjectFactory> sqliteTarget;
@@ -88,6 +92,7 @@ int RunWindow(TDBConvertApp& app) {
     if (f && f->GetLogon()) f->GetLogon()->LogonForm.reset();
   sqliteTarget.reset();
   RemoveDesktopHandlers();
+  TConvertWizard::OnDescribePlan = nullptr;
   return status;
 }
 

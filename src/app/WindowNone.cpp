@@ -4,6 +4,7 @@
 #include "app/DBConvertApp.h"
 #include "app/Quernmill.h"
 #include "app/Window.h"
+#include "app/help/HelpText.h"
 #include "log/Log.h"
 
 namespace qm {

@@ -59,6 +59,16 @@ class TDBDictionary : public TObject {
     return false;
   }
 
+  // The views and triggers of a schema with their own CREATE statements, in
+  // the order the database made them; none for kinds that keep no text.
+  struct TSchemaObject {
+    std::string Type;   // "view" or "trigger"
+    std::string Name;
+    std::string Table;  // a trigger's table (a view's own name)
+    std::string Sql;
+  };
+  virtual std::vector<TSchemaObject> GetViewsAndTriggers(const std::string& schema) { return {}; }
+
   // Stores the connection (not owned) and creates the helper for its provider.
   void SetConnection(TUniConnection* connection);
   TUniConnection* GetConnection() const { return Connection; }

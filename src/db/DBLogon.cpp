@@ -90,6 +90,11 @@ TDBLogonForm* TDBLogon::GetLogonForm() {
 }
 
 void TDBLogon::ConnectCreatingWhenAsked() {
+  if (ReadOnly)
+    Connection->SpecificOptions.SetValue("ReadOnly", "True");
+  else
+    Connection->SpecificOptions.Remove("ReadOnly");
+  if (ReadOnly) CreateMissingDatabase = false;
   if (CreateMissingDatabase) LogonOption->PrepareTargetConnection(*Connection);
   if (!CreateMissingDatabase) {
     Connection->Connect();
@@ -109,7 +114,8 @@ void TDBLogon::ConnectCreatingWhenAsked() {
 
 bool TDBLogon::LogonFromIni(const std::string& fileName, const std::string& section) {
   LogonOption->LoadFromIni(fileName, section);
-  if (LogonOption->Password.empty()) LogonOption->Password = FallbackPassword;
+  PasswordFromFallback = LogonOption->Password.empty() && !FallbackPassword.empty();
+  if (PasswordFromFallback) LogonOption->Password = FallbackPassword;
   LogonOption->ApplyToConnections(*Connection, *SSHConnection);
   if (LogonOption->UseSSH) {
     try {
@@ -133,7 +139,8 @@ bool TDBLogon::LogonFromIni(const std::string& fileName, const std::string& sect
 
 bool TDBLogon::LogonFromParams(const TParamList& params) {
   LogonOption->LoadFromParams(params);
-  if (LogonOption->Password.empty()) LogonOption->Password = FallbackPassword;
+  PasswordFromFallback = LogonOption->Password.empty() && !FallbackPassword.empty();
+  if (PasswordFromFallback) LogonOption->Password = FallbackPassword;
   LogonOption->ApplyToConnections(*Connection, *SSHConnection);
   try {
     ConnectCreatingWhenAsked();

@@ -76,10 +76,16 @@ class TDBLogon {
   // does not exist yet, where the kind can (an SQLite target file); the
   // connection's DatabaseCreated tells whether it did.
   bool CreateMissingDatabase = false;
+  // The logon only reads (a check, plan or verify): the database is opened
+  // read-only where the kind can, and nothing is created or changed.
+  bool ReadOnly = false;
   // The password of a logon from a session section or parameters that
   // brings none of its own (the command line fills it from the
   // environment). Never stored or shown.
   std::string FallbackPassword;
+  // The last logon's password is FallbackPassword (it came from outside the
+  // logon's own values): it is never written to a file.
+  bool PasswordFromFallback = false;
 
   std::string DBType;
   std::unique_ptr<TUniProvider> Provider;

@@ -132,12 +132,17 @@ void TDBLogonOption::LoadFromRegistry(const std::string& name) {
 }
 
 void TDBLogonOption::SaveToRegistry(const std::string& name) {
+  // A password that cannot be stored fails the save before anything is written.
+  const std::string password = SavePassword && !Password.empty() ? EncryptPassword(Password) : std::string();
+  const std::string sshPassword = UseSSH && SSHOption->SSHSavePassword && !SSHOption->SSHPassword.empty()
+                                      ? EncryptPassword(SSHOption->SSHPassword)
+                                      : std::string();
   TRegistryStore reg = TRegistryStore::User();
   const std::string key = LogonKeyPath(name);
   if (!reg.KeyExists(key)) reg.CreateKey(key);
   WriteRegBool(reg, key, "Save Password", SavePassword);
   WriteRegBool(reg, key, "PasswordEncrypted", true);
-  reg.WriteString(key, "Password", SavePassword && !Password.empty() ? EncryptPassword(Password) : std::string());
+  reg.WriteString(key, "Password", password);
   WriteRegBool(reg, key, "UseUnicode", TextToBool(UseUnicode, false));
   WriteRegBool(reg, key, "UseSSH", UseSSH);
   if (UseSSH) {
@@ -146,9 +151,7 @@ void TDBLogonOption::SaveToRegistry(const std::string& name) {
     reg.WriteInteger(key, "SSHPort", SSHOption->SSHPort);
     WriteRegBool(reg, key, "SSHSavePassword", SSHOption->SSHSavePassword);
     WriteRegBool(reg, key, "SSHPasswordEncrypted", true);
-    reg.WriteString(key, "SSHPassword", SSHOption->SSHSavePassword && !SSHOption->SSHPassword.empty()
-                                            ? EncryptPassword(SSHOption->SSHPassword)
-                                            : std::string());
+    reg.WriteString(key, "SSHPassword", sshPassword);
   }
   SaveKindToRegistry(key);
 }

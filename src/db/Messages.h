@@ -10,6 +10,11 @@ inline constexpr const char* kAtSSHConnect = ". At SSH connect: ";
 // Password scrambling
 inline constexpr const char* kLastCharNull = "Error: the last char is NULL char.";
 inline constexpr const char* kNotHexString = "Error: not a Hex String";
+// The stored password format keeps one byte per character.
+inline constexpr const char* kPasswordNotStorable =
+    "The password cannot be saved: it holds characters beyond U+00FF, which a saved password cannot keep. "
+    "It is used for this logon; leave it unsaved (give it at each logon, or through the environment for "
+    "command-line runs) or choose another one.";
 
 // SSH tunnel
 inline constexpr const char* kBindListenPortError = "Can not use SSH tunneling: bing listen port error.";

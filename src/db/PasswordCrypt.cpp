@@ -120,6 +120,10 @@ std::string EncryptPasswordWithKey(const std::string& plain, const std::string& 
   auto chars = DecodeUtf8(plain);
   if (chars.empty()) return std::string();
   if (chars.back() == 0) throw Exception(dbmsg::kLastCharNull);
+  // Each character is kept as its low byte: anything beyond U+00FF would
+  // come back as another character.
+  for (const auto c : chars)
+    if (c > 0xFF) throw Exception(dbmsg::kPasswordNotStorable);
   while (chars.size() % DES_BLOCK_SIZE != 0) chars.push_back(0);
   des_ctx ctx;
   MakeKey(passphrase, &ctx);

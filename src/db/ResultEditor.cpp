@@ -1,6 +1,7 @@
 #include "db/ResultEditor.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cstdlib>
 
@@ -179,20 +180,24 @@ void BindValue(TUniParam& p, const TCellValue& value, TFieldType type, bool type
     return;
   }
   const std::string& text = *value;
+  // Numbers are read the same way under every locale (a user's locale may
+  // make "," the decimal separator of the C library's number reading).
+  std::string_view digits(text);
+  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+  const char* b = digits.data();
+  const char* e = b + digits.size();
   if (typed && !text.empty() && IsWholeNumberType(type)) {
-    errno = 0;
-    char* end = nullptr;
-    const long long v = std::strtoll(text.c_str(), &end, 10);
-    if (errno == 0 && end && *end == 0) {
+    int64_t v = 0;
+    const auto r = std::from_chars(b, e, v);
+    if (r.ec == std::errc() && r.ptr == e) {
       p.SetAsInteger(v);
       return;
     }
   }
   if (typed && !text.empty() && IsFloatType(type)) {
-    errno = 0;
-    char* end = nullptr;
-    const double v = std::strtod(text.c_str(), &end);
-    if (errno == 0 && end && *end == 0) {
+    double v = 0;
+    const auto r = std::from_chars(b, e, v);
+    if (r.ec == std::errc() && r.ptr == e) {
       p.SetAsFloat(v);
       return;
     }

@@ -28,6 +28,9 @@ struct TForeignKey {
   std::vector<std::string> Columns;
   std::string RefTable;
   std::vector<std::string> RefColumns;
+  // The actions as the source declares them ("CASCADE", "SET NULL", ...);
+  // empty or "NO ACTION" when none.
+  std::string OnDelete, OnUpdate;
 };
 
 class TTableInfo {
@@ -45,6 +48,28 @@ class TTableInfo {
   // Partial indexes: index name -> the condition after WHERE (source text).
   TNameValueList IndexWheres;
   std::vector<TForeignKey> ForeignKeys;
+
+  // Kinds that keep each object's own statement (SQLite): the table's
+  // CREATE TABLE (or CREATE VIRTUAL TABLE) text and the CREATE INDEX texts of
+  // its explicit indexes, as the source holds them. A target of the same
+  // kind is created from them; other kinds never see them.
+  std::string CreateSql;
+  std::vector<std::string> IndexSql;
+  bool VirtualTable = false;
+  // Generated columns: computed by the database, never written.
+  std::vector<std::string> GeneratedColumns;
+  // The table's last AUTOINCREMENT value (SQLite's sqlite_sequence); empty
+  // when it has none.
+  std::string SequenceValue;
+  // Column -> its default as an expression of the target kind, written as
+  // it is (set when a source default was translated for the target).
+  TNameValueList DefaultSql;
+  // Columns that hold 0 and 1 only (an SQLite BOOLEAN for a kind without
+  // one): the generator adds CHECK (column IN (0, 1)).
+  std::vector<std::string> FlagColumns;
+  // Indexes whose key columns compare without regard to case: index name
+  // -> "NOCASE".
+  TNameValueList IndexCollations;
 };
 
 }  // namespace qm

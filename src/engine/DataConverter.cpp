@@ -271,7 +271,8 @@ int64_t TGridDataConverter::CommittedRows() const {
 std::string TGridDataConverter::BadFileFailure() const {
   if (!BadFileCreator || BadFileCreator->GetFailure().empty()) return std::string();
   return pipemsg::BadFileNotWritten(BadFileCreator->GetFileName(), BadFileCreator->GetFailure(),
-                                    BadFileCreator->GetRejectedRows());
+                                    BadFileCreator->GetRejectedRows(),
+                                    BadFileCreator->GetRejectedRows() - BadFileCreator->GetWrittenRows());
 }
 
 std::string TGridDataConverter::TMoveFailure::DebugLine() const {

@@ -79,7 +79,9 @@ bool TConvertSessionExecutor::Execute() {
     CloseOpenWriter();
     Stopped = false;
   }
-  TExceptionStat::ReportIfErrors(msg::kConvertHasException);
+  // The caller tells the user how the run went, from its outcome; error
+  // lines logged on the way are no report of their own.
+  TExceptionStat::ClearErrors();
   return result;
 }
 
@@ -245,9 +247,13 @@ void TConvertSessionExecutor::ConvertAll() {
     try {
       Session->ConfigOne(index);
     } catch (const std::exception& e) {
-      ItemResults.back().Source = "Item on index: " + std::to_string(index);
+      // The reports name the item as the session does.
+      std::string source, target;
+      Session->ItemNames(index, source, target);
+      ItemResults.back().Source = source.empty() ? "Item on index: " + std::to_string(index) : source;
+      ItemResults.back().Target = target;
       ReportItemFailure(e.what(), "ConvertSession.ConfigOne(" + std::to_string(index) + ")");
-      FailedItems.push_back("Item on index: " + std::to_string(index));
+      FailedItems.push_back(ItemResults.back().Source);
       SettleResult(kItemFailed, 0);
       continue;
     }
@@ -268,6 +274,15 @@ void TConvertSessionExecutor::ConvertAll() {
       try {
         Converter.Execute();
       } catch (const std::exception& e) {
+        if (Converter.IsStopped() && !sharedWriter) {
+          // A stop ended the running statement (a read without rows, a
+          // wait for a lock): the item stopped; it did not fail.
+          TotalRecords += Converter.CommittedRows();
+          FailedItems.push_back(itemName);
+          PartlyItems.push_back(itemName);
+          SettleResult(kItemStopped, TotalRecords - totalBefore);
+          continue;
+        }
         const std::string reason = Converter.CurrentStep.empty() ? std::string(e.what()) : Converter.CurrentStep;
         GlobalLogger().Debug("MaybeExceptReason: " + reason + " , DataIndex: " + std::to_string(Converter.DataIndex) + ". ");
         ReportItemFailure(e.what(), "GridDataConverter.Execute");

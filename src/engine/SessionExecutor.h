@@ -34,6 +34,9 @@ class TExecutableSession {
   virtual void AfterConvertAll() {}
   virtual std::string GetSourceName() = 0;
   virtual std::string GetDestName() = 0;
+  // The source and target names item index has in the session, without
+  // configuring it (for an item that cannot be); "" where unknown.
+  virtual void ItemNames(int /*index*/, std::string& /*source*/, std::string& /*target*/) {}
   virtual std::string GetItemDescription() = 0;
   // The source item type of the conversion ("Table", "TableSet", ...).
   virtual std::string GetSourceType() const = 0;

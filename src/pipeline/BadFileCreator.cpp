@@ -96,6 +96,14 @@ void TBadFileCreator::WriteReason(int64_t rowNo, std::string_view reason) {
   Reasons->WriteText(reasonLine_);
 }
 
+// Every row's line and its reason go to their files together, so that the
+// two files hold the same rows also when the process is killed.
+void TBadFileCreator::FlushBoth() {
+  Writer->Flush();
+  Reasons->Flush();
+  ++WrittenRows;
+}
+
 void TBadFileCreator::RemoveReasons() {
   if (!FileName.empty()) ::unlink(GetReasonsFileName().c_str());
 }
@@ -125,6 +133,7 @@ void TBadFileCreator::StartCreate() {
   HasBadRecords = false;
   Failure.clear();
   RejectedRows = 0;
+  WrittenRows = 0;
 }
 
 void TBadFileCreator::Fail(const std::string& reason) {
@@ -258,6 +267,7 @@ void TBadFileCreator::AddCurrentRecord(int64_t rowNo, std::string_view reason) {
     Writer->Write();
     HasBadRecords = true;
     WriteReason(rowNo, reason);
+    FlushBoth();
   } catch (const std::exception& e) {
     GlobalLogger().Error(std::string(pipemsg::kWriteBadFileError) + e.what());
     Fail(e.what());
@@ -278,6 +288,7 @@ void TBadFileCreator::AddRecord(const std::vector<std::string_view>& values, con
     Writer->Write();
     HasBadRecords = true;
     WriteReason(rowNo, reason);
+    FlushBoth();
   } catch (const std::exception& e) {
     GlobalLogger().Error(std::string(pipemsg::kWriteBadFileError) + e.what());
     Fail(e.what());

@@ -69,6 +69,8 @@ class TBadFileCreator {
   const std::string& GetFailure() const { return Failure; }
   // Rows handed to the file by the current item.
   int64_t GetRejectedRows() const { return RejectedRows; }
+  // Rejected rows whose line and reason both reached their files.
+  int64_t GetWrittenRows() const { return WrittenRows; }
 
   std::string FileName;
   bool Opened = false;
@@ -87,12 +89,15 @@ class TBadFileCreator {
   void WriteReason(int64_t rowNo, std::string_view reason);
   // Removes the reasons file of an earlier run of FileName.
   void RemoveReasons();
+  // Flushes the row just written and its reason, and counts the row.
+  void FlushBoth();
   TDataReader* Reader = nullptr;
   std::unique_ptr<TTxtWriter> Writer;
   std::unique_ptr<TTxtWriter> Reasons;  // the reasons file, open with Writer
   int ColumnCount = 0;
   std::string Failure;
   int64_t RejectedRows = 0;
+  int64_t WrittenRows = 0;
   std::vector<int> heldLocks_;  // descriptors holding the locks of this session's files
   std::string hex_;  // reused per binary value
   std::string reasonLine_;  // reused per rejected row

@@ -157,9 +157,10 @@ inline constexpr const char* kEncodingUnicode = "Unicode";
 inline constexpr const char* kEncodingUnicodeBE = "Unicode Big Endian";
 inline constexpr const char* kCreateBadFileError = "Create bad file error: ";
 // The run's report of a bad-records file that could not be created or written.
-inline std::string BadFileNotWritten(const std::string& file, const std::string& reason, int64_t rows) {
-  return "The bad-records file \"" + file + "\" could not be written (" + reason + "): " + std::to_string(rows) +
-         " rejected rows are not all in it.";
+inline std::string BadFileNotWritten(const std::string& file, const std::string& reason, int64_t rows,
+                                     int64_t unwritten) {
+  return "The bad-records file \"" + file + "\" could not be written (" + reason + "): " + std::to_string(unwritten) +
+         " of the " + std::to_string(rows) + " rejected rows are not in it.";
 }
 // The reasons file beside a bad-records file: "orders_bad.reasons.txt",
 // lines "row 5: 'two' is not a whole number for QUANTITY".

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -78,10 +79,12 @@ int SqliteBusyTimeoutMs(const TAppConfig& config) {
   const char* begin = text.c_str();
   while (*begin == ' ' || *begin == '\t') ++begin;
   if (!*begin) return kDefaultBusyTimeoutMs;
-  char* end = nullptr;
-  const double seconds = std::strtod(begin, &end);
-  while (end && (*end == ' ' || *end == '\t')) ++end;
-  if (!end || *end || !(seconds >= 0)) return kDefaultBusyTimeoutMs;
+  // Read the same way under every locale.
+  const char* last = text.c_str() + text.size();
+  while (last > begin && (last[-1] == ' ' || last[-1] == '\t')) --last;
+  double seconds = -1;
+  const auto r = std::from_chars(begin, last, seconds);
+  if (r.ec != std::errc() || r.ptr != last || !(seconds >= 0)) return kDefaultBusyTimeoutMs;
   const double ms = seconds * 1000.0;
   return ms > 86400000.0 ? 86400000 : static_cast<int>(ms + 0.5);
 }

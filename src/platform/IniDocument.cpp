@@ -180,6 +180,18 @@ void TIniDocument::AddSection(const std::string& section) {
   Index();
 }
 
+void TIniDocument::AddComment(const std::string& section, const std::string& text) {
+  if (text.find_first_of("\r\n") != std::string::npos) throw Exception(msg::LineBreakInIni(section, ";"));
+  AddSection(section);
+  const Section* s = FindSection(section);
+  const std::string line = "; " + text;
+  for (size_t i = s->header + 1; i < s->end; ++i)
+    if (lines_[i] == line) return;
+  if (s->header + 1 == lines_.size()) finalEol_ = true;
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(s->header + 1), line);
+  Index();
+}
+
 void TIniDocument::Set(const std::string& section, const std::string& key, const std::string& value) {
   CheckName(section, false);
   CheckName(key, true);

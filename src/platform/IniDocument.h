@@ -33,6 +33,9 @@ class TIniDocument {
   void Set(const std::string& section, const std::string& key, const std::string& value);
   // Adds an empty section when missing.
   void AddSection(const std::string& section);
+  // Puts the comment line "; text" first in the section (added when
+  // missing), unless the section already holds that line.
+  void AddComment(const std::string& section, const std::string& text);
   // Removes every occurrence of the key in the first section of that name.
   void DeleteKey(const std::string& section, const std::string& key);
   // Removes every section of that name with its lines.

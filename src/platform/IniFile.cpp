@@ -245,6 +245,10 @@ void TMyIniFile::DeleteKey(const std::string& section, const std::string& key) {
   impl_->Change([&](TIniDocument& d) { d.DeleteKey(section, key); });
 }
 
+void TMyIniFile::WriteComment(const std::string& section, const std::string& text) {
+  impl_->Change([&](TIniDocument& d) { d.AddComment(section, text); });
+}
+
 void TMyIniFile::EraseSection(const std::string& section) {
   impl_->Change([&](TIniDocument& d) { d.EraseSection(section); });
 }

@@ -57,6 +57,8 @@ class TMyIniFile {
   // Writes "1" or "0".
   void WriteBool(const std::string& section, const std::string& key, bool value);
   void DeleteKey(const std::string& section, const std::string& key);
+  // A comment line first in the section (see TIniDocument::AddComment).
+  void WriteComment(const std::string& section, const std::string& text);
   void EraseSection(const std::string& section);
 
   // Re-reads the file from disk. (Reads also re-read the file on their own

@@ -5,6 +5,7 @@
 #include "registry/DBKind.h"
 #include "schema/Messages.h"
 #include "schema/SchemaUtil.h"
+#include "schema/SqlText.h"
 #include "schema/TableInfoMapper.h"
 
 namespace qm {
@@ -191,9 +192,19 @@ std::string TCreateDestTableCommand::CreateFromSourceTable(const std::string& so
   const std::vector<TForeignKey> sourceRelations = info_->ForeignKeys;
   if (creator.ForeignKeysInCreateTable())
     for (TForeignKey& fk : info_->ForeignKeys) fk = ResolveReference(fk);
+  // The source's own statement names the referenced tables as it made them.
+  if (!info_->CreateSql.empty()) {
+    std::vector<std::pair<std::string, std::string>> renames;
+    for (size_t i = 0; i < sourceRelations.size() && i < info_->ForeignKeys.size(); ++i)
+      if (sourceRelations[i].RefTable != info_->ForeignKeys[i].RefTable)
+        renames.emplace_back(sourceRelations[i].RefTable, creator.Helper().QuoteName(info_->ForeignKeys[i].RefTable));
+    info_->CreateSql = RenameTables(info_->CreateSql, renames, true);
+  }
   creator.SetTableInfo(info_.get());
   if (!creator.CreateTableOnly())
     throw Exception(schema_msg::kCreateTableError + info_->TableName + ": " + creator.GetLastError());
+  sourceSchema_ = sourceSchema;
+  if (creator.BuiltFromSourceSql()) copiesSourceObjects_ = true;
   {
     TCreated c{sourceTable, targetTable, info_->TableName, info_->SchemaName, info_->FieldNames,
                creator.GetPreparedFieldNames(), {}};
@@ -246,6 +257,107 @@ void TCreateDestTableCommand::CreateRelations() {
       statements.push_back(creator_->ForeignKeySql(c.TargetSchema, c.TargetTable, ResolveReference(fk)));
   }
   RunRaising(statements, true);
+  if (copiesSourceObjects_ && !objectsDone_) {
+    objectsDone_ = true;
+    RunRaising(ViewAndTriggerSql(), true);
+  } else if (!objectsDone_ && sourceDictionary_ && !created_.empty()) {
+    // Another kind: the source's views and triggers over the created tables
+    // are SQLite's SQL, not translated; each is named with it.
+    objectsDone_ = true;
+    for (const auto& o : sourceDictionary_->GetViewsAndTriggers(sourceSchema_)) {
+      bool touches = false;
+      for (const auto& c : created_) {
+        touches = touches || (o.Type == "trigger" && SchemaSameText(o.Table, c.SourceTable));
+        for (const auto& name : SqlNames(o.Sql)) touches = touches || SchemaSameText(name, c.SourceTable);
+      }
+      if (touches)
+        GlobalLogger().Log(llWarn, schema_msg::SchemaWarning(o.Name, "the " + o.Type + " " + o.Name +
+                                                                     " is SQLite's SQL, not created on the target",
+                                                             o.Sql));
+    }
+  }
+}
+
+std::vector<std::string> TCreateDestTableCommand::ViewAndTriggerSql() {
+  std::vector<std::string> out;
+  if (!sourceDictionary_ || !creator_) return out;
+  std::vector<TDBDictionary::TSchemaObject> objects = sourceDictionary_->GetViewsAndTriggers(sourceSchema_);
+  // Tables of the source the target does not get: a view or trigger that
+  // names one stays behind (named in the log).
+  std::vector<std::string> missing;
+  for (const auto& t : sourceDictionary_->GetTables(sourceSchema_)) {
+    bool made = false;
+    for (const auto& c : created_) made = made || SchemaSameText(c.SourceTable, t);
+    if (!made) missing.push_back(t);
+  }
+  std::vector<std::pair<std::string, std::string>> renames;
+  for (const auto& c : created_)
+    if (c.SourceTable != c.TargetTable) renames.emplace_back(c.SourceTable, creator_->Helper().QuoteName(c.TargetTable));
+  auto namesMissing = [&](const TDBDictionary::TSchemaObject& o) -> std::string {
+    for (const auto& name : SqlNames(o.Sql))
+      for (const auto& m : missing)
+        if (SchemaSameText(name, m) && !SchemaSameText(name, o.Name)) return m;
+    return {};
+  };
+  // What the copy touches: the created tables and the views left behind
+  // that read them. An object left behind is named only when it touches
+  // the copy; one over tables the run does not take is none of its business.
+  std::vector<std::string> touched;
+  for (const auto& c : created_) touched.push_back(c.SourceTable);
+  auto mentions = [](const TDBDictionary::TSchemaObject& o, const std::vector<std::string>& names) {
+    for (const auto& name : SqlNames(o.Sql))
+      for (const auto& n : names)
+        if (SchemaSameText(name, n) && !SchemaSameText(name, o.Name)) return true;
+    return o.Type == "trigger" && [&] {
+      for (const auto& n : names)
+        if (SchemaSameText(o.Table, n)) return true;
+      return false;
+    }();
+  };
+  // A view left behind leaves behind what reads it, so the check repeats
+  // until nothing more is dropped.
+  std::vector<bool> dropped(objects.size(), false);
+  for (bool again = true; again;) {
+    again = false;
+    for (size_t i = 0; i < objects.size(); ++i) {
+      if (dropped[i]) continue;
+      const std::string table = namesMissing(objects[i]);
+      bool onMissing = false;
+      if (objects[i].Type == "trigger") {
+        bool madeOrView = false;
+        for (const auto& c : created_) madeOrView = madeOrView || SchemaSameText(c.SourceTable, objects[i].Table);
+        for (size_t k = 0; k < objects.size(); ++k)
+          if (!dropped[k] && objects[k].Type == "view" && SchemaSameText(objects[k].Name, objects[i].Table))
+            madeOrView = true;
+        onMissing = !madeOrView;
+      }
+      if (table.empty() && !onMissing) continue;
+      dropped[i] = true;
+      again = true;
+      const bool touches = mentions(objects[i], touched);
+      if (touches)
+        GlobalLogger().Log(llWarn, schema_msg::ObjectNotCopied(objects[i].Type, objects[i].Name,
+                                                               table.empty() ? objects[i].Table : table,
+                                                               objects[i].Sql));
+      if (objects[i].Type == "view") {
+        missing.push_back(objects[i].Name);
+        if (touches) touched.push_back(objects[i].Name);
+      }
+    }
+  }
+  // Views first: a trigger may sit on a view.
+  for (const char* type : {"view", "trigger"})
+    for (size_t i = 0; i < objects.size(); ++i) {
+      if (dropped[i] || objects[i].Type != type) continue;
+      std::string sql = RenameTables(objects[i].Sql, renames, false);
+      if (objects[i].Type == "trigger") {
+        for (const auto& c : created_)
+          if (SchemaSameText(c.SourceTable, objects[i].Table) && c.SourceTable != c.TargetTable)
+            sql = RenameOnTable(sql, c.TargetTable, creator_->Helper().QuoteName(c.TargetTable));
+      }
+      out.push_back(sql);
+    }
+  return out;
 }
 
 void TCreateDestTableCommand::RunRaising(const std::vector<std::string>& statements, bool relations) {

@@ -135,6 +135,12 @@ class TCreateDestTableCommand {
   // (kinds that cannot write them into CREATE TABLE), once; run after all
   // rows are loaded. Raises like CreateIndexes when one fails.
   void CreateRelations();
+  // The generated columns of the last created table: their values are the
+  // target's own, so the load leaves them out.
+  const std::vector<std::string>& GeneratedColumns() const {
+    static const std::vector<std::string> kNone;
+    return info_ ? info_->GeneratedColumns : kNone;
+  }
   // Creates a table from field name -> column type entries, with its indexes.
   std::string CreateFromFieldList(const std::string& schema, const std::string& table, const TNameValueList& fields);
   TTableCreator* Creator() const { return creator_.get(); }
@@ -169,6 +175,13 @@ class TCreateDestTableCommand {
   };
   // Runs statements; raises with every failure (relation or index wording).
   void RunRaising(const std::vector<std::string>& statements, bool relations);
+  // The source's views and triggers over the tables created from its own
+  // statements, views first; those that name a table or view the target
+  // does not get are left out with a warning.
+  std::vector<std::string> ViewAndTriggerSql();
+  bool copiesSourceObjects_ = false;
+  bool objectsDone_ = false;
+  std::string sourceSchema_;
   std::vector<TCreated> created_;
   std::vector<std::string> pendingIndexSql_;   // of every table created
   size_t relationsDone_ = 0;                   // created_ entries whose relations ran

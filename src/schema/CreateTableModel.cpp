@@ -155,6 +155,8 @@ bool TCreateTableModel::ValidateInput() {
     if (!m.empty()) return Fail(m, TFocusPlace::TableName, -1);
   }
   if (Columns.empty()) return Fail(schema_msg::kNoField, TFocusPlace::Columns, -1);
+  // Names equal apart from letter case are one name to the table's
+  // description (and to the databases unless quoted): duplicates.
   for (size_t i = 0; i < Columns.size(); ++i) {
     TColumnRow& row = Columns[i];
     const std::string r = std::to_string(i + 1);
@@ -171,7 +173,7 @@ bool TCreateTableModel::ValidateInput() {
       return Fail(schema_msg::kLobPrimaryKey + type, TFocusPlace::ColumnPK, static_cast<int>(i));
     }
     for (size_t j = 0; j < i; ++j)
-      if (SchemaTrim(Columns[j].FieldName) == name)
+      if (SchemaSameText(SchemaTrim(Columns[j].FieldName), name))
         return Fail(schema_msg::kDuplicateColumn + ("\"" + name + "\"") + schema_msg::kAtRow + std::to_string(j + 1) +
                         schema_msg::kAndRow + r,
                     TFocusPlace::ColumnName, static_cast<int>(i));
@@ -188,7 +190,7 @@ bool TCreateTableModel::ValidateInput() {
     if (SchemaTrim(row.Columns).empty())
       return Fail(schema_msg::kInputColumns + r, TFocusPlace::IndexColumns, static_cast<int>(i));
     for (size_t j = 0; j < i; ++j)
-      if (SchemaTrim(Indexes[j].IndexName) == name)
+      if (SchemaSameText(SchemaTrim(Indexes[j].IndexName), name))
         return Fail(schema_msg::kDuplicateIndex + ("\"" + name + "\"") + schema_msg::kAtRow + std::to_string(j + 1) +
                         schema_msg::kAndRow + r,
                     TFocusPlace::IndexName, static_cast<int>(i));

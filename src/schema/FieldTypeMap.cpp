@@ -252,8 +252,46 @@ std::string Parenthesised(const std::string& t) {
 }
 }  // namespace
 
+std::string SqliteColumnOracleType(const std::string& declared) {
+  const std::string t = SchemaLower(SchemaTrim(declared));
+  // No declared type: any value may be there; text, sized from the data.
+  if (t.empty()) return "clob";
+  const std::string base = SchemaTrim(t.substr(0, t.find('(')));
+  // SQLite's affinity rules, in their order.
+  if (SchemaContains(t, "int")) {
+    if (base == "tinyint") return "number(3)";
+    if (base == "smallint" || base == "int2") return "number(5)";
+    if (base == "mediumint") return "number(7)";
+    return "number(19)";
+  }
+  if (SchemaContains(t, "char") || SchemaContains(t, "clob") || SchemaContains(t, "text")) return std::string();
+  if (SchemaContains(t, "blob")) return "blob";
+  if (SchemaContains(t, "real") || SchemaContains(t, "floa") || SchemaContains(t, "doub")) return "number";
+  // Numeric affinity: the declared name says more.
+  if (base == "numeric" || base == "decimal" || base == "number") {
+    const std::vector<std::string> args = SchemaSplit(Parenthesised(t), ',');
+    const std::optional<long long> precision = SchemaToInt(SchemaTrim(args[0]));
+    if (!precision) return "number";
+    const long long scale = args.size() > 1 ? SchemaToInt(SchemaTrim(args[1])).value_or(0) : 0;
+    return OracleTypeInRange("number(" + std::to_string(*precision) + "," + std::to_string(scale) + ")");
+  }
+  if (base == "boolean" || base == "bool" || base == "bit") return "number(1)";
+  if (base == "date") return "date";
+  if (base == "datetime" || base.rfind("timestamp", 0) == 0) return "timestamp";
+  if (base == "time") return "varchar2(255 char)";
+  return "number";
+}
+
 std::string TDBFieldTypeMap::ConvertType(const std::string& sourceType) const {
   if (!sourceMap_ || !destMap_) return std::string();
+  if (sourceKey_ == "sqlite" && destKey_ == "oracle" && !LiteralTypeMap()) {
+    const std::string type = SqliteColumnOracleType(sourceType);
+    if (!type.empty()) {
+      GlobalLogger().Info(std::string(schema_msg::kConvertType) + sourceDBType_ + " " + sourceType +
+                          schema_msg::kArrow + destDBType_ + " " + type);
+      return type;
+    }
+  }
   const std::string base = GetBaseTypeName(sourceType);
   std::string suffix;
   {

@@ -32,6 +32,14 @@ bool TextTypesFromData();
 // beyond those), NUMBER precision over 38 without precision, RAW over 2,000
 // as BLOB. Other types are returned unchanged.
 std::string OracleTypeInRange(const std::string& type);
+// The Oracle column type of an SQLite column by SQLite's affinity rules and
+// the declared name: INT-family NUMBER(19) (TINYINT NUMBER(3), SMALLINT
+// NUMBER(5), MEDIUMINT NUMBER(7)), REAL/FLOAT/DOUBLE NUMBER, NUMERIC and
+// DECIMAL as declared (bare: NUMBER), BOOLEAN NUMBER(1), DATE DATE,
+// DATETIME/TIMESTAMP TIMESTAMP, TIME text, BLOB BLOB, no type CLOB (sized
+// from the data later). "" for the text types, which the map's text rules
+// size.
+std::string SqliteColumnOracleType(const std::string& declared);
 
 class TDBFieldTypeMap {
  public:

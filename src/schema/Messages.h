@@ -43,6 +43,17 @@ inline std::string SourceTableWithoutColumns(const std::string& table) {
 inline std::string CreateIndexError(const std::string& table, const std::string& statement, const std::string& reason) {
   return "Create index failed on table " + table + ": " + reason + " SQL: " + statement;
 }
+// The schema report: one line per feature of the source's schema that the
+// target does not get, or gets in another kind, with its source SQL.
+inline constexpr const char* kSchemaWarningPrefix = "Schema: ";
+inline std::string SchemaWarning(const std::string& table, const std::string& feature, const std::string& sql) {
+  return std::string(kSchemaWarningPrefix) + table + ": " + feature + (sql.empty() ? std::string() : " | " + sql);
+}
+inline std::string ObjectNotCopied(const std::string& type, const std::string& name, const std::string& missing,
+                                   const std::string& sql) {
+  return SchemaWarning(name, "the " + type + " " + name + " was not copied: it uses " + missing +
+                                 ", which the target does not get", sql);
+}
 inline std::string CreateRelationError(const std::string& statement, const std::string& reason) {
   return "Create relation failed: " + reason + " SQL: " + statement;
 }

@@ -83,16 +83,13 @@ std::string TTableCreator::UniqueObjectName(const std::string& name) {
 }
 
 void TTableCreator::PrepareNotNulls() {
-  // NOT NULL columns of the description stay NOT NULL; key columns and the
-  // column of a one-column unique index become NOT NULL.
+  // NOT NULL columns of the description stay NOT NULL and key columns
+  // become NOT NULL. A unique index leaves its column as declared: both
+  // kinds take any number of NULLs in a unique column, so rows the source
+  // holds must not be refused for them.
   TTableInfo& info = *tableInfo_;
   for (const auto& e : info.PrimaryKeys.Entries())
     if (ReadFlag(e.second)) info.NotNulls.SetValue(e.first, "-1");
-  for (const auto& e : info.IndexTypes.Entries()) {
-    if (e.second != "UNIQUE" || info.IndexWheres.Contains(e.first)) continue;
-    const std::string& cols = info.IndexFields.Value(e.first);
-    if (!cols.empty() && !SchemaContains(cols, ",")) info.NotNulls.SetValue(cols, "-1");
-  }
 }
 
 void TTableCreator::PrepareFieldNames() {
@@ -132,7 +129,10 @@ void TTableCreator::BuildCreateTableSql() {
     if (field_.FieldType.empty()) field_.FieldType = defaultFieldType_;
 
     sql += helper_->QuoteName(field_.Name) + " " + GetFieldTypeText(field_.FieldType);
-    if (!field_.DefaultValue.empty()) sql += GetDefaultValueClause();
+    if (info.DefaultSql.Contains(original))
+      sql += " DEFAULT " + info.DefaultSql.Value(original) + " ";
+    else if (!field_.DefaultValue.empty())
+      sql += GetDefaultValueClause();
     if (field_.NotNull) sql += " not null ";
     if (field_.AutoIncrement) {
       const std::string clause = GetAutoIncrementClause();
@@ -153,10 +153,15 @@ void TTableCreator::BuildCreateTableSql() {
     sql = SchemaTrim(sql);
     if (!sql.empty() && sql.back() == ',') sql.pop_back();
   }
+  for (const auto& column : info.FlagColumns) {
+    const std::string list = CreatedColumnList({column});  // "(name)"
+    sql += std::string(",") + kCrLf + "CHECK (" + list.substr(1, list.size() - 2) + " IN (0, 1))";
+  }
   if (ForeignKeysInCreateTable())
     for (const auto& fk : info.ForeignKeys)
       sql += std::string(",") + kCrLf + "FOREIGN KEY " + CreatedColumnList(fk.Columns) + " REFERENCES " +
-             helper_->QualifiedName(info.SchemaName, fk.RefTable) + " " + QuotedList(fk.RefColumns);
+             helper_->QualifiedName(info.SchemaName, fk.RefTable) + " " + QuotedList(fk.RefColumns) +
+             ForeignKeyActions(fk);
   sql += kCrLf;
   sql += ")";
   sql += GetTableSuffix();
@@ -189,7 +194,20 @@ std::string TTableCreator::ForeignKeySql(const std::string& schema, const std::s
   const std::string name = UniqueObjectName(Utf8Cut(AdjustIndexName(SanitizeObjectName(fk.Name)), max));
   return "alter table " + helper_->QualifiedName(schema, table) + " add constraint " + name + " foreign key " +
          QuotedList(fk.Columns) + " references " + helper_->QualifiedName(schema, fk.RefTable) + " " +
-         QuotedList(fk.RefColumns);
+         QuotedList(fk.RefColumns) + ForeignKeyActions(fk);
+}
+
+std::string TTableCreator::ForeignKeyActions(const TForeignKey& fk) const {
+  std::string out;
+  auto action = [](const std::string& a) {
+    const std::string u = SchemaUpper(SchemaTrim(a));
+    return u == "NO ACTION" ? std::string() : u;
+  };
+  const std::string onDelete = action(fk.OnDelete), onUpdate = action(fk.OnUpdate);
+  if (!onDelete.empty() && (SupportsAllForeignKeyActions() || onDelete == "CASCADE" || onDelete == "SET NULL"))
+    out += " on delete " + SchemaLower(onDelete);
+  if (!onUpdate.empty() && SupportsAllForeignKeyActions()) out += " on update " + SchemaLower(onUpdate);
+  return out;
 }
 
 void TTableCreator::BuildIndexSql() {
@@ -209,6 +227,9 @@ void TTableCreator::BuildIndexSql() {
     if (expression) {
       // An index over an expression has no column name to recreate it with.
       GlobalLogger().Log(llWarn, schema_msg::kExpressionIndexSkipped + e.first);
+      GlobalLogger().Log(llWarn, schema_msg::SchemaWarning(info.TableName, "index " + e.first +
+                                                                               " over an expression, not carried",
+                                                           std::string()));
       continue;
     }
     // A partial index keeps its condition where the kind has partial
@@ -220,9 +241,15 @@ void TTableCreator::BuildIndexSql() {
       if (!SupportsPartialIndexes() || where.empty() || SchemaContains(where, ";")) {
         if (unique) {
           GlobalLogger().Log(llWarn, schema_msg::kPartialIndexSkipped + e.first);
+          GlobalLogger().Log(llWarn, schema_msg::SchemaWarning(info.TableName, "partial unique index " + e.first +
+                                                                                   ", not carried",
+                                                               "WHERE " + where));
           continue;
         }
         GlobalLogger().Log(llWarn, schema_msg::kPartialIndexFull + e.first);
+        GlobalLogger().Log(llWarn, schema_msg::SchemaWarning(info.TableName, "partial index " + e.first +
+                                                                                 ", created over all rows",
+                                                             "WHERE " + where));
         where.clear();
       }
     }
@@ -244,7 +271,10 @@ void TTableCreator::BuildIndexSql() {
           break;
         }
       if (!quoted.empty()) quoted += ",";
-      quoted += helper_->QuoteName(column);
+      const bool upper = NoCaseIndexOverUpper() && info.IndexCollations.Value(e.first) == "NOCASE" &&
+                         !IsLobType(info.FieldTypes.Value(SchemaTrim(c))) &&
+                         SchemaContains(SchemaLower(info.FieldTypes.Value(SchemaTrim(c))), "char");
+      quoted += upper ? "UPPER(" + helper_->QuoteName(column) + ")" : helper_->QuoteName(column);
     }
     indexSql_.push_back(std::string("create ") + (unique ? "unique " : "") + "index " + name + " on " +
                         GetTableFullName() + " (" + quoted + ")" + (where.empty() ? "" : " WHERE " + where));
@@ -254,6 +284,7 @@ void TTableCreator::BuildIndexSql() {
 void TTableCreator::BuildSql() {
   createSql_.clear();
   indexSql_.clear();
+  builtFromSource_ = false;
   if (!tableInfo_) return;
   // A table built again gives back the names it took before.
   const std::string table = GetTableFullName();
@@ -262,8 +293,10 @@ void TTableCreator::BuildSql() {
     schemasRead_.push_back(tableInfo_->SchemaName);
     for (auto& n : ReadExistingObjectNames(tableInfo_->SchemaName)) existingNames_.push_back(std::move(n));
   }
-  PrepareNotNulls();
   PrepareFieldNames();
+  builtFromSource_ = BuildFromSourceSql(createSql_, indexSql_);
+  if (builtFromSource_) return;
+  PrepareNotNulls();
   BuildCreateTableSql();
   BuildIndexSql();
 }

@@ -74,6 +74,13 @@ class TTableCreator : public TObject {
   // schema; every name as the tables have it).
   virtual bool ForeignKeysInCreateTable() const { return false; }
   std::string ForeignKeySql(const std::string& schema, const std::string& table, const TForeignKey& fk);
+  // " on delete ..." / " on update ..." of a relation as far as the kind has
+  // them (all of them, or ON DELETE CASCADE and SET NULL only).
+  std::string ForeignKeyActions(const TForeignKey& fk) const;
+  virtual bool SupportsAllForeignKeyActions() const { return false; }
+  // Kinds without case-insensitive collations build a NOCASE index over
+  // UPPER() of its columns.
+  virtual bool NoCaseIndexOverUpper() const { return false; }
 
   // Kind-specific answers.
   virtual void BeforeExecute() {}
@@ -99,6 +106,9 @@ class TTableCreator : public TObject {
   virtual bool SupportsIndexes() const { return true; }
   // CREATE INDEX ... WHERE condition
   virtual bool SupportsPartialIndexes() const { return false; }
+  // True when the last build took the source's own statements (a target of
+  // the source's kind) instead of generating them from the description.
+  bool BuiltFromSourceSql() const { return builtFromSource_; }
 
   const std::vector<std::string>& GetDataTypes() const { return dataTypes_; }
   const std::vector<std::string>& GetLobTypes() const { return lobTypes_; }
@@ -121,6 +131,13 @@ class TTableCreator : public TObject {
   virtual void FillLobTypes(std::vector<std::string>& types) const = 0;
   // " DEFAULT '" + the default with its quotes doubled + "' "
   std::string QuotedDefaultClause() const;
+  // Kinds that can take the source's own statements (the description's
+  // CreateSql and IndexSql) fill the CREATE TABLE text and the statements
+  // that follow the load, and return true; by default the statements are
+  // generated from the description.
+  virtual bool BuildFromSourceSql(std::string& createSql, std::vector<std::string>& afterLoadSql) {
+    return false;
+  }
 
   TFieldInfo field_;
 
@@ -147,6 +164,7 @@ class TTableCreator : public TObject {
   std::vector<std::string> dataTypes_;
   std::vector<std::string> lobTypes_;
   std::string lastError_;
+  bool builtFromSource_ = false;
   std::vector<std::string> indexErrors_;
   std::vector<std::string> failedIndexSql_;
   // Object names taken in this run, with the table that took each.

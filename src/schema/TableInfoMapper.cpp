@@ -5,6 +5,7 @@
 #include "log/Exception.h"
 #include "log/Log.h"
 #include "schema/Messages.h"
+#include "schema/OracleFromSqlite.h"
 #include "schema/SchemaUtil.h"
 #include "schema/TextTypeInference.h"
 
@@ -97,6 +98,25 @@ std::unique_ptr<TTableInfo> TTableInfoMapper::Map(const std::string& sourceKind,
   if (!info) throw Exception("TTableInfoMapper.Map: no source dictionary");
   info->SchemaName = destSchema;
   info->TableName = destTable;
+  // An SQLite table for Oracle: what its own statement says that Oracle
+  // does not carry is named, and its defaults are translated below.
+  const bool oracleFromSqlite = sourceKey_ == "sqlite" && destKey_ == "oracle" && !LiteralTypeMap();
+  TNameValueList sourceDefaults;
+  if (oracleFromSqlite) {
+    for (const auto& line : OracleSchemaLosses(sourceTable, *info)) GlobalLogger().Log(llWarn, line);
+    sourceDefaults = info->DefaultValues;
+    // A BOOLEAN holds 0 and 1 only, as SQLite's TRUE and FALSE are.
+    for (const auto& name : info->FieldNames) {
+      const std::string t = SchemaLower(SchemaTrim(info->FieldTypes.Value(name)));
+      const std::string base = SchemaTrim(t.substr(0, t.find('(')));
+      if (base == "boolean" || base == "bool") info->FlagColumns.push_back(name);
+    }
+  }
+  // The source's own statements serve a target of the same kind only.
+  if (KindsDiffer()) {
+    info->CreateSql.clear();
+    info->IndexSql.clear();
+  }
   ConvertDefaultValuesBySourceDBType(*info);
   ConvertFieldTypes(*info);
   inferredDates_.Clear();
@@ -104,8 +124,24 @@ std::unique_ptr<TTableInfo> TTableInfoMapper::Map(const std::string& sourceKind,
     TypeTextColumnsFromValues(*info, sourceSchema, sourceTable);
   if (destKey_ == "oracle" && KindsDiffer() && !LiteralTypeMap() && textLengths_)
     SizeTextColumns(*info, sourceSchema, sourceTable);
+  if (oracleFromSqlite && valueScan_) KeepEmptyTextsLoadable(*info, sourceSchema, sourceTable);
   AdjustDestFieldTypes(*info);
   ConvertDefaultValuesByDestDBType(*info);
+  if (oracleFromSqlite) {
+    for (const auto& [column, raw] : sourceDefaults.Entries()) {
+      if (SchemaTrim(raw).empty()) continue;
+      std::string sql;
+      if (OracleDefaultFromSqlite(raw, info->FieldTypes.Value(column), sql)) {
+        info->DefaultSql.SetValue(column, sql);
+      } else {
+        info->DefaultValues.Remove(column);
+        GlobalLogger().Log(llWarn, schema_msg::SchemaWarning(sourceTable, "the default of column " + column +
+                                                                             " has no " + info->FieldTypes.Value(column) +
+                                                                             " form, not carried",
+                                                             "DEFAULT " + raw));
+      }
+    }
+  }
   RemoveLobIndexes(*info);
   return info;
 }
@@ -299,6 +335,36 @@ void TTableInfoMapper::TypeTextColumnsFromValues(TTableInfo& info, const std::st
   }
 }
 
+void TTableInfoMapper::KeepEmptyTextsLoadable(TTableInfo& info, const std::string& sourceSchema,
+                                              const std::string& sourceTable) const {
+  // Oracle stores '' as NULL: a NOT NULL text column that holds '' would
+  // refuse those rows.
+  std::vector<std::string> columns;
+  for (const auto& name : info.FieldNames) {
+    const std::string t = SchemaLower(info.FieldTypes.Value(name));
+    const bool text = SchemaContains(t, "char") || t == "clob" || t == "nclob";
+    if (text && ReadFlag(info.NotNulls.Value(name))) columns.push_back(name);
+  }
+  if (columns.empty()) return;
+  std::vector<bool> empty(columns.size(), false);
+  if (!valueScan_(sourceSchema, sourceTable, columns,
+                  [&empty](size_t column, std::string_view value) {
+                    if (value.empty()) empty[column] = true;
+                  }))
+    return;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (!empty[i]) continue;
+    const bool key = ReadFlag(info.PrimaryKeys.Value(columns[i]));
+    if (!key) info.NotNulls.SetValue(columns[i], "0");
+    GlobalLogger().Log(llWarn, schema_msg::SchemaWarning(
+                                   sourceTable,
+                                   "column " + columns[i] + " is NOT NULL and holds empty texts, which Oracle stores as NULL: " +
+                                       (key ? std::string("it is a key column, so those rows will be refused")
+                                            : std::string("created without NOT NULL")),
+                                   std::string()));
+  }
+}
+
 void TTableInfoMapper::RemoveLobIndexes(TTableInfo& info) const {
   if (destKey_ == "oracle" && KindsDiffer() && !LiteralTypeMap()) {
     // No key or index over a LOB column: the server refuses the table or the
@@ -313,6 +379,9 @@ void TTableInfoMapper::RemoveLobIndexes(TTableInfo& info) const {
       for (const auto& c : SchemaSplit(info.IndexFields.ValueAt(i), ','))
         if (isLob(c)) {
           GlobalLogger().Log(llWarn, schema_msg::kLobIndexSkipped + index + " (" + SchemaTrim(c) + ")");
+          GlobalLogger().Log(llWarn, schema_msg::SchemaWarning(info.TableName, "index " + index + " over the LOB column " +
+                                                                                   SchemaTrim(c) + ", not carried",
+                                                               std::string()));
           info.IndexFields.Remove(index);
           info.IndexTypes.Remove(index);
           break;
@@ -324,6 +393,9 @@ void TTableInfoMapper::RemoveLobIndexes(TTableInfo& info) const {
       if (ReadFlag(e.second) && isLob(e.first)) lobKey = e.first;
     if (!lobKey.empty()) {
       GlobalLogger().Log(llWarn, schema_msg::kLobKeySkipped + lobKey);
+      GlobalLogger().Log(llWarn, schema_msg::SchemaWarning(info.TableName, "primary key over the LOB column " + lobKey +
+                                                                               ", not carried",
+                                                           std::string()));
       for (const auto& e : keys) info.PrimaryKeys.SetValue(e.first, "0");
     }
     for (const auto& e : info.AutoIncrements.Entries())

@@ -61,6 +61,10 @@ class TTableInfoMapper {
   void TypeTextColumnsFromValues(TTableInfo& info, const std::string& sourceSchema, const std::string& sourceTable);
   const TNameValueList& InferredDateFormats() const { return inferredDates_; }
   void RemoveLobIndexes(TTableInfo& info) const;
+  // Oracle targets of an SQLite source: a NOT NULL text column holding ''
+  // (which Oracle stores as NULL) is created without NOT NULL, with a
+  // warning; a key column only gets the warning.
+  void KeepEmptyTextsLoadable(TTableInfo& info, const std::string& sourceSchema, const std::string& sourceTable) const;
   // The declared length for texts of at most n characters: the next of
   // 10, 20, 50, 100, 200, 500, ... within max.
   static long long TidyLength(long long n, long long max);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -23,11 +24,13 @@
 #include "parse/DateColumnReader.h"
 #include "parse/DateFormatDetector.h"
 #include "parse/Messages.h"
+#include "log/Log.h"
 #include "pipeline/BadFileCreator.h"
 #include "pipeline/DataReader.h"
 #include "pipeline/Messages.h"
 #include "pipeline/UniDBReader.h"
 #include "schema/CreateTableCommand.h"
+#include "schema/Messages.h"
 #include "schema/SchemaUtil.h"
 #include "script/Messages.h"
 #include "uni/UniConnection.h"
@@ -288,6 +291,8 @@ class TScriptWriter {
   TOracleDateFormatParser dates_;
   TOracleDBHelper oracleHelper_;
   TScriptReport report_;
+  // The schema report's lines of the tables the script makes.
+  std::vector<std::string> schemaWarnings_;
 };
 
 [[noreturn]] void TScriptWriter::ValueError(const TTable& t, int64_t row, const TColumn& c, const std::string& what) {
@@ -299,8 +304,9 @@ class TScriptWriter {
 
 void TScriptWriter::OpenSource() {
   struct stat st {};
-  if (::stat(opt_.SourcePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-    throw Exception(std::string(script_msg::kSourceMissing) + opt_.SourcePath);
+  const bool exists = ::stat(opt_.SourcePath.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) throw Exception(std::string(script_msg::kSourceIsFolder) + opt_.SourcePath);
+  if (!exists || !S_ISREG(st.st_mode)) throw Exception(std::string(script_msg::kSourceMissing) + opt_.SourcePath);
   if (sqlite3_open_v2(opt_.SourcePath.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
       sqlite3_exec(db_, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
     const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -322,6 +328,10 @@ void TScriptWriter::WriteHeader(std::string& out) {
   out += c + std::string("source: ") + CommentSafe(opt_.SourcePath) + "\n";
   out += c + std::string("written: ") + UtcNow() + "\n";
   out += c + std::string("options: ") + CommentSafe(opt_.OptionsText) + "\n";
+  if (!schemaWarnings_.empty()) {
+    out += c + std::string("schema report (what the target's tables do not get):\n");
+    for (const auto& line : schemaWarnings_) out += c + CommentSafe(line) + "\n";
+  }
   if (oracle_) out += script_msg::kNlsLangHeader;
   if (oracle_) {
     out += "SET DEFINE OFF\nSET SCAN OFF\nSET ESCAPE OFF\nSET SQLBLANKLINES ON\nSET FEEDBACK OFF\n"
@@ -845,6 +855,13 @@ TScriptReport TScriptWriter::Run() {
 
   TStatementRecorder ddl;
   const std::string kind = oracle_ ? "Oracle" : "Sqlite";
+  // What the tables made here do not get, for the script's header.
+  TMemoryLogAppender warnings(llWarn, 0);
+  GlobalLogger().AddAppender(&warnings);
+  struct Detach {
+    TMemoryLogAppender& a;
+    ~Detach() { GlobalLogger().RemoveAppender(&a); }
+  } detach{warnings};
   TCreateDestTableCommand cmd(&ddl, kind, dictionary.get());
   if (oracle_) cmd.SetIdentifierLimit(opt_.IdentifierLimit);
   std::vector<size_t> tableDdl;  // statements recorded up to each table
@@ -857,6 +874,12 @@ TScriptReport TScriptWriter::Run() {
     const std::vector<std::string>& targets = creator->GetPreparedFieldNames();
     t.Qualified = creator->Helper().QualifiedName(opt_.Schema, t.Target);
     for (size_t k = 0; k < info->FieldNames.size(); ++k) {
+      // A table made from the source's own statement computes its
+      // generated columns itself.
+      if (creator->BuiltFromSourceSql() &&
+          std::any_of(info->GeneratedColumns.begin(), info->GeneratedColumns.end(),
+                      [&](const std::string& g) { return SchemaSameText(g, info->FieldNames[k]); }))
+        continue;
       TColumn c;
       c.Source = info->FieldNames[k];
       c.Target = k < targets.size() ? targets[k] : c.Source;
@@ -873,6 +896,10 @@ TScriptReport TScriptWriter::Run() {
   cmd.CreateIndexes();
   const size_t indexCount = ddl.Statements.size();
   cmd.CreateRelations();
+  const std::string schemaTag = std::string(LogLevelTag(llWarn)) + schema_msg::kSchemaWarningPrefix;
+  for (const auto& line : warnings.Lines)  // "time<TAB>tag text"
+    if (const size_t at = line.find(schemaTag); at != std::string::npos)
+      schemaWarnings_.push_back(line.substr(at + std::string(LogLevelTag(llWarn)).size()));
 
   auto statement = [&](std::string& out, const std::string& sql) {
     out += SchemaReplaceAll(sql, "\r\n", "\n");
@@ -980,6 +1007,14 @@ std::vector<std::string> SelectSourceTables(const std::vector<std::string>& tabl
     for (const auto& t : all)
       if (ScriptNameMatches(p, t)) found = true;
     if (!found && !pattern) throw Exception(std::string(script_msg::kTableNotFound) + p);
+  }
+  // A misspelled table to leave out would otherwise be copied.
+  for (const auto& p : exclude) {
+    const bool pattern = p.find_first_of("*?") != std::string::npos;
+    bool found = false;
+    for (const auto& t : all)
+      if (ScriptNameMatches(p, t)) found = true;
+    if (!found && !pattern) throw Exception(std::string(script_msg::kExcludedTableNotFound) + p);
   }
   std::vector<std::string> out;
   for (const auto& t : all) {

@@ -203,6 +203,20 @@ std::string TConvertSession::GetDestName() {
   return n;
 }
 
+void TConvertSession::ItemNames(int index, std::string& source, std::string& target) {
+  if (ItemMapOptions && ItemMapOptions->ItemNames(index, source, target)) return;
+  // A session of one item names it in its source and target options.
+  if (ItemMapOptions && ItemMapOptions->ItemCount() == 1) {
+    try {
+      source = GetSourceName();
+      target = GetDestName();
+    } catch (const std::exception& e) {
+      // The item is reported by its position; why it failed is reported too.
+      GlobalLogger().Error(e.what());
+    }
+  }
+}
+
 std::string TConvertSession::GetItemDescription() {
   std::string d;
   SourceSetOptions->ItemOptions().GetItemDescription(d);

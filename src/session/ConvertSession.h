@@ -75,6 +75,7 @@ class TConvertSession : public TTaskSession, public TExecutableSession {
   void AfterConvertAll() override { ItemMapOptions->AfterRunAll(); }
   std::string GetSourceName() override;
   std::string GetDestName() override;
+  void ItemNames(int index, std::string& source, std::string& target) override;
   std::string GetItemDescription() override;
   std::string GetSourceType() const override { return ConvertTypeOptions->SourceType; }
   TConvertItem& GetConvertItem() override { return ConvertItem; }

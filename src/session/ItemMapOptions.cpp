@@ -105,6 +105,29 @@ void MapFieldsByName(TSourceOptions& source, TDestOptions& dest, const std::stri
   if (source.SelectedPositions.empty()) throw Exception(msg::NoFieldsMap(sourceTable, targetTable));
 }
 
+// Takes the named columns out of a whole-table selection and its fields.
+void LeaveOutColumns(const std::vector<std::string>& columns, TSourceOptions& source, TDestOptions& dest) {
+  auto listed = [&](const std::string& name) {
+    for (const auto& c : columns)
+      if (SameText(c, name)) return true;
+    return false;
+  };
+  std::vector<int> positions;
+  std::vector<std::string> names;
+  for (size_t k = 0; k < source.SelectedPositions.size() && k < source.SelectedNames.size(); ++k)
+    if (!listed(source.SelectedNames[k])) {
+      positions.push_back(source.SelectedPositions[k]);
+      names.push_back(source.SelectedNames[k]);
+    }
+  source.SelectedPositions = std::move(positions);
+  source.SelectedNames = std::move(names);
+  std::vector<std::pair<std::string, std::string>> fields;
+  for (const auto& name : dest.FieldNames)
+    if (!listed(name)) fields.emplace_back(name, dest.FieldFormats.Value(name));
+  dest.ClearFields();
+  for (const auto& [name, format] : fields) dest.AddFieldFromFile(name, format, "");
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- source column
@@ -263,6 +286,9 @@ void TTableItemMapDestColumnOptions::ConfigItem(TItemMapItem& item) {
     source.SelectAllColumns();
     dest.ClearFields();
     dest.AutoDetectFormats();
+    // Generated columns are computed by the created table, never written.
+    if (command_ && !CreateTargetTable && !command_->GeneratedColumns().empty())
+      LeaveOutColumns(command_->GeneratedColumns(), source, dest);
     // Columns created as dates from text are converted with the format
     // under which every value was read, not one guessed from a sample.
     if (command_ && !CreateTargetTable) ApplyCheckedDateFormats(command_->InferredDateFormats(), source, dest);
@@ -353,6 +379,17 @@ int TNToNItemMapOptions::GetOriginIndex(int n) const {
     if (++count == n + 1) return static_cast<int>(i);
   }
   throw Exception(msg::GetOriginIndexError(n));
+}
+
+bool TNToNItemMapOptions::ItemNames(int index, std::string& source, std::string& target) const {
+  int count = 0;
+  for (const TItemMapItem& item : Items) {
+    if (!item.Selected || count++ != index) continue;
+    source = item.SourceItem;
+    target = item.DestItem == kToBeCreated ? item.SourceItem : item.DestItem;
+    return true;
+  }
+  return false;
 }
 
 void TNToNItemMapOptions::ConfigItem(int index) {

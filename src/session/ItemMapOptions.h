@@ -29,6 +29,9 @@ class TItemMapOptions : public TDataConvertModel {
   virtual void SetDestSet(TDestSetOptions* destSet) { DestSet = destSet; }
   virtual int ItemCount() const;
   virtual void ConfigItem(int index) = 0;
+  // The source and target names of item index as the map holds them;
+  // false when the map does not name its items.
+  virtual bool ItemNames(int /*index*/, std::string& /*source*/, std::string& /*target*/) const { return false; }
   virtual void AfterRun() {}
   // After the last item, once all rows are loaded.
   virtual void AfterRunAll() {}
@@ -164,6 +167,8 @@ class TNToNItemMapOptions : public TItemMapOptions {
   }
   int ItemCount() const override;
   void ConfigItem(int index) override;
+  // A target "To Be Created" is named after its source.
+  bool ItemNames(int index, std::string& source, std::string& target) const override;
   void AfterRun() override { destColumn_->AfterRun(); }
   void AfterRunAll() override { destColumn_->AfterRunAll(); }
   // Position in Items of the n-th Selected item.

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QTableWidget>
 
@@ -12,6 +13,7 @@
 #include "ui_CreateTableDialog.h"
 #include "ui_SqlMessageForm.h"
 #include "wizard/Dialogs.h"
+#include "wizard/GridComboBox.h"
 #include "wizard/QtText.h"
 
 namespace qm {
@@ -90,6 +92,7 @@ void TCreateTableDlg::Bind() {
   ReadOnlySqlEditor(ui_->synSql);
   ui_->cbbSchema->setEditable(false);
   for (QTableWidget* grid : {ui_->grdColumns, ui_->grdIndexes}) {
+    grid->installEventFilter(this);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->horizontalHeader()->setStretchLastSection(true);
@@ -145,6 +148,19 @@ void TCreateTableDlg::Bind() {
   });
 }
 
+bool TCreateTableDlg::eventFilter(QObject* watched, QEvent* event) {
+  auto* grid = qobject_cast<QTableWidget*>(watched);
+  if (grid && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      // (While a cell is edited the keys go to its editor.)
+      if (grid->currentIndex().isValid()) grid->edit(grid->currentIndex());
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
 void TCreateTableDlg::SetModel(TCreateTableModel* model) {
   model_ = model;
   filling_ = true;
@@ -183,7 +199,7 @@ void TCreateTableDlg::SetColumnRow(int r) {
   grid->setItem(r, clmFieldName, new QTableWidgetItem(ToQString(row.FieldName)));
   auto* type = qobject_cast<QComboBox*>(grid->cellWidget(r, clmDataType));
   if (!type) {
-    type = new QComboBox(grid);
+    type = new TGridComboBox(grid);
     type->setEditable(true);
     for (const std::string& t : model_->DataTypeItems()) type->addItem(ToQString(t));
     grid->setCellWidget(r, clmDataType, type);
@@ -204,7 +220,7 @@ void TCreateTableDlg::FillIndexes() {
     const TIndexRow& row = model_->Indexes[static_cast<size_t>(r)];
     grid->setItem(r, clmIndexName, new QTableWidgetItem(ToQString(row.IndexName)));
     grid->setItem(r, clmIndexColumns, new QTableWidgetItem(ToQString(row.Columns)));
-    auto* type = new QComboBox(grid);
+    auto* type = new TGridComboBox(grid);
     type->addItems({kUnique, kNonUnique});
     type->setCurrentText(row.IndexType == kUnique ? kUnique : kNonUnique);
     grid->setCellWidget(r, clmIndexType, type);

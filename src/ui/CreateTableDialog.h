@@ -54,6 +54,10 @@ class TCreateTableDlg : public QDialog {
   // The outcome window of the last OK (null before).
   TSqlMessageForm* MessageForm() const { return messageForm_.get(); }
 
+ protected:
+  // Enter in a grid edits its cell instead of pressing OK.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void Bind();
   void FillColumns();

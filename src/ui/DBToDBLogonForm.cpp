@@ -5,7 +5,10 @@
 #include <QVBoxLayout>
 
 #include "db/DBLogon.h"
+#include "log/Log.h"
 #include "platform/AsciiText.h"
+#include "platform/TextUtil.h"
+#include "platform/RegistryStore.h"
 #include "registry/factory/DBObjectFactory.h"
 #include "ui/LogonForms.h"
 #include "ui/UiMessages.h"
@@ -74,7 +77,12 @@ TDBToDBLogonForm::TDBToDBLogonForm(TDBObjectFactory* source, std::vector<TDBObje
     const QString caption = ui_->pgcDB->tabText(ui_->pgcDB->currentIndex());
     OpenHelpTopic(caption.toLower() + uimsg::kHelpTopicTail);
   });
-  ChooseTarget(0);
+  // The target kind of the last logon.
+  int last = 0;
+  if (const auto kind = TRegistryStore::User().ReadString(kAppRegKey, uimsg::kLastTargetKindValue))
+    for (size_t i = 0; i < targets_.size(); ++i)
+      if (SameText(targets_[i]->GetDBType(), *kind)) last = static_cast<int>(i);
+  ChooseTarget(last);
 }
 
 TDBToDBLogonForm::~TDBToDBLogonForm() {
@@ -134,6 +142,12 @@ void TDBToDBLogonForm::OkClicked() {
     ui_->pgcDB->setCurrentWidget(ui_->tsDest);
     Dialogs().Message(this, uimsg::kLogOnToTarget + Provider(Target()), TMessageKind::Warning);
     return;
+  }
+  try {
+    TRegistryStore::User().WriteString(kAppRegKey, uimsg::kLastTargetKindValue, Target()->GetDBType());
+  } catch (const std::exception& e) {
+    // Only the next start's choice is lost.
+    GlobalLogger().Error(e.what());
   }
   accept();
 }

@@ -76,17 +76,21 @@ void OpenHelpTopic(const QString& topic) {
     g_helpOpener(topic);
     return;
   }
-  // The manual is the README beside the program or in the documentation
-  // folder; the topic names the section the user asked about.
+  // The manual is the README of the installed documentation (beside the
+  // program's prefix, or the system's), else the source tree's when the
+  // program runs from a build.
   const QString dir = QCoreApplication::applicationDirPath();
-  for (const QString& candidate : {dir + "/README.md", dir + "/../../README.md", dir + "/../../../README.md",
-                                   QString("/usr/share/doc/quernmill/README.md")}) {
+  const QString installed = QStringLiteral("/usr/share/doc/quernmill/") + uimsg::kHelpFile;
+  for (const QString& candidate : {dir + "/../share/doc/quernmill/" + uimsg::kHelpFile, installed,
+                                   QStringLiteral(QM_SOURCE_TREE "/") + uimsg::kHelpFile}) {
     if (QFileInfo::exists(candidate)) {
       OpenLocalFile(QFileInfo(candidate).absoluteFilePath());
       return;
     }
   }
   GlobalLogger().Info("No manual found for help topic " + ToStdString(topic));
+  Dialogs().Message(QApplication::activeWindow(), uimsg::kNoManualHead + installed + ".",
+                    TMessageKind::Information);
 }
 
 // ---- TLogonFormBase
@@ -341,17 +345,27 @@ TSqliteLogonForm::TSqliteLogonForm(QWidget* parent) : TLogonFormBase(parent), ui
 
 TSqliteLogonForm::~TSqliteLogonForm() = default;
 
+bool TSqliteLogonForm::IsTarget() const { return Role() == uimsg::kRoleDest; }
+
 void TSqliteLogonForm::ChooseFile() {
   const QString folder = QFileInfo(ui_->edtSqliteFile->text()).absolutePath();
-  const QString file = Dialogs().OpenFile(this, ui_->lblSqliteFile->text(),
-                                          QString(uimsg::kSqliteFileFilter) + ";;All files (*)", folder);
+  const QString filter = QString(uimsg::kSqliteFileFilter) + ";;All files (*)";
+  // A target may be a new file.
+  const QString file = IsTarget() ? Dialogs().SaveFile(this, ui_->lblSqliteFile->text(), filter, folder)
+                                  : Dialogs().OpenFile(this, ui_->lblSqliteFile->text(), filter, folder);
   if (!file.isEmpty()) ui_->edtSqliteFile->setText(file);
 }
 
 void TSqliteLogonForm::InitControls() { FillRecentLogons(); }
 
 bool TSqliteLogonForm::ValidateControls() {
-  if (ui_->edtSqliteFile->text().isEmpty()) return Invalid(ui_->edtSqliteFile, uimsg::kInputSqliteFile);
+  createFile_ = false;
+  const QString file = ui_->edtSqliteFile->text();
+  if (file.isEmpty()) return Invalid(ui_->edtSqliteFile, uimsg::kInputSqliteFile);
+  if (IsTarget() && !QFileInfo::exists(file)) {
+    if (!Dialogs().Confirm(this, uimsg::kCreateSqliteHead + file + uimsg::kCreateSqliteTail)) return false;
+    createFile_ = true;
+  }
   return true;
 }
 
@@ -378,7 +392,19 @@ void TSqliteLogonForm::ControlsToOptions() {
 }
 
 std::function<void(TUniConnection&)> TSqliteLogonForm::ConnectStep() {
-  return [](TUniConnection& c) { SqliteDialogConnect(c); };
+  return [create = createFile_](TUniConnection& c) {
+    // Creating is for this connect only: a later one of the same logon
+    // never makes a file again.
+    if (create) c.SpecificOptions.SetValue("ForceCreateDatabase", "True");
+    struct TForget {
+      TUniConnection& c;
+      bool on;
+      ~TForget() {
+        if (on) c.SpecificOptions.Remove("ForceCreateDatabase");
+      }
+    } forget{c, create};
+    SqliteDialogConnect(c);
+  };
 }
 
 // ---- TOracleLogonForm

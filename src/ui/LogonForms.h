@@ -135,8 +135,12 @@ class TSqliteLogonForm : public TLogonFormBase {
   std::function<void(TUniConnection&)> ConnectStep() override;
 
  private:
+  // The target side may name a file that does not exist yet: it is created
+  // on connect once the user agreed.
+  bool IsTarget() const;
   void ChooseFile();
   std::unique_ptr<Ui::TSqliteLogonForm> ui_;
+  bool createFile_ = false;  // this connect creates the file
 };
 
 class TOracleLogonForm : public TLogonFormBase {

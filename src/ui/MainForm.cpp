@@ -1,6 +1,9 @@
 #include "ui/MainForm.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QThread>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -19,8 +22,12 @@
 #include "platform/Config.h"
 #include "platform/Folders.h"
 #include "platform/RegistryStore.h"
+#include "platform/StopSignals.h"
 #include "registry/factory/DBObjectFactory.h"
+#include "schema/CreateTableCommand.h"
+#include "session/SourceOptions.h"
 #include "ui/ChildWindows.h"
+#include "ui/CreateTableDialog.h"
 #include "ui/DBObjectView.h"
 #include "ui/DBToDBLogonForm.h"
 #include "ui/InfoDialogs.h"
@@ -28,11 +35,13 @@
 #include "ui/LogonForms.h"
 #include "ui/ScheduledRunsDlg.h"
 #include "ui/UpdateReminder.h"
+#include "ui/SqlWindow.h"
 #include "ui/SqlWindowFactory.h"
 #include "ui/UiMessages.h"
 #include "ui_MainForm.h"
 #include "uni/UniConnection.h"
 #include "wizard/BatchFileDialog.h"
+#include "wizard/ConvertWizard.h"
 #include "wizard/Dialogs.h"
 #include "wizard/QtText.h"
 #include "wizard/WizardHost.h"
@@ -63,6 +72,31 @@ QString ProviderOf(TDBObjectFactory* factory) {
 bool Connected(TDBObjectFactory* f) { return f && f->GetLogon() && f->GetLogon()->IsConnected(); }
 }  // namespace
 
+namespace {
+
+// A wizard's source as the create-table command reads it.
+class TSourceOfNewTable final : public TDestTableSource {
+ public:
+  TSourceOfNewTable(TSourceOptions& source, TDBObjectFactory* side)
+      : source_(source), table_(dynamic_cast<TTableSourceOptions*>(&source)), side_(side) {}
+  bool IsTableSource() const override { return table_ != nullptr; }
+  std::string GetDBType() const override { return side_ ? side_->GetDBType() : std::string(); }
+  std::string GetSchemaName() const override { return table_ ? table_->Schema.SourceSchema : std::string(); }
+  std::string GetTableName() const override { return table_ ? table_->Table.SourceTable : std::string(); }
+  TDBDictionary* GetDictionary() const override { return side_ ? side_->GetDictionary() : nullptr; }
+  TTableStruct& PrepareTableStruct() override {
+    source_.UpdateTableStruct();
+    return *source_.TableStruct();
+  }
+
+ private:
+  TSourceOptions& source_;
+  TTableSourceOptions* table_;
+  TDBObjectFactory* side_;
+};
+
+}  // namespace
+
 // What the wizards ask of the main window: the SQL window in its modal
 // pre-filled mode on either side, and the create-table dialog on the target.
 class TMainForm::TWizardHostOfMain final : public TWizardHost {
@@ -73,10 +107,18 @@ class TMainForm::TWizardHostOfMain final : public TWizardHost {
     sql = ToStdString(RunSqlModal(form_.Source(), ToQString(sql)));
     return true;
   }
-  std::string CreateTable(QWidget* parent, const std::string&, TSourceOptions&) override {
-    std::string name;
-    if (!form_.Target() || !CreateNewTable(parent, *form_.Target(), &name)) return {};
-    return name;
+  // The dialog starts with the source's columns (the table's, or the
+  // query's fields) and their types converted to the target's kind.
+  std::string CreateTable(QWidget* parent, const std::string& schema, TSourceOptions& source) override {
+    TDBObjectFactory* target = form_.Target();
+    if (!target) return {};
+    TSourceOfNewTable from(source, form_.Source());
+    TDestTableCreator creator(target->GetDBType(), target->GetDictionary(), target->GetSqlExecutor());
+    creator.SetSourceOptions(&from);
+    creator.SetTargetSchema(schema);
+    creator.SetTargetTableName(from.GetTableName());
+    creator.SetShowDialog([parent](TCreateTableModel& model) { return ShowCreateTableDialog(parent, model); });
+    return creator.Execute() ? creator.GetTableName() : std::string();
   }
   void ShowTargetData(QWidget*, const std::string& sql) override {
     if (form_.Target()) RunSqlModal(form_.Target(), ToQString(sql));
@@ -148,13 +190,18 @@ TMainForm::TMainForm(TDBObjectFactory* source, std::vector<TDBObjectFactory*> ta
   setWindowTitle(uimsg::kAppTitle);
   wizardHost_ = std::make_unique<TWizardHostOfMain>(*this);
   SetWizardHost(wizardHost_.get());
+  auto* stopWatch = new QTimer(this);
+  connect(stopWatch, &QTimer::timeout, this, &TMainForm::CheckStopSignal);
+  stopWatch->start(StopCheckMs);
 }
 
 TMainForm::~TMainForm() {
   if (WizardHost() == wizardHost_.get()) SetWizardHost(nullptr);
   // The document area and its windows go after this object: they must not
   // call back into it.
-  for (QMdiSubWindow* w : ui_->mdiMain->subWindowList()) w->disconnect(this);
+  // (Closed ones that wait for their deletion included.)
+  for (QMdiSubWindow* w : ui_->mdiMain->findChildren<QMdiSubWindow*>()) w->disconnect(this);
+  for (TSqlForm* w : findChildren<TSqlForm*>()) w->disconnect(this);
   ui_->mdiMain->disconnect(this);
   tabBar_->disconnect(this);
 }
@@ -292,7 +339,66 @@ bool TMainForm::Logon() {
   return true;
 }
 
+bool TMainForm::StopRunningThen(std::function<void()> action) {
+  bool running = false;
+  for (TSqlForm* form : findChildren<TSqlForm*>()) {
+    if (!form->IsRunning()) continue;
+    running = true;
+    connect(form, &TSqlForm::Idle, this, &TMainForm::ChildWorkEnded, Qt::UniqueConnection);
+    form->Cancel();
+  }
+  if (running) afterStop_ = std::move(action);
+  return running;
+}
+
+void TMainForm::ChildWorkEnded() {
+  for (TSqlForm* form : findChildren<TSqlForm*>())
+    if (form->IsRunning()) return;
+  if (!afterStop_) return;
+  // Runs from the outer event loop, after the stopped call has unwound.
+  QTimer::singleShot(0, this, [this, action = std::move(afterStop_)] { action(); });
+  afterStop_ = nullptr;
+}
+
+void TMainForm::CheckStopSignal() {
+  const int signal = StopSignal();
+  if (signal == 0) return;
+  bool busy = false;
+  for (TConvertWizard* wizard : findChildren<TConvertWizard*>()) {
+    if (!wizard->Running()) continue;
+    busy = true;
+    if (!signalSeen_) wizard->Stop();
+  }
+  for (TSqlForm* form : findChildren<TSqlForm*>()) {
+    if (!form->IsRunning()) continue;
+    busy = true;
+    form->Cancel();
+  }
+  signalSeen_ = true;
+  if (busy) return;  // looked at again on the next check
+  close();
+  // Every event loop ends (an open wizard or dialog too), then the run.
+  // Without one running there is nothing to end (and an exit now would
+  // end every loop started later at once).
+  if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(128 + signal);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  if (StopRunningThen([this] { close(); })) {
+    event->ignore();
+    return;
+  }
+  for (QMdiSubWindow* sub : ui_->mdiMain->subWindowList()) {
+    if (sub->close()) continue;
+    // A window whose edits could not be written stays, saying why.
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
+}
+
 void TMainForm::Logoff() {
+  if (StopRunningThen([this] { Logoff(); })) return;
   source_->GetLogon()->Disconnect();
   for (TDBObjectFactory* t : targets_) t->GetLogon()->Disconnect();
   if (Connected(source_) || Connected(target_)) return;

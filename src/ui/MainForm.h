@@ -41,7 +41,14 @@ class TMainForm : public QMainWindow {
   void FirstShow();
   // actLogon: the logon window; true when both sides are connected.
   bool Logon();
-  // actLogoff.
+  // A stop signal (SIGTERM, SIGINT, SIGHUP) closes the window as the user
+  // would: a running conversion stops at its next row, running SQL is
+  // cancelled, and once nothing runs the window closes and the program
+  // ends with 128 + the signal's number. Checked every StopCheckMs.
+  void CheckStopSignal();
+  static inline int StopCheckMs = 200;
+  // actLogoff. SQL that runs in a child window is cancelled first; the
+  // logoff follows when it has stopped.
   void Logoff();
   bool IsLoggedOn() const { return loggedOn_; }
   TDBObjectFactory* Source() const { return source_; }
@@ -88,7 +95,19 @@ class TMainForm : public QMainWindow {
   // ("" for a new session) instead of opening the wizard modally.
   std::function<void(const std::string& convertType, const std::string& sessionFile)> OnWizard;
 
+ protected:
+  // Closing the window (Exit, the window manager, a stop signal) cancels
+  // SQL that runs in a child window first and closes once it has stopped;
+  // the child windows are closed (writing their pending edits) before.
+  void closeEvent(QCloseEvent* event) override;
+
  private:
+  // When child windows run SQL: cancels it, keeps action to run once all
+  // have stopped, and returns true. False (nothing kept) when none runs.
+  bool StopRunningThen(std::function<void()> action);
+  void ChildWorkEnded();
+  std::function<void()> afterStop_;
+  bool signalSeen_ = false;
   void BindActions();
   void BuildToolBar();
   void SetLoggedOn(bool on);

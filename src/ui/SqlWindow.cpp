@@ -165,17 +165,21 @@ class TSqlForm::TRunGuard {
     form_.ui_->actRunSql->setEnabled(false);
     form_.ui_->actCancel->setEnabled(true);
     form_.pumpTimer_.start();
+    // Esc goes to the focused part (the editor takes it for itself).
+    qApp->installEventFilter(&form_);
     form_.dbOnWorker_ = form_.connection_ && !form_.connection_->SetProgressHandler([this] {
       form_.Pump();
       return form_.cancel_;
     });
   }
   ~TRunGuard() {
+    qApp->removeEventFilter(&form_);
     if (form_.connection_) form_.connection_->SetProgressHandler({});
     form_.dbOnWorker_ = false;
     form_.running_ = false;
     form_.ui_->actRunSql->setEnabled(true);
     form_.ui_->actCancel->setEnabled(false);
+    emit form_.Idle();
   }
 
  private:
@@ -418,8 +422,22 @@ void TSqlForm::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
+bool TSqlForm::eventFilter(QObject* watched, QEvent* event) {
+  if (running_ && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget && (widget == this || isAncestorOf(widget))) {
+      Cancel();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
 void TSqlForm::closeEvent(QCloseEvent* event) {
   if (running_) {
+    // Said where the user looks: the window's status bar.
+    status_->setStyleSheet(QStringLiteral("color: red;"));
+    status_->setText(sqlwin::kCloseWhileRunning);
     event->ignore();
     return;
   }

@@ -131,10 +131,15 @@ class TSqlForm : public QWidget {
  signals:
   // A run ended (results or messages shown).
   void RunFinished();
+  // The window's work on the connection ended (a run, or the grid's
+  // reading of more rows): the connection is free again.
+  void Idle();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // While SQL runs: Esc anywhere in the window cancels it.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Bind();

@@ -37,6 +37,9 @@ inline constexpr const char* kCancelEdit = "Cancel";
 inline constexpr const char* kHintCancelEdit = "Cancel edit";
 
 inline constexpr const char* kExecuting = "Executing...";
+// The window was asked to close while its SQL runs.
+inline constexpr const char* kCloseWhileRunning =
+    "The SQL is still running: cancel it (Cancel or Esc) before closing this window.";
 // "Executing... " + total + " Affected" while a script runs.
 inline constexpr const char* kExecutingPrefix = "Executing... ";
 inline constexpr const char* kAffectedSuffix = " Affected";

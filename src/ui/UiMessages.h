@@ -34,6 +34,8 @@ inline constexpr const char* kDBInfoCaption = "Database Information";
 inline constexpr const char* kDBInfoSource = "[Source DB]";
 inline constexpr const char* kDBInfoTarget = "[Target DB]";
 inline constexpr const char* kHelpFile = "README.md";
+// Help found no manual: + where it is installed.
+inline constexpr const char* kNoManualHead = "The manual was not found. The package installs it as ";
 
 // Object tree
 inline constexpr const char* kTablesNode = "Tables";
@@ -83,6 +85,11 @@ inline constexpr const char* kLogOnToSource = "Please log on to source ";
 inline constexpr const char* kLogOnToTarget = "Please log on to target ";
 inline constexpr const char* kRoleSource = "Source";
 inline constexpr const char* kRoleDest = "Dest";
+// A target SQLite file that does not exist: head + file + tail.
+inline constexpr const char* kCreateSqliteHead = "The file \"";
+inline constexpr const char* kCreateSqliteTail = "\" does not exist. Create a new SQLite database there?";
+// Where the last target kind of the logon window is kept.
+inline constexpr const char* kLastTargetKindValue = "LastTargetKind";
 inline constexpr const char* kTargetKind = "Target kind";
 inline constexpr const char* kHelpTopicTail = "_logon.html";
 

@@ -18,6 +18,8 @@ TUpdateReminderDlg::TUpdateReminderDlg(const TUpdateInfo& info, const std::strin
   setWindowTitle(supportmsg::kUpdateCaption);
   ui_->btnRemindLater->setText(supportmsg::kRemindLater);
   ui_->btnSkip->setText(supportmsg::kSkipVersion);
+  // The version comes from the server: plain text.
+  ui_->lblVersion->setTextFormat(Qt::PlainText);
   ui_->lblVersion->setText(ToQString(supportmsg::UpdateAvailable(info.Version, current)));
   ui_->memNotes->setPlainText(ToQString(info.Notes));
   ui_->memNotes->setVisible(!info.Notes.empty());

@@ -6,6 +6,10 @@ inline constexpr const char* kProviderNotDefined = "Provider name is not defined
 inline constexpr const char* kNotConnected = "Connection is not active";
 inline constexpr const char* kTransactionActive = "Transaction is already active";
 inline constexpr const char* kTransactionNotActive = "Transaction is not active";
+// Connect or Close called while a statement runs on the connection.
+inline constexpr const char* kBusy = "A statement is running on this connection";
+inline constexpr const char* kCloseWhileBusy =
+    "A statement is running on this connection: it is stopped, and the connection stays open until it has ended";
 inline constexpr const char* kDataSetNotActive = "Data set is not active";
 inline constexpr const char* kNoCurrentRecord = "No current record";
 inline constexpr const char* kSqlEmpty = "SQL statement is empty";

@@ -1,6 +1,7 @@
 #include "uni/UniConnection.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "log/Exception.h"
 #include "log/Log.h"
@@ -55,6 +56,8 @@ void TUniConnection::Detach(TUniConnectionClient* client) {
 }
 
 void TUniConnection::Connect() {
+  // A new connection would replace the one a statement runs on.
+  if (InStatement()) throw Exception(uni_msg::kBusy);
   Close();
   if (ProviderName.empty()) throw Exception(uni_msg::kProviderNotDefined);
   if (!provider_ || provider_->GetProviderName() != ProviderName) {
@@ -84,7 +87,8 @@ void TUniConnection::Connect() {
     TConnectingEnd end{*this};
     conn->Open(params);
   }
-  if (progress_) conn->SetProgressHandler(progress_);
+  if (progress_) conn->SetProgressHandler(ProgressCall());
+  if (wait_) conn->SetWaitHandler(wait_);
   {
     std::lock_guard<std::mutex> lock(interruptMutex_);
     conn_ = std::move(conn);
@@ -100,13 +104,40 @@ void TUniConnection::Interrupt() {
     conn_->Interrupt();
 }
 
+bool TUniConnection::SetWaitHandler(std::function<bool()> handler) {
+  wait_ = std::move(handler);
+  return conn_ ? conn_->SetWaitHandler(wait_) : false;
+}
+
 bool TUniConnection::SetProgressHandler(std::function<bool()> handler) {
   progress_ = std::move(handler);
-  return conn_ ? conn_->SetProgressHandler(progress_) : false;
+  return conn_ ? conn_->SetProgressHandler(ProgressCall()) : false;
+}
+
+std::function<bool()> TUniConnection::ProgressCall() {
+  if (!progress_) return {};
+  return [this, handler = progress_] {
+    struct TCount {
+      int& n;
+      explicit TCount(int& count) : n(count) { ++n; }
+      ~TCount() { --n; }
+    } count(inProgress_);
+    // A stop asked for by Close is used up by the statement it stops.
+    const bool stop = handler();
+    return std::exchange(stopStatement_, false) || stop;
+  };
 }
 
 void TUniConnection::Close() {
   if (!conn_) return;
+  if (InStatement()) {
+    // Closing under the running statement would free what the engine is
+    // working with: the statement is stopped and the connection stays.
+    stopStatement_ = true;
+    GlobalLogger().Info(uni_msg::kCloseWhileBusy);
+    return;
+  }
+  stopStatement_ = false;
   // Copy: a client may detach itself while being told.
   const std::vector<TUniConnectionClient*> clients = clients_;
   for (TUniConnectionClient* c : clients) {

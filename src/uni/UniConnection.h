@@ -75,7 +75,11 @@ class TUniConnection {
   //  - the provider's error.
   void Connect();
   void Open() { Connect(); }
-  // Closes; rolls back an open transaction; never raises.
+  // Closes; rolls back an open transaction; never raises. Called from the
+  // progress handler, that is under a statement that runs now, it closes
+  // nothing: the statement is stopped instead (it fails with the engine's
+  // message) and the connection stays open, so the caller sees Connected()
+  // and tries again once the statement has ended.
   void Close();
   bool Connected() const { return conn_ != nullptr; }
   // The connection is open and its Connect created the database.
@@ -113,6 +117,13 @@ class TUniConnection {
   // statement (SQLite can, Oracle cannot: there a statement is stopped only
   // by Interrupt).
   bool SetProgressHandler(std::function<bool()> handler);
+  // Installs (empty: removes) a handler called while a statement waits for
+  // a lock of another connection, also across a later Connect; true ends
+  // the wait (see TUniProviderConnection::SetWaitHandler).
+  bool SetWaitHandler(std::function<bool()> handler);
+  // True while a statement runs and its progress handler is being called
+  // (the only way code on the connection's thread runs meanwhile).
+  bool InStatement() const { return inProgress_ > 0; }
 
   // The provider's session; raises "Connection is not active" when closed.
   TUniProviderConnection& ProviderConnection();
@@ -130,6 +141,12 @@ class TUniConnection {
   TUniProviderConnection* connecting_ = nullptr;  // during Connect's open
   bool inTransaction_ = false;
   std::function<bool()> progress_;
+  std::function<bool()> wait_;
+  // What the provider calls: progress_, counted in inProgress_, and the
+  // stop that a Close under the statement asked for.
+  std::function<bool()> ProgressCall();
+  int inProgress_ = 0;
+  bool stopStatement_ = false;
   std::vector<TUniConnectionClient*> clients_;
 };
 

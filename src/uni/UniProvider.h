@@ -239,6 +239,11 @@ class TUniProviderConnection {
   // statement. An empty handler removes it. False when the engine cannot
   // call back during a statement (the handler is then never called).
   virtual bool SetProgressHandler(std::function<bool()> handler) { return false; }
+  // Calls handler now and then while a statement waits for a lock another
+  // connection holds; a handler returning true ends the wait at once (the
+  // statement then fails as it does when the wait times out). False when
+  // the engine does not wait that way.
+  virtual bool SetWaitHandler(std::function<bool()> handler) { return false; }
 
   // The statement that counts the rows of query sql (given without a
   // trailing ";"; it may end in a line comment, hence the line break).

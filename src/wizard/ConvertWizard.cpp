@@ -6,6 +6,9 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
+#include "batch/BatchFileCreator.h"
+#include "db/DBLogon.h"
+#include "engine/ItemResult.h"
 #include "log/Log.h"
 #include "session/Messages.h"
 #include "session/SessionSaver.h"
@@ -20,6 +23,7 @@
 #include "ui_TSimpleSummaryDlg.h"
 #include "ui_TPreviewSummaryDlg.h"
 #include "ui_TSetTableDlg.h"
+#include "wizard/BatchFileDialog.h"
 #include "wizard/Dialogs.h"
 #include "wizard/ExecutePart.h"
 #include "wizard/Messages.h"
@@ -62,10 +66,12 @@ TConvertWizard::TConvertWizard(std::unique_ptr<TConvertTypeOptions> type, const 
                                const TWizardParts& parts, QWidget* parent)
     : QDialog(parent), type_(std::move(type)), factory_(factory), parts_(parts), ui_(new Ui::ConvertWizard) {
   ui_->setupUi(this);
-  connect(ui_->btnNext, &QPushButton::clicked, this, [this] { Next(); });
-  connect(ui_->btnBack, &QPushButton::clicked, this, [this] { Back(); });
-  connect(ui_->btnClose, &QPushButton::clicked, this, [this] { CloseWizard(); });
-  connect(ui_->btnSaveSession, &QPushButton::clicked, this, [this] { SaveSession(); });
+  // A page's work that fails keeps the page, with the reason.
+  connect(ui_->btnNext, &QPushButton::clicked, this, [this] { RunShowingError(this, [this] { Next(); }); });
+  connect(ui_->btnBack, &QPushButton::clicked, this, [this] { RunShowingError(this, [this] { Back(); }); });
+  connect(ui_->btnClose, &QPushButton::clicked, this, [this] { RunShowingError(this, [this] { CloseWizard(); }); });
+  connect(ui_->btnSaveSession, &QPushButton::clicked, this,
+          [this] { RunShowingError(this, [this] { SaveSession(); }); });
 }
 
 TConvertWizard::~TConvertWizard() = default;
@@ -164,6 +170,7 @@ bool TConvertWizard::Next() {
     return true;
   }
   if (page == summaryPage_) {
+    if (!SummaryValid()) return false;
     ShowPage(current_ + 1);
     RunSession();
     return true;
@@ -177,8 +184,20 @@ void TConvertWizard::Back() {
 }
 
 void TConvertWizard::FillSummary() {
-  if (auto* memo = summaryPage_->findChild<QPlainTextEdit*>("memSummary"))
-    memo->setPlainText(ToQString(session_->GetDescription()));
+  if (auto* memo = summaryPage_->findChild<QPlainTextEdit*>("memSummary")) {
+    std::string text = session_->GetDescription();
+    if (OnDescribePlan) {
+      try {
+        config_->SaveAll();
+        text = OnDescribePlan(*session_);
+      } catch (const std::exception& e) {
+        // The description stays, with why there is no plan.
+        GlobalLogger().Error(e.what());
+        text += "\r\n\r\n" + std::string(e.what());
+      }
+    }
+    memo->setPlainText(ToQString(text));
+  }
   config_->Preview->LoadSessionOptions();
 }
 
@@ -195,15 +214,34 @@ void TConvertWizard::RunSession() {
   auto* execute = static_cast<TWizardExecuteController*>(config_->Execute);
   lastRun_ = false;
   SetRunning(true);
+  std::string error;
   try {
     config_->SaveAll();
     lastRun_ = execute->Run();
   } catch (const std::exception& e) {
-    execute->AddLine(e.what());
-    GlobalLogger().Error(e.what());
+    error = e.what();
+    execute->AddLine(error);
+    GlobalLogger().Error(error);
   }
   SetRunning(false);
   config_->ItemMap->AfterRun();
+  // The end of the run is told by its outcome, not by what was logged: a
+  // run that failed says why (a stop is in the output already).
+  const TConvertSessionExecutor& run = execute->Core().Executor;
+  if (run.Stopped) return;
+  std::vector<std::string> reasons;
+  if (!error.empty()) reasons.push_back(error);
+  for (const TItemResult& item : run.ItemResults)
+    if (item.Outcome == kItemFailed)
+      reasons.push_back(wmsg::ItemFailure(item.Source, item.Target, item.FirstError));
+  if (!run.AfterAllError.empty()) reasons.push_back(run.AfterAllError);
+  if (reasons.empty()) reasons = run.FailedItems;
+  // A failure the executor caught itself is the output's last line.
+  if (reasons.empty() && !lastRun_) reasons.push_back(execute->LastLine());
+  if (reasons.empty()) return;
+  std::string text = wmsg::kRunFailed;
+  for (const std::string& r : reasons) text += "\n" + r;
+  Dialogs().Message(this, ToQString(text), TMessageKind::Error);
 }
 
 void TConvertWizard::ViewTarget() {
@@ -230,12 +268,31 @@ std::string ChooseSessionFile(QWidget* parent, TConvertSession& session, bool* m
 
 }  // namespace
 
+void TConvertWizard::MakeBatchFile(const std::string& sessionFile) {
+  if (OnMakeBatchFile) {
+    OnMakeBatchFile(this, sessionFile);
+    return;
+  }
+  // The batch file runs the session with the logons of the two sides.
+  auto option = [](TDBObjectFactory* f) { return f && f->GetLogon() ? f->GetLogon()->GetLogonOption() : nullptr; };
+  TLogonBatchFileCreator creator;
+  creator.SourceLogonOption = option(SessionSides().Source);
+  creator.DestLogonOption = option(SessionSides().Target);
+  ShowBatchFileCreator(this, creator, sessionFile);
+}
+
+bool TConvertWizard::SummaryValid() {
+  return config_->RowsSelect->IsValid() && config_->Misc->IsValid();
+}
+
 bool TConvertWizard::SaveSession() {
   if (running_) return false;
+  // Nothing is saved that a run of the file would refuse.
+  if (!SummaryValid()) return false;
   bool batch = false;
   const bool saved = config_->Agent().SaveSession(
       [this, &batch](TConvertSession& s, bool*) { return ChooseSessionFile(this, s, &batch); });
-  if (saved && batch && OnMakeBatchFile) OnMakeBatchFile(this, session_->FileName);
+  if (saved && batch) MakeBatchFile(session_->FileName);
   return saved;
 }
 
@@ -248,7 +305,7 @@ bool TConvertWizard::CloseWizard() {
         [this, &batch](TConvertSession& s, bool*) { return ChooseSessionFile(this, s, &batch); },
         [this](const std::string& e) { Dialogs().Message(this, ToQString(e), TMessageKind::Error); });
     if (!may) return false;
-    if (batch && OnMakeBatchFile && !session_->FileName.empty()) OnMakeBatchFile(this, session_->FileName);
+    if (batch && !session_->FileName.empty()) MakeBatchFile(session_->FileName);
   }
   closing_ = true;
   QDialog::reject();

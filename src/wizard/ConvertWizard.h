@@ -57,9 +57,13 @@ class TConvertWizard : public QDialog {
   bool LastRunResult() const { return lastRun_; }
   QPushButton* Button(const char* name) const;
 
-  // Opens the batch file creator for a session file saved with "Save &&
-  // Make Batch File" (set by the main window; none: nothing opens).
+  // Replaces the batch file dialog that a save with "Save && Make Batch
+  // File" opens (tests).
   static inline std::function<void(QWidget* parent, const std::string& sessionFile)> OnMakeBatchFile;
+  // What the run would do, item by item (sources, targets, whether they are
+  // created, load types, row counts): the summary page shows it when set
+  // (by the window run), else the session's description.
+  static inline std::function<std::string(TConvertSession& session)> OnDescribePlan;
   // Sets the application's title (Stop retitles it; set by the main window).
   static inline std::function<void(const std::string& title)> OnApplicationTitle;
 
@@ -79,6 +83,11 @@ class TConvertWizard : public QDialog {
   QWidget* AddPage(const TWizardPartId& id);
   void ShowPage(int index);
   void FillSummary();
+  // The summary page's numbers (rows, skipped rows, errors to allow).
+  bool SummaryValid();
+  // "Save && Make Batch File": the batch file dialog for the saved file
+  // (OnMakeBatchFile instead when set).
+  void MakeBatchFile(const std::string& sessionFile);
   void RunSession();
   void SetRunning(bool running);
   void reject() override;

@@ -7,6 +7,8 @@
 #include <functional>
 #include <type_traits>
 
+#include "wizard/Dialogs.h"
+
 namespace qm {
 
 class TDataConvertView {
@@ -19,12 +21,16 @@ class TDataConvertView {
   template <typename Sender, typename Signal, typename Handler>
   void Register(Sender* control, Signal signal, Handler handler) {
     if (!control) return;
-    QObject::connect(control, signal, &context_, [this, handler](auto&&... args) {
+    QObject::connect(control, signal, &context_, [this, control, handler](auto&&... args) {
       if (muted_ != 0) return;
-      if constexpr (std::is_invocable_v<Handler, decltype(args)...>)
-        handler(args...);
-      else
-        handler();  // a handler that takes none of the signal's arguments
+      // What the user's action starts may fail (a query that does not
+      // parse, a table that went away): said on the page.
+      RunShowingError(control->window(), [&] {
+        if constexpr (std::is_invocable_v<Handler, decltype(args)...>)
+          handler(args...);
+        else
+          handler();  // a handler that takes none of the signal's arguments
+      });
     });
   }
 

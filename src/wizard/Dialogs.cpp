@@ -5,22 +5,29 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
+#include "log/Log.h"
+
 namespace qm {
 namespace {
 
 class TWidgetDialogs final : public TDialogs {
  public:
+  // Messages carry texts of databases, files and servers: shown as plain
+  // text, never as markup.
   void Message(QWidget* parent, const QString& text, TMessageKind kind) override {
-    const QString title = QApplication::applicationDisplayName();
-    switch (kind) {
-      case TMessageKind::Information: QMessageBox::information(parent, title, text); break;
-      case TMessageKind::Warning: QMessageBox::warning(parent, title, text); break;
-      case TMessageKind::Error: QMessageBox::critical(parent, title, text); break;
-    }
+    const QMessageBox::Icon icon = kind == TMessageKind::Information ? QMessageBox::Information
+                                   : kind == TMessageKind::Warning   ? QMessageBox::Warning
+                                                                     : QMessageBox::Critical;
+    QMessageBox box(icon, QApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
   }
   bool Confirm(QWidget* parent, const QString& text) override {
-    return QMessageBox::question(parent, QApplication::applicationDisplayName(), text,
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), text,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec() == QMessageBox::Yes;
   }
   QString OpenFile(QWidget* parent, const QString& caption, const QString& filter, const QString& folder) override {
     return QFileDialog::getOpenFileName(parent, caption, folder, filter);
@@ -48,5 +55,16 @@ TDialogs* installed = nullptr;
 TDialogs& Dialogs() { return installed ? *installed : WidgetDialogs(); }
 
 void InstallDialogs(TDialogs* dialogs) { installed = dialogs; }
+
+bool RunShowingError(QWidget* parent, const std::function<void()>& work) {
+  try {
+    work();
+    return true;
+  } catch (const std::exception& e) {
+    GlobalLogger().Error(e.what());
+    Dialogs().Message(parent, QString::fromUtf8(e.what()), TMessageKind::Error);
+    return false;
+  }
+}
 
 }  // namespace qm

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // The message boxes and file/value prompts of the desktop, behind one seam so
 // that tests can answer them and record their texts. Windows and pages call
 // Dialogs() and never QMessageBox or QFileDialog directly.
@@ -26,6 +27,11 @@ class TDialogs {
   // One line of text; false when cancelled (value is then unchanged).
   virtual bool AskValue(QWidget* parent, const QString& caption, const QString& prompt, QString& value) = 0;
 };
+
+// Runs work; an error it raises is a failure of what the user asked for:
+// logged, and shown over parent as a plain message with its reason (the
+// user stays where it happened). False when work raised.
+bool RunShowingError(QWidget* parent, const std::function<void()>& work);
 
 // The dialogs in use: the real ones unless a test installed its own.
 TDialogs& Dialogs();

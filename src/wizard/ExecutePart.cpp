@@ -96,6 +96,14 @@ void TWizardExecuteController::SetMessageText(const std::string& text) {
 void TWizardExecuteController::Clear() {
   if (pkg()) pkg()->memOutput->clear();
 }
+std::string TWizardExecuteController::LastLine() const {
+  if (!pkg()) return std::string();
+  const QStringList lines = pkg()->memOutput->toPlainText().split('\n', Qt::SkipEmptyParts);
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+    if (!it->trimmed().isEmpty()) return ToStdString(it->trimmed());
+  return std::string();
+}
+
 void TWizardExecuteController::AddLine(const std::string& text) {
   if (pkg()) pkg()->memOutput->appendPlainText(ToQString(text));
 }

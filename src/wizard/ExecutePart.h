@@ -63,6 +63,8 @@ class TWizardExecuteController : public TDataConvertController, public TProgress
   bool Run();
   // Stops after the current record.
   void Stop() { core_->Stop(); }
+  // The output's last line that is not empty.
+  std::string LastLine() const;
   TConvertSessionExecuteController& Core() { return *core_; }
 
   // Called after every record before the events may run (tests press Stop

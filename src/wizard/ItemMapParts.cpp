@@ -11,6 +11,7 @@
 #include "session/SourceOptions.h"
 #include "ui_TMapFieldsDlg.h"
 #include "wizard/Dialogs.h"
+#include "wizard/GridComboBox.h"
 #include "wizard/Messages.h"
 #include "wizard/QtText.h"
 #include "wizard/WizardHost.h"
@@ -170,7 +171,7 @@ void TNToNItemMapController::AddRow(int row, const QString& source) {
   auto* name = new QTableWidgetItem(source);
   name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
   g->setItem(row, clmSourceTable, name);
-  auto* combo = new QComboBox;
+  auto* combo = new TGridComboBox;
   combo->setObjectName(QStringLiteral("cbbDestItem%1").arg(row));
   combo->addItems(destList_);
   g->setCellWidget(row, clmDestTable, combo);

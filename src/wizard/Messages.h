@@ -28,6 +28,19 @@ inline std::string UnknownWizardPart(const std::string& className) {
 
 namespace qm::wmsg {
 
+// A run that failed: kRunFailed, then one line per reason.
+inline constexpr const char* kRunFailed = "The conversion did not complete:";
+inline std::string ItemFailure(const std::string& source, const std::string& target, const std::string& error) {
+  return source + " -> " + target + ": " + (error.empty() ? std::string("failed") : error);
+}
+
+// The summary page's numbers: field is the caption without its colon.
+inline std::string WholeNumberNeeded(const std::string& field, const std::string& text) {
+  return field + ": \"" + text + "\" is not a whole number of 0 or more.";
+}
+inline constexpr const char* kPartNeedsRows =
+    "Rows: a part of the rows needs a number of rows of 1 or more (or choose \"All\").";
+
 // Source and target pages.
 inline constexpr const char* kChooseSchema = "choice or input schema name";
 inline constexpr const char* kChooseTable = "choice or input table name";

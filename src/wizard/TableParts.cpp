@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <algorithm>
+#include <optional>
 
 #include "platform/TextUtil.h"
 #include "registry/factory/DBObjectFactory.h"
@@ -11,6 +12,7 @@
 #include "session/SessionSides.h"
 #include "session/SourceOptions.h"
 #include "wizard/Dialogs.h"
+#include "wizard/GridComboBox.h"
 #include "wizard/Messages.h"
 #include "wizard/QtText.h"
 #include "wizard/WizardHost.h"
@@ -671,7 +673,7 @@ void TTableFieldMapController::AddRow(int row, const QString& column) {
   auto* name = new QTableWidgetItem(column);
   name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
   g->setItem(row, clmFileData, name);
-  auto* target = new QComboBox;
+  auto* target = new TGridComboBox;
   target->setObjectName(QStringLiteral("cbbField%1").arg(row));
   target->addItems(targetFields_);
   target->setCurrentIndex(-1);
@@ -680,7 +682,7 @@ void TTableFieldMapController::AddRow(int row, const QString& column) {
     SuggestFormat(row);
     View()->FireChange();
   });
-  auto* format = new QComboBox;
+  auto* format = new TGridComboBox;
   format->setObjectName(QStringLiteral("cbbFormat%1").arg(row));
   format->setEditable(true);
   format->addItems(formatNames_);
@@ -725,6 +727,13 @@ void TTableFieldMapController::SuggestFormat(int row) {
   if (!dest_ || !source_ || Target(row).isEmpty()) return;
   TTableDateFormatMatcher matcher(*dest_->TableStruct());
   SetFormat(row, ToQString(matcher.MatchFormat(ToStdString(Target(row)), row, source_->SampleRows)));
+}
+
+void TTableFieldMapController::TargetChanged() {
+  if (dest_ && UIPackage() && ToQStringList(dest_->AllFieldNames) == targetFields_ &&
+      grid()->rowCount() == static_cast<int>(source_ ? source_->AllColumnNames.size() : 0))
+    return;
+  FillRows();
 }
 
 void TTableFieldMapController::FillRows() {
@@ -903,10 +912,55 @@ void TConvertRowsSelectController::LoadOwnOptions() {
   ShowPart();
 }
 
+namespace {
+
+// A count typed by the user: digits only (blanks around allowed), fitting
+// in 64 bits; nothing for anything else.
+std::optional<int64_t> WholeNumber(const QLineEdit* edit) {
+  const QString text = edit->text().trimmed();
+  if (text.isEmpty()) return std::nullopt;
+  for (QChar c : text)
+    if (c < '0' || c > '9') return std::nullopt;
+  bool ok = false;
+  const qlonglong n = text.toLongLong(&ok);
+  if (!ok) return std::nullopt;
+  return static_cast<int64_t>(n);
+}
+
+// Says which field holds what and puts the focus there.
+bool RefuseNumber(QLineEdit* edit, const char* field) {
+  Warn(edit, wmsg::WholeNumberNeeded(field, ToStdString(edit->text())));
+  edit->setFocus();
+  edit->selectAll();
+  return false;
+}
+
+}  // namespace
+
 void TConvertRowsSelectController::SaveOwnOptions() {
+  // A field that holds no count keeps the value before (the page's check
+  // names it before anything runs or is saved).
   opts()->LoadRowsType = ToStdString(pkg()->cbbConvertRows->currentText());
-  opts()->LoadRows = opts()->IsPart() ? pkg()->edtConvertRows->text().trimmed().toLongLong() : 0;
-  opts()->SkipRows = pkg()->edtSkipRows->text().trimmed().toLongLong();
+  if (!opts()->IsPart()) {
+    opts()->LoadRows = 0;
+  } else if (const auto n = WholeNumber(pkg()->edtConvertRows)) {
+    opts()->LoadRows = *n;
+  }
+  if (const auto n = WholeNumber(pkg()->edtSkipRows)) opts()->SkipRows = *n;
+}
+
+bool TConvertRowsSelectController::CheckOwn() {
+  const bool part = pkg()->cbbConvertRows->currentText().compare("Part", Qt::CaseInsensitive) == 0;
+  if (!part) return true;
+  const auto rows = WholeNumber(pkg()->edtConvertRows);
+  if (!rows) return RefuseNumber(pkg()->edtConvertRows, "Rows");
+  if (!WholeNumber(pkg()->edtSkipRows)) return RefuseNumber(pkg()->edtSkipRows, "Skip Rows");
+  if (*rows == 0) {
+    Warn(pkg()->edtConvertRows, wmsg::kPartNeedsRows);
+    pkg()->edtConvertRows->setFocus();
+    return false;
+  }
+  return true;
 }
 
 TConvertMiscOptions* TConvertMiscController::opts() const { return static_cast<TConvertMiscOptions*>(Options); }
@@ -919,10 +973,13 @@ void TConvertMiscController::LoadOwnOptions() {
 }
 
 void TConvertMiscController::SaveOwnOptions() {
-  bool ok = false;
-  const qlonglong n = pkg()->edtErrorsToAllow->text().trimmed().toLongLong(&ok);
-  if (ok && n >= 0) opts()->ErrorsToAllow = n;
+  if (const auto n = WholeNumber(pkg()->edtErrorsToAllow)) opts()->ErrorsToAllow = *n;
   opts()->LogFile = ToStdString(pkg()->edtLogFile->text().trimmed());
+}
+
+bool TConvertMiscController::CheckOwn() {
+  if (!WholeNumber(pkg()->edtErrorsToAllow)) return RefuseNumber(pkg()->edtErrorsToAllow, "Errors To Allow");
+  return true;
 }
 
 }  // namespace qm

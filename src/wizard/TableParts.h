@@ -380,7 +380,9 @@ class TTableFieldMapController : public TDataConvertController {
   QM_CLASS_NAME(TTableFieldMapController)
   void SetItemOptions(TSourceOptions* source, TDestOptions* dest) override;
   void SourceChanged() override { FillRows(); }
-  void TargetChanged() override { FillRows(); }
+  // A change of the target that keeps its fields (the load type, the
+  // update key) keeps the mapping the user made.
+  void TargetChanged() override;
   // One row per source column, target fields refilled, then auto-mapping.
   void FillRows();
 
@@ -433,6 +435,7 @@ class TConvertRowsSelectController : public TDataConvertController {
   void CreateView() override;
   void LoadOwnOptions() override;
   void SaveOwnOptions() override;
+  bool CheckOwn() override;
 
  private:
   TConvertRowsSelectOptions* opts() const;
@@ -448,6 +451,7 @@ class TConvertMiscController : public TDataConvertController {
   void CreateView() override;
   void LoadOwnOptions() override;
   void SaveOwnOptions() override;
+  bool CheckOwn() override;
 
  private:
   TConvertMiscOptions* opts() const;

@@ -223,7 +223,10 @@ TEST_F(CmdLineTest, LogonFailuresStopBeforeAnythingRuns) {
   const std::string bare = dir.File("bare.uld");
   WriteFileBytes(bare, "[Session]\r\nConvertType=TableToTable\r\n[SourceDB]\r\nDatabase=" + source + "\r\n");
   const std::string workspace = dir.File("list.txt");
-  WriteFileBytes(workspace, SessionWithLogons("a.uld") + "\n");
+  // A listed session without logon sections, and no logon arguments.
+  const std::string noLogons = dir.File("nologons.uld");
+  WriteFileBytes(noLogons, "[Session]\r\nConvertType=TableToTable\r\n");
+  WriteFileBytes(workspace, noLogons + "\n");
   struct Case {
     const char* name;
     std::vector<std::string> args;

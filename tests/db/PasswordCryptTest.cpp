@@ -34,10 +34,23 @@ TEST(PasswordCrypt, PinnedVectorsWithDefaultPassphrase) {
   EXPECT_EQ(DecryptPassword("c671e83e638cbf48"), "secret");
 }
 
-TEST(PasswordCrypt, CharactersAboveLatin1KeepOnlyTheirLowByte) {
+// The stored form keeps one byte per character: a password beyond U+00FF
+// is refused when it would be saved, never changed; Latin-1 passwords keep
+// every character; what earlier versions stored still decrypts.
+TEST(PasswordCrypt, OnlyPasswordsThatComeBackUnchangedAreStored) {
   SetAppConfigForTesting(TAppConfig{});
-  // U+20AC (euro sign) keeps 0xAC, which decrypts as U+00AC.
-  EXPECT_EQ(EncryptPassword("\xE2\x82\xAC" "z"), "C97E2D74C1612A90");
+  for (const char* latin1 : {"\xC3\x86r\xC3\xB8sk\xC3\xB8" "bing", "caf\xC3\xA9 \xC3\xBF"})
+    EXPECT_EQ(DecryptPassword(EncryptPassword(latin1)), latin1) << latin1;
+  for (const char* wide : {"\xE2\x82\xAC" "z", "za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87"}) {
+    try {
+      EncryptPassword(wide);
+      ADD_FAILURE() << "stored " << wide;
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.what(), dbmsg::kPasswordNotStorable);
+    }
+  }
+  // U+20AC (euro sign) was once stored as its low byte 0xAC; that value
+  // decrypts as before.
   EXPECT_EQ(DecryptPassword("C97E2D74C1612A90"), "\xC2\xAC" "z");
 }
 

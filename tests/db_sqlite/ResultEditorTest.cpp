@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include "db/Messages.h"
 #include "db/sqlite/SqliteKind.h"
 #include "log/Exception.h"
@@ -133,6 +135,31 @@ TEST_F(ResultEditorTest, AnEditFindsItsRowByTheKeyAndTheOpenResultReadsOn) {
   EXPECT_EQ(db->Rows("select name, qty, typeof(qty) from items where id = 1"),
             std::vector<std::string>{"hex bolt|12|integer"});
   EXPECT_FALSE(conn.ProviderConnection().TransactionActive());
+}
+
+// The desktop runs with the user's locale for numbers; an edited number is
+// read the same under every locale: "1.5" is the number 1.5 and "1,5" the
+// text it was typed as, also where "," is the decimal separator.
+TEST_F(ResultEditorTest, NumbersAreReadTheSameUnderEveryLocale) {
+  const bool comma = test::CommaDecimalLocaleAvailable();
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  for (const char* locale : {"C", "de_DE.UTF-8"}) {
+    if (std::string(locale) != "C" && !comma) continue;
+    SCOPED_TRACE(locale);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, locale), nullptr);
+    Open("select id, name, qty, price from items order by id");
+    ASSERT_TRUE(editor.Editable()) << editor.Reason();
+    editor.Update({"1", "bolt", "10", "0.5"}, {{3, "1.5"}, {2, "+7"}});
+    query.Close();
+    Open("select id, name, qty, price from items where id = 2");
+    editor.Update({"2", "nut", "20", "0.25"}, {{3, "1,5"}});
+    query.Close();
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(db->Rows("select price, typeof(price), qty, typeof(qty) from items where id in (1, 2) order by id"),
+              (std::vector<std::string>{"1.5|real|7|integer", "1,5|text|20|integer"}));
+    db->Exec("update items set price = 0.5, qty = 10 where id = 1; update items set price = 0.25 where id = 2");
+  }
+  if (!comma) GTEST_SKIP() << "no de_DE.UTF-8 locale and localedef could not make one: checked under C only";
 }
 
 TEST_F(ResultEditorTest, WithoutAKeyEveryComparableColumnFindsTheRow) {

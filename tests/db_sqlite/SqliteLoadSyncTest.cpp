@@ -190,11 +190,13 @@ TEST_F(SqliteLoadSyncTest, AFileStillOpenElsewhereStaysInWriteAheadLogMode) {
   {
     TUniConnection conn;
     Connect(conn, true);
-    RawDb other(file);
-    EXPECT_EQ(other.One("SELECT count(*) FROM t"), "0");
     TUniQuery q(&conn);
     q.SetSQL("INSERT INTO t VALUES (7)");
     q.Execute();
+    // Opened once the load writes (in write-ahead-log mode from its first
+    // write on), and kept open past the end of the load.
+    RawDb other(file);
+    EXPECT_EQ(other.One("SELECT count(*) FROM t"), "1");
     conn.Close();
     EXPECT_EQ(other.One("SELECT sum(x) FROM t"), "7");
   }

@@ -271,8 +271,8 @@ TEST_F(Copy, APlanWritesNothing) {
   ASSERT_EQ(r.status, 0) << r.err << r.out;
   for (const std::string part :
        {copy_msg::PlanItem(1, 2, "items", "items"), copy_msg::PlanItem(2, 2, "order lines", "order lines"),
-        std::string(copy_msg::kTargetCreated), std::string("create table [order lines]"),
-        std::string("PRIMARY KEY([order_no],[line_no])"), std::string(copy_msg::kLoadType) + "Replace",
+        std::string(copy_msg::kTargetCreated), std::string("CREATE TABLE [order lines] (order_no integer"),
+        std::string("primary key (order_no, line_no)"), std::string(copy_msg::kLoadType) + "Replace",
         std::string(copy_msg::kSourceRows) + "3",
         std::string("    qty integer -> qty integer"), std::string("    price real -> price real")})
     EXPECT_TRUE(Has(r.out, part)) << part << "\n" << r.out;

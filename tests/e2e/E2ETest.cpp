@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
@@ -228,7 +230,7 @@ TEST_F(E2E, ScriptOfTablesToBeCreatedNeedsNoTargetLogon) {
       "TableMaps=-1;orders_2023;To Be Created|-1;order lines;To Be Created\r\nSaveToSqlFile=" + out +
       "/created.sql\r\nLoadRowsType=All\r\nErrorsToAllow=50\r\n[SourceDB]\r\nDatabase=" + source + "\r\n";
   const std::vector<std::string> oracle = {
-      "create table \"orders_2023\" (\r\n\"order_no\" number not null ,",
+      "create table \"orders_2023\" (\r\n\"order_no\" number(19) not null ,",
       "\"total\" number(5,2),",
       "CONSTRAINT pk_orders_2023 PRIMARY KEY(\"order_no\")\r\n);\r\n",
       "insert into \"orders_2023\" (\"order_no\",\"customer_id\",\"total\",\"placed\") \r\n"
@@ -246,10 +248,11 @@ TEST_F(E2E, ScriptOfTablesToBeCreatedNeedsNoTargetLogon) {
       {"oracle logon section", "[TargetDB]\r\nDBType=Oracle\r\nDatabase=nowhere:1521/none\r\nUserName=scott\r\n",
        oracle, true},
       {"sqlite", "[TargetDB]\r\nDBType=Sqlite\r\n",
-       {"create table [orders_2023] (\r\n[order_no] integer not null ,",
+       // the source's own statements, under the generator's quoting
+       {"CREATE TABLE [orders_2023] (\n  order_no    INTEGER PRIMARY KEY,",
         "insert into [orders_2023] ([order_no],[customer_id],[total],[placed]) \r\n"
         "  values (1001,1,'172.50','20230314') ;\r\n",
-        "create table [order lines] ("},
+        "CREATE TABLE [order lines] ("},
        false},
   };
   for (const auto& c : cases) {
@@ -263,8 +266,8 @@ TEST_F(E2E, ScriptOfTablesToBeCreatedNeedsNoTargetLogon) {
     EXPECT_FALSE(Has(Log(), "[error]")) << Log();
     const std::string script = FileExists(out + "/created.sql") ? ReadFileBytes(out + "/created.sql") : "";
     for (const std::string& part : c.expected) EXPECT_TRUE(Has(script, part)) << part << "\n" << script;
-    EXPECT_LT(script.find("create table"), script.find("insert into")) << script;
-    const size_t index = script.find(c.oracleGrammar ? "(\"product\")" : "([product])");
+    EXPECT_LT(script.find(c.oracleGrammar ? "create table" : "CREATE TABLE"), script.find("insert into")) << script;
+    const size_t index = script.find(c.oracleGrammar ? "(\"product\")" : "on [order lines](product)");
     EXPECT_NE(index, std::string::npos) << script;
     EXPECT_GT(index, script.rfind("insert into [order lines]") + 1) << script;
     EXPECT_GT(index, script.rfind("insert into \"order lines\"") + 1) << script;
@@ -395,8 +398,10 @@ TEST_F(E2E, LogonFailuresStopBeforeAnythingRuns) {
   } cases[] = {
       {{"session=" + noSource}, cmdmsg::kNoSourceLogon},
       {{"session=" + badSource}, "Can not via ini login database "},
+      // A listed session without a source section, and no logon arguments.
       {{"workspace=" + out + "/list.txt"}, cmdmsg::kNoSourceLogon},
   };
+  WriteFileBytes(out + "/list.txt", noSource + "\n");
   for (auto& c : cases) {
     SCOPED_TRACE(c.args[0]);
     std::filesystem::remove(log);
@@ -519,7 +524,7 @@ TEST_F(E2E, EveryItemHasItsLineAndTheRunItsTotals) {
             "; first error: row 5: " + std::string(kQuantityRefused) + "\n"},
        {}},
       {vanished, true, 1,
-       {"quernmill: failed: Item on index: 1 -> : 0 read, 0 written, 0 rejected; first error: ",
+       {"quernmill: failed: vanished -> vanished: 0 read, 0 written, 0 rejected; first error: ",
         "quernmill: run: 2 items ok, 1 partly, 1 failed; 14 rows read, 13 written, 1 rejected; exit status 1 (failure)\n"},
        {}},
       {out + "/gone.uld", true, 1,
@@ -697,7 +702,7 @@ TEST_F(E2E, EveryErrorLineReachesTheRunLogOrStandardError) {
   // With a log file, standard error holds the run report only: the failed
   // item's line names its error.
   EXPECT_FALSE(Has(logged.err, "quernmill: In ConvertSession")) << logged.err;
-  EXPECT_TRUE(Has(logged.err, "quernmill: failed: Item on index: 1 -> : 0 read, 0 written, 0 rejected; first error: " +
+  EXPECT_TRUE(Has(logged.err, "quernmill: failed: vanished -> vanished: 0 read, 0 written, 0 rejected; first error: " +
                                   schema_msg::SourceTableWithoutColumns("vanished")))
       << logged.err;
 
@@ -838,8 +843,14 @@ TEST_F(E2EStop, AKilledLoadLeavesWholeBlocksAndAReplaceRunRestoresTheSource) {
   SCOPED_TRACE("seed " + std::to_string(seed));
   for (int kill = 0; kill < 3; ++kill) {
     const std::string logBefore = Log();
-    const pid_t pid = StartMidLoad({"session=" + session, "logfile=" + log});
-    ::usleep(std::uniform_int_distribution<useconds_t>(0, 1500000)(random));
+    // The kill lands once the target holds a random number of the rows, so
+    // that it falls inside the load however fast the build is.
+    const int64_t after = std::uniform_int_distribution<int64_t>(0, kRows / 3)(random);
+    const pid_t pid = StartExe({"session=" + session, "logfile=" + log}, dir.Path());
+    for (int i = 0; i < 3000; ++i) {
+      if (FileExists(target + "-wal") && TargetRows() >= after) break;
+      ::usleep(20000);
+    }
     ::kill(pid, SIGKILL);
     EXPECT_EQ(WaitExe(pid, dir.Path()).status, 128 + SIGKILL);
     EXPECT_EQ(Target("pragma integrity_check"), (std::vector<std::string>{"ok"})) << "kill " << kill;
@@ -855,6 +866,31 @@ TEST_F(E2EStop, AKilledLoadLeavesWholeBlocksAndAReplaceRunRestoresTheSource) {
   EXPECT_TRUE(Target("select " + columns + " from CUSTOMERS order by ID") ==
               Db(source).Rows("select " + columns + " from customers order by id"))
       << "the target holds the source again";
+}
+
+// Rejected rows and their reasons reach their two files together: a run
+// killed while it rejects row after row leaves files that hold the same rows
+// (at most the row being written in one and not yet in the other).
+TEST_F(E2EStop, AKilledRunLeavesTheBadRecordsAndReasonsFilesInStep) {
+  Db(source).Exec("update customers set name = null where id > 6");  // NAME is NOT NULL in the target
+  std::string text = ReadFileBytes(Session("customers.uld"));
+  const size_t limit = text.find("ErrorsToAllow=50");
+  ASSERT_NE(limit, std::string::npos);
+  text.replace(limit, std::string("ErrorsToAllow=50").size(), "ErrorsToAllow=1000000");
+  const std::string session = out + "/rejecting.uld";
+  WriteFileBytes(session, text);
+  const std::string csv = BadFile("customers_bad.csv"), reasons = BadFile("customers_bad.reasons.txt");
+  auto lines = [](const std::string& file) {
+    const std::string bytes = FileExists(file) ? ReadFileBytes(file) : std::string();
+    return static_cast<int64_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+  };
+  const pid_t pid = StartExe({"session=" + session, "logfile=" + log}, dir.Path());
+  for (int i = 0; i < 3000 && lines(reasons) < 2000; ++i) ::usleep(10000);
+  ::kill(pid, SIGKILL);
+  EXPECT_EQ(WaitExe(pid, dir.Path()).status, 128 + SIGKILL);
+  const int64_t inReasons = lines(reasons), inCsv = lines(csv);
+  EXPECT_GE(inReasons, 2000) << "the kill landed while rows were rejected";
+  EXPECT_LE(std::abs(inCsv - inReasons), 1) << inCsv << " lines in the bad-records file, " << inReasons << " reasons";
 }
 
 // Replace empties the target before the load and is not atomic: the log

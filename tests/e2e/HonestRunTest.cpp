@@ -104,7 +104,11 @@ TEST_F(BusyTarget, ALockThatEndsWithinTheTimeoutIsWaitedFor) {
   Db other(target);
   other.Exec("begin immediate; insert into T values (0, 'other writer')");
   test::RunningExe run({"session=" + session, "logfile=" + log}, dir.Path());
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  // The item starts while the lock is held, so its rows must wait for it.
+  for (int i = 0; i < 3000 && !Has(Log(), "] Start Convert\r\n"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(Has(Log(), "] Start Convert\r\n")) << Log();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   other.Exec("commit");
   const ProcResult r = run.Wait();
   EXPECT_EQ(r.status, 0) << Log() << r.err;

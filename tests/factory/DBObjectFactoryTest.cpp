@@ -86,8 +86,10 @@ TEST_F(FactoryTest, LookupAndCastErrors) {
             "Can not find class type: UMsSqlDBHelper.TMsSqlDBHelper");
   EXPECT_EQ(ErrorOf([] { TDBObjectFactory f("MsSql"); }),
             "Can not find class type: MsSqlUniProvider.TMsSqlUniProvider");
-  EXPECT_EQ(ErrorOf([] { TDBObjectFactory::NewLogonForm("Sqlite"); }),
-            "Can not find class type: USqliteLogonForm.TSqliteLogonForm");
+  // A kind no test registers a logon form for (another test of this program
+  // registers one for Sqlite, and registrations live for the process).
+  EXPECT_EQ(ErrorOf([] { TDBObjectFactory::NewLogonForm("Nobody"); }),
+            "Can not find class type: UNobodyLogonForm.TNobodyLogonForm");
 
   TRttiUtil::Register<TNotAHelper>("UFooDBHelper.TFooDBHelper");
   EXPECT_EQ(ErrorOf([] { TDBObjectFactory::NewDBHelper("Foo"); }),

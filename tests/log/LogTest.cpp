@@ -104,6 +104,7 @@ TEST(MemoryAppenderTest, UnboundedKeepsEverything) {
 
 TEST(ExceptionStatTest, ReportsOnceThenClears) {
   static std::vector<std::string> reports;
+  reports.clear();  // the test may run more than once in a process
   TExceptionStat::SetReportHandler([](const std::string& m) { reports.push_back(m); });
   TExceptionStat::Install();
   EXPECT_FALSE(TExceptionStat::HasErrors());

@@ -2,6 +2,8 @@
 // delimited text writer and the bad-records file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/resource.h>
 
 #include <csignal>
@@ -421,8 +423,19 @@ TEST(BadFileCreatorTest, AFullDiskIsKeptAsTheFileFailure) {
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_FALSE(bad.GetFailure().empty());
   EXPECT_EQ(bad.GetRejectedRows(), 200);
-  EXPECT_TRUE(pipemsg::BadFileNotWritten(bad.GetFileName(), bad.GetFailure(), 200).find("200 rejected rows") !=
-              std::string::npos);
+  // The rows that reached the file are in the reasons file too, line for
+  // line, and the message says how many did not.
+  const int64_t written = bad.GetWrittenRows();
+  EXPECT_GT(written, 0);
+  EXPECT_LT(written, 200);
+  const std::string csv = ReadFileBytes(bad.GetFileName());
+  const std::string reasons = ReadFileBytes(bad.GetReasonsFileName());
+  auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+  EXPECT_EQ(lines(reasons), written);
+  EXPECT_GE(lines(csv), written);
+  EXPECT_EQ(pipemsg::BadFileNotWritten(bad.GetFileName(), bad.GetFailure(), 200, 200 - written),
+            "The bad-records file \"" + bad.GetFileName() + "\" could not be written (" + bad.GetFailure() + "): " +
+                std::to_string(200 - written) + " of the 200 rejected rows are not in it.");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <filesystem>
 #include <string>
 
@@ -142,6 +143,27 @@ TEST_F(ConfigFile, MissingFileGivesDefaultsAndDefaultLocationIsTheProductFolder)
   WriteFileBytes(home.DataHome() + "/Quernmill/config.ini", "[DBRead]\nReadBuffer=500\n");
   EXPECT_EQ(LoadAppConfig().ReadBuffer, 500);
   EXPECT_EQ(AppConfig().FileName, home.DataHome() + "/Quernmill/config.ini");
+}
+
+// Seconds with a fraction read the same under a comma-decimal locale.
+TEST(BusyTimeout, SecondsAreReadTheSameUnderEveryLocale) {
+  struct Case {
+    const char* text;
+    int ms;
+  } cases[] = {{"1.5", 1500}, {" 2 ", 2000}, {"0", 0}, {"", kDefaultBusyTimeoutMs}, {"1,5", kDefaultBusyTimeoutMs},
+               {"-1", kDefaultBusyTimeoutMs}, {"abc", kDefaultBusyTimeoutMs}};
+  const bool comma = test::CommaDecimalLocaleAvailable();
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  for (const char* locale : {"C", "de_DE.UTF-8"}) {
+    if (std::string(locale) != "C" && !comma) continue;
+    std::setlocale(LC_NUMERIC, locale);
+    for (const Case& c : cases) {
+      TAppConfig config;
+      config.SetValue(kBusyTimeoutSection, kBusyTimeoutKey, c.text);
+      EXPECT_EQ(SqliteBusyTimeoutMs(config), c.ms) << locale << " '" << c.text << "'";
+    }
+  }
+  std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 }  // namespace

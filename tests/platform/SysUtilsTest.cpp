@@ -152,6 +152,7 @@ TEST(Locale, CLocaleAndTestHook) {
 }
 
 TEST(Locale, InstalledGermanLocale) {
+  test::CommaDecimalLocaleAvailable();  // installed, or generated for the tests
   const LocaleInfo de = ReadLocaleInfo("de_DE.UTF-8");
   if (de.DecimalSeparator != ',') GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
   EXPECT_EQ(de.ShortMonthNames[2], "M\xC3\xA4r");

@@ -150,7 +150,9 @@ TEST_F(CreateTableCommandTest, ValidateInputMessagesInOrder) {
   EXPECT_FALSE(m.Columns[1].PrimaryKey);  // unticked
   m.Columns.push_back({"ID", "number", "", false, false, false});
   expectMessage("Duplicate column name \"ID\" at row 1 and row 3", TFocusPlace::ColumnName);
-  m.Columns[2].FieldName = "id";  // exact comparison: another name
+  m.Columns[2].FieldName = "id";  // letter case makes no other name
+  expectMessage("Duplicate column name \"id\" at row 1 and row 3", TFocusPlace::ColumnName);
+  m.Columns[2].FieldName = "ID3";
   m.Indexes.resize(2);
   expectMessage("Please input Index Name, Row: 1", TFocusPlace::IndexName);
   m.Indexes[0] = {"IX1", "DOC", "NON_UNIQUE"};
@@ -258,7 +260,7 @@ TEST_F(CreateTableCommandTest, DestTableCreatorForTableAndQuerySources) {
   EXPECT_EQ(creator.GetTableName(), "DEST");
   ASSERT_EQ(exec.Statements.size(), 1u);
   EXPECT_EQ(exec.Statements[0],
-            "create table \"SCOTT\".\"DEST\" (\r\n\"ID\" number not null ,\r\n\"NAME\" varchar2(20 char) DEFAULT 'x' ,\r\n"
+            "create table \"SCOTT\".\"DEST\" (\r\n\"ID\" number(19) not null ,\r\n\"NAME\" varchar2(20 char) DEFAULT 'x' ,\r\n"
             "CONSTRAINT pk_DEST PRIMARY KEY(\"ID\")\r\n)");
 
   FakeSource query;

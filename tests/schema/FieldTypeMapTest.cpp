@@ -49,6 +49,28 @@ INSTANTIATE_TEST_SUITE_P(
 // Without the literal switch, Oracle types stay within the server's ranges:
 // lengths in CHAR semantics, no precision over 38, CHAR/NCHAR/RAW beyond
 // their limits as the next type that holds them.
+// Without the literal map an SQLite column gets its Oracle type by SQLite's
+// affinity rules and its declared name; a declared number is never narrowed.
+TEST(DBFieldTypeMap, SqliteAffinityGivesTheOracleType) {
+  const TypeCase cases[] = {
+      {"integer", "number(19)"},       {"bigint", "number(19)"},        {"int", "number(19)"},
+      {"unsigned big int", "number(19)"}, {"int8", "number(19)"},     {"smallint", "number(5)"},
+      {"int2", "number(5)"},           {"tinyint", "number(3)"},        {"mediumint", "number(7)"},
+      {"real", "number"},              {"double", "number"},            {"double precision", "number"},
+      {"float", "number"},             {"numeric", "number"},           {"numeric(,)", "number"},
+      {"decimal", "number"},           {"decimal(10,2)", "number(10,2)"}, {"numeric(10,5)", "number(10,5)"},
+      {"decimal(50,2)", "number"},     {"boolean", "number(1)"},        {"bit", "number(1)"},
+      {"date", "date"},                {"datetime", "timestamp"},       {"timestamp", "timestamp"},
+      {"time", "varchar2(255 char)"},  {"blob", "blob"},                {"", "clob"},
+      {"money", "number"},             {"varchar(40)", "varchar2(40 char)"}, {"text", "clob"},
+      {"nvarchar(20)", "varchar2(20 char)"}, {"character(20)", "varchar2(20 char)"},
+  };
+  TDBFieldTypeMap m;
+  m.SetSourceDBType("Sqlite");
+  m.SetDestDBType("Oracle");
+  for (const auto& c : cases) EXPECT_EQ(m.ConvertType(c.source), c.expected) << c.source;
+}
+
 TEST(DBFieldTypeMap, OracleTypesWithinServerRanges) {
   const TypeCase cases[] = {
       {"varchar(100)", "varchar2(100 char)"}, {"varchar(300)", "varchar2(300 char)"},

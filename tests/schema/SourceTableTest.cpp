@@ -73,17 +73,19 @@ TEST_F(SourceTableTest, OracleStatementsFromSqliteTables) {
   EXPECT_EQ(cmd.CreateFromSourceTable("Sqlite", "", "Order Details", "Oracle", "SCOTT", "Order Details"),
             "Order Details");
   ASSERT_EQ(exec.Statements.size(), 1u);  // the indexes wait for the data
-  // text sized from the data in characters, numbers unquoted
+  // text sized from the data in characters, numbers unquoted, INTEGER
+  // columns wide enough for any 64-bit value
   EXPECT_EQ(exec.Statements[0],
             "create table \"SCOTT\".\"Order Details\" (\r\n"
-            "\"order id\" number not null ,\r\n"
-            "\"line no\" number not null ,\r\n"
+            "\"order id\" number(19) not null ,\r\n"
+            "\"line no\" number(19) not null ,\r\n"
             "\"product\" varchar2(40 char) DEFAULT 'O''Neil' ,\r\n"
             "\"qty\" number(10,2) DEFAULT 0 ,\r\n"
             "\"status\" varchar2(10 char) DEFAULT 'OPEN' ,\r\n"
             "\"note\" varchar2(20 char) DEFAULT 'Hello (world)' ,\r\n"
             "\"active\" number(1) DEFAULT 1 ,\r\n"
-            "CONSTRAINT pk_OrderDetails PRIMARY KEY(\"order id\",\"line no\")\r\n"
+            "CONSTRAINT pk_OrderDetails PRIMARY KEY(\"order id\",\"line no\"),\r\n"
+            "CHECK (\"active\" IN (0, 1))\r\n"
             ")");
   cmd.CreateIndexes();
   // the expression index and the partial unique index cannot be recreated
@@ -111,10 +113,10 @@ TEST_F(SourceTableTest, OracleStatementsFromSqliteTables) {
   ASSERT_GE(exec.Statements.size(), 2u);
   EXPECT_EQ(exec.Statements[0],
             "create table \"CUSTOMERS\" (\r\n"
-            "\"id\" number not null ,\r\n"
+            "\"id\" number(19) not null ,\r\n"
             "\"code\" varchar2(10 char) not null ,\r\n"
             "\"name\" varchar2(300 char),\r\n"
-            "\"created\" date DEFAULT sysdate ,\r\n"
+            "\"created\" timestamp DEFAULT SYS_EXTRACT_UTC(SYSTIMESTAMP) ,\r\n"
             "CONSTRAINT pk_CUSTOMERS PRIMARY KEY(\"id\")\r\n"
             ")");
   EXPECT_EQ(exec.Statements[1],
@@ -234,13 +236,11 @@ TEST_F(SourceTableTest, SqliteTargetRecreatesTables) {
   EXPECT_THROW(db.Exec("INSERT INTO [Order Details] ([order id], [line no]) VALUES (1, 1)"), Exception);
   auto pk = db.Query("SELECT name FROM pragma_table_info('Order Details') WHERE pk > 0 ORDER BY pk");
   EXPECT_EQ(pk, (std::vector<std::vector<std::string>>{{"order id"}, {"line no"}}));
+  // Every index as the source has it: partial and expression ones included,
+  // names unchanged (a target of the same kind has the same name rules).
   auto idx = db.Query("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name");
-  EXPECT_EQ(idx, (std::vector<std::vector<std::string>>{{"ix_note_OrderDetails"},
-                                                        {"ix_part_OrderDetails"},
-                                                        {"ix_sqlite_autoindex_customers_1_customers"},
-                                                        {"ixproduct_OrderDetails"},
-                                                        {"ux_live_OrderDetails"},
-                                                        {"ux_status_OrderDetails"}}));
+  EXPECT_EQ(idx, (std::vector<std::vector<std::string>>{
+                     {"ix product"}, {"ix_expr"}, {"ix_note"}, {"ix_part"}, {"ux_live"}, {"ux_lower"}, {"ux_status"}}));
   // the partial unique index keeps its condition
   db.Exec("INSERT INTO [Order Details] ([order id], [line no], product, active, status) VALUES (2, 1, 'p', 0, 's0')");
   db.Exec("INSERT INTO [Order Details] ([order id], [line no], product, active, status) VALUES (2, 2, 'p', 0, 's1')");
@@ -255,10 +255,10 @@ TEST_F(SourceTableTest, SqliteTargetRecreatesTables) {
   EXPECT_EQ(created[0][0].size(), 19u) << created[0][0];  // a time, not the keyword's text
   EXPECT_EQ(db.Query("SELECT name FROM sqlite_sequence WHERE name = 'customers'").size(), 1u);  // AUTOINCREMENT
 
-  // the relation is part of CREATE TABLE
+  // the relation is part of CREATE TABLE, as the source wrote it (a
+  // relation to the referenced table's key names no columns)
   EXPECT_EQ(db.Query("SELECT \"table\", \"from\", \"to\" FROM pragma_foreign_key_list('entries') ORDER BY seq"),
-            (std::vector<std::vector<std::string>>{{"accounts", "account region", "region"},
-                                                   {"accounts", "account", "code"}}));
+            (std::vector<std::vector<std::string>>{{"accounts", "account region", ""}, {"accounts", "account", ""}}));
   db.Exec("PRAGMA foreign_keys = ON");
   EXPECT_THROW(db.Exec("INSERT INTO entries (id, [account region], account) VALUES (9, 'south', 'X')"), Exception);
 

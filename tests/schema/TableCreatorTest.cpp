@@ -44,14 +44,16 @@ TEST_F(TableCreatorTest, OracleOrdersExample) {
   EXPECT_EQ(c.GetCreateTableSql(),
             "create table \"Orders\" (\r\n"
             "\"ID\" number not null ,\r\n"
-            "\"NAME\" varchar2(50 char) DEFAULT 'abc'  not null ,\r\n"
+            "\"NAME\" varchar2(50 char) DEFAULT 'abc' ,\r\n"
             "CONSTRAINT pk_Orders PRIMARY KEY(\"ID\")\r\n"
             ")");
   ASSERT_EQ(c.GetIndexSql().size(), 1u);
   EXPECT_EQ(c.GetIndexSql()[0], "create unique index IX_NAME_Orders on \"Orders\" (\"NAME\")");
   EXPECT_EQ(c.GetSql(), c.GetCreateTableSql() + "\r\n" + c.GetIndexSql()[0] + "\r\n");
-  // not-null flags were rebuilt from the key and the unique index
-  EXPECT_EQ(info.NotNulls.Value("NAME"), "-1");
+  // A unique index leaves its column nullable (many NULLs are allowed in
+  // a unique column); only the key becomes NOT NULL.
+  EXPECT_NE(info.NotNulls.Value("NAME"), "-1");
+  EXPECT_EQ(info.NotNulls.Value("ID"), "-1");
 }
 
 TEST_F(TableCreatorTest, SqliteTextsAndKeys) {

@@ -309,10 +309,11 @@ TEST_F(Run, TableSetIntoAScriptWithoutTargetLogonMakesItsTables) {
     if (run == 0) first = written;
     EXPECT_EQ(written, first);
   }
-  EXPECT_NE(first.find("create table [ORDERS] ("), std::string::npos) << first;
-  EXPECT_LT(first.find("create table [ORDERS] ("), first.find("insert into [ORDERS]")) << first;
-  EXPECT_LT(first.find("insert into [ORDERS]"), first.find("create table [jan] (")) << first;
-  EXPECT_LT(first.find("create table [jan] ("), first.find("insert into [jan] ([id],[customer],[created]) \r\n"
+  // Each table as the source made it, under the target's name.
+  EXPECT_NE(first.find("CREATE TABLE [ORDERS](id integer"), std::string::npos) << first;
+  EXPECT_LT(first.find("CREATE TABLE [ORDERS]"), first.find("insert into [ORDERS]")) << first;
+  EXPECT_LT(first.find("insert into [ORDERS]"), first.find("CREATE TABLE [jan]")) << first;
+  EXPECT_LT(first.find("CREATE TABLE [jan]"), first.find("insert into [jan] ([id],[customer],[created]) \r\n"
                                                            "  values (100,'j','2024-01-31') ;\r\n"))
       << first;
   // The target still holds what it held.

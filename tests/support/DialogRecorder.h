@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <vector>
 
 #include "wizard/Dialogs.h"
 
@@ -17,15 +18,20 @@ class TDialogRecorder final : public TDialogs {
   TDialogRecorder(const TDialogRecorder&) = delete;
   TDialogRecorder& operator=(const TDialogRecorder&) = delete;
 
-  void Message(QWidget*, const QString& text, TMessageKind) override { messages.push_back(text); }
+  void Message(QWidget*, const QString& text, TMessageKind kind) override {
+    messages.push_back(text);
+    kinds.push_back(kind);
+  }
   bool Confirm(QWidget*, const QString& text) override {
     questions.push_back(text);
     return Next(answers, true);
   }
   QString OpenFile(QWidget*, const QString&, const QString&, const QString&) override {
+    fileDialogs.push_back("open");
     return Next(files, QString());
   }
   QString SaveFile(QWidget*, const QString&, const QString&, const QString&) override {
+    fileDialogs.push_back("save");
     return Next(files, QString());
   }
   bool AskValue(QWidget*, const QString&, const QString& prompt, QString& value) override {
@@ -37,9 +43,11 @@ class TDialogRecorder final : public TDialogs {
   }
 
   QStringList messages;           // every Message text, in order
+  std::vector<TMessageKind> kinds;  // and its kind
   QStringList questions;          // every Confirm and AskValue text, in order
   std::deque<bool> answers;       // answers to Confirm
   std::deque<QString> files;      // answers to OpenFile and SaveFile
+  QStringList fileDialogs;        // "open" or "save" per file dialog, in order
   std::deque<QString> values;     // answers to AskValue
 
  private:

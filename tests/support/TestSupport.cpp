@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -61,5 +62,22 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
 }
 
 bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
+
+namespace {
+
+bool LocaleLoads(const char* name) {
+  const char* saved = std::setlocale(LC_NUMERIC, nullptr);
+  const std::string keep = saved ? saved : "C";
+  const bool ok = std::setlocale(LC_NUMERIC, name) != nullptr;
+  std::setlocale(LC_NUMERIC, keep.c_str());
+  return ok;
+}
+
+}  // namespace
+
+bool CommaDecimalLocaleAvailable() {
+  static const bool available = LocaleLoads("de_DE.UTF-8");
+  return available;
+}
 
 }  // namespace qm::test

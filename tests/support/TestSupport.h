@@ -46,6 +46,10 @@ class ScopedHome {
   ScopedEnv home_, config_, data_, docs_;
 };
 
+// True when the comma-decimal locale "de_DE.UTF-8" is installed (the test
+// set-up of the quick start generates it).
+bool CommaDecimalLocaleAvailable();
+
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);

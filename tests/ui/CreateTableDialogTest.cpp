@@ -7,6 +7,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QtTest/QTest>
 #include <QToolButton>
 #include <QPushButton>
 #include <Qsci/qsciscintilla.h>
@@ -150,6 +151,80 @@ TEST_F(CreateTableDialog, ValidationMessagesKeepTheDialogOpenWithTheFocusOnTheFa
   columns->selectRow(1);
   Find<QToolButton>(dlg, "btnDeleteColumn")->click();
   EXPECT_EQ(columns->rowCount(), 1);
+}
+
+// Names that differ in letter case only are duplicates: the statement
+// would otherwise merge or rename them behind the user's back.
+TEST_F(CreateTableDialog, NamesEqualApartFromCaseAreDuplicates) {
+  struct Case {
+    bool index;
+    const char* first;
+    const char* second;
+    QString message;
+  };
+  const std::vector<Case> cases = {
+      {false, "id", "ID", "Duplicate column name \"ID\" at row 1 and row 2"},
+      {false, "Name", " nAME ", "Duplicate column name \"nAME\" at row 1 and row 2"},
+      {true, "ix_a", "IX_A", "Duplicate index name \"IX_A\" at row 1 and row 2"},
+  };
+  for (const Case& c : cases) {
+    test::TDialogRecorder dialogs;
+    auto sqlite = NewTableCreatorFor("Sqlite");
+    TCreateTableModel m;
+    m.SetTableCreator(sqlite.get());
+    TCreateTableDlg dlg;
+    dlg.SetModel(&m);
+    Find<QLineEdit>(dlg, "edtTableName")->setText("Items3");
+    auto* columns = Find<QTableWidget>(dlg, "grdColumns");
+    for (int r = 0; r < 2; ++r) {
+      columns->setCurrentCell(r - 1, 0);
+      Find<QToolButton>(dlg, "btnInsertColumn")->click();
+      SetCell(columns, r, TCreateTableDlg::clmFieldName, c.index ? (r ? "b" : "a") : (r ? c.second : c.first));
+      SetCell(columns, r, TCreateTableDlg::clmDataType, r ? "VARCHAR(255)" : "INTEGER");
+    }
+    if (c.index) {
+      auto* indexes = Find<QTableWidget>(dlg, "grdIndexes");
+      for (int r = 0; r < 2; ++r) Find<QToolButton>(dlg, "btnInsertIndex")->click();
+      for (int r = 0; r < 2; ++r) {
+        SetCell(indexes, r, TCreateTableDlg::clmIndexName, r ? c.second : c.first);
+        SetCell(indexes, r, TCreateTableDlg::clmIndexColumns, r ? "b" : "a");
+      }
+    }
+    // Should the statement be tried, its outcome window is closed (the
+    // timer goes with the dialog).
+    QString tried;
+    QTimer::singleShot(0, &dlg, [&tried] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* form = qobject_cast<TSqlMessageForm*>(w); form && form->isVisible()) {
+          tried = form->Sql();
+          form->accept();
+        }
+    });
+    Find<QPushButton>(dlg, "OKBtn")->click();
+    EXPECT_EQ(dialogs.messages, QStringList{c.message}) << c.first;
+    EXPECT_TRUE(tried.isEmpty()) << c.first << ": " << tried.toStdString();
+    EXPECT_FALSE(m.Created) << c.first;
+  }
+}
+
+// Enter in a grid is the grid's (it edits the cell), not OK's.
+TEST_F(CreateTableDialog, EnterInAGridDoesNotPressOk) {
+  test::TDialogRecorder dialogs;
+  auto sqlite = NewTableCreatorFor("Sqlite");
+  TCreateTableModel m;
+  m.SetTableCreator(sqlite.get());
+  TCreateTableDlg dlg;
+  dlg.SetModel(&m);
+  dlg.show();
+  Find<QToolButton>(dlg, "btnInsertColumn")->click();
+  auto* columns = Find<QTableWidget>(dlg, "grdColumns");
+  columns->setFocus();
+  columns->setCurrentCell(0, TCreateTableDlg::clmFieldName);
+  QTest::keyClick(columns, Qt::Key_Return);
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("; ").toStdString();
+  EXPECT_TRUE(dlg.isVisible());
+  // The cell's editor is open (a line edit right on the grid's viewport).
+  EXPECT_FALSE(columns->viewport()->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly).isEmpty());
 }
 
 TEST_F(CreateTableDialog, ATableIsCreatedOnAnSqliteDatabase) {

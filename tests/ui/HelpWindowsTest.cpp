@@ -1,6 +1,7 @@
 // The Help menu's windows: the run logs viewer lists the logs newest first
 // and shows the chosen one read-only; the about box shows the libraries'
 // licences and the program's folders.
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include "support/HelpInfo.h"
 #include "ui/InfoDialogs.h"
 #include "ui/LogViewerDlg.h"
+#include "ui/LogonForms.h"
 #include "ui/UiFixture.h"
 #include "wizard/QtText.h"
 
@@ -16,6 +18,20 @@ namespace qm::test {
 namespace {
 
 using HelpWindows = UiTest;
+
+// Help opens the manual: the installed one, or the source tree's when the
+// program runs from a build (as here).
+TEST_F(HelpWindows, HelpOpensTheManual) {
+  QStringList opened;
+  SetHelpOpener(nullptr);  // the real look-up, with the file opener replaced
+  SetFileOpener([&](const QString& path) { opened << path; });
+  OpenHelpTopic("index");
+  SetFileOpener(nullptr);
+  ASSERT_EQ(opened.size(), 1) << ToStdString(dialogs.messages.join("; "));
+  EXPECT_TRUE(opened[0].endsWith("/README.md")) << ToStdString(opened[0]);
+  EXPECT_TRUE(QFileInfo::exists(opened[0]));
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+}
 
 void SetModified(const std::string& path, time_t when) {
   struct utimbuf times{when, when};

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QToolButton>
 #include <vector>
 
 #include "db/oracle/OciLoader.h"
@@ -258,6 +259,48 @@ TEST_F(LogonForms, TwoTabWindowChecksBothSidesAndOffersSqliteAsTarget) {
   EXPECT_TRUE(dialogs.messages.isEmpty());
   EXPECT_EQ(window.Target(), &sqliteTarget);
   EXPECT_EQ(Child<QLabel>(window.SourceForm(), "lblConnect")->text(), uimsg::kConnected);
+}
+
+// A new SQLite target: the chooser may name a file that does not exist,
+// which is created on connect once the user agreed; the window opens on the
+// target kind of the last logon.
+TEST_F(LogonForms, ANewSqliteTargetIsCreatedOnConnectAfterAskingAndItsKindIsKept) {
+  const std::string src = MakeDb("src.db", "create table A(x);");
+  const std::string fresh = dir.File("new target.db");
+  TDBObjectFactory source("Sqlite"), oracle("Oracle"), sqliteTarget("Sqlite");
+  {
+    TDBToDBLogonForm window(&source, {&oracle, &sqliteTarget});
+    EXPECT_EQ(window.Target(), &oracle);
+    window.ChooseTarget(1);
+    TLogonFormBase* form = FormOf(sqliteTarget);
+    dialogs.files = {ToQString(fresh)};
+    Child<QToolButton>(form, "btnSqliteFile")->click();
+    EXPECT_EQ(dialogs.fileDialogs, QStringList{"save"});
+    EXPECT_EQ(Child<QLineEdit>(form, "edtSqliteFile")->text(), ToQString(fresh));
+
+    dialogs.answers = {false};
+    Child<QPushButton>(form, "btnConnect")->click();
+    ASSERT_EQ(dialogs.questions.size(), 1);
+    EXPECT_EQ(dialogs.questions[0], uimsg::kCreateSqliteHead + ToQString(fresh) + uimsg::kCreateSqliteTail);
+    EXPECT_FALSE(sqliteTarget.GetLogon()->IsConnected());
+    EXPECT_FALSE(FileExists(fresh));
+
+    dialogs.answers = {true};
+    Child<QPushButton>(form, "btnConnect")->click();
+    EXPECT_TRUE(sqliteTarget.GetLogon()->IsConnected()) << ToStdString(dialogs.messages.join("; "));
+    EXPECT_TRUE(FileExists(fresh));
+    EXPECT_EQ(sqliteTarget.GetConnection()->SpecificOptions.Value("ForceCreateDatabase"), "");
+
+    // The source side still opens existing files only.
+    dialogs.files = {ToQString(src)};
+    Child<QToolButton>(FormOf(source), "btnSqliteFile")->click();
+    EXPECT_EQ(dialogs.fileDialogs, (QStringList{"save", "open"}));
+    ConnectSqlite(source, src);
+    WhenModal([](QWidget* w) { static_cast<TDBToDBLogonForm*>(w)->OkClicked(); });
+    EXPECT_TRUE(window.Execute());
+  }
+  TDBToDBLogonForm again(&source, {&oracle, &sqliteTarget});
+  EXPECT_EQ(again.Target(), &sqliteTarget);
 }
 
 }  // namespace

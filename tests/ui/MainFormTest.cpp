@@ -1,7 +1,10 @@
 // The main window: every command and component by name and caption, the
 // logon state, the object trees and their table commands on a fixture
 // database, the child windows and their tab strip, the start dialog.
+#include <Qsci/qsciscintilla.h>
+
 #include <QAbstractButton>
+#include <QPlainTextEdit>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,7 +17,12 @@
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolBar>
+#include <QtTest/QTest>
+#include <QTableView>
 #include <QTreeWidget>
+#include <QTimer>
+#include <csignal>
 #include <utility>
 #include <vector>
 
@@ -22,6 +30,10 @@
 #include "db/SqlExecutor.h"
 #include "platform/AppGlobals.h"
 #include "platform/RegistryStore.h"
+#include "platform/StopSignals.h"
+#include "ui/CreateTableDialog.h"
+#include "wizard/WizardHost.h"
+#include "session/SourceOptions.h"
 #include "ui/DBObjectView.h"
 #include "ui/DBToDBLogonForm.h"
 #include "ui/InfoDialogs.h"
@@ -272,6 +284,88 @@ TEST_F(MainWindow, CommandsWaitForTheLogonAndLogoffReturnsThem) {
   EXPECT_TRUE(form.TabBar()->isHidden());
 }
 
+// Logoff and Exit while an SQL window runs a statement: the statement is
+// cancelled first (the connection is never closed under it), then the
+// command takes effect.
+class MainWindowRunning : public MainWindow {
+ protected:
+  // Triggers command while an SQL window of the source runs an endless
+  // statement.
+  void WhileRunning(const char* command) {
+    TMainForm form(&source, {&oracle, &sqliteTarget});
+    form.show();
+    LogOn(form);
+    form.OpenSqlQuery(true);
+    ASSERT_EQ(form.ChildWindows().size(), 1);
+    auto* sql = qobject_cast<TSqlForm*>(form.ChildWindows()[0]->widget());
+    ASSERT_NE(sql, nullptr);
+    sql->SetPumpInterval(0);
+    sql->Editor()->setText("with recursive c(x) as (select 1 union all select x + 1 from c) select count(*) from c");
+    bool triggered = false;
+    QTimer::singleShot(30, [&] {
+      triggered = true;
+      ASSERT_TRUE(sql->IsRunning());
+      form.findChild<QAction*>(command)->trigger();
+      EXPECT_TRUE(source.GetLogon()->IsConnected());
+      EXPECT_TRUE(form.isVisible());
+    });
+    sql->Run();
+    ASSERT_TRUE(triggered);
+    EXPECT_EQ(sql->Info()->toPlainText().split('\n')[0], "interrupted");
+    QCoreApplication::processEvents();  // the command, once the statement stopped
+    loggedOn = form.IsLoggedOn();
+    visible = form.isVisible();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.ChildWindows().isEmpty());
+  }
+  bool loggedOn = true, visible = true;
+};
+
+// Logoff and Exit while an SQL window runs a statement: the statement is
+// cancelled first (the connection is never closed under it), then the
+// command takes effect.
+TEST_F(MainWindowRunning, LogoffStopsTheStatementFirst) {
+  WhileRunning("actLogoff");
+  EXPECT_FALSE(loggedOn);
+  EXPECT_FALSE(source.GetLogon()->IsConnected());
+}
+
+TEST_F(MainWindowRunning, ExitStopsTheStatementFirst) {
+  WhileRunning("actExit");
+  EXPECT_FALSE(visible);
+}
+
+// A stop signal closes the window as the user would: running SQL is
+// cancelled first, then the window closes.
+TEST_F(MainWindow, AStopSignalCancelsRunningSqlThenClosesTheWindow) {
+  InstallProcessSignals();
+  struct Reset {
+    ~Reset() { ResetStopSignal(); }
+  } reset;
+  TMainForm form(&source, {&oracle, &sqliteTarget});
+  form.show();
+  LogOn(form);
+  form.OpenSqlQuery(true);
+  auto* sql = qobject_cast<TSqlForm*>(form.ChildWindows()[0]->widget());
+  ASSERT_NE(sql, nullptr);
+  sql->SetPumpInterval(0);
+  sql->Editor()->setText("with recursive c(x) as (select 1 union all select x + 1 from c) select count(*) from c");
+  bool signalled = false;
+  QTimer::singleShot(30, [&] {
+    signalled = true;
+    std::raise(SIGTERM);
+    form.CheckStopSignal();
+    EXPECT_TRUE(form.isVisible());  // not while the statement runs
+  });
+  sql->Run();
+  ASSERT_TRUE(signalled);
+  EXPECT_EQ(sql->Info()->toPlainText().split('\n')[0], "interrupted");
+  form.CheckStopSignal();
+  EXPECT_FALSE(form.isVisible());
+  source.GetLogon()->Disconnect();
+  sqliteTarget.GetLogon()->Disconnect();
+}
+
 TEST_F(MainWindow, TreesListTablesAndViewsAndTheTableCommandsWork) {
   TMainForm form(&source, {&oracle, &sqliteTarget});
   LogOn(form);
@@ -328,6 +422,31 @@ TEST_F(MainWindow, TreesListTablesAndViewsAndTheTableCommandsWork) {
 
 // View Table Data opens an SQL window in the document area that runs the
 // table's query and shows its rows.
+// Last on the navigator bar of a data window reaches the last record.
+TEST_F(MainWindow, LastInADataWindowReachesTheLastRecord) {
+  TMainForm form(&source, {&oracle, &sqliteTarget});
+  form.resize(1000, 700);
+  form.show();
+  LogOn(form, "create table A(x, y text);"
+              "insert into A with recursive c(n) as (select 1 union all select n + 1 from c where n < 3503) "
+              "select n, 'row ' || n from c;");
+  TDBObjectView* view = form.SourceView();
+  Select(view, "Tables", "A");
+  view->ViewTableDataAction()->trigger();
+  ASSERT_EQ(form.ChildWindows().size(), 1);
+  auto* sql = qobject_cast<TSqlForm*>(form.ChildWindows().front()->widget());
+  ASSERT_NE(sql, nullptr);
+  for (int i = 0; i < 50 && (!sql->GridModel() || sql->GridModel()->rowCount() == 0); ++i)
+    QCoreApplication::processEvents();
+  ASSERT_GT(sql->GridModel()->rowCount(), 0);
+  QWidget* last = sql->findChild<QToolBar*>("dbnvgr1")->widgetForAction(sql->findChild<QAction*>("actLast"));
+  ASSERT_NE(last, nullptr);
+  QTest::mouseClick(last, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(sql->GridModel()->rowCount(), 3503);
+  EXPECT_EQ(sql->Grid()->currentIndex().row(), 3502);
+}
+
 TEST_F(MainWindow, ViewTableDataShowsTheRowsInAnSqlWindow) {
   TMainForm form(&source, {&oracle, &sqliteTarget});
   LogOn(form, "create table A(x); insert into A values (1), (2), (3);");
@@ -365,6 +484,46 @@ TEST_F(MainWindow, AWizardCommandOpensItsWizardOnTheLoggedOnSides) {
   form.findChild<QAction*>("actTableToTable")->trigger();
   EXPECT_TRUE(isWizard);
   EXPECT_TRUE(onTheSides);
+  SetSessionSides({});
+}
+
+// "New Table" of a wizard's target page: the dialog starts with the
+// source's columns, typed for the target, for a table source and a query.
+TEST_F(MainWindow, NewTableOfAWizardStartsWithTheSourcesColumns) {
+  TMainForm form(&source, {&oracle, &sqliteTarget});
+  LogOn(form, "create table A(id integer primary key, name varchar(40), price real);"
+              "insert into A values (1, 'bolt', 0.25);");
+  TDBConvertObjectFactory sourceConvert, targetConvert;
+  sourceConvert.SetConnection(source.GetConnection());
+  targetConvert.SetConnection(sqliteTarget.GetConnection());
+  SetSessionSides({&source, &sourceConvert, &sqliteTarget, &targetConvert});
+  TTableSourceOptions table;
+  table.Table.SourceTable = "A";
+  TQuerySourceOptions query;
+  query.Query.Sql = "select id, name from A";
+  query.Refresh();
+  struct Case {
+    TSourceOptions* options;
+    QStringList names;
+  };
+  for (const Case& c : {Case{&table, {"id", "name", "price"}}, Case{&query, {"id", "name"}}}) {
+    QStringList names, types;
+    bool key = false;
+    WhenModal([&](QWidget* w) {
+      auto* grid = w->findChild<QTableWidget*>("grdColumns");
+      ASSERT_NE(grid, nullptr);
+      for (int r = 0; r < grid->rowCount(); ++r) {
+        names << grid->item(r, TCreateTableDlg::clmFieldName)->text();
+        types << qobject_cast<QComboBox*>(grid->cellWidget(r, TCreateTableDlg::clmDataType))->currentText();
+      }
+      key = grid->rowCount() > 0 && grid->item(0, TCreateTableDlg::clmPK)->checkState() == Qt::Checked;
+      static_cast<QDialog*>(w)->reject();
+    });
+    EXPECT_EQ(WizardHost()->CreateTable(&form, "", *c.options), "");
+    EXPECT_EQ(names, c.names);
+    for (const QString& t : types) EXPECT_FALSE(t.isEmpty()) << ToStdString(names.join(","));
+    if (c.options == &table) EXPECT_TRUE(key);
+  }
   SetSessionSides({});
 }
 

@@ -10,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTimer>
+#include <QtTest/QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -214,6 +216,39 @@ TEST_F(SqlWindow, WhileRunningTheWindowRefusesToCloseAndToRunAgain) {
   RunText("with recursive c(n) as (select 1 union all select n + 1 from c) select count(*) from c");
   EXPECT_TRUE(checked);
   EXPECT_EQ(Info()[0], "interrupted");
+}
+
+// Esc stops the SQL wherever the focus is in the window (the editor takes
+// keys for itself), and a refused close says why.
+TEST_F(SqlWindow, EscAnywhereCancelsAndARefusedCloseSaysWhy) {
+  form.show();
+  for (QWidget* target : {static_cast<QWidget*>(form.Editor()), static_cast<QWidget*>(form.Info())}) {
+    bool checked = false, fellBack = false;
+    // Should Esc not stop it, the run still ends (and the test says so).
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    QObject::connect(&fallback, &QTimer::timeout, [&] {
+      fellBack = true;
+      form.Cancel();
+    });
+    QTimer::singleShot(30, [&] {
+      checked = true;
+      ASSERT_TRUE(form.IsRunning());
+      EXPECT_FALSE(form.close());
+      EXPECT_EQ(form.StatusText(), sqlwin::kCloseWhileRunning);
+      target->setFocus();
+      QTest::keyClick(target, Qt::Key_Escape);
+      fallback.start(10000);
+    });
+    RunText("with recursive c(n) as (select 1 union all select n + 1 from c) select count(*) from c");
+    EXPECT_TRUE(checked);
+    EXPECT_FALSE(fellBack) << "Esc did not cancel";
+    EXPECT_FALSE(form.IsRunning());
+    EXPECT_EQ(Info()[0], "interrupted") << ToStdString(target->objectName());
+  }
+  // Idle again, Esc in the editor is the editor's.
+  QTest::keyClick(form.Editor(), Qt::Key_Escape);
+  EXPECT_TRUE(form.close());
 }
 
 TEST_F(SqlWindow, TheGridReadsRowsOnlyAsTheyAreNeeded) {
@@ -503,6 +538,29 @@ TEST_F(SqlWindow, TheNavigatorMovesThroughTheResultReadingWhatItNeeds) {
   EXPECT_EQ(grid->currentIndex().row(), 998);
   form.findChild<QAction*>("actFirst")->trigger();
   EXPECT_EQ(grid->currentIndex().row(), 0);
+}
+
+// Last reaches the last record also in a shown window whose grid asks for
+// rows itself, pressed on the navigator bar with the usual pump.
+TEST_F(SqlWindow, LastReachesTheLastRecordOfAShownResult) {
+  test::SqliteFile(path).Exec(
+      "create table many(n integer);"
+      "insert into many with recursive c(n) as (select 1 union all select n + 1 from c where n < 3503) "
+      "select n from c;");
+  form.SetPumpInterval(30);
+  form.resize(800, 600);
+  form.show();
+  RunText("select n from many");
+  ASSERT_TRUE(form.GridShown());
+  QCoreApplication::processEvents();
+  QToolBar* bar = form.findChild<QToolBar*>("dbnvgr1");
+  ASSERT_NE(bar, nullptr);
+  QWidget* last = bar->widgetForAction(form.findChild<QAction*>("actLast"));
+  ASSERT_NE(last, nullptr);
+  QTest::mouseClick(last, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form.GridModel()->rowCount(), 3503);
+  EXPECT_EQ(form.Grid()->currentIndex().row(), 3502);
 }
 
 }  // namespace

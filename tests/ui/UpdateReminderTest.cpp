@@ -4,6 +4,7 @@
 // newer; without an address nothing is asked.
 #include <QAction>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "ui/MainForm.h"
 #include "ui/UiFixture.h"
 #include "ui/UpdateReminder.h"
+#include "wizard/Dialogs.h"
 #include "wizard/QtText.h"
 
 namespace qm::test {
@@ -93,6 +95,39 @@ TEST_F(UpdateReminder, WithoutAnAddressNothingIsAsked) {
   TMainForm form(&source, {&target});
   form.findChild<QAction*>("actCheckUpdate")->trigger();
   EXPECT_EQ(dialogs.messages, (QStringList{supportmsg::kNoUpdateUrl, supportmsg::kNoUpdateUrl}));
+}
+
+}  // namespace
+}  // namespace qm::test
+
+namespace qm::test {
+namespace {
+
+// Texts from a server (or any file) are shown as they are, never as markup:
+// the reminder's version line and the program's messages.
+TEST_F(UpdateReminder, ServerTextsAreShownAsPlainText) {
+  const std::string markup = "<h1>9.9</h1><img src=\"file:///etc/hostname\"><a href=\"file:///\">x</a>";
+  TUpdateInfo info;
+  info.Version = markup;
+  info.Notes = markup;
+  TUpdateReminderDlg dlg(info, "1.3.2");
+  auto* version = dlg.findChild<QLabel*>("lblVersion");
+  EXPECT_EQ(version->textFormat(), Qt::PlainText);
+  EXPECT_TRUE(version->text().contains(ToQString(markup)));
+
+  Qt::TextFormat format = Qt::RichText;
+  QString text;
+  WhenModal([&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    ASSERT_NE(box, nullptr);
+    format = box->textFormat();
+    text = box->text();
+    box->accept();
+  });
+  InstallDialogs(nullptr);
+  Dialogs().Message(nullptr, ToQString(markup), TMessageKind::Warning);
+  EXPECT_EQ(format, Qt::PlainText);
+  EXPECT_EQ(text, ToQString(markup));
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "UniTestSupport.h"
 #include "platform/StopSignals.h"
@@ -547,6 +550,51 @@ TEST_F(UniConnectionTest, ALongStatementIsInterruptedAndTheConnectionStaysUsable
   q.Close();
   conn_.Interrupt();
   EXPECT_EQ(conn_.ExecSQL("insert into t values (2)"), 1);
+}
+
+// Closing (or connecting again) from the progress handler, under the
+// statement that runs, would free what the engine works with: the
+// statement is stopped, the connection stays open and usable, and the next
+// Close closes it.
+TEST_F(UniConnectionTest, AConnectionIsNeverClosedUnderARunningStatement) {
+  Open("create table t(a); insert into t values (1);");
+  TUniQuery q(&conn_);
+  q.SetSQL("with recursive c(n) as (select 1 union all select n + 1 from c) select count(*) from c");
+  // Close stops the statement itself; a refused Connect leaves the stop to
+  // the handler.
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+    bool handlerStops;
+  };
+  const std::vector<Case> cases = {
+      {"Close", [&] { conn_.Close(); }, false},
+      {"Connect", [&] { EXPECT_EQ(ErrorOf([&] { conn_.Connect(); }), uni_msg::kBusy); }, true},
+  };
+  for (const auto& [name, call, handlerStops] : cases) {
+    int calls = 0;
+    bool inside = false;
+    conn_.SetProgressHandler([&] {
+      inside = conn_.InStatement();
+      if (++calls == 5) call();
+      // A stop that did not come never hangs the test.
+      return calls >= 5 && (handlerStops || calls > 100000);
+    });
+    EXPECT_EQ(ErrorOf([&] { q.Open(); }), "interrupted") << name;
+    EXPECT_LT(calls, 100000) << name;
+    EXPECT_TRUE(inside) << name;
+    EXPECT_FALSE(conn_.InStatement()) << name;
+    ASSERT_TRUE(conn_.Connected()) << name;
+    // The stop was for that statement only.
+    q.SetSQL("select count(*) as n from t");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("n").AsText(), "1") << name;
+    q.Close();
+    q.SetSQL("with recursive c(n) as (select 1 union all select n + 1 from c) select count(*) from c");
+  }
+  conn_.SetProgressHandler({});
+  conn_.Close();
+  EXPECT_FALSE(conn_.Connected());
 }
 
 }  // namespace

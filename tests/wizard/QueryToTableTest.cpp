@@ -4,6 +4,7 @@
 
 #include "WizardFixture.h"
 #include "session/SourceOptions.h"
+#include "uni/Messages.h"
 #include "wizard/Messages.h"
 #include "wizard/WizardHost.h"
 
@@ -67,6 +68,30 @@ TEST_F(QueryToTable, FromTheQueryPageToAFinishedRun) {
   Next();
   EXPECT_TRUE(wizard->LastRunResult());
   EXPECT_EQ(TargetRows(), (std::vector<std::string>{"1|c1|<null>", "2|c2|<null>", "3|c3|<null>", "4|c4|<null>"}));
+}
+
+// A query that fails is an ordinary failure: a plain message with the
+// reason on the query page, which stays; nothing escapes as a crash.
+TEST_F(QueryToTable, AFailingQueryIsAPlainMessageOnItsPage) {
+  struct Case {
+    const char* sql;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"select idd from orders", "no such column"},
+      {"selec id from orders", "syntax error"},
+      {"delete from orders; select id from orders", uni_msg::kStatementWrites},
+  };
+  for (const Case& c : cases) {
+    dialogs.messages.clear();
+    Find<QPlainTextEdit>(page(), "edtSql")->setPlainText(c.sql);
+    EXPECT_NO_THROW(Next()) << c.sql;
+    ASSERT_EQ(dialogs.messages.size(), 1) << c.sql;
+    EXPECT_NE(dialogs.messages[0].toStdString().find(c.says), std::string::npos) << dialogs.messages[0].toStdString();
+    EXPECT_EQ(dialogs.kinds.at(0), TMessageKind::Error);
+    EXPECT_EQ(page()->objectName(), "TOpenQueryDlg") << c.sql;
+  }
+  EXPECT_EQ(test::SqliteFile(srcPath).Rows("select count(*) from orders"), std::vector<std::string>{"20"});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "WizardFixture.h"
 #include "session/Messages.h"
+#include "wizard/BatchFileDialog.h"
 #include "wizard/SessionSaveDialog.h"
 
 namespace qm {
@@ -235,6 +236,28 @@ TEST_F(SaveSession, TheBatchButtonSavesAndOpensTheBatchFileCreator) {
   // A name without folder goes to the documents folder, blanks replaced.
   EXPECT_EQ(opened, home.Home() + "/Documents/Quernmill/my_orders.uld");
   EXPECT_TRUE(test::FileExists(opened));
+}
+
+// Without a replacement the batch file dialog itself opens, for the saved
+// file.
+TEST_F(SaveSession, TheBatchButtonOpensTheBatchFileDialogForTheSavedFile) {
+  BuildAndRun();
+  ASSERT_FALSE(TConvertWizard::OnMakeBatchFile);
+  QString batchSessionFile;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* batch = qobject_cast<TBatchFileDialog*>(QApplication::activeModalWidget());
+    if (!batch) return;
+    watch.stop();
+    batchSessionFile = batch->findChild<QLineEdit*>("edtSessionFile")->text();
+    batch->reject();
+  });
+  watch.start(10);
+  AnswerSaveDialog("for cron", "btnSaveBatch");
+  wizard->Button("btnSaveSession")->click();
+  watch.stop();
+  EXPECT_EQ(batchSessionFile.toStdString(), home.Home() + "/Documents/Quernmill/for_cron.uld");
+  EXPECT_TRUE(test::FileExists(batchSessionFile.toStdString()));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "WizardFixture.h"
+#include "app/SessionPlan.h"
 
 namespace qm {
 namespace {
@@ -48,6 +49,11 @@ class Screenshot : public ::testing::Test {
 };
 
 TEST_F(Screenshot, WizardTableToTablePages) {
+  // The summary shows the run's plan, as in the window run.
+  TConvertWizard::OnDescribePlan = &SessionPlanText;
+  struct Restore {
+    ~Restore() { TConvertWizard::OnDescribePlan = nullptr; }
+  } restore;
   auto wizard = NewConvertWizard("TableToTable");
   wizard->Start();
   auto page = [&] { return wizard->Page(wizard->CurrentPage()); };

@@ -81,6 +81,7 @@ Copy tables from arguments alone (many tables into as many tables):
                  oracle_database=TEXT) [tables=NAME,...] [exclude=PATTERN,...]
                  [load=create|append|replace|update|upsert] [schema=NAME]
                  [save=FILE.ula] [logfile=FILE] [plan=1] [verify=1]
+                 [strict_schema=1]
   tables=NAME,...        tables to copy, names or "*" and "?" patterns; every table
                          when absent (never SQLite's own sqlite_* tables)
   exclude=PATTERN,...    tables left out
@@ -91,6 +92,9 @@ Copy tables from arguments alone (many tables into as many tables):
                          session= (it reproduces the same run)
   plan=1                 shows the plan (see plan) and writes nothing
   verify=1               compares source and target after the load (see verify)
+  strict_schema=1        refuses the run before anything is written when the
+                         target's schema would lose a feature of the source
+                         (the schema report's lines say which)
 Missing target tables are created. The logons, logfile=, quiet= and
 summary= are as above.
 

@@ -1,6 +1,8 @@
 #pragma once
 // Message texts of the SQLite provider, shared by code and tests. Each is
 // followed by the file path where noted.
+#include <string>
+
 namespace qm::sqlite_uni_msg {
 
 inline constexpr const char* kNoFileName = "Database file name is not defined";
@@ -11,6 +13,17 @@ inline constexpr const char* kFolderNotFound = "The folder of the database file 
 inline constexpr const char* kForFile = ", for ";
 // + path
 inline constexpr const char* kIsDirectory = "Database path is a directory, not a file: ";
+// The longest file name SQLite can create: its journal ("-journal") and
+// write-ahead log ("-wal") are made beside the file, and a name has at
+// most 255 bytes on most file systems.
+inline constexpr size_t kLongestNewFileName = 255 - 8;
+// + path: a name the file system refuses, or one without room for the
+// journal's name.
+inline std::string NameTooLong(size_t bytes, const std::string& path) {
+  return "The database file name is too long (" + std::to_string(bytes) + " bytes; SQLite keeps a journal named " +
+         "after it beside it, so a new file's name may have at most " + std::to_string(kLongestNewFileName) +
+         "): " + path;
+}
 // SQLite's message + kPathSeparator + path
 inline constexpr const char* kPathSeparator = ": ";
 // "Cannot open " + path + ": " + kEncryptedNotSupported
@@ -23,6 +36,9 @@ inline constexpr const char* kPasswordIgnored =
     "TSQLiteUniProvider.Connect: the file is not encrypted, the password is ignored: ";
 // + path + kPathSeparator + SQLite's message: "LoadSync" could not put the
 // file back into its rollback journal at the end
+// Beside a database whose write-ahead log a load switched on (see the
+// provider's load mode).
+inline constexpr const char* kWalMarkerSuffix = "-quernmill-wal";
 inline constexpr const char* kJournalNotRestored =
     "The database file stays in write-ahead-log mode, another connection still has it open: ";
 

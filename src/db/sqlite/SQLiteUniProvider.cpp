@@ -3,15 +3,20 @@
 #include "platform/AsciiText.h"
 
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 
 #include "platform/Config.h"
@@ -619,7 +624,8 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
                            ? OptionIsTrue(params.SpecificOptions, "NativeDate")
                            : true;
     opts_.unicode = OptionIsTrue(params.SpecificOptions, "UseUnicode");
-    force_ = OptionIsTrue(params.SpecificOptions, "ForceCreateDatabase");
+    readOnly_ = OptionIsTrue(params.SpecificOptions, "ReadOnly");
+    force_ = !readOnly_ && OptionIsTrue(params.SpecificOptions, "ForceCreateDatabase");
     busyMs_ = SqliteBusyTimeoutMs(AppConfig());
     if (params.SpecificOptions.Contains("BusyTimeout")) {
       // Milliseconds, for callers that choose their own wait.
@@ -632,6 +638,11 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
 
     struct stat st {};
     const bool exists = ::stat(path_.c_str(), &st) == 0;
+    const int statErrno = exists ? 0 : errno;
+    if (!exists) {
+      const size_t bytes = std::filesystem::path(path_).filename().string().size();
+      if (statErrno == ENAMETOOLONG || (force_ && bytes > msg::kLongestNewFileName)) throw Exception(msg::NameTooLong(bytes, path_));
+    }
     if (exists && S_ISDIR(st.st_mode)) throw Exception(msg::kIsDirectory + path_);
     if (!exists && !force_) throw Exception(msg::kFileNotFound + path_);
     created_ = false;
@@ -660,7 +671,9 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
       db_ = db;
       created_ = !exists;
       if (!key.empty()) GlobalLogger().Debug(msg::kPasswordIgnored + path_);
-      if (OptionIsTrue(params.SpecificOptions, "LoadSync")) StartLoadSync();
+      // The load mode starts with the first write: a run that writes
+      // nothing (refused, or only reading) leaves the file as it was.
+      loadSyncPending_ = !readOnly_ && OptionIsTrue(params.SpecificOptions, "LoadSync");
       return;
     }
     const int code = sqlite3_errcode(db) & 0xff;
@@ -676,6 +689,7 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
   void Close() override {
     if (!db_) return;
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    loadSyncPending_ = false;
     EndLoadSync();
     sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -699,7 +713,15 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
     return true;
   }
 
-  void StartTransaction() override { Exec("BEGIN"); }
+  bool SetWaitHandler(std::function<bool()> handler) override {
+    wait_ = std::move(handler);
+    return true;
+  }
+
+  void StartTransaction() override {
+    BeforeWrite();
+    Exec("BEGIN");
+  }
   void Commit() override { Exec("COMMIT"); }
   void Rollback() override {
     if (!sqlite3_get_autocommit(db_)) Exec("ROLLBACK");
@@ -714,6 +736,7 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
     const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
     if (rc != SQLITE_OK) RaiseFor(sqlite3_extended_errcode(db_), ErrorText(db_, sqlite3_extended_errcode(db_), path_));
     if (!stmt) throw Exception(uni_msg::kSqlEmpty);
+    if (!sqlite3_stmt_readonly(stmt)) BeforeWrite();
     return std::make_unique<TSQLiteStatement>(db_, stmt, &path_, opts_, paramNames);
   }
 
@@ -727,6 +750,7 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
     if (rc == SQLITE_OK) {
       piece.Length = tail ? static_cast<size_t>(tail - script.data()) : script.size();
       if (piece.Length == 0) piece.Length = script.size();
+      if (stmt && !sqlite3_stmt_readonly(stmt)) BeforeWrite();
       if (stmt) piece.Statement = std::make_unique<TSQLiteStatement>(db_, stmt, &path_, opts_, std::vector<std::string>{});
       return piece;
     }
@@ -750,7 +774,8 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
   // TSQLiteCipherAttempt
   sqlite3* OpenHandle() override {
     sqlite3* db = nullptr;
-    int flags = SQLITE_OPEN_READWRITE;
+    // "ReadOnly": a run that only looks (check, plan, verify) changes nothing.
+    int flags = readOnly_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (force_) flags |= SQLITE_OPEN_CREATE;
     // A relative name that looks like a URI stays a file name.
     std::string name = path_;
@@ -764,7 +789,7 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
     }
     sqlite3_extended_result_codes(db, 1);
     // A lock held by another connection is waited for, up to the timeout.
-    sqlite3_busy_timeout(db, busyMs_);
+    sqlite3_busy_handler(db, &TSQLiteConnection::OnBusy, this);
     return db;
   }
 
@@ -789,6 +814,16 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
     if (!db_) throw Exception(uni_msg::kNotConnected);
   }
 
+  std::string WalMarker() const { return path_ + msg::kWalMarkerSuffix; }
+
+  // The load mode, at the first statement that writes (outside a
+  // transaction, where the journal mode can change).
+  void BeforeWrite() {
+    if (!loadSyncPending_ || !sqlite3_get_autocommit(db_)) return;
+    loadSyncPending_ = false;
+    StartLoadSync();
+  }
+
   // The one-row text answer of a pragma; empty when it fails.
   std::string Pragma(const char* sql) {
     sqlite3_stmt* stmt = nullptr;
@@ -808,11 +843,22 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
   // last ones but never damages the file. Where the log cannot be used
   // (a file system without shared memory, a read-only file) the connection
   // keeps SQLite's defaults.
+  //
+  // A marker file beside the database ("-quernmill-wal") says that the
+  // write-ahead log was switched on by a load and not yet switched off: a
+  // later load that finds it (after a run that overlapped another, or was
+  // killed) switches the file back when it ends. A file its owner keeps in
+  // write-ahead-log mode has no marker and is left so.
   void StartLoadSync() {
     restoreRollbackJournal_ = false;
     if (Pragma("PRAGMA journal_mode") != "wal") {
       if (Pragma("PRAGMA journal_mode=WAL") != "wal") return;
       restoreRollbackJournal_ = true;
+      const int fd = ::open(WalMarker().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+      if (fd >= 0) ::close(fd);
+    } else {
+      struct stat st {};
+      restoreRollbackJournal_ = ::stat(WalMarker().c_str(), &st) == 0;
     }
     sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
   }
@@ -825,7 +871,10 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
   void EndLoadSync() {
     if (!restoreRollbackJournal_) return;
     restoreRollbackJournal_ = false;
-    if (Pragma("PRAGMA journal_mode=DELETE") == "delete") return;
+    if (Pragma("PRAGMA journal_mode=DELETE") == "delete") {
+      ::unlink(WalMarker().c_str());
+      return;
+    }
     GlobalLogger().Log(llWarn, msg::kJournalNotRestored + path_ + msg::kPathSeparator + sqlite3_errmsg(db_));
   }
 
@@ -987,6 +1036,21 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
     return set;
   }
 
+  // SQLite's own wait (sleeps of growing length up to the busy timeout),
+  // asking the wait handler between the sleeps whether to give up.
+  static int OnBusy(void* self, int count) {
+    auto* c = static_cast<TSQLiteConnection*>(self);
+    if (count == 0) c->busySince_ = std::chrono::steady_clock::now();
+    if (c->wait_ && c->wait_()) return 0;
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - c->busySince_).count();
+    if (waited >= c->busyMs_) return 0;
+    static constexpr int kSleeps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    const int step = kSleeps[std::min<size_t>(static_cast<size_t>(count), std::size(kSleeps) - 1)];
+    sqlite3_sleep(static_cast<int>(std::min<int64_t>(step, c->busyMs_ - waited)));
+    return 1;
+  }
+
   static int OnProgress(void* self) {
     const auto& handler = static_cast<TSQLiteConnection*>(self)->progress_;
     return handler && handler() ? 1 : 0;
@@ -997,8 +1061,12 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
   std::string path_;
   TKindOptions opts_;
   bool force_ = false;
+  bool readOnly_ = false;
+  bool loadSyncPending_ = false;
   bool created_ = false;
   int busyMs_ = kDefaultBusyTimeoutMs;
+  std::function<bool()> wait_;
+  std::chrono::steady_clock::time_point busySince_;
   bool restoreRollbackJournal_ = false;  // LoadSync switched the file to write-ahead logging
 };
 

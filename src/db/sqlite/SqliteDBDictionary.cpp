@@ -38,7 +38,79 @@ std::vector<std::string> TSqliteDBDictionary::GetTables(const std::string& schem
       break;
     }
   }
+  // A virtual table keeps its data in shadow tables; they come with it.
+  TUniQuery q(Connection);
+  q.SetSQL("SELECT name FROM pragma_table_list WHERE schema = 'main' AND type = 'shadow'");
+  q.Open();
+  std::vector<std::string> shadows;
+  for (; !q.Eof(); q.Next()) shadows.push_back(q.Fields(0).AsString());
+  std::erase_if(tables, [&](const std::string& t) {
+    return std::find(shadows.begin(), shadows.end(), t) != shadows.end();
+  });
   return tables;
+}
+
+std::unique_ptr<TTableInfo> TSqliteDBDictionary::GetTableInfo(const std::string& schema, const std::string& table) {
+  std::unique_ptr<TTableInfo> info = TUniDBDictionary::GetTableInfo(schema, table);
+  {
+    TUniQuery q(Connection);
+    q.SetSQL("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = :table_name COLLATE NOCASE");
+    q.ParamByName("table_name").SetAsString(table);
+    q.Open();
+    if (!q.Eof() && !q.Fields(0).IsNull()) info->CreateSql = q.Fields(0).AsString();
+  }
+  {
+    // Explicit indexes only: those behind UNIQUE and PRIMARY KEY
+    // constraints have no text and come with the table.
+    TUniQuery q(Connection);
+    q.SetSQL("SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = :table_name COLLATE NOCASE "
+             "AND sql IS NOT NULL ORDER BY rowid");
+    q.ParamByName("table_name").SetAsString(table);
+    q.Open();
+    for (; !q.Eof(); q.Next()) info->IndexSql.push_back(q.Fields(0).AsString());
+  }
+  {
+    TUniQuery q(Connection);
+    q.SetSQL("SELECT type FROM pragma_table_list WHERE schema = 'main' AND name = :table_name COLLATE NOCASE");
+    q.ParamByName("table_name").SetAsString(table);
+    q.Open();
+    info->VirtualTable = !q.Eof() && q.Fields(0).AsString() == "virtual";
+  }
+  {
+    // hidden 2 and 3: generated columns (virtual and stored).
+    TUniQuery q(Connection);
+    q.SetSQL("SELECT name FROM pragma_table_xinfo(:table_name) WHERE hidden IN (2, 3) ORDER BY cid");
+    q.ParamByName("table_name").SetAsString(table);
+    q.Open();
+    for (; !q.Eof(); q.Next()) info->GeneratedColumns.push_back(q.Fields(0).AsString());
+  }
+  {
+    // sqlite_sequence exists only once a table with AUTOINCREMENT was made.
+    TUniQuery q(Connection);
+    q.SetSQL("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_sequence'");
+    q.Open();
+    const bool haveSequence = !q.Eof() && q.Fields(0).AsString() != "0";
+    q.Close();
+    if (haveSequence) {
+      TUniQuery s(Connection);
+      s.SetSQL("SELECT seq FROM sqlite_sequence WHERE name = :table_name");
+      s.ParamByName("table_name").SetAsString(table);
+      s.Open();
+      if (!s.Eof() && !s.Fields(0).IsNull()) info->SequenceValue = s.Fields(0).AsString();
+    }
+  }
+  return info;
+}
+
+std::vector<TDBDictionary::TSchemaObject> TSqliteDBDictionary::GetViewsAndTriggers(const std::string&) {
+  TUniQuery q(Connection);
+  q.SetSQL("SELECT type, name, tbl_name, sql FROM sqlite_master WHERE type IN ('view', 'trigger') "
+           "AND sql IS NOT NULL ORDER BY rowid");
+  q.Open();
+  std::vector<TSchemaObject> out;
+  for (; !q.Eof(); q.Next())
+    out.push_back({q.Fields(0).AsString(), q.Fields(1).AsString(), q.Fields(2).AsString(), q.Fields(3).AsString()});
+  return out;
 }
 
 bool TSqliteDBDictionary::TableExists(const std::string& schema, const std::string& table) {
@@ -105,6 +177,14 @@ void TSqliteDBDictionary::GetIndexes(const std::string& schema, const std::strin
     expressions.push_back(name);
   }
   q.Close();
+  // Case-insensitive key columns.
+  for (const auto& index : expressions) {
+    TUniQuery x(Connection);
+    x.SetSQL("SELECT count(*) FROM pragma_index_xinfo(:index_name) WHERE key = 1 AND coll = 'NOCASE' COLLATE NOCASE");
+    x.ParamByName("index_name").SetAsString(index);
+    x.Open();
+    if (!x.Eof() && x.Fields(0).AsString() != "0") info.IndexCollations.SetValue(index, "NOCASE");
+  }
   // Expression columns (cid -2) have no column name to recreate them with.
   for (const auto& index : expressions) {
     TUniQuery x(Connection);
@@ -171,7 +251,8 @@ void TSqliteDBDictionary::GetConstraints(const std::string& schema, const std::s
     // Relations: rows (id, seq, table, from, to); a missing "to" names the
     // referenced table's key.
     TUniQuery q(Connection);
-    q.SetSQL("SELECT id, \"table\", \"from\", \"to\" FROM pragma_foreign_key_list(:table_name) ORDER BY id, seq");
+    q.SetSQL("SELECT id, \"table\", \"from\", \"to\", on_delete, on_update FROM pragma_foreign_key_list(:table_name) "
+             "ORDER BY id, seq");
     q.ParamByName("table_name").SetAsString(table);
     q.Open();
     std::string lastId;
@@ -181,6 +262,8 @@ void TSqliteDBDictionary::GetConstraints(const std::string& schema, const std::s
         info.ForeignKeys.push_back({});
         info.ForeignKeys.back().Name = "fk_" + table + "_" + std::to_string(info.ForeignKeys.size());
         info.ForeignKeys.back().RefTable = q.Fields(1).AsString();
+        info.ForeignKeys.back().OnDelete = q.Fields(4).AsString();
+        info.ForeignKeys.back().OnUpdate = q.Fields(5).AsString();
         lastId = id;
       }
       TForeignKey& fk = info.ForeignKeys.back();
@@ -206,6 +289,14 @@ void TSqliteDBDictionary::GetConstraints(const std::string& schema, const std::s
   }
   if (lastKey.empty()) return;
   try {
+    // SQLite makes sqlite_sequence with the first AUTOINCREMENT table: a
+    // file without one has no counters (its absence is no error).
+    TUniQuery has(Connection);
+    has.SetSQL("SELECT COUNT(1) c FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_sequence'");
+    has.Open();
+    const bool sequences = !has.Eof() && has.FieldByName("c").AsString() != "0";
+    has.Close();
+    if (!sequences) return;
     TUniQuery q(Connection);
     q.SetSQL("SELECT COUNT(1) c FROM sqlite_sequence WHERE name=:table_name");
     q.ParamByName("table_name").SetAsString(table);

@@ -10,7 +10,8 @@ class TSqliteDBDictionary : public TUniDBDictionary {
   QM_CLASS_NAME(TSqliteDBDictionary)
   std::vector<std::string> GetSchemas() override { return {}; }
   std::string GetCurrentSchema() override { return std::string(); }
-  // The tables without "sqlite_sequence".
+  // The tables without "sqlite_sequence" and without the shadow tables in
+  // which virtual tables keep their data.
   std::vector<std::string> GetTables(const std::string& schema) override;
   // One bound look-up in the main schema instead of the whole table list.
   bool TableExists(const std::string& schema, const std::string& table) override;
@@ -21,6 +22,10 @@ class TSqliteDBDictionary : public TUniDBDictionary {
   void GetIndexes(const std::string& schema, const std::string& table, TTableInfo& info) override;
   // PrimaryKeys (key positions) and the auto-increment column.
   void GetConstraints(const std::string& schema, const std::string& table, TTableInfo& info) override;
+  // The base description and the table's own statements, generated columns,
+  // virtual-table flag and AUTOINCREMENT value.
+  std::unique_ptr<TTableInfo> GetTableInfo(const std::string& schema, const std::string& table) override;
+  std::vector<TSchemaObject> GetViewsAndTriggers(const std::string& schema) override;
   // Characters and UTF-8 bytes of each column's longest value.
   std::vector<TTextLength> GetTextLengths(const std::string& schema, const std::string& table,
                                           const std::vector<std::string>& columns) override;

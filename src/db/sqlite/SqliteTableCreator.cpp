@@ -2,6 +2,7 @@
 
 #include "db/sqlite/SqliteDBHelper.h"
 #include "schema/SchemaUtil.h"
+#include "schema/SqlText.h"
 
 namespace qm {
 
@@ -22,6 +23,27 @@ std::string TSqliteTableCreator::GetDefaultValueClause() const {
   if (upper == "CURRENT_TIMESTAMP" || upper == "CURRENT_DATE" || upper == "CURRENT_TIME" || upper == "NULL")
     return " DEFAULT " + upper + " ";
   return QuotedDefaultClause();
+}
+
+bool TSqliteTableCreator::BuildFromSourceSql(std::string& createSql, std::vector<std::string>& afterLoadSql) {
+  const TTableInfo* info = GetTableInfo();
+  if (!info || SchemaTrim(info->CreateSql).empty()) return false;
+  const std::string table = GetTableFullName();
+  // The table is named as the generator names it (quoted), whatever quotes
+  // the source used.
+  createSql = RenameCreatedObject(info->CreateSql, std::string(), table);
+  afterLoadSql.clear();
+  for (const auto& sql : info->IndexSql) afterLoadSql.push_back(RenameOnTable(sql, std::string(), table));
+  // The sequence goes on from the source's value (never back below what
+  // the loaded rows took).
+  if (SchemaToInt(info->SequenceValue)) {
+    const std::string name = "'" + Helper().QuoteString(info->TableName) + "'";
+    const std::string& seq = info->SequenceValue;
+    afterLoadSql.push_back("UPDATE sqlite_sequence SET seq = max(seq, " + seq + ") WHERE name = " + name);
+    afterLoadSql.push_back("INSERT INTO sqlite_sequence (name, seq) SELECT " + name + ", " + seq +
+                           " WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = " + name + ")");
+  }
+  return true;
 }
 
 void TSqliteTableCreator::FillDataTypes(std::vector<std::string>& types, std::string& defaultType) const {

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Runs every test program of a build once more in a random order, twice
+# over (--gtest_shuffle --gtest_repeat=2), so that a test that depends on
+# another's leftovers, or fails when run again in the same process, fails
+# here. Two programs run at a time.
+#   scripts/shuffle-tests.sh [BUILD_DIR]     (default build/test)
+set -uo pipefail
+cd "$(dirname "$0")/.."
+BUILD=${1:-build/test}
+export QM_TEST_BINARY_DIR=$PWD/$BUILD QM_SOURCE_DIR=$PWD
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+mapfile -t PROGRAMS < <(find "$BUILD/tests" -maxdepth 2 -type f -name 'test_*' -perm -u+x | sort)
+LOGS=$(mktemp -d)
+run() { # PROGRAM
+  local name; name=$(basename "$1")
+  if (cd "$(dirname "$1")" && "./$name" --gtest_shuffle --gtest_repeat=2 --gtest_brief=1) >"$LOGS/$name.log" 2>&1; then
+    echo "shuffled: $name ok"
+  else
+    echo "shuffled: $name FAILED"; tail -40 "$LOGS/$name.log"; return 1
+  fi
+}
+export -f run; export LOGS
+printf '%s\n' "${PROGRAMS[@]}" | xargs -P 2 -I{} bash -c 'run "$@"' _ {}
+status=$?
+rm -rf "$LOGS"
+exit $status

@@ -1,0 +1,268 @@
+#include "schema/OracleFromSqlite.h"
+
+#include "schema/Messages.h"
+#include "schema/SchemaUtil.h"
+#include "schema/SqlText.h"
+
+namespace qm {
+namespace {
+
+const char* const kUtcNow = "SYS_EXTRACT_UTC(SYSTIMESTAMP)";
+
+// The text without parentheses that enclose all of it.
+std::string StripOuterParens(std::string e) {
+  for (;;) {
+    e = SchemaTrim(e);
+    if (e.size() < 2 || e.front() != '(' || e.back() != ')') return e;
+    int depth = 0;
+    char quote = 0;
+    bool enclosesAll = true;
+    for (size_t i = 0; i < e.size(); ++i) {
+      const char c = e[i];
+      if (quote) {
+        if (c == quote) quote = 0;
+        continue;
+      }
+      if (c == '\'' || c == '"') quote = c;
+      if (c == '(') ++depth;
+      if (c == ')' && --depth == 0 && i + 1 < e.size()) {
+        enclosesAll = false;
+        break;
+      }
+    }
+    if (!enclosesAll) return e;
+    e = e.substr(1, e.size() - 2);
+  }
+}
+
+// 'text' with doubled quotes: the text; false when e is not one literal.
+bool Unquote(const std::string& e, std::string& out) {
+  if (e.size() < 2 || e.front() != '\'' || e.back() != '\'') return false;
+  out.clear();
+  for (size_t i = 1; i + 1 < e.size(); ++i) {
+    if (e[i] == '\'') {
+      if (i + 2 < e.size() && e[i + 1] == '\'') {
+        out += '\'';
+        ++i;
+        continue;
+      }
+      return false;  // a quote ends the literal early: an expression
+    }
+    out += e[i];
+  }
+  return true;
+}
+
+std::string NoBlanks(const std::string& s) {
+  std::string r;
+  for (char c : s)
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') r += c;
+  return SchemaLower(r);
+}
+
+bool Digits(const std::string& s, size_t at, size_t n) {
+  if (at + n > s.size()) return false;
+  for (size_t i = at; i < at + n; ++i)
+    if (s[i] < '0' || s[i] > '9') return false;
+  return true;
+}
+
+// "YYYY-MM-DD" with an optional " HH:MM[:SS[.fff]]" ("T" also separates);
+// the parts found.
+bool DateLiteral(std::string v, std::string& date, std::string& time, std::string& fraction) {
+  if (v.size() > 10 && v[10] == 'T') v[10] = ' ';
+  if (!Digits(v, 0, 4) || v.size() < 10 || v[4] != '-' || !Digits(v, 5, 2) || v[7] != '-' || !Digits(v, 8, 2))
+    return false;
+  date = v.substr(0, 10);
+  time.clear();
+  fraction.clear();
+  if (v.size() == 10) return true;
+  if (v[10] != ' ' || !Digits(v, 11, 2) || v.size() < 16 || v[13] != ':' || !Digits(v, 14, 2)) return false;
+  time = v.substr(11, 5);
+  size_t at = 16;
+  if (v.size() > at) {
+    if (v[at] != ':' || !Digits(v, at + 1, 2)) return false;
+    time += v.substr(at, 3);
+    at += 3;
+  } else {
+    time += ":00";
+  }
+  if (v.size() > at) {
+    if (v[at] != '.' || v.size() == at + 1 || !Digits(v, at + 1, v.size() - at - 1)) return false;
+    fraction = v.substr(at);
+  }
+  return true;
+}
+
+bool IsNumberType(const std::string& t) {
+  return t.rfind("number", 0) == 0 || t.rfind("float", 0) == 0 || t.rfind("binary_", 0) == 0 || t == "integer";
+}
+bool IsTextType(const std::string& t) {
+  return t.find("char") != std::string::npos || t == "clob" || t == "nclob" || t.rfind("long", 0) == 0;
+}
+bool IsArithmetic(const std::string& e) {
+  bool digit = false;
+  for (char c : e) {
+    if (c >= '0' && c <= '9') digit = true;
+    else if (std::string(" +-*/().").find(c) == std::string::npos) return false;
+  }
+  return digit;
+}
+
+}  // namespace
+
+bool OracleDefaultFromSqlite(const std::string& sqliteDefault, const std::string& oracleType, std::string& out) {
+  const std::string type = SchemaLower(SchemaTrim(oracleType));
+  const bool isDate = type == "date";
+  const bool isTimestamp = type.rfind("timestamp", 0) == 0;
+  const bool isNumber = IsNumberType(type);
+  const bool isText = IsTextType(type);
+  const std::string e = StripOuterParens(sqliteDefault);
+  const std::string key = NoBlanks(e);
+  std::string text;
+  if (e.empty()) return false;
+  if (key == "null") {
+    out = "NULL";
+    return true;
+  }
+  if (isNumber && (key == "true" || key == "false")) {
+    out = key == "true" ? "1" : "0";
+    return true;
+  }
+  // The engine's own clock, in UTC as SQLite keeps it.
+  const bool localtime = key.find("'localtime'") != std::string::npos;
+  const std::string now = localtime ? std::string("SYSTIMESTAMP") : std::string(kUtcNow);
+  const bool stamp = key == "current_timestamp" || key == "datetime('now')" || key == "datetime('now','localtime')";
+  const bool day = key == "current_date" || key == "date('now')" || key == "date('now','localtime')";
+  const bool clock = key == "current_time" || key == "time('now')" || key == "time('now','localtime')";
+  if (stamp || day || clock) {
+    if (clock) {
+      if (!isText) return false;
+      out = "TO_CHAR(" + now + ", 'HH24:MI:SS')";
+    } else if (isTimestamp) {
+      out = day ? "CAST(TRUNC(" + now + ") AS TIMESTAMP)" : now;
+    } else if (isDate) {
+      out = day ? "TRUNC(CAST(" + now + " AS DATE))" : "CAST(" + now + " AS DATE)";
+    } else if (isText) {
+      out = "TO_CHAR(" + now + (day ? ", 'YYYY-MM-DD')" : ", 'YYYY-MM-DD HH24:MI:SS')");
+    } else {
+      return false;
+    }
+    return true;
+  }
+  if (key == "strftime('%s','now')" && isNumber) {
+    out = "TRUNC((CAST(" + std::string(kUtcNow) + " AS DATE) - DATE '1970-01-01') * 86400)";
+    return true;
+  }
+  const std::string sign = !e.empty() && (e[0] == '-' || e[0] == '+') ? e.substr(0, 1) : std::string();
+  if (SchemaIsPlainNumber(e) || (!sign.empty() && SchemaIsPlainNumber(e.substr(1)))) {
+    if (isNumber) {
+      out = e;
+      return true;
+    }
+    if (isText) {
+      out = "'" + e + "'";
+      return true;
+    }
+    return false;
+  }
+  if (Unquote(e, text)) {
+    std::string date, time, fraction;
+    if (isDate || isTimestamp) {
+      if (!DateLiteral(text, date, time, fraction)) return false;
+      if (isDate) {
+        if (!fraction.empty()) return false;
+        out = time.empty() || time == "00:00:00" ? "DATE '" + date + "'"
+                                                 : "TO_DATE('" + date + " " + time + "', 'YYYY-MM-DD HH24:MI:SS')";
+      } else {
+        out = "TIMESTAMP '" + date + " " + (time.empty() ? std::string("00:00:00") : time) + fraction + "'";
+      }
+      return true;
+    }
+    if (isNumber) {
+      const std::string t = SchemaTrim(text);
+      if (SchemaIsPlainNumber(t) || (!t.empty() && (t[0] == '-' || t[0] == '+') && SchemaIsPlainNumber(t.substr(1)))) {
+        out = t;
+        return true;
+      }
+      if (type == "number(1)" && (SchemaLower(t) == "true" || SchemaLower(t) == "false")) {
+        out = SchemaLower(t) == "true" ? "1" : "0";
+        return true;
+      }
+      return false;
+    }
+    if (isText) {
+      std::string quoted = "'";
+      for (char c : text) {
+        quoted += c;
+        if (c == '\'') quoted += '\'';
+      }
+      out = quoted + "'";
+      return true;
+    }
+    return false;
+  }
+  if (isNumber && IsArithmetic(e)) {
+    out = "(" + e + ")";
+    return true;
+  }
+  return false;
+}
+
+std::vector<std::string> OracleSchemaLosses(const std::string& table, const TTableInfo& info) {
+  std::vector<std::string> out;
+  // A case-insensitive index is case-sensitive on Oracle.
+  for (const auto& sql : info.IndexSql) {
+    const std::vector<TSqlToken> tokens = SqlTokens(sql);
+    // NOCASE is carried by an index over UPPER() of the text columns.
+    for (size_t k = 0; k + 2 < tokens.size(); ++k)
+      if (tokens[k].Kind == TSqlToken::TKind::Word && SchemaSameText(tokens[k].Text, "collate") &&
+          !SchemaSameText(tokens[k + 2].Text, "nocase")) {
+        out.push_back(schema_msg::SchemaWarning(table, "an index with COLLATE, created without it", sql));
+        break;
+      }
+  }
+  if (info.VirtualTable)
+    out.push_back(schema_msg::SchemaWarning(table, "a virtual table, created as a plain table", info.CreateSql));
+  const std::vector<TSqlToken> tokens = SqlTokens(info.CreateSql);
+  std::vector<size_t> sig;
+  for (size_t i = 0; i < tokens.size(); ++i)
+    if (tokens[i].Kind != TSqlToken::TKind::Space && tokens[i].Kind != TSqlToken::TKind::Comment) sig.push_back(i);
+  // The text of a clause from token k up to its balanced end.
+  auto clause = [&](size_t k) {
+    size_t end = k + 1;
+    int depth = 0;
+    for (; end < sig.size(); ++end) {
+      const std::string& t = tokens[sig[end]].Text;
+      if (t == "(") ++depth;
+      if (t == ")" && --depth <= 0) break;
+    }
+    if (end >= sig.size()) end = sig.size() - 1;
+    return info.CreateSql.substr(tokens[sig[k]].Begin, tokens[sig[end]].End - tokens[sig[k]].Begin);
+  };
+  for (size_t k = 0; k < sig.size(); ++k) {
+    const TSqlToken& t = tokens[sig[k]];
+    if (t.Kind != TSqlToken::TKind::Word) continue;
+    if (SchemaSameText(t.Text, "check"))
+      out.push_back(schema_msg::SchemaWarning(table, "a CHECK constraint, not carried", clause(k)));
+    else if (SchemaSameText(t.Text, "collate") && k + 1 < sig.size())
+      out.push_back(schema_msg::SchemaWarning(
+          table, "COLLATE " + tokens[sig[k + 1]].Text + ", not carried (Oracle compares as binary)",
+          info.CreateSql.substr(t.Begin, tokens[sig[k + 1]].End - t.Begin)));
+  }
+  for (const auto& g : info.GeneratedColumns)
+    out.push_back(schema_msg::SchemaWarning(table, "generated column " + g + ", created as a plain column with its values",
+                                            std::string()));
+  for (const auto& fk : info.ForeignKeys) {
+    if (!fk.OnUpdate.empty() && !SchemaSameText(fk.OnUpdate, "NO ACTION") && !SchemaSameText(fk.OnUpdate, "RESTRICT"))
+      out.push_back(schema_msg::SchemaWarning(table, "ON UPDATE " + fk.OnUpdate + " of the relation to " + fk.RefTable +
+                                                         ", not carried (Oracle has no update actions)",
+                                              std::string()));
+    if (SchemaSameText(fk.OnDelete, "SET DEFAULT"))
+      out.push_back(schema_msg::SchemaWarning(
+          table, "ON DELETE SET DEFAULT of the relation to " + fk.RefTable + ", not carried", std::string()));
+  }
+  return out;
+}
+
+}  // namespace qm

@@ -1,0 +1,195 @@
+// SQLite schemas mapped onto Oracle: what is carried appears in the DDL (which
+// the independent Oracle grammar must accept), and every feature that is not
+// carried is one line of the schema report naming table, feature and source
+// SQL.
+#include <gtest/gtest.h>
+
+#include "SchemaTestUtil.h"
+#include "db/DBDictionary.h"
+#include "schema/CreateTableCommand.h"
+#include "schema/Messages.h"
+#include "schema/OracleFromSqlite.h"
+#include "support/OracleGrammar.h"
+#include "support/TestSupport.h"
+#include "uni/UniConnection.h"
+
+namespace qm {
+namespace {
+
+struct ReportCase {
+  const char* name;
+  const char* sql;
+  std::vector<std::string> ddl;      // parts of the statements
+  std::vector<std::string> absent;   // never in the statements
+  std::vector<std::string> report;   // parts of the schema report's lines
+};
+
+const ReportCase kCases[] = {
+    {"defaults",
+     R"(create table products (id integer primary key, price numeric default 0, stock smallint default (0),
+          discontinued bit not null default '0', added datetime default current_timestamp,
+          stamp text default (datetime('now')), day date default current_date, two integer default (1+1),
+          yes boolean default true, epoch integer default (strftime('%s','now')), fixed date default '2020-01-31',
+          at timestamp default '2020-01-31 10:11:12.5', name text default 'O''Neil', odd blob default x'00',
+          local datetime default (datetime('now', 'localtime')));
+        insert into products (id, stamp, name) values (1, '2024-01-01 10:00:00', 'x'))",
+     {"\"price\" number DEFAULT 0 ", "\"stock\" number(5) DEFAULT 0 ", "\"discontinued\" number(1) DEFAULT 0 ",
+      "\"added\" timestamp DEFAULT SYS_EXTRACT_UTC(SYSTIMESTAMP) ",
+      "DEFAULT TO_CHAR(SYS_EXTRACT_UTC(SYSTIMESTAMP), 'YYYY-MM-DD HH24:MI:SS') ",
+      "\"day\" date DEFAULT TRUNC(CAST(SYS_EXTRACT_UTC(SYSTIMESTAMP) AS DATE)) ", "\"two\" number(19) DEFAULT (1+1) ",
+      "\"yes\" number(1) DEFAULT 1 ", "\"epoch\" number(19) DEFAULT TRUNC((CAST(SYS_EXTRACT_UTC(SYSTIMESTAMP) AS DATE)",
+      "CHECK (\"yes\" IN (0, 1))",
+      "\"fixed\" date DEFAULT DATE '2020-01-31' ", "\"at\" timestamp DEFAULT TIMESTAMP '2020-01-31 10:11:12.5' ",
+      "DEFAULT 'O''Neil' ", "\"local\" timestamp DEFAULT SYSTIMESTAMP "},
+     {"sysdate", "'current_timestamp'", "'now'", "'1+1'", "'%s'", "\"odd\" blob DEFAULT"},
+     {"Schema: products: the default of column odd has no blob form, not carried | DEFAULT x'00'"}},
+    {"rules and relations",
+     R"(create table parent (id integer primary key, code text collate nocase unique);
+        create unique index code_nocase on parent (code collate nocase);
+        create index code_rtrim on parent (code collate rtrim);
+        create table child (id integer primary key,
+          parent_id integer references parent (id) on delete cascade on update cascade,
+          other_id integer references parent (id) on delete set null,
+          qty integer check (qty > 0), total real generated always as (qty * 2) stored);
+        create view child_view as select * from child;
+        create trigger child_trigger after insert on child begin select 1; end;)",
+     {"references \"parent\" (\"id\") on delete cascade", "references \"parent\" (\"id\") on delete set null",
+      "create unique index code_nocase_parent on \"parent\" (UPPER(\"code\"))"},
+     {"on update"},
+     {"Schema: child: a CHECK constraint, not carried | check (qty > 0)",
+      "Schema: parent: COLLATE nocase, not carried (Oracle compares as binary) | collate nocase",
+
+      "Schema: parent: an index with COLLATE, created without it | CREATE INDEX code_rtrim",
+      "Schema: child: ON UPDATE CASCADE of the relation to parent, not carried",
+      "Schema: child: generated column total, created as a plain column with its values",
+      "Schema: child_view: the view child_view is SQLite's SQL, not created on the target | CREATE VIEW child_view",
+      "Schema: child_trigger: the trigger child_trigger is SQLite's SQL, not created on the target"}},
+    {"NULLs in unique columns, empty texts in NOT NULL columns",
+     R"(create table people (id integer primary key, nick text unique, name text not null, code text not null);
+        create index people_lower on people (lower(name));
+        create unique index people_live on people (code) where code <> 'x';
+        insert into people values (1, null, '', 'a'), (2, null, 'b', 'c'))",
+     {"\"nick\" varchar2(255 char),", "\"name\" varchar2(10 char),", "\"code\" varchar2(10 char) not null"},
+     {"\"nick\" varchar2(255 char) not null", "\"name\" varchar2(10 char) not null"},
+     {"Schema: people: column name is NOT NULL and holds empty texts, which Oracle stores as NULL: created without "
+      "NOT NULL",
+      "Schema: people: index people_lower over an expression, not carried",
+      "Schema: people: partial unique index people_live, not carried | WHERE code <> 'x'"}},
+    {"virtual tables",
+     R"(create virtual table docs using fts5(title, body); insert into docs values ('a', 'b'))",
+     {"create table \"docs\""},
+     {"docs_data", "docs_idx"},
+     {"Schema: docs: a virtual table, created as a plain table | CREATE VIRTUAL TABLE docs using fts5(title, body)"}},
+};
+
+TEST(OracleSchemaReport, EveryFeatureIsCarriedOrNamed) {
+  test::RegisterSchemaKinds();
+  ASSERT_EQ(test::OracleGrammarMissing(), "");
+  test::TempDir dir;
+  int n = 0;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File("report" + std::to_string(++n) + ".db");
+    { test::SqliteDb(path).Exec(c.sql); }
+    TUniConnection conn;
+    conn.ProviderName = "SQLite";
+    conn.Database = path;
+    conn.Connect();
+    auto dictionary = NewDBDictionaryFor(&conn);
+    test::LogCapture log(llWarn);
+    test::RecordingExecutor exec;
+    TCreateDestTableCommand cmd(&exec, "Oracle", dictionary.get());
+    for (const auto& table : dictionary->GetTables("")) cmd.CreateFromSourceTable("Sqlite", "", table, "Oracle", "", table);
+    cmd.CreateIndexes();
+    cmd.CreateRelations();
+    std::string all;
+    for (const auto& s : exec.Statements) all += s + "\n";
+    for (const auto& part : c.ddl) EXPECT_NE(all.find(part), std::string::npos) << part << "\n" << all;
+    for (const auto& part : c.absent) EXPECT_EQ(all.find(part), std::string::npos) << part << "\n" << all;
+    std::string lines;
+    for (const auto& l : log.Lines()) lines += l + "\n";
+    for (const auto& part : c.report) EXPECT_NE(lines.find(part), std::string::npos) << part << "\n" << lines;
+    int rc = 0;
+    const std::string report = test::RunOracleGrammar(exec.Statements, dir.Path(), rc);
+    EXPECT_EQ(rc, 0) << report;
+  }
+}
+
+// An AUTOINCREMENT key becomes an identity column that goes on after the
+// source's last value where the server has them (12c on), else it is named.
+TEST(OracleSchemaReport, AutoincrementBecomesAnIdentityColumn) {
+  test::RegisterSchemaKinds();
+  test::TempDir dir;
+  const std::string path = dir.File("identity.db");
+  {
+    test::SqliteDb(path).Exec(
+        "create table tracks (id integer primary key autoincrement, name text not null);"
+        "insert into tracks (name) values ('a'), ('b'); update sqlite_sequence set seq = 40 where name = 'tracks';");
+  }
+  TUniConnection conn;
+  conn.ProviderName = "SQLite";
+  conn.Database = path;
+  conn.Connect();
+  auto dictionary = NewDBDictionaryFor(&conn);
+  struct Case {
+    int limit;  // bytes: 128 means a 12.2 or later server
+    const char* ddl;
+    const char* report;
+  } cases[] = {
+      {128, "\"id\" number(19) GENERATED BY DEFAULT AS IDENTITY (START WITH 41) not null ,", ""},
+      {30, "\"id\" number(19) not null ,",
+       "Schema: tracks: AUTOINCREMENT of column id not carried: identity columns need a server of version 12c or "
+       "later | sqlite_sequence 40"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    test::LogCapture log(llWarn);
+    test::RecordingExecutor exec;
+    TCreateDestTableCommand cmd(&exec, "Oracle", dictionary.get());
+    cmd.SetIdentifierLimit(c.limit);
+    cmd.CreateFromSourceTable("Sqlite", "", "tracks", "Oracle", "", "tracks");
+    ASSERT_EQ(exec.Statements.size(), 1u);
+    EXPECT_NE(exec.Statements[0].find(c.ddl), std::string::npos) << exec.Statements[0];
+    EXPECT_EQ(log.Has("AUTOINCREMENT"), *c.report != 0);
+    if (*c.report) EXPECT_TRUE(log.Has(c.report));
+    // The grammar knows identity columns but not their options in
+    // parentheses (Oracle's "identity_options"): those are checked above.
+    std::vector<std::string> statements = exec.Statements;
+    for (auto& st : statements)
+      if (const size_t at = st.find(" (START WITH "); at != std::string::npos) st.erase(at, st.find(')', at) + 1 - at);
+    int rc = 0;
+    const std::string report = test::RunOracleGrammar(statements, dir.Path(), rc);
+    EXPECT_EQ(rc, 0) << report;
+  }
+}
+
+// Defaults without a faithful Oracle form are refused, never written as text.
+TEST(OracleSchemaReport, DefaultsWithoutAnOracleFormAreRefused) {
+  struct Case {
+    const char* sqlite;
+    const char* type;
+    const char* expected;  // "" when refused
+  } cases[] = {
+      {"current_time", "date", ""},
+      {"'not a date'", "date", ""},
+      {"'2020-01-31 10:11:12.5'", "date", ""},
+      {"'2020-01-31T10:11'", "date", "TO_DATE('2020-01-31 10:11:00', 'YYYY-MM-DD HH24:MI:SS')"},
+      {"(random())", "number(19)", ""},
+      {"'abc'", "number", ""},
+      {"'12.5'", "number", "12.5"},
+      {"-3", "number(19)", "-3"},
+      {"-3", "varchar2(10 char)", "'-3'"},
+      {"NULL", "date", "NULL"},
+      {"current_time", "varchar2(255 char)", "TO_CHAR(SYS_EXTRACT_UTC(SYSTIMESTAMP), 'HH24:MI:SS')"},
+      {"('a' || 'b')", "varchar2(10 char)", ""},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    const bool ok = OracleDefaultFromSqlite(c.sqlite, c.type, out);
+    EXPECT_EQ(ok ? out : std::string(), c.expected) << c.sqlite << " on " << c.type;
+    EXPECT_EQ(ok, std::string(c.expected) != "") << c.sqlite << " on " << c.type;
+  }
+}
+
+}  // namespace
+}  // namespace qm
