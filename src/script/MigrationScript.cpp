@@ -388,7 +388,8 @@ void TScriptWriter::TRejects::Finish() {
   w_.report_.Rejected += t_.Rejected;
   w_.report_.BadFiles.push_back(bad_.GetFileName());
   if (!bad_.GetFailure().empty())
-    throw Exception(pipemsg::BadFileNotWritten(bad_.GetFileName(), bad_.GetFailure(), t_.Rejected));
+    throw Exception(pipemsg::BadFileNotWritten(bad_.GetFileName(), bad_.GetFailure(), t_.Rejected,
+                                               t_.Rejected - bad_.GetWrittenRows()));
 }
 
 bool TScriptWriter::ReadDate(TColumn& c, sqlite3_stmt* st, int i, const TTable& t, int64_t row) {

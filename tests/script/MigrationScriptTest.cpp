@@ -175,7 +175,7 @@ TEST_F(MigrationScript, OracleScriptPassesTheGrammarAndTheServerRules) {
   // digits; two-digit years in the RR window; quotes and blanks gone
   for (const char* d : {"TO_DATE('2024-01-31 00:00:00', 'YYYY-MM-DD HH24:MI:SS')",
                         "TO_DATE('2024-03-01 00:00:00', 'YYYY-MM-DD HH24:MI:SS')",
-                        "TO_DATE('1999-12-31 23:59:59', 'YYYY-MM-DD HH24:MI:SS')",
+                        "TO_TIMESTAMP('1999-12-31 23:59:59.000000000', 'YYYY-MM-DD HH24:MI:SS.FF9')",
                         "TO_DATE('1985-12-31 00:00:00', 'YYYY-MM-DD HH24:MI:SS')",
                         "TO_DATE('2003-02-01 00:00:00', 'YYYY-MM-DD HH24:MI:SS')",
                         "TO_DATE('2049-06-15 00:00:00', 'YYYY-MM-DD HH24:MI:SS')",
@@ -190,7 +190,7 @@ TEST_F(MigrationScript, OracleScriptPassesTheGrammarAndTheServerRules) {
       EXPECT_NE(call.find(", 'YYYY-MM-DD HH24:MI:SS'"), std::string::npos) << call;
       ++masks;
     }
-    EXPECT_EQ(masks, 4u + 3u + 4u);
+    EXPECT_EQ(masks, 4u + 4u);  // "d" and "twodigit"; "ts" (DATETIME) is a TIMESTAMP
     EXPECT_EQ(script.find("YY'"), std::string::npos);
     EXPECT_EQ(script.find("'2024-3-1'"), std::string::npos);
   }
