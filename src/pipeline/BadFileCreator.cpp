@@ -97,9 +97,11 @@ void TBadFileCreator::WriteReason(int64_t rowNo, std::string_view reason) {
 }
 
 // Every row's line and its reason go to their files together, so that the
-// two files hold the same rows also when the process is killed.
-void TBadFileCreator::FlushBoth() {
+// two files hold the same rows also when the process is killed: the line
+// first, and its reason only once the line is in its file.
+void TBadFileCreator::WriteBoth(int64_t rowNo, std::string_view reason) {
   Writer->Flush();
+  WriteReason(rowNo, reason);
   Reasons->Flush();
   ++WrittenRows;
 }
@@ -266,8 +268,7 @@ void TBadFileCreator::AddCurrentRecord(int64_t rowNo, std::string_view reason) {
     }
     Writer->Write();
     HasBadRecords = true;
-    WriteReason(rowNo, reason);
-    FlushBoth();
+    WriteBoth(rowNo, reason);
   } catch (const std::exception& e) {
     GlobalLogger().Error(std::string(pipemsg::kWriteBadFileError) + e.what());
     Fail(e.what());
@@ -287,8 +288,7 @@ void TBadFileCreator::AddRecord(const std::vector<std::string_view>& values, con
     }
     Writer->Write();
     HasBadRecords = true;
-    WriteReason(rowNo, reason);
-    FlushBoth();
+    WriteBoth(rowNo, reason);
   } catch (const std::exception& e) {
     GlobalLogger().Error(std::string(pipemsg::kWriteBadFileError) + e.what());
     Fail(e.what());

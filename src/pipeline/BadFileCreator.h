@@ -89,8 +89,9 @@ class TBadFileCreator {
   void WriteReason(int64_t rowNo, std::string_view reason);
   // Removes the reasons file of an earlier run of FileName.
   void RemoveReasons();
-  // Flushes the row just written and its reason, and counts the row.
-  void FlushBoth();
+  // Puts the row just written into its file, then its reason into the
+  // reasons file, and counts the row.
+  void WriteBoth(int64_t rowNo, std::string_view reason);
   TDataReader* Reader = nullptr;
   std::unique_ptr<TTxtWriter> Writer;
   std::unique_ptr<TTxtWriter> Reasons;  // the reasons file, open with Writer

@@ -872,11 +872,15 @@ TEST_F(E2EStop, AKilledLoadLeavesWholeBlocksAndAReplaceRunRestoresTheSource) {
 // killed while it rejects row after row leaves files that hold the same rows
 // (at most the row being written in one and not yet in the other).
 TEST_F(E2EStop, AKilledRunLeavesTheBadRecordsAndReasonsFilesInStep) {
-  Db(source).Exec("update customers set name = null where id > 6");  // NAME is NOT NULL in the target
+  // Every row's key is taken in the target already: every row is rejected.
+  Db(target).Exec("attach '" + source + "' as s; insert into CUSTOMERS (ID, NAME) select id, 'taken' from s.customers");
   std::string text = ReadFileBytes(Session("customers.uld"));
-  const size_t limit = text.find("ErrorsToAllow=50");
-  ASSERT_NE(limit, std::string::npos);
-  text.replace(limit, std::string("ErrorsToAllow=50").size(), "ErrorsToAllow=1000000");
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"ErrorsToAllow=50", "ErrorsToAllow=1000000"},
+                                 {"LoadType=1", "LoadType=0"}}) {
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+  }
   const std::string session = out + "/rejecting.uld";
   WriteFileBytes(session, text);
   const std::string csv = BadFile("customers_bad.csv"), reasons = BadFile("customers_bad.reasons.txt");

@@ -100,6 +100,16 @@ TEST_F(FaithfulValues, ACopyIntoTheSameTableKeepsEveryStorageClassAndValue) {
       << v.out;
 }
 
+// The same into a file the copy creates: the table made from the source's
+// own statement keeps every column's affinity, so every value arrives too.
+TEST_F(FaithfulValues, ACopyIntoANewFileKeepsEveryStorageClassAndValue) {
+  const ProcResult r = Copy();
+  ASSERT_EQ(r.status, 0) << r.err << ReadFileBytes(out + "/run.log");
+  EXPECT_EQ(Differences(), std::vector<std::string>{});
+  const ProcResult v = Verify();
+  EXPECT_EQ(v.status, 0) << v.out << v.err;
+}
+
 TEST_F(FaithfulValues, VerifySeesEveryChangeMadeByHand) {
   Db(target).Exec(kTable);
   ASSERT_EQ(Copy({"load=append"}).status, 0);

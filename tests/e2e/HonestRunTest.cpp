@@ -171,7 +171,7 @@ TEST_F(RejectedRows, AFileThatCannotBeCreatedFailsTheRunAndSaysSo) {
   EXPECT_EQ(TargetCount(), "2") << "the good rows are loaded";
   const std::string lost = "/s_bad.csv\" could not be written (";
   EXPECT_TRUE(Has(Log(), lost)) << Log();
-  EXPECT_TRUE(Has(Log(), "2 rejected rows are not all in it.")) << Log();
+  EXPECT_TRUE(Has(Log(), "2 of the 2 rejected rows are not in it.")) << Log();
   EXPECT_TRUE(Has(r.err, lost)) << r.err;
   // Once, in the failed item's line.
   EXPECT_EQ(CountOf(r.err, lost), 1) << r.err;
