@@ -145,6 +145,25 @@ figure migration_script_mb_per_s "$(median <"$WORK/mig")" MB/s "-"
 figure migration_dump_mb_per_s "$(median <"$WORK/migdump")" MB/s "-"
 figure migration_script_vs_dump "$(median <"$WORK/ratio3b")" x ">=1.5"
 
+# ---- (3c) the same on a table whose text columns all hold dates
+"$SUITE" gendates "$ROWS" "$WORK/dates.db"
+: >"$WORK/migd"; : >"$WORK/migddump"; : >"$WORK/ratio3c"
+for _ in $(seq "$RUNS"); do
+  start=$(date +%s.%N)
+  "$QM" script "sqlite_database=$WORK/dates.db" "script=$WORK/migrate_dates.sql" >/dev/null
+  end=$(date +%s.%N)
+  ours=$(awk -v s="$start" -v e="$end" -v b="$(stat -c %s "$WORK/migrate_dates.sql")" 'BEGIN {printf "%.6g\n", b/1e6/(e-s)}')
+  start=$(date +%s.%N)
+  sqlite3 "$WORK/dates.db" ".dump" >"$WORK/dump.sql"
+  end=$(date +%s.%N)
+  dump=$(awk -v s="$start" -v e="$end" -v b="$(stat -c %s "$WORK/dump.sql")" 'BEGIN {printf "%.6g\n", b/1e6/(e-s)}')
+  echo "$ours" >>"$WORK/migd"; echo "$dump" >>"$WORK/migddump"
+  awk -v a="$ours" -v b="$dump" 'BEGIN {printf "%.6g\n", a/b}' >>"$WORK/ratio3c"
+done
+figure migration_script_dates_mb_per_s "$(median <"$WORK/migd")" MB/s "-"
+figure migration_dates_dump_mb_per_s "$(median <"$WORK/migddump")" MB/s "-"
+figure migration_script_dates_vs_dump "$(median <"$WORK/ratio3c")" x ">=1.0"
+
 # ---- (4) peak memory of the TableToTable run at SMALL and ROWS rows
 : >"$WORK/small.t"; : >"$WORK/big.t"
 for _ in $(seq "$RUNS"); do

@@ -72,6 +72,38 @@ const char* kCreateTarget =
     "create table DST (ID integer, NAME text, PRICE real, QTY integer, D1 text, D2 text, NOTE text, FLAG integer)";
 const char* kFields[] = {"ID", "NAME", "PRICE", "QTY", "D1", "D2", "NOTE", "FLAG"};
 
+// A table whose text columns all hold dates, in four layouts.
+int GenDates(long rows, const std::string& path) {
+  std::filesystem::remove(path);
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  Exec(db, "pragma journal_mode = off");
+  Exec(db, "pragma synchronous = off");
+  Exec(db, "create table DATES (ID integer, D1 text, D2 text, D3 text, D4 text)");
+  Exec(db, "begin");
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "insert into DATES values (?, ?, ?, ?, ?)", -1, &st, nullptr);
+  char d1[32], d2[32], d3[32], d4[32];
+  for (long i = 1; i <= rows; ++i) {
+    std::snprintf(d1, sizeof d1, "20%02ld-%02ld-%02ld", i % 30, i % 12 + 1, i % 28 + 1);
+    std::snprintf(d2, sizeof d2, "%02ld/%02ld/20%02ld %02ld:%02ld", i % 28 + 1, i % 12 + 1, i % 30, i % 24, i % 60);
+    std::snprintf(d3, sizeof d3, "19%02ld-%02ld-%02ld %02ld:%02ld:%02ld", i % 100, i % 12 + 1, i % 28 + 1, i % 24,
+                  i % 60, (i * 7) % 60);
+    std::snprintf(d4, sizeof d4, "%02ld.%02ld.%02ld", i % 28 + 1, i % 12 + 1, i % 100);
+    sqlite3_bind_int64(st, 1, i);
+    sqlite3_bind_text(st, 2, d1, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 3, d2, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 4, d3, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 5, d4, -1, SQLITE_TRANSIENT);
+    sqlite3_step(st);
+    sqlite3_reset(st);
+  }
+  sqlite3_finalize(st);
+  Exec(db, "commit");
+  sqlite3_close(db);
+  return 0;
+}
+
 int Gen(long rows, const std::string& path) {
   std::filesystem::remove(path);
   sqlite3* db = nullptr;
@@ -338,6 +370,7 @@ int main(int argc, char** argv) {
   const std::string cmd = argc > 1 ? argv[1] : "";
   auto arg = [&](int i) { return std::string(argc > i ? argv[i] : ""); };
   if (cmd == "gen" && argc == 4) return Gen(std::atol(argv[2]), arg(3));
+  if (cmd == "gendates" && argc == 4) return GenDates(std::atol(argv[2]), arg(3));
   if (cmd == "copy" && argc == 4) return Copy(arg(2), arg(3));
   if (cmd == "session" && argc == 4) return Session(arg(2), arg(3));
   if (cmd == "oracle" && (argc == 4 || argc == 5)) return Oracle(arg(2), arg(3), argc == 5 ? std::atol(argv[4]) : 50);

@@ -68,6 +68,9 @@ int RunScriptCommand(int argc, char** argv) {
       if (value == "30") o.IdentifierLimit = 30;
       else if (value == "128") o.IdentifierLimit = 128;
       else return Usage(script_msg::kBadValue + a);
+    } else if (name == "replace") {
+      if (value == "0" || value == "1") o.Replace = value == "1";
+      else return Usage(script_msg::kBadValue + a);
     } else if (name == "dialect") {  // the tests' end-to-end check of the data path
       if (SchemaSameText(value, "oracle")) o.Dialect = "Oracle";
       else if (SchemaSameText(value, "sqlite")) o.Dialect = "Sqlite";
@@ -93,6 +96,12 @@ int RunScriptCommand(int argc, char** argv) {
       };
     const TScriptReport r = WriteMigrationScript(o, progress);
     for (const auto& f : r.Files) std::printf("%s%s\n", script_msg::kWritten, f.c_str());
+    if (r.Rejected > 0) {
+      std::string files;
+      for (const auto& f : r.BadFiles) files += (files.empty() ? "" : ", ") + f;
+      std::fprintf(stderr, "quernmill: %s\n", script_msg::RowsRejected(r.Rejected, files).c_str());
+      return 3;
+    }
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quernmill: %s\n", e.what());

@@ -33,7 +33,7 @@ std::string TDBHelper::QuoteString(const std::string& text) const {
 }
 
 std::string TDBHelper::GetUpsertSql(const std::string&, const std::string&, const std::vector<std::string>&,
-                                    const std::vector<std::string>&, const std::string&) const {
+                                    const std::vector<std::string>&, const std::vector<std::string>&) const {
   throw Exception("Class: " + ClassName() + " does not implement GetUpsertSql");
 }
 

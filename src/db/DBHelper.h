@@ -27,9 +27,16 @@ class TDBHelper : public TObject {
   virtual bool UseTransactions() const { return true; }
   virtual int GetCommitCount() const { return 1000; }
   // Values are already SQL texts (parameter references or literals).
+  // keyFields: the key's columns (one or more, each one of fieldNames);
+  // fields beside the key are updated, a key alone only inserts.
   virtual std::string GetUpsertSql(const std::string& schema, const std::string& table,
                                    const std::vector<std::string>& values, const std::vector<std::string>& fieldNames,
-                                   const std::string& keyField) const;
+                                   const std::vector<std::string>& keyFields) const;
+  std::string GetUpsertSql(const std::string& schema, const std::string& table,
+                           const std::vector<std::string>& values, const std::vector<std::string>& fieldNames,
+                           const std::string& keyField) const {
+    return GetUpsertSql(schema, table, values, fieldNames, std::vector<std::string>{keyField});
+  }
   virtual std::string GetParamRef(const std::string& paramName, const std::string& columnType) const {
     return ":" + paramName;
   }

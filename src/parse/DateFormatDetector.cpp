@@ -221,8 +221,11 @@ TDateFormatSet TDateFormatDetector::ValidFormats(std::string_view value, const T
   if (among.none()) return set;
   NormalizeDateText(value, text_);
   UpperCaseInPlace(text_);
-  for (const TDatePattern& p : Patterns())
-    if (among.test(static_cast<std::size_t>(p.Index)) && MatchesValidDate(p)) set.set(static_cast<std::size_t>(p.Index));
+  // Only the patterns still in question: a column's values narrow them to
+  // a few after the first value.
+  const auto& pats = Patterns();
+  for (std::size_t i = among._Find_first(); i < among.size(); i = among._Find_next(i))
+    if (MatchesValidDate(pats[i])) set.set(i);
   return set;
 }
 

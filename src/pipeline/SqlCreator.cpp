@@ -1,5 +1,6 @@
 #include "pipeline/SqlCreator.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "log/Log.h"
@@ -218,32 +219,51 @@ std::string TSqlCreator::GetInsertSql() {
          "  values (" + values + ") ";
 }
 
-int TSqlCreator::ResolveUpdateKey() {
+std::vector<int> TSqlCreator::ResolveUpdateKeys() {
   const std::string key = TableStruct->GetUpdateKey();
-  const std::string trimmed = Trim(key);
-  int found = -1;
-  int count = 0;
-  for (size_t i = 0; i < FieldNames.size(); ++i) {
-    if (!trimmed.empty() && SameText(FieldNames[i], trimmed)) {
-      if (found < 0) found = static_cast<int>(i);
-      ++count;
+  // One field by the whole text (a name may hold a comma), else each of a
+  // comma-separated list: every part names exactly one field, once.
+  auto resolve = [this](const std::string& name) {
+    int found = -1, count = 0;
+    for (size_t i = 0; i < FieldNames.size(); ++i) {
+      if (!name.empty() && SameText(FieldNames[i], name)) {
+        if (found < 0) found = static_cast<int>(i);
+        ++count;
+      }
     }
+    return count == 1 ? found : -1;
+  };
+  const int whole = resolve(Trim(key));
+  if (whole >= 0) return {whole};
+  std::vector<int> keys;
+  for (size_t at = 0; at <= key.size();) {
+    size_t comma = key.find(',', at);
+    if (comma == std::string::npos) comma = key.size();
+    const int k = resolve(Trim(key.substr(at, comma - at)));
+    if (k < 0 || std::find(keys.begin(), keys.end(), k) != keys.end())
+      throw Exception(pipemsg::kUpdateKeyHead + key + pipemsg::kUpdateKeyTail);
+    keys.push_back(k);
+    at = comma + 1;
   }
-  if (count != 1) throw Exception(pipemsg::kUpdateKeyHead + key + pipemsg::kUpdateKeyTail);
-  return found;
+  return keys;
 }
 
 std::string TSqlCreator::GetUpdateSql() {
-  const int key = ResolveUpdateKey();
+  const std::vector<int> keys = ResolveUpdateKeys();
   std::string assigns, where;
   for (size_t i = 0; i < FieldNames.size(); ++i) {
     const std::string q = Helper->QuoteName(FieldNames[i]);
-    if (static_cast<int>(i) == key) {
-      where = "where " + q + "=" + ValueExprs[i] + " ";
+    if (std::find(keys.begin(), keys.end(), static_cast<int>(i)) != keys.end()) {
+      where += (where.empty() ? "where " : "and ") + q + "=" + ValueExprs[i] + " ";
       continue;
     }
     if (!assigns.empty()) assigns += ",";
     assigns += q + "=" + ValueExprs[i];
+  }
+  // Only key fields: the row is found and left as it is.
+  if (assigns.empty()) {
+    const size_t k = static_cast<size_t>(keys.front());
+    assigns = Helper->QuoteName(FieldNames[k]) + "=" + ValueExprs[k];
   }
   return "update " + GetQualifiedTableName() + " set " + assigns + "\r\n" + where;
 }
@@ -253,9 +273,10 @@ std::string TSqlCreator::GetStatementSql() {
   const std::string lt = LowerCase(TableStruct->GetLoadType());
   if (lt == pipemsg::kLoadUpdate) return GetUpdateSql();
   if (lt == pipemsg::kLoadUpsert) {
-    const int key = ResolveUpdateKey();
+    std::vector<std::string> keys;
+    for (int k : ResolveUpdateKeys()) keys.push_back(FieldNames[static_cast<size_t>(k)]);
     return Helper->GetUpsertSql(TableStruct->GetSchemaName(), TableStruct->GetTableName(), ValueExprs, FieldNames,
-                                FieldNames[static_cast<size_t>(key)]);
+                                keys);
   }
   return GetInsertSql();
 }

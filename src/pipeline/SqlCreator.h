@@ -118,7 +118,8 @@ class TSqlCreator : public TObject {
   void Classify();
   void BuildValueExprs();
   std::string DateExpression(int i, const std::string& plainRef);
-  int ResolveUpdateKey();
+  // The update key's fields (one, or a comma-separated list), by index.
+  std::vector<int> ResolveUpdateKeys();
 
   std::vector<std::string> FieldNames;
   std::vector<std::string> ParamNames;

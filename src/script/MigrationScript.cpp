@@ -21,9 +21,14 @@
 #include "db/oracle/OracleDBHelper.h"
 #include "db/oracle/OracleDateFormatParser.h"
 #include "log/Exception.h"
+#include "parse/DateColumnReader.h"
 #include "parse/DateFormatDetector.h"
 #include "parse/Messages.h"
 #include "log/Log.h"
+#include "pipeline/BadFileCreator.h"
+#include "pipeline/DataReader.h"
+#include "pipeline/Messages.h"
+#include "pipeline/UniDBReader.h"
 #include "schema/CreateTableCommand.h"
 #include "schema/Messages.h"
 #include "schema/SchemaUtil.h"
@@ -37,6 +42,7 @@ constexpr size_t kPiece = 1000;        // bytes of a literal piece on one line
 constexpr size_t kInlineText = 4000;   // text beyond this is a CLOB built in chunks
 constexpr size_t kInlineBlob = 2000;   // bytes inline as HEXTORAW
 constexpr size_t kFlushAt = 1 << 20;
+constexpr size_t kLoaderDefaultRead = 1048576;  // SQL*Loader's default READSIZE
 
 // A file written through a large buffer; created as "<path>.part" and
 // renamed over path by Commit.
@@ -148,28 +154,70 @@ TCol ClassOf(const std::string& oracleType) {
   return TCol::Text;
 }
 
-// TO_DATE takes no fractional seconds and no time zone: such masks go
-// through TO_TIMESTAMP(_TZ), which the column converts on insert.
-const char* DateFunction(TCol c, const std::string& mask) {
-  if (mask.find("TZ") != std::string::npos) return "TO_TIMESTAMP_TZ";
-  if (c == TCol::Timestamp || mask.find("FF") != std::string::npos) return "TO_TIMESTAMP";
-  return "TO_DATE";
-}
+// Dates reach the target in one form whatever the column's format: the
+// value read under the column's format, written with a mask of digits only
+// (no month names, nothing the session's language or territory changes).
+// A DATE keeps whole seconds and drops a zone offset, a TIMESTAMP keeps up
+// to nine fraction digits, as the direct load converts them.
+constexpr const char* kDateMask = "YYYY-MM-DD HH24:MI:SS";
+constexpr const char* kTimestampMask = "YYYY-MM-DD HH24:MI:SS.FF9";
+constexpr int kTimestampDigits = 9;
+constexpr size_t kDateSample = 1000;  // values that decide a typed date column's format
+
+// A value the target would refuse: the row goes to the bad-records file.
+class TValueError : public Exception {
+ public:
+  TValueError(const std::string& full, std::string reason) : Exception(full), Reason(std::move(reason)) {}
+  std::string Reason;  // column and why, without the table and row
+};
 
 struct TColumn {
   std::string Source, Target, Type;
   TCol Class = TCol::Text;
-  std::string LastFormat, LastMask;  // date columns: the last detected format and its mask
-  size_t MaxBytes = 1;               // loader files: the longest field
-  bool SawFraction = false;          // loader files: a mask with fractions or a time zone
+  std::unique_ptr<TDateColumnReader> Dates;  // date columns: the reader of the column's one format
+  TDateReading Reading;                      // scratch of the reader
+  size_t MaxBytes = 1;                       // loader files: the longest field
 };
 
 struct TTable {
   std::string Source, Target, Qualified;
   std::vector<TColumn> Columns;
   std::vector<std::string> References;  // source tables it refers to
-  int64_t Rows = 0;
+  int64_t Rows = 0;      // rows read
+  int64_t Rejected = 0;  // rows sent to the bad-records file
   std::string FileStem;
+  size_t LongestRecord = 0;  // loader files: the longest record in bytes
+  int64_t Written() const { return Rows - Rejected; }
+};
+
+// The current row of a table's SELECT, as the bad-records file reads it.
+class TStatementRowReader : public TDataReader {
+ public:
+  QM_CLASS_NAME(TStatementRowReader)
+  TStatementRowReader(sqlite3_stmt* st, std::vector<std::string> names, std::string badFile)
+      : st_(st), names_(std::move(names)), badFile_(std::move(badFile)) {}
+  void Open() override {}
+  void Close() override {}
+  void GotoIndex(int64_t) override {}
+  bool HasRecord() override { return true; }
+  void Next() override {}
+  std::string GetFieldName(int i) override { return names_.at(static_cast<size_t>(i)); }
+  std::string_view GetValue(int i) override {
+    const void* p = sqlite3_column_type(st_, i) == SQLITE_BLOB ? sqlite3_column_blob(st_, i)
+                                                                 : static_cast<const void*>(sqlite3_column_text(st_, i));
+    return std::string_view(static_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(st_, i)));
+  }
+  bool IsNullValue(int i) override { return sqlite3_column_type(st_, i) == SQLITE_NULL; }
+  bool IsBinaryValue(int i) override { return sqlite3_column_type(st_, i) == SQLITE_BLOB; }
+  int64_t GetRecordCount() override { return -1; }
+  int GetFieldCount() override { return static_cast<int>(names_.size()); }
+  std::string GetSourceDescription() override { return {}; }
+  std::string GetBadFileName() override { return badFile_; }
+
+ private:
+  sqlite3_stmt* st_;
+  std::vector<std::string> names_;
+  std::string badFile_;
 };
 
 class TScriptWriter {
@@ -183,6 +231,10 @@ class TScriptWriter {
   void OpenSource();
   std::vector<std::string> SelectTables(TDBDictionary& dictionary);
   void WriteHeader(std::string& out);
+  // Oracle: before anything is created, the proof that the script's text
+  // arrives intact, then the stop at tables that exist already (or, with
+  // Replace, their drop).
+  void WriteStartChecks(std::string& out);
   void WriteRows(TTable& t, TOutFile& out);
   void WriteLoaderFiles(TTable& t, const std::string& dir, size_t index);
   void WriteLoadScript(const std::string& dir, const std::vector<TTable*>& order);
@@ -203,16 +255,40 @@ class TScriptWriter {
   // the value goes in a LOB chunk block instead.
   bool AppendOracleValue(std::string& out, TTable& t, TColumn& c, sqlite3_stmt* st, int i, int64_t row);
   void AppendSqliteValue(std::string& out, sqlite3_stmt* st, int i);
-  std::string DateMask(TColumn& c, std::string_view text, const TTable& t, int64_t row);
+  // Reads the date value of column c; false for NULL or an empty text;
+  // raises a value error for a value the column's format does not read.
+  bool ReadDate(TColumn& c, sqlite3_stmt* st, int i, const TTable& t, int64_t row);
+  // The reader of a date column: the format the table's creation found for
+  // its text values, else the format of a sample of its values.
+  std::unique_ptr<TDateColumnReader> DateReaderOf(const TTable& t, const TColumn& c, const TNameValueList& inferred);
   void AppendLoaderField(std::string& rec, TTable& t, TColumn& c, sqlite3_stmt* st, int i, int64_t row);
+
+  // The rows of a table the target would refuse: copied into the
+  // bad-records file beside the script ("<table>_bad.csv") with their
+  // reasons, as a run keeps them.
+  class TRejects {
+   public:
+    TRejects(TScriptWriter& w, TTable& t, sqlite3_stmt* st);
+    void Add(int64_t row, const std::string& reason);
+    void Finish();
+
+   private:
+    TScriptWriter& w_;
+    TTable& t_;
+    TStatementRowReader reader_;
+    TBadFileCreator bad_;
+  };
+  std::string ScriptDir() const {
+    const size_t slash = opt_.ScriptPath.rfind('/');
+    return slash == std::string::npos ? std::string() : opt_.ScriptPath.substr(0, slash + 1);
+  }
 
   const TScriptOptions& opt_;
   const TScriptProgress& progress_;
   bool oracle_ = true;
   sqlite3* db_ = nullptr;
   std::vector<TTable> tables_;
-  TDateFormatDetector detector_;
-  TOracleDateFormatParser masks_;
+  TOracleDateFormatParser dates_;
   TOracleDBHelper oracleHelper_;
   TScriptReport report_;
   // The schema report's lines of the tables the script makes.
@@ -220,8 +296,10 @@ class TScriptWriter {
 };
 
 [[noreturn]] void TScriptWriter::ValueError(const TTable& t, int64_t row, const TColumn& c, const std::string& what) {
-  throw Exception(std::string(script_msg::kValueTable) + t.Source + script_msg::kValueRow + std::to_string(row) +
-                  script_msg::kValueColumn + c.Source + ": " + what);
+  std::string reason = std::string(script_msg::kValueColumnFirst) + c.Source + ": " + what;
+  throw TValueError(std::string(script_msg::kValueTable) + t.Source + script_msg::kValueRow + std::to_string(row) +
+                        script_msg::kValueColumn + c.Source + ": " + what,
+                    std::move(reason));
 }
 
 void TScriptWriter::OpenSource() {
@@ -254,6 +332,7 @@ void TScriptWriter::WriteHeader(std::string& out) {
     out += c + std::string("schema report (what the target's tables do not get):\n");
     for (const auto& line : schemaWarnings_) out += c + CommentSafe(line) + "\n";
   }
+  if (oracle_) out += script_msg::kNlsLangHeader;
   if (oracle_) {
     out += "SET DEFINE OFF\nSET SCAN OFF\nSET ESCAPE OFF\nSET SQLBLANKLINES ON\nSET FEEDBACK OFF\n"
            "SET SERVEROUTPUT ON\nWHENEVER SQLERROR EXIT FAILURE ROLLBACK\n";
@@ -262,14 +341,95 @@ void TScriptWriter::WriteHeader(std::string& out) {
   }
 }
 
-std::string TScriptWriter::DateMask(TColumn& c, std::string_view text, const TTable& t, int64_t row) {
-  const std::string& name = detector_.Detect(text);
-  if (name == msg::kCannotDetect) ValueError(t, row, c, std::string(script_msg::kNotADate) + std::string(text));
-  if (name != c.LastFormat) {
-    c.LastFormat = name;
-    c.LastMask = masks_.ToDialectFormat(name);
+std::unique_ptr<TDateColumnReader> TScriptWriter::DateReaderOf(const TTable& t, const TColumn& c,
+                                                               const TNameValueList& inferred) {
+  if (inferred.Contains(c.Source))
+    return std::make_unique<TDateColumnReader>(inferred.Value(c.Source), &dates_.Translator());
+  // A column typed as a date: its format is decided by a sample of its
+  // values, as a load decides it.
+  const std::string q = "\"" + SchemaReplaceAll(c.Source, "\"", "\"\"") + "\"";
+  const std::string sql = "SELECT " + q + " FROM \"" + SchemaReplaceAll(t.Source, "\"", "\"\"") + "\" WHERE " + q +
+                          " IS NOT NULL AND trim(" + q + ") <> '' LIMIT " + std::to_string(kDateSample);
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+    throw Exception("table " + t.Source + ": " + sqlite3_errmsg(db_));
+  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
+  TSampleRows rows;
+  while (sqlite3_step(st) == SQLITE_ROW)
+    rows.push_back({std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                                static_cast<size_t>(sqlite3_column_bytes(st, 0)))});
+  const std::string format = rows.empty() ? std::string() : dates_.DetectColumnFormatRaw(rows, 0, c.Source);
+  return std::make_unique<TDateColumnReader>(format, &dates_.Translator());
+}
+
+namespace {
+std::vector<std::string> SourceNames(const TTable& t) {
+  std::vector<std::string> names;
+  for (const auto& c : t.Columns) names.push_back(c.Source);
+  return names;
+}
+}  // namespace
+
+TScriptWriter::TRejects::TRejects(TScriptWriter& w, TTable& t, sqlite3_stmt* st)
+    : w_(w), t_(t), reader_(st, SourceNames(t),
+                            w.OutputPath(w.ScriptDir() + SafeFileNamePart(LowerAscii(t.Source)) + pipemsg::kBadFileSuffix)) {
+  bad_.SetReader(&reader_);
+  bad_.StartCreate();
+}
+
+void TScriptWriter::TRejects::Add(int64_t row, const std::string& reason) {
+  ++t_.Rejected;
+  bad_.AddCurrentRecord(row, reason);
+}
+
+void TScriptWriter::TRejects::Finish() {
+  bad_.Finish();
+  if (t_.Rejected == 0) return;
+  w_.report_.Rejected += t_.Rejected;
+  w_.report_.BadFiles.push_back(bad_.GetFileName());
+  if (!bad_.GetFailure().empty())
+    throw Exception(pipemsg::BadFileNotWritten(bad_.GetFileName(), bad_.GetFailure(), t_.Rejected,
+                                               t_.Rejected - bad_.GetWrittenRows()));
+}
+
+bool TScriptWriter::ReadDate(TColumn& c, sqlite3_stmt* st, int i, const TTable& t, int64_t row) {
+  const std::string_view s(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                           static_cast<size_t>(sqlite3_column_bytes(st, i)));
+  if (c.Dates->Read(s, c.Reading)) return true;
+  if (c.Dates->Empty()) return false;
+  if (!c.Dates->Ok()) ValueError(t, row, c, std::string(script_msg::kNotADate) + std::string(s));
+  ValueError(t, row, c, script_msg::DateDoesNotFit(s, c.Dates->FormatName()));
+}
+
+void TScriptWriter::WriteStartChecks(std::string& o) {
+  o += "\n-- the script's non-ASCII text arrives as written (NLS_LANG)\n"
+       "DECLARE\n  s VARCHAR2(8 CHAR) := '\xC3\xA9';\nBEGIN\n"
+       "  IF s IS NULL OR s <> UNISTR('\\00E9') THEN\n    RAISE_APPLICATION_ERROR(-20003, ";
+  AppendOracleTextLiteral(o, script_msg::kTextNotIntact);
+  o += ");\n  END IF;\nEND;\n/\n";
+  if (opt_.Replace) {
+    o += "\n-- the script's own tables of an earlier run go first\n";
+    for (auto t = tables_.rbegin(); t != tables_.rend(); ++t) {
+      o += "BEGIN\n  EXECUTE IMMEDIATE ";
+      AppendOracleTextLiteral(o, "DROP TABLE " + t->Qualified + " CASCADE CONSTRAINTS PURGE");
+      o += ";\nEXCEPTION\n  WHEN OTHERS THEN\n    IF SQLCODE <> -942 THEN\n      RAISE;\n    END IF;\nEND;\n/\n";
+    }
+    return;
   }
-  return c.LastMask;
+  o += "\n-- a second run stops here: the tables exist already\nDECLARE\n  n NUMBER;\nBEGIN\n"
+       "  SELECT COUNT(*) INTO n FROM ALL_TABLES\n  WHERE OWNER = ";
+  if (opt_.Schema.empty())
+    o += "SYS_CONTEXT('USERENV', 'CURRENT_SCHEMA')";
+  else
+    AppendOracleTextLiteral(o, opt_.Schema);
+  o += "\n  AND TABLE_NAME IN (";
+  for (size_t k = 0; k < tables_.size(); ++k) {
+    o += k ? ",\n    " : "\n    ";
+    AppendOracleTextLiteral(o, tables_[k].Target);
+  }
+  o += ");\n  IF n > 0 THEN\n    RAISE_APPLICATION_ERROR(-20001, n || ";
+  AppendOracleTextLiteral(o, script_msg::kTablesExist);
+  o += ");\n  END IF;\nEND;\n/\n";
 }
 
 bool TScriptWriter::AppendOracleValue(std::string& out, TTable& t, TColumn& c, sqlite3_stmt* st, int i, int64_t row) {
@@ -309,25 +469,16 @@ bool TScriptWriter::AppendOracleValue(std::string& out, TTable& t, TColumn& c, s
     }
     case TCol::Date:
     case TCol::Timestamp: {
-      const std::string_view s(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                               static_cast<size_t>(sqlite3_column_bytes(st, i)));
-      const std::string_view v = TrimSpaces(s);
-      if (v.empty()) {
+      if (!ReadDate(c, st, i, t, row)) {
         out += "NULL";
         return true;
       }
-      const std::string mask = DateMask(c, v, t, row);
-      out += DateFunction(c.Class, mask);
-      out += "(";
-      AppendOracleTextLiteral(out, v);
-      out += ", ";
-      AppendOracleTextLiteral(out, mask);
-      // month and day names in the mask are read in English whatever the
-      // session's language
-      if (mask.find("MON") != std::string::npos || mask.find("DY") != std::string::npos ||
-          mask.find("DAY") != std::string::npos)
-        out += ", 'NLS_DATE_LANGUAGE = ENGLISH'";
-      out += ")";
+      const bool ts = c.Class == TCol::Timestamp;
+      out += ts ? "TO_TIMESTAMP('" : "TO_DATE('";
+      TDateColumnReader::AppendCanonical(out, c.Reading, ts ? kTimestampDigits : 0);
+      out += "', '";
+      out += ts ? kTimestampMask : kDateMask;
+      out += "')";
       return true;
     }
     case TCol::Blob: {
@@ -422,19 +573,28 @@ void TScriptWriter::WriteRows(TTable& t, TOutFile& out) {
   if (sqlite3_prepare_v2(db_, select.c_str(), -1, &st, nullptr) != SQLITE_OK)
     throw Exception("table " + t.Source + ": " + sqlite3_errmsg(db_));
   std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
+  // SQL*Plus reads lines of at most 2,499 bytes: a wide column list goes
+  // on several lines.
   std::string head = "INSERT INTO " + t.Qualified + " (";
+  size_t headLine = 0;
   for (size_t k = 0; k < t.Columns.size(); ++k) {
     if (k) head += ",";
+    if (head.size() - headLine > kPiece) {
+      head += "\n";
+      headLine = head.size();
+    }
     head += "\"" + SchemaReplaceAll(t.Columns[k].Target, "\"", "\"\"") + "\"";
   }
   head += ")\nVALUES (";
   std::vector<int> deferred;
   std::string& o = out.buf;
+  TRejects rejects(*this, t, st);
   int rc;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     ++t.Rows;
     deferred.clear();
     const size_t start = o.size();
+    try {
     o += head;
     size_t lineStart = o.size();
     for (size_t k = 0; k < t.Columns.size(); ++k) {
@@ -503,11 +663,17 @@ void TScriptWriter::WriteRows(TTable& t, TOutFile& out) {
       }
       o += "END;\n/\n";
     }
+    } catch (const TValueError& e) {
+      // the row stays out of the script: its reason goes beside it
+      o.resize(start);
+      rejects.Add(t.Rows, e.Reason);
+    }
     if (opt_.CommitEvery > 0 && t.Rows % opt_.CommitEvery == 0) o += oracle_ ? "COMMIT;\n" : "COMMIT;\nBEGIN TRANSACTION;\n";
     if (progress_ && t.Rows % 100000 == 0) progress_(t.Source, t.Rows);
     out.MaybeFlush();
   }
   if (rc != SQLITE_DONE) throw Exception("table " + t.Source + ": " + sqlite3_errmsg(db_));
+  rejects.Finish();
   o += oracle_ ? "COMMIT;\n" : "COMMIT;\nBEGIN TRANSACTION;\n";
   if (progress_) progress_(t.Source, t.Rows);
 }
@@ -536,22 +702,8 @@ void TScriptWriter::AppendLoaderField(std::string& rec, TTable& t, TColumn& c, s
     rec.push_back('"');
   };
   if (c.Class == TCol::Date || c.Class == TCol::Timestamp) {
-    // two fields: the value's mask, then the value
-    if (type != SQLITE_NULL) {
-      const std::string_view v = TrimSpaces(std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                                                             static_cast<size_t>(sqlite3_column_bytes(st, i))));
-      if (!v.empty()) {
-        const std::string mask = DateMask(c, v, t, row);
-        if (std::string(DateFunction(c.Class, mask)) != "TO_DATE") c.SawFraction = true;
-        enclosed(mask);
-        rec.push_back(',');
-        enclosed(v);
-      } else {
-        rec.push_back(',');
-      }
-    } else {
-      rec.push_back(',');
-    }
+    if (type != SQLITE_NULL && ReadDate(c, st, i, t, row))
+      TDateColumnReader::AppendCanonical(rec, c.Reading, c.Class == TCol::Timestamp ? kTimestampDigits : 0);
   } else if (type == SQLITE_NULL) {
   } else if (c.Class == TCol::Blob) {
     rec.push_back('"');
@@ -581,13 +733,19 @@ void TScriptWriter::WriteLoaderFiles(TTable& t, const std::string& dir, size_t i
     throw Exception("table " + t.Source + ": " + sqlite3_errmsg(db_));
   std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
   std::string rec;
+  TRejects rejects(*this, t, st);
   int rc;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     ++t.Rows;
     rec.clear();
-    for (size_t k = 0; k < t.Columns.size(); ++k) {
-      if (k) rec.push_back(',');
-      AppendLoaderField(rec, t, t.Columns[k], st, static_cast<int>(k), t.Rows);
+    try {
+      for (size_t k = 0; k < t.Columns.size(); ++k) {
+        if (k) rec.push_back(',');
+        AppendLoaderField(rec, t, t.Columns[k], st, static_cast<int>(k), t.Rows);
+      }
+    } catch (const TValueError& e) {
+      rejects.Add(t.Rows, e.Reason);
+      continue;
     }
     // "VAR 10": each record starts with its length in bytes, so line
     // breaks and any other byte inside a field survive.
@@ -595,10 +753,12 @@ void TScriptWriter::WriteLoaderFiles(TTable& t, const std::string& dir, size_t i
     std::snprintf(len, sizeof len, "%010zu", rec.size());
     data.buf.append(len, 10);
     data.buf += rec;
+    t.LongestRecord = std::max(t.LongestRecord, rec.size() + 10);
     if (progress_ && t.Rows % 100000 == 0) progress_(t.Source, t.Rows);
     data.MaybeFlush();
   }
   if (rc != SQLITE_DONE) throw Exception("table " + t.Source + ": " + sqlite3_errmsg(db_));
+  rejects.Finish();
   data.Commit();
   report_.Files.push_back(data.Path());
   if (progress_) progress_(t.Source, t.Rows);
@@ -607,6 +767,12 @@ void TScriptWriter::WriteLoaderFiles(TTable& t, const std::string& dir, size_t i
   std::string& c = ctl.buf;
   c += "-- " + CommentSafe(t.Target) + ": " + std::to_string(t.Rows) + " rows from " + CommentSafe(opt_.SourcePath) +
        "\n";
+  // Records beyond SQL*Loader's 1 MB default buffers get buffers that
+  // hold them.
+  if (t.LongestRecord + 16 > kLoaderDefaultRead) {
+    const std::string size = std::to_string((t.LongestRecord / 65536 + 2) * 65536);
+    c += "OPTIONS (READSIZE=" + size + ", BINDSIZE=" + size + ")\n";
+  }
   c += "LOAD DATA\nCHARACTERSET AL32UTF8\nLENGTH SEMANTICS BYTE\n";
   c += "INFILE '" + t.FileStem + ".dat' \"VAR 10\"\n";
   c += "BADFILE '" + t.FileStem + ".bad'\n";
@@ -620,14 +786,11 @@ void TScriptWriter::WriteLoaderFiles(TTable& t, const std::string& dir, size_t i
     c += k ? ",\n  " : "  ";
     switch (col.Class) {
       case TCol::Date:
-      case TCol::Timestamp: {
-        const std::string mask = "qm_mask_" + std::to_string(k + 1);
-        c += mask + " BOUNDFILLER CHAR(" + size + "),\n  ";
-        // the mask differs per value: the function that takes every mask
-        c += name + " CHAR(" + size + ") \"" + (col.Class == TCol::Date && !col.SawFraction ? "TO_DATE" : "TO_TIMESTAMP_TZ") + "(:" +
-             SchemaReplaceAll(name, "\"", "\\\"") + ", :" + mask + ")\"";
+        c += name + " DATE \"" + kDateMask + "\"";
         break;
-      }
+      case TCol::Timestamp:
+        c += name + " TIMESTAMP \"" + kTimestampMask + "\"";
+        break;
       case TCol::Blob:
       case TCol::Clob:
         c += name + " CHAR(" + size + ") NULLIF " + name + "=BLANKS";
@@ -647,10 +810,14 @@ void TScriptWriter::WriteLoadScript(const std::string& dir, const std::vector<TT
   s += "#!/bin/sh\n";
   s += "# Loads the tables of " + CommentSafe(opt_.ScriptPath) + " with SQL*Loader, one after the other;\n";
   s += "# stops at the first table that does not load completely. Run the script's\n";
-  s += "# DDL first. The logon (user/password@connect) is the first argument or\n";
+  s += "# DDL first, then this, then keys.sql (the foreign keys) and check_rows.sql.\n";
+  s += "# The logon (user/password@connect) is the first argument or\n";
   s += "# QM_LOGON; it reaches sqlldr through a private parameter file, never the\n";
-  s += "# command line.\n";
+  s += "# command line. The data files are UTF-8 and their numbers have a \".\" for\n";
+  s += "# the decimal point: the session's language settings are fixed here.\n";
   s += "set -eu\ncd \"$(dirname \"$0\")\"\n";
+  s += "NLS_LANG=AMERICAN_AMERICA.AL32UTF8\nNLS_NUMERIC_CHARACTERS='.,'\nexport NLS_LANG NLS_NUMERIC_CHARACTERS\n";
+  s += "unset NLS_DATE_FORMAT NLS_TIMESTAMP_FORMAT NLS_DATE_LANGUAGE 2>/dev/null || true\n";
   s += "LOGON=${1:-${QM_LOGON:-}}\n";
   s += "if [ -z \"$LOGON\" ]; then echo \"usage: $0 user/password@connect\" >&2; exit 2; fi\n";
   s += "SQLLDR=${SQLLDR:-sqlldr}\n";
@@ -660,7 +827,7 @@ void TScriptWriter::WriteLoadScript(const std::string& dir, const std::vector<TT
        "  \"$SQLLDR\" parfile=\"$PARFILE\" control=\"$1.ctl\" log=\"$1.log\" bad=\"$1.bad\" errors=0 \"$2\" || rc=$?\n"
        "  if [ \"$rc\" -ne 0 ]; then echo \"load.sh: $1 failed (sqlldr exit status $rc)\" >&2; exit 1; fi\n}\n";
   for (const TTable* t : order)
-    s += "load '" + t->FileStem + "' " + (t->References.empty() ? "direct=true" : "direct=false") + "\n";
+    s += "load '" + t->FileStem + "' direct=true\n";
   s += "echo \"all tables loaded\"\n";
   sh.Commit();
   ::chmod(sh.Path().c_str(), 0755);
@@ -675,7 +842,7 @@ TScriptReport TScriptWriter::Run() {
       const std::string s = suffix;
       return name.size() >= s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0;
     };
-    if (name == "load.sh" || name == "check_rows.sql" || ends(".ctl") || ends(".dat") || ends(".bad") || ends(".log"))
+    if (name == "load.sh" || name == "check_rows.sql" || name == "keys.sql" || ends(".ctl") || ends(".dat") || ends(".bad") || ends(".log"))
       throw Exception(std::string(script_msg::kLoaderFileIsScript) + opt_.ScriptPath);
   }
   OpenSource();
@@ -719,6 +886,7 @@ TScriptReport TScriptWriter::Run() {
       c.Target = k < targets.size() ? targets[k] : c.Source;
       c.Type = info->FieldTypes.Value(c.Source);
       c.Class = oracle_ ? ClassOf(c.Type) : TCol::Any;
+      if (c.Class == TCol::Date || c.Class == TCol::Timestamp) c.Dates = DateReaderOf(t, c, cmd.InferredDateFormats());
       t.Columns.push_back(std::move(c));
     }
     for (const auto& fk : info->ForeignKeys) t.References.push_back(fk.RefTable);
@@ -727,6 +895,7 @@ TScriptReport TScriptWriter::Run() {
   }
   const size_t createCount = ddl.Statements.size();
   cmd.CreateIndexes();
+  const size_t indexCount = ddl.Statements.size();
   cmd.CreateRelations();
   const std::string schemaTag = std::string(LogLevelTag(llWarn)) + schema_msg::kSchemaWarningPrefix;
   for (const auto& line : warnings.Lines)  // "time<TAB>tag text"
@@ -740,6 +909,7 @@ TScriptReport TScriptWriter::Run() {
   TOutFile out(OutputPath(opt_.ScriptPath));
   std::string& o = out.buf;
   WriteHeader(o);
+  if (oracle_) WriteStartChecks(o);
   o += "\n-- tables\n";
   for (size_t k = 0; k < createCount; ++k) statement(o, ddl.Statements[k]);
   if (opt_.Data == TScriptData::Inserts) {
@@ -769,17 +939,38 @@ TScriptReport TScriptWriter::Run() {
     }
     WriteLoadScript(dir, order);
   }
-  if (ddl.Statements.size() > createCount) o += "\n-- indexes and relations\n";
-  for (size_t k = createCount; k < ddl.Statements.size(); ++k) statement(o, ddl.Statements[k]);
+  // With loader files the foreign keys come after every table is loaded
+  // (keys.sql): a table that refers to itself or tables that refer to
+  // each other load in any order, and the keys check every row once.
+  const bool keysApart = opt_.Data == TScriptData::Sqlldr;
+  const size_t inScript = keysApart ? indexCount : ddl.Statements.size();
+  if (inScript > createCount) o += keysApart ? "\n-- indexes\n" : "\n-- indexes and relations\n";
+  for (size_t k = createCount; k < inScript; ++k) statement(o, ddl.Statements[k]);
+  if (keysApart) {
+    const size_t slash = opt_.ScriptPath.rfind('/');
+    TOutFile keys(OutputPath((slash == std::string::npos ? std::string() : opt_.ScriptPath.substr(0, slash + 1)) +
+                             "keys.sql"));
+    keys.buf += "-- Run after load.sh: the foreign keys between the loaded tables.\n"
+                "SET DEFINE OFF\nSET FEEDBACK OFF\nWHENEVER SQLERROR EXIT FAILURE\n";
+    for (size_t k = indexCount; k < ddl.Statements.size(); ++k) statement(keys.buf, ddl.Statements[k]);
+    keys.buf += "EXIT\n";
+    keys.Commit();
+    report_.Files.push_back(keys.Path());
+  }
   auto rowCheck = [&](std::string& c) {
-    c += "\n-- every table holds the rows the source had\nDECLARE\n  n NUMBER;\nBEGIN\n";
+    // a count that differs fails the script
+    c += "\n-- every table holds the rows the source had (rows in a bad-records file left out)\n"
+         "DECLARE\n  n NUMBER;\n  differ NUMBER := 0;\nBEGIN\n";
     for (const auto& t : tables_) {
+      const std::string rows = std::to_string(t.Written());
       c += "  SELECT COUNT(*) INTO n FROM " + t.Qualified + ";\n";
-      c += "  IF n <> " + std::to_string(t.Rows) + " THEN DBMS_OUTPUT.PUT_LINE(";
+      c += "  IF n <> " + rows + " THEN DBMS_OUTPUT.PUT_LINE(";
       AppendOracleTextLiteral(c, t.Target + ": ");
-      c += " || n || ' rows, the source had " + std::to_string(t.Rows) + "'); END IF;\n";
+      c += " || n || ' rows, the source had " + rows + "'); differ := differ + 1; END IF;\n";
     }
-    c += "END;\n/\n";
+    c += "  IF differ > 0 THEN\n    RAISE_APPLICATION_ERROR(-20002, differ || ";
+    AppendOracleTextLiteral(c, script_msg::kRowCountsDiffer);
+    c += ");\n  END IF;\nEND;\n/\n";
   };
   if (oracle_ && opt_.Data == TScriptData::Inserts) rowCheck(o);
   if (oracle_ && opt_.Data == TScriptData::Sqlldr) {
@@ -787,13 +978,16 @@ TScriptReport TScriptWriter::Run() {
     const size_t slash = opt_.ScriptPath.rfind('/');
     TOutFile check(OutputPath((slash == std::string::npos ? std::string() : opt_.ScriptPath.substr(0, slash + 1)) +
                               "check_rows.sql"));
-    check.buf += "-- Run after load.sh: prints every table whose row count differs from the source's.\n"
-                 "SET SERVEROUTPUT ON\nSET FEEDBACK OFF\n";
+    check.buf += "-- Run after load.sh: prints every table whose row count differs from the source's\n"
+                 "-- and then fails.\n"
+                 "SET SERVEROUTPUT ON\nSET FEEDBACK OFF\nWHENEVER SQLERROR EXIT FAILURE\n";
     rowCheck(check.buf);
+    check.buf += "EXIT\n";
     check.Commit();
     report_.Files.push_back(check.Path());
   }
   if (!oracle_) o += "COMMIT;\n";
+  if (oracle_) o += "EXIT\n";
   out.Commit();
   report_.Files.insert(report_.Files.begin(), out.Path());
   for (const auto& t : tables_) report_.Tables.push_back(t.Target);

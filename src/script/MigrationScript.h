@@ -26,12 +26,17 @@ struct TScriptOptions {
   std::string Dialect = "Oracle";  // "Oracle" or "Sqlite"
   std::string OptionsText;         // for the header
   int CommitEvery = 1000;
+  // Oracle: the script drops its own tables first (when they exist)
+  // instead of stopping at them.
+  bool Replace = false;
 };
 
 struct TScriptReport {
   std::vector<std::string> Tables;  // as created
   int64_t Rows = 0;
   std::vector<std::string> Files;   // every file written
+  int64_t Rejected = 0;             // rows the target would refuse, kept out of the script
+  std::vector<std::string> BadFiles;  // the bad-records files that hold them (reasons beside each)
 };
 
 // Called every 100,000 rows of a table and at its end.

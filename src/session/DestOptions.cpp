@@ -246,7 +246,7 @@ void TTableDestOptions::DescribeCreatedTable(const std::string& schema, const st
   describedColumns_ = std::move(columns);
 }
 
-std::string TTableDestOptions::OneColumnKey() const {
+std::string TTableDestOptions::PrimaryKeyList() const {
   const std::string table = Trim(Table.DestTable);
   std::vector<std::string> keys;
   const TSessionSides& sides = SessionSides();
@@ -257,7 +257,10 @@ std::string TTableDestOptions::OneColumnKey() const {
   } else if (!describedTable_.empty() && SameText(table, describedTable_)) {
     keys = describedKeys_;
   }
-  return keys.size() == 1 ? keys.front() : std::string();
+  // Every column of the key, in its order, as an update key list.
+  std::string out;
+  for (const auto& k : keys) out += (out.empty() ? "" : ",") + k;
+  return out;
 }
 
 void TTableDestOptions::AppendToScript(const std::vector<std::string>& statements) {
@@ -496,12 +499,12 @@ void TSchemaContainOptions::ConfigItemOptions(TDestOptions& item, const std::str
     table->Table.SaveToSqlFile = SaveToSqlFile;
     table->Table.SqlToSqlEncoding = SqlToSqlEncoding;
     // The set has no key of its own: Update and Upsert match rows on each
-    // target's one-column primary key.
+    // target's primary key (all its columns).
     table->Table.UpdateKey.clear();
     if (SameText(Batch.LoadType, kLoadUpdate) || SameText(Batch.LoadType, kLoadUpsert)) {
-      table->Table.UpdateKey = table->OneColumnKey();
+      table->Table.UpdateKey = table->PrimaryKeyList();
       if (table->Table.UpdateKey.empty())
-        throw Exception(msg::NoOneColumnKey(Batch.LoadType, table->Table.DestTable));
+        throw Exception(msg::NoPrimaryKey(Batch.LoadType, table->Table.DestTable));
     }
   }
   item.ClearFields();

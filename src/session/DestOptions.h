@@ -165,9 +165,10 @@ class TTableDestOptions : public TDestOptions {
   void DescribeCreatedTable(const std::string& schema, const std::string& table,
                             std::vector<std::pair<std::string, std::string>> columns,
                             std::vector<std::string> createStatements, std::vector<std::string> keyFields = {});
-  // The primary key of the current target table when it has exactly one
-  // column, else "" (the described table's key for a table not made yet).
-  std::string OneColumnKey() const;
+  // The columns of the current target table's primary key as an update
+  // key list ("a" or "a,b"), "" without one (the described table's key for
+  // a table not made yet).
+  std::string PrimaryKeyList() const;
 
   // Adds statements (a created table's indexes and relations) to the end of
   // the script this options object last wrote; nothing without one.

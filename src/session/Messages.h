@@ -89,10 +89,9 @@ inline constexpr const char* kDestFieldTypesHeading = "Dest Field Data Type:";
 inline constexpr const char* kDestFieldDBTypesHeading = "Dest All Field DB Type:";
 
 // Operations that need the data pipeline.
-// Update or Upsert of a table set: the target has no one-column primary key.
-inline std::string NoOneColumnKey(const std::string& loadType, const std::string& table) {
-  return loadType + " needs a one-column primary key on the target table " + table +
-         " to match rows by; it has none";
+// Update or Upsert of a table set: the target has no primary key.
+inline std::string NoPrimaryKey(const std::string& loadType, const std::string& table) {
+  return loadType + " needs a primary key on the target table " + table + " to match rows by; it has none";
 }
 inline std::string NeedsDataAccess(const std::string& operation) {
   return operation + ": no database access is configured for this session";

@@ -61,7 +61,9 @@ TEST(DBHelper, Sqlite) {
   EXPECT_FALSE(h.NeedsStringToDateFunction());
   EXPECT_EQ(h.GetStringToDateFunction(TFieldType::ftDateTime), "");
   EXPECT_EQ(h.GetUpsertSql("", "T", {":a", "'x'"}, {"a", "b"}, "a"),
-            "INSERT OR REPLACE INTO [T] ([a],[b])\r\nVALUES (:a,'x')");
+            "INSERT INTO [T] ([a],[b])\r\nVALUES (:a,'x')\r\nON CONFLICT ([a]) DO UPDATE SET [b]=excluded.[b]");
+  EXPECT_EQ(h.GetUpsertSql("", "T", {":a", ":b"}, {"a", "b"}, std::vector<std::string>{"a", "b"}),
+            "INSERT INTO [T] ([a],[b])\r\nVALUES (:a,:b)\r\nON CONFLICT ([a],[b]) DO NOTHING");
 }
 
 }  // namespace

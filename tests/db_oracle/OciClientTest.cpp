@@ -292,10 +292,81 @@ TEST_F(OciFake, RowErrorsComeBackPerRowAndOtherRowsAreWritten) {
   }
 }
 
+// What a server refuses, the stand-in refuses too, with the server's
+// message: NULL or '' into a NOT NULL column (row by row, the other rows
+// written), a key or an index over 6,398 bytes, a MERGE without an update
+// list or updating a column of its ON clause.
+TEST_F(OciFake, TheStandInRefusesWhatAServerRefuses) {
+  TOciConnection conn(lib);
+  conn.Connect(Params());
+  auto codeOf = [&](const std::string& sql) {
+    try {
+      TOciStatement st(conn, sql);
+      st.Execute();
+      return 0;
+    } catch (const EOciError& e) {
+      return e.Code;
+    }
+  };
+  EXPECT_EQ(codeOf("create table \"NN_T\" (\"ID\" NUMBER(10) NOT NULL, \"NAME\" VARCHAR2(20 CHAR), \"CODE\" "
+                   "VARCHAR2(5 CHAR), CONSTRAINT \"NN_T_PK\" PRIMARY KEY (\"CODE\"))"),
+            0);
+  struct Case {
+    const char* sql;
+    int code;
+  } cases[] = {
+      {"create table \"WIDE_T\" (\"A\" VARCHAR2(1000 CHAR), \"B\" VARCHAR2(1000 CHAR), CONSTRAINT \"WIDE_T_PK\" "
+       "PRIMARY KEY (\"A\",\"B\"))", 1450},
+      {"create table \"WIDE_U\" (\"A\" VARCHAR2(4000), \"B\" VARCHAR2(4000))", 0},
+      {"create index \"IX_WIDE_U\" on \"WIDE_U\" (\"A\",\"B\")", 1450},
+      {"create index \"IX_WIDE_A\" on \"WIDE_U\" (\"A\")", 0},
+      {"MERGE INTO \"NN_T\" USING dual ON (\"ID\"=:ID)\r\nWHEN MATCHED THEN UPDATE SET \r\n"
+       "WHEN NOT MATCHED THEN INSERT (\"ID\")\r\nVALUES (:ID)", 927},
+      {"MERGE INTO \"NN_T\" USING dual ON (\"ID\"=:ID)\r\nWHEN MATCHED THEN UPDATE SET \"ID\"=:ID\r\n"
+       "WHEN NOT MATCHED THEN INSERT (\"ID\")\r\nVALUES (:ID)", 38104},
+  };
+  for (const auto& c : cases) {
+    if (std::string(c.sql).rfind("MERGE", 0) == 0) {
+      TOciStatement st(conn, c.sql);
+      st.AddParam("ID", TOciParamKind::Text).SetText(0, "1");
+      try {
+        st.ExecuteArray(1);
+        EXPECT_EQ(c.code, 0) << c.sql;
+      } catch (const EOciError& e) {
+        EXPECT_EQ(e.Code, c.code) << c.sql;
+      }
+      continue;
+    }
+    EXPECT_EQ(codeOf(c.sql), c.code) << c.sql;
+  }
+  // NULL and '' into NOT NULL columns (ID, and CODE of the primary key)
+  TOciStatement st(conn, "insert into \"NN_T\" (\"ID\",\"NAME\",\"CODE\") values (:p_ID_0,:p_NAME_0,:p_CODE_0)");
+  auto& id = st.AddParam("p_ID_0", TOciParamKind::Text);
+  auto& name = st.AddParam("p_NAME_0", TOciParamKind::Text);
+  auto& code = st.AddParam("p_CODE_0", TOciParamKind::Text);
+  id.SetText(0, "1"), name.SetNull(0), code.SetText(0, "a");
+  id.SetNull(1), name.SetText(1, "x"), code.SetText(1, "b");
+  id.SetText(2, ""), name.SetText(2, "y"), code.SetText(2, "c");
+  id.SetText(3, "4"), name.SetText(3, "z"), code.SetNull(3);
+  conn.StartTransaction();
+  const auto errors = st.ExecuteArray(4);
+  ASSERT_EQ(errors.size(), 3u);
+  EXPECT_EQ(errors[0].Row, 1u);
+  EXPECT_EQ(errors[0].Message, "ORA-01400: cannot insert NULL into (\"SCOTT\".\"NN_T\".\"ID\")");
+  EXPECT_EQ(errors[1].Row, 2u);
+  EXPECT_EQ(errors[1].Code, 1400);
+  EXPECT_EQ(errors[2].Row, 3u);
+  EXPECT_EQ(errors[2].Message, "ORA-01400: cannot insert NULL into (\"SCOTT\".\"NN_T\".\"CODE\")");
+  EXPECT_EQ(st.RowCount(), 1u);
+  conn.Rollback();
+}
+
 TEST_F(OciFake, LostConnectionIsReportedAsSuchNotAsARowError) {
   // Every error after which the session is gone: a killed session (28), an
   // idle timeout (2396), a lost network or instance, ...
-  for (int code : {28, 1012, 1092, 2396, 3113, 3114, 3122, 3135, 12537, 12547, 12570, 12583, 28511, 56600}) {
+  // The list of ODPI-C's dpiError__setFromOCI, written out here on its own.
+  for (int code : {22,   28,   31,   45,    378,   602,   603,   609,   1012,  1041,  1043,  1089,  1092,
+                   2396, 3113, 3114, 3122,  3135,  12153, 12537, 12547, 12570, 12583, 27146, 28511, 56600}) {
     SCOPED_TRACE(code);
     fake.Reset();
     TOciConnection conn(lib);

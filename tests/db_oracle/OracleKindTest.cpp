@@ -256,6 +256,16 @@ TEST(OracleHelper, MergeUpsertByteForByte) {
             "WHEN NOT MATCHED THEN INSERT (\"A\",\"id\",\"ID\")\r\n"
             "VALUES (:A,:B,:C)");
   EXPECT_THROW(h.GetUpsertSql("", "T", {":A"}, {"A"}, "B"), Exception);
+  // a composite key; a key without other fields only inserts
+  EXPECT_EQ(h.GetUpsertSql("", "T", {":A", ":B", ":C"}, {"A", "B", "C"}, std::vector<std::string>{"C", "A"}),
+            "MERGE INTO \"T\" USING dual ON (\"C\"=:C AND \"A\"=:A)\r\n"
+            "WHEN MATCHED THEN UPDATE SET \"B\"=:B\r\n"
+            "WHEN NOT MATCHED THEN INSERT (\"A\",\"B\",\"C\")\r\n"
+            "VALUES (:A,:B,:C)");
+  EXPECT_EQ(h.GetUpsertSql("", "T", {":A"}, {"A"}, "A"),
+            "MERGE INTO \"T\" USING dual ON (\"A\"=:A)\r\n"
+            "WHEN NOT MATCHED THEN INSERT (\"A\")\r\n"
+            "VALUES (:A)");
 }
 
 TEST(OracleHelper, QuotingRowLimitDatesAndFormats) {

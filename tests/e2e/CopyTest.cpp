@@ -184,11 +184,24 @@ TEST_F(Copy, EachLoadValue) {
   EXPECT_EQ(refused.status, 1);
   EXPECT_TRUE(Has(refused.err, copy_msg::TablesExist("ITEMS"))) << refused.err;
   EXPECT_EQ(Tables(target), (std::vector<std::string>{"ITEMS"}));
+  // A composite key: rows matched on every key column, the columns the
+  // load does not write kept.
+  std::filesystem::remove(target);
+  Db(target).Exec("create table \"ORDER LINES\" (order_no integer, line_no integer, item_id integer, qty integer,"
+                  " note text, primary key (order_no, line_no));"
+                  "insert into \"ORDER LINES\" values (1, 1, 9, 99, 'kept'), (7, 7, 7, 7, 'other');");
+  for (const char* load : {"upsert", "update"}) {
+    SCOPED_TRACE(load);
+    const ProcResult composite = CopyTo(target, {"tables=order lines", std::string("load=") + load});
+    EXPECT_EQ(composite.status, 0) << composite.err;
+  }
+  EXPECT_EQ(Db(target).Rows("select * from \"ORDER LINES\" order by order_no, line_no"),
+            (std::vector<std::string>{"1|1|1|10|kept", "1|2|2|20|<null>", "2|1|3|5|<null>", "7|7|7|7|other"}));
   // Without a key there is nothing to match rows on: the item fails.
   std::filesystem::remove(target);
   const ProcResult keyless = CopyTo(target, {"tables=audit_log", "load=update"});
   EXPECT_EQ(keyless.status, 1);
-  EXPECT_TRUE(Has(keyless.err, "one-column primary key")) << keyless.err;
+  EXPECT_TRUE(Has(keyless.err, "needs a primary key")) << keyless.err;
 }
 
 TEST_F(Copy, ColumnsReachTheFieldsTheGeneratorNamedForThem) {
@@ -286,9 +299,10 @@ TEST_F(Copy, APlanWritesNothing) {
   r = CopyTo(out + "/never.db", {"plan=1", "tables=items", "load=upsert"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(Has(r.out, std::string(copy_msg::kLoadType) + "Upsert\n" + copy_msg::kUpdateKey + "id\n")) << r.out;
+  // a composite key: every column of it
   r = CopyTo(out + "/never.db", {"plan=1", "tables=order lines", "load=upsert"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(Has(r.out, std::string(copy_msg::kCannotPlan) + "Upsert needs a one-column primary key")) << r.out;
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(Has(r.out, std::string(copy_msg::kUpdateKey) + "order_no,line_no\n")) << r.out;
   EXPECT_FALSE(FileExists(out + "/never.db"));
   std::filesystem::remove(target);
   EXPECT_EQ(Snapshot(watched), before) << "no file, log, bad-records file or setting written";

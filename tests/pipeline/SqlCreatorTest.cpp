@@ -49,7 +49,8 @@ TEST_F(SqlCreatorTest, SqliteStatementTextsPerLoadType) {
       {"Append", "insert into [T] ([ID],[NAME]) \r\n  values (:p_ID_0,:p_NAME_0) "},
       {"Replace", "insert into [T] ([ID],[NAME]) \r\n  values (:p_ID_0,:p_NAME_0) "},
       {"UPDATE", "update [T] set [NAME]=:p_NAME_0\r\nwhere [ID]=:p_ID_0 "},
-      {"Upsert", "INSERT OR REPLACE INTO [T] ([ID],[NAME])\r\nVALUES (:p_ID_0,:p_NAME_0)"},
+      {"Upsert", "INSERT INTO [T] ([ID],[NAME])\r\nVALUES (:p_ID_0,:p_NAME_0)\r\nON CONFLICT ([ID]) DO UPDATE SET "
+                 "[NAME]=excluded.[NAME]"},
   };
   for (const Case& k : cases) {
     s.LoadType = k.loadType;
@@ -122,6 +123,27 @@ TEST_F(SqlCreatorTest, OracleStatementsPassAnIndependentGrammar) {
     s.LoadType = loadType;
     statements.push_back(c.GetStatementSql());
   }
+  // a composite key
+  s.UpdateKey = "ID, Item Name";
+  for (const char* loadType : {"Update", "Upsert"}) {
+    s.LoadType = loadType;
+    statements.push_back(c.GetStatementSql());
+  }
+  // the key as the only field: the MERGE only inserts, the update finds the row
+  {
+    TMemStruct k("Oracle");
+    k.Field("ID", TFieldType::ftInteger, "NUMBER(10,0)").Field("CODE", TFieldType::ftString, "VARCHAR2(5 CHAR)");
+    k.UpdateKey = "ID,CODE";
+    TSqlCreator kc;
+    kc.SetTableStruct(&k);
+    k.LoadType = "Upsert";
+    const std::string merge = kc.GetStatementSql();
+    EXPECT_EQ(merge.find("WHEN MATCHED"), std::string::npos) << merge;
+    EXPECT_NE(merge.find("ON (\"ID\"=:p_ID_0 AND \"CODE\"=:p_CODE_0)"), std::string::npos) << merge;
+    statements.push_back(merge);
+    k.LoadType = "Update";
+    statements.push_back(kc.GetStatementSql());
+  }
   statements.push_back(c.GetTruncateSql());
   statements.push_back(c.GetDeleteSql());
   test::TempDir dir;
@@ -137,7 +159,7 @@ TEST_F(SqlCreatorTest, UpdateKeyMustNameExactlyOneTargetField) {
   c.SetTableStruct(&s);
   for (const char* loadType : {"Update", "Upsert"}) {
     s.LoadType = loadType;
-    for (const char* key : {"ID,CODE", "", "NOPE"}) {
+    for (const char* key : {"", "NOPE", "ID,NOPE", "ID,id", "ID,", ","}) {
       s.UpdateKey = key;
       try {
         c.GetStatementSql();
@@ -150,6 +172,13 @@ TEST_F(SqlCreatorTest, UpdateKeyMustNameExactlyOneTargetField) {
   s.LoadType = "Update";
   s.UpdateKey = " code ";
   EXPECT_EQ(c.GetStatementSql(), "update [T] set [ID]=:p_ID_0,[NAME]=:p_NAME_0\r\nwhere [CODE]=:p_CODE_0 ");
+  // a composite key: every part names one field
+  s.UpdateKey = "code, id";
+  EXPECT_EQ(c.GetStatementSql(), "update [T] set [NAME]=:p_NAME_0\r\nwhere [ID]=:p_ID_0 and [CODE]=:p_CODE_0 ");
+  s.LoadType = "Upsert";
+  EXPECT_EQ(c.GetStatementSql(),
+            "INSERT INTO [T] ([ID],[CODE],[NAME])\r\nVALUES (:p_ID_0,:p_CODE_0,:p_NAME_0)\r\n"
+            "ON CONFLICT ([CODE],[ID]) DO UPDATE SET [NAME]=excluded.[NAME]");
 }
 
 TEST_F(SqlCreatorTest, NullTests) {

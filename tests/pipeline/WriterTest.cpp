@@ -243,17 +243,17 @@ TEST_F(WriterTest, BeforeWorkFailures) {
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message().rfind("delete from [NOPE]\r\n", 0), 0u) << e.Message();
   }
-  // An update key that is no single target field writes nothing.
+  // An update key with a part that is no target field writes nothing.
   target->Exec("create table K (ID integer, CODE text); insert into K values (1, 'a')");
   st.Table = "K";
   st.Fields = {"ID", "CODE"};
   st.LoadType = "Update";
-  st.UpdateKey = "ID,CODE";
+  st.UpdateKey = "ID,NAME";
   try {
     writer.BeforeWork();
     FAIL();
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "Update key ID,CODE is not one of the target fields.");
+    EXPECT_EQ(e.Message(), "Update key ID,NAME is not one of the target fields.");
   }
   EXPECT_EQ(target->Rows("select * from K"), std::vector<std::string>{"1|a"});
   // The statement cannot be prepared.

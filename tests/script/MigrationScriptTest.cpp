@@ -56,8 +56,10 @@ CREATE TABLE texts (id INTEGER PRIMARY KEY, short TEXT, long TEXT);
 INSERT INTO texts VALUES (1, 'short', replace(printf('%.3000c', 'x'), 'x', 'é') || '''' || char(10) || '/' || char(10)),
   (2, NULL, NULL), (3, 'x', printf('%.4500c', '''')), (4, 'y', 'fits in one literal');
 CREATE TABLE dates (id INTEGER PRIMARY KEY, d DATE, ts DATETIME);
-INSERT INTO dates VALUES (1, '2024-01-31', '2024-01-31 10:11:12'), (2, '31/01/2024', '2024-01-31T10:11:12.345'),
-  (3, NULL, NULL), (4, '1999-12-31', '1999-12-31 23:59:59'), (5, '2024/01/31', NULL);
+INSERT INTO dates VALUES (1, '2024-01-31', '2024-01-31 10:11:12'), (2, '2024-02-29', '2024-01-31 10:11:13'),
+  (3, NULL, NULL), (4, '1999-12-31', '1999-12-31 23:59:59'), (5, ' ''2024-3-1'' ', '  ');
+CREATE TABLE twodigit (id INTEGER PRIMARY KEY, born TEXT);
+INSERT INTO twodigit VALUES (1, '31/12/85'), (2, '01/02/03'), (3, '15/06/49'), (4, '15/06/50');
 CREATE TABLE parent (code TEXT PRIMARY KEY, name VARCHAR(100) NOT NULL);
 CREATE TABLE child (id INTEGER PRIMARY KEY, code TEXT NOT NULL REFERENCES parent(code), memo TEXT);
 CREATE INDEX ix_child_memo ON child(memo);
@@ -79,7 +81,7 @@ std::string ReadAll(const std::string& path) {
 }
 
 // The statements of an Oracle script as SQL*Plus reads them: comment and
-// SET/WHENEVER lines between statements are skipped, a line ending in ";"
+// SET/WHENEVER/EXIT lines between statements are skipped, a line ending in ";"
 // ends a statement, a block (DECLARE/BEGIN) ends at a line holding "/".
 std::vector<std::string> ScriptStatements(const std::string& script) {
   std::vector<std::string> out;
@@ -88,7 +90,8 @@ std::vector<std::string> ScriptStatements(const std::string& script) {
   std::istringstream in(script);
   for (std::string line; std::getline(in, line);) {
     if (cur.empty() && !block) {
-      if (line.empty() || line.rfind("--", 0) == 0 || line.rfind("SET ", 0) == 0 || line.rfind("WHENEVER ", 0) == 0)
+      if (line.empty() || line.rfind("--", 0) == 0 || line.rfind("SET ", 0) == 0 || line.rfind("WHENEVER ", 0) == 0 ||
+          line == "EXIT")
         continue;
       block = line.rfind("DECLARE", 0) == 0 || line.rfind("BEGIN", 0) == 0;
     }
@@ -135,7 +138,7 @@ class MigrationScript : public ::testing::Test {
 TEST_F(MigrationScript, OracleScriptPassesTheGrammarAndTheServerRules) {
   const std::string path = dir_.File("out.sql");
   const TScriptReport r = Write(path);
-  EXPECT_EQ(r.Rows, 4 + 3 + 3 + 4 + 5 + 2 + 1 + 2500);
+  EXPECT_EQ(r.Rows, 4 + 3 + 3 + 4 + 5 + 4 + 2 + 1 + 2500);
   const std::string script = ReadAll(path);
   EXPECT_EQ(script.find('\r'), std::string::npos) << "LF only";
   EXPECT_NE(script.find("SET DEFINE OFF\n"), std::string::npos);
@@ -158,7 +161,7 @@ TEST_F(MigrationScript, OracleScriptPassesTheGrammarAndTheServerRules) {
   // one statement per row: no value ended a literal or added a statement
   EXPECT_EQ(inserts + blocks, static_cast<size_t>(r.Rows));
   EXPECT_GE(blocks, 3u);  // the 5,000-byte BLOB and both long texts
-  EXPECT_EQ(commits, 2u + 8u);  // two in "many", one after each table
+  EXPECT_EQ(commits, 2u + 9u);  // two in "many", one after each table
   ASSERT_GT(firstIndex, 0u);
   EXPECT_GT(firstIndex, lastInsert) << "indexes and relations after the data";
   EXPECT_EQ(test::CheckRules(ddl), "");
@@ -168,10 +171,29 @@ TEST_F(MigrationScript, OracleScriptPassesTheGrammarAndTheServerRules) {
   EXPECT_NE(all.find("PRIMARY KEY(\"OrderID\",\"ProductID\")"), std::string::npos) << all;
   // the row-count check names every table
   EXPECT_NE(script.find("IF n <> 2500 THEN DBMS_OUTPUT.PUT_LINE('many: '"), std::string::npos);
-  // dates through their recognised masks
-  EXPECT_NE(script.find("TO_DATE('31/01/2024', 'DD/MM/YYYY')"), std::string::npos);
-  EXPECT_NE(script.find("TO_TIMESTAMP('2024-01-31T10:11:12.345', 'YYYY-MM-DD\"T\"HH24:MI:SS.FF3')"),
-            std::string::npos);
+  // dates read under their column's one format, written with one mask of
+  // digits; two-digit years in the RR window; quotes and blanks gone
+  for (const char* d : {"TO_DATE('2024-01-31 00:00:00', 'YYYY-MM-DD HH24:MI:SS')",
+                        "TO_DATE('2024-03-01 00:00:00', 'YYYY-MM-DD HH24:MI:SS')",
+                        "TO_TIMESTAMP('1999-12-31 23:59:59.000000000', 'YYYY-MM-DD HH24:MI:SS.FF9')",
+                        "TO_DATE('1985-12-31 00:00:00', 'YYYY-MM-DD HH24:MI:SS')",
+                        "TO_DATE('2003-02-01 00:00:00', 'YYYY-MM-DD HH24:MI:SS')",
+                        "TO_DATE('2049-06-15 00:00:00', 'YYYY-MM-DD HH24:MI:SS')",
+                        "TO_DATE('1950-06-15 00:00:00', 'YYYY-MM-DD HH24:MI:SS')"})
+    EXPECT_NE(script.find(d), std::string::npos) << d;
+  {
+    // every date literal of the script has the one mask, none a YY
+    size_t masks = 0;
+    for (size_t at = script.find("TO_DATE("); at != std::string::npos; at = script.find("TO_DATE(", at + 1)) {
+      const size_t end = script.find(')', at);
+      const std::string call = script.substr(at, end - at);
+      EXPECT_NE(call.find(", 'YYYY-MM-DD HH24:MI:SS'"), std::string::npos) << call;
+      ++masks;
+    }
+    EXPECT_EQ(masks, 4u + 4u);  // "d" and "twodigit"; "ts" (DATETIME) is a TIMESTAMP
+    EXPECT_EQ(script.find("YY'"), std::string::npos);
+    EXPECT_EQ(script.find("'2024-3-1'"), std::string::npos);
+  }
 
   const std::string missing = test::OracleGrammarMissing();
   ASSERT_EQ(missing, "");
@@ -198,8 +220,11 @@ TEST_F(MigrationScript, IdentifierLimitAndSchema) {
     EXPECT_EQ(r.Tables[0].size(), limit == 30 ? 30u : 44u);
     const std::vector<std::string> statements = ScriptStatements(ReadAll(o.ScriptPath));
     EXPECT_EQ(test::CheckRules(statements, limit), "");
-    ASSERT_FALSE(statements.empty());
-    EXPECT_EQ(statements[0].rfind("create table \"SCOTT\".\"quarterly_revenue", 0), 0u) << statements[0];
+    // the start checks, then the table
+    ASSERT_EQ(statements.size(), 3u);
+    EXPECT_NE(statements[0].find("UNISTR('\\00E9')"), std::string::npos) << statements[0];
+    EXPECT_NE(statements[1].find("WHERE OWNER = 'SCOTT'"), std::string::npos) << statements[1];
+    EXPECT_EQ(statements[2].rfind("create table \"SCOTT\".\"quarterly_revenue", 0), 0u) << statements[2];
   }
 }
 
@@ -272,7 +297,7 @@ TEST_F(MigrationScript, SqliteScriptRecreatesTheSourceValueForValue) {
   test::SqliteFile src(source_), dst(target);
   const std::vector<std::string> tables = src.Rows("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
   EXPECT_EQ(dst.Rows("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"), tables);
-  ASSERT_EQ(tables.size(), 8u);
+  ASSERT_EQ(tables.size(), 9u);
   for (const auto& t : tables) EXPECT_EQ(TableValues(dst, t), TableValues(src, t)) << t;
   EXPECT_EQ(dst.Value("SELECT count(*) FROM pragma_index_list('child') WHERE origin = 'c'"), "1");
 }
@@ -319,12 +344,21 @@ std::vector<std::vector<std::string>> LoaderRecords(const std::string& data) {
 }
 
 TEST_F(MigrationScript, LoaderFilesKeepTheDocumentedStructure) {
+  {
+    test::SqliteFile db(source_);
+    db.Exec("CREATE TABLE huge (id INTEGER PRIMARY KEY, t TEXT); INSERT INTO huge VALUES (1, printf('%.1200000c', 'h'))");
+  }
   const std::string path = dir_.File("out.sql");
   const TScriptReport r = Write(path, TScriptData::Sqlldr);
   const std::string script = ReadAll(path);
+  // the foreign keys come after the load, in keys.sql
+  EXPECT_EQ(script.find("foreign key"), std::string::npos) << script;
+  const std::string keys = ReadAll(dir_.File("keys.sql"));
+  EXPECT_NE(keys.find("foreign key (\"code\") references \"parent\" (\"code\")"), std::string::npos) << keys;
+  EXPECT_EQ(keys.substr(keys.size() - 5), "EXIT\n");
   EXPECT_EQ(script.find("INSERT INTO"), std::string::npos) << "the DDL script holds no rows";
   EXPECT_NE(script.find("create table \"many\""), std::string::npos);
-  EXPECT_EQ(script.find("COUNT(*)"), std::string::npos) << "the row check runs after the load";
+  EXPECT_EQ(script.find("rows, the source had"), std::string::npos) << "the row check runs after the load";
   const std::string check = ReadAll(dir_.File("check_rows.sql"));
   EXPECT_NE(check.find("IF n <> 2500 THEN DBMS_OUTPUT.PUT_LINE('many: '"), std::string::npos) << check;
   int controls = 0;
@@ -345,16 +379,22 @@ TEST_F(MigrationScript, LoaderFilesKeepTheDocumentedStructure) {
       at = p + clause.size();
     }
     EXPECT_EQ(at, ctl.size());
-    // one field line per column (and a bound mask per date column), each
-    // "name type ..." with a quoted column name or a filler
+    // buffers beyond the 1 MB default only for a record that needs them
+    EXPECT_EQ(ctl.find("\nOPTIONS (READSIZE=1310720, BINDSIZE=1310720)\nLOAD DATA\n") != std::string::npos,
+              stem.find("_huge") != std::string::npos)
+        << ctl.substr(0, 200);
+    // one field line per column, each "name type ..." with a quoted column
+    // name; dates with a mask of digits only
     const std::string list = ctl.substr(ctl.find("\n(\n") + 3, ctl.rfind("\n)\n") - ctl.find("\n(\n") - 3);
     std::istringstream fields(list);
-    size_t count = 0, masks = 0;
+    size_t count = 0;
     for (std::string line; std::getline(fields, line);) {
       ++count;
-      EXPECT_TRUE(line.rfind("  \"", 0) == 0 || line.rfind("  qm_mask_", 0) == 0) << line;
-      if (line.find(" BOUNDFILLER CHAR(") != std::string::npos) ++masks;
-      EXPECT_NE(line.find(" CHAR("), std::string::npos) << line;
+      EXPECT_TRUE(line.rfind("  \"", 0) == 0) << line;
+      EXPECT_TRUE(line.find(" CHAR(") != std::string::npos ||
+                  line.find(" DATE \"YYYY-MM-DD HH24:MI:SS\"") != std::string::npos ||
+                  line.find(" TIMESTAMP \"YYYY-MM-DD HH24:MI:SS.FF9\"") != std::string::npos)
+          << line;
       EXPECT_EQ(line.back() == ',', count < static_cast<size_t>(std::count(list.begin(), list.end(), '\n')) + 1) << line;
     }
     const auto records = LoaderRecords(ReadAll(dir_.File(stem + ".dat")));
@@ -372,13 +412,19 @@ TEST_F(MigrationScript, LoaderFilesKeepTheDocumentedStructure) {
       EXPECT_NE(ctl.find("\"big\" CHAR(10002) NULLIF \"big\"=BLANKS"), std::string::npos) << ctl;
     }
     if (stem.find("_dates") != std::string::npos) {
-      EXPECT_EQ(masks, 2u);
-      EXPECT_EQ(records[1][1], "DD/MM/YYYY");
-      EXPECT_EQ(records[1][2], "31/01/2024");
-      EXPECT_NE(ctl.find("\"TO_DATE(:\\\"d\\\", :qm_mask_2)\""), std::string::npos) << ctl;
+      ASSERT_EQ(records.size(), 5u);
+      EXPECT_EQ(records[1][1], "2024-02-29 00:00:00");
+      EXPECT_EQ(records[4][1], "2024-03-01 00:00:00");
+      EXPECT_EQ(records[4][2], "<null>");
+      EXPECT_NE(ctl.find("\"d\" DATE \"YYYY-MM-DD HH24:MI:SS\""), std::string::npos) << ctl;
+    }
+    if (stem.find("_twodigit") != std::string::npos) {
+      ASSERT_EQ(records.size(), 4u);
+      EXPECT_EQ(records[0][1], "1985-12-31 00:00:00");
+      EXPECT_EQ(records[3][1], "1950-06-15 00:00:00");
     }
   }
-  EXPECT_EQ(controls, 8);
+  EXPECT_EQ(controls, 10);
 }
 
 TEST_F(MigrationScript, LoadShellRunsSqlldrPerTableAndStopsAtTheFirstFailure) {
@@ -402,21 +448,21 @@ TEST_F(MigrationScript, LoadShellRunsSqlldrPerTableAndStopsAtTheFirstFailure) {
     std::istringstream in(ReadAll(dir_.File("calls.txt")));
     for (std::string l; std::getline(in, l);) calls.push_back(l);
   }
-  ASSERT_EQ(calls.size(), 8u);
+  ASSERT_EQ(calls.size(), 9u);
   size_t parent = 99, child = 99;
   for (size_t i = 0; i < calls.size(); ++i) {
     EXPECT_EQ(calls[i].find("tiger"), std::string::npos) << "no password on the command line";
     EXPECT_NE(calls[i].find("control="), std::string::npos);
     EXPECT_NE(calls[i].find("errors=0"), std::string::npos);
     if (calls[i].find("_parent.ctl") != std::string::npos) parent = i;
-    if (calls[i].find("_child.ctl") != std::string::npos) {
-      child = i;
-      EXPECT_NE(calls[i].find("direct=false"), std::string::npos) << "conventional path checks the foreign key";
-    } else {
-      EXPECT_NE(calls[i].find("direct=true"), std::string::npos) << calls[i];
-    }
+    if (calls[i].find("_child.ctl") != std::string::npos) child = i;
+    // the keys come after the load: every table on the direct path
+    EXPECT_NE(calls[i].find("direct=true"), std::string::npos) << calls[i];
   }
   EXPECT_LT(parent, child) << "referenced tables load first";
+  // the session's language settings do not change what the files mean
+  EXPECT_NE(ReadAll(load).find("NLS_LANG=AMERICAN_AMERICA.AL32UTF8\nNLS_NUMERIC_CHARACTERS='.,'\n"),
+            std::string::npos);
   EXPECT_NE(ReadAll(dir_.File("parfiles.txt")).find("userid=\"scott/tiger@db\""), std::string::npos);
 
   // a table with rejected rows stops the run
@@ -426,6 +472,105 @@ TEST_F(MigrationScript, LoadShellRunsSqlldrPerTableAndStopsAtTheFirstFailure) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
   const std::string calls2 = ReadAll(dir_.File("calls.txt"));
   EXPECT_EQ(static_cast<size_t>(std::count(calls2.begin(), calls2.end(), '\n')), parent + 1);
+}
+
+// A value the target would refuse keeps its row out of the script and the
+// loader files: the row goes to the bad-records file beside the script
+// with its reason, the other rows go on, the row-count check expects what
+// was written, and the command exits 3.
+TEST_F(MigrationScript, RowsTheTargetWouldRefuseGoToTheBadRecordsFile) {
+  const std::string evil = dir_.File("evil.db");
+  {
+    test::SqliteFile db(evil);
+    db.Exec("CREATE TABLE Evil (id INTEGER PRIMARY KEY, amount NUMERIC, born DATE);"
+            "INSERT INTO Evil VALUES (1, 12.5, '2021-03-03'), (2, '1,200.50', '2021-03-04'), (3, 7, 'yesterday'),"
+            " (4, 8, '2021-03-05');");
+  }
+  for (TScriptData data : {TScriptData::Inserts, TScriptData::Sqlldr}) {
+    SCOPED_TRACE(data == TScriptData::Inserts ? "inserts" : "sqlldr");
+    TScriptOptions o;
+    o.SourcePath = evil;
+    o.ScriptPath = dir_.File("evil.sql");
+    o.Data = data;
+    const TScriptReport r = WriteMigrationScript(o);
+    EXPECT_EQ(r.Rejected, 2);
+    ASSERT_EQ(r.BadFiles, std::vector<std::string>{dir_.File("evil_bad.csv")});
+    const std::string bad = ReadAll(dir_.File("evil_bad.csv"));
+    EXPECT_NE(bad.find("\"2\",\"1,200.50\",\"2021-03-04\""), std::string::npos) << bad;
+    EXPECT_NE(bad.find("\"3\",\"7\",\"yesterday\""), std::string::npos) << bad;
+    EXPECT_EQ(bad.find("2021-03-05"), std::string::npos) << bad;
+    const std::string reasons = ReadAll(dir_.File("evil_bad.reasons.txt"));
+    EXPECT_EQ(reasons,
+              "row 2: column amount: not a number: 1,200.50\n"
+              "row 3: column born: 'yesterday' does not fit the column's date format \"yyyy-mm-dd\"\n");
+    const std::string check = ReadAll(data == TScriptData::Inserts ? o.ScriptPath : dir_.File("check_rows.sql"));
+    EXPECT_NE(check.find("IF n <> 2 THEN"), std::string::npos) << check;
+    if (data == TScriptData::Inserts) {
+      const std::string script = ReadAll(o.ScriptPath);
+      EXPECT_NE(script.find("VALUES (1,12.5,TO_DATE('2021-03-03 00:00:00'"), std::string::npos) << script;
+      EXPECT_NE(script.find("VALUES (4,8,TO_DATE('2021-03-05 00:00:00'"), std::string::npos) << script;
+      EXPECT_EQ(script.find("VALUES (2,"), std::string::npos);
+      EXPECT_EQ(script.find("VALUES (3,"), std::string::npos);
+    } else {
+      const std::string dat = ReadAll(dir_.File("1_Evil.dat"));
+      EXPECT_NE(dat.find("2021-03-05 00:00:00"), std::string::npos) << dat;
+      EXPECT_EQ(dat.find("1,200.50"), std::string::npos) << dat;
+    }
+  }
+  std::vector<std::string> args = {"script", "sqlite_database=" + evil, "script=" + dir_.File("cmd.sql")};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  EXPECT_EQ(RunScriptCommand(static_cast<int>(argv.size()), argv.data()), 3);
+}
+
+// The end and the start of an Oracle script: a count that differs fails
+// it, EXIT ends it; a second run stops before creating anything, or with
+// replace drops the script's own tables first (a table that is not there
+// is no error); no line is longer than SQL*Plus reads.
+TEST_F(MigrationScript, OracleScriptStartsAndEndsSafely) {
+  {
+    test::SqliteFile db(source_);
+    std::string wide = "CREATE TABLE wide (";
+    for (int k = 0; k < 120; ++k) wide += (k ? ", " : "") + std::string("a_fairly_long_column_name_") + std::to_string(k) + " TEXT";
+    db.Exec(wide + ")");
+    db.Exec("INSERT INTO wide (a_fairly_long_column_name_0, a_fairly_long_column_name_119) VALUES ('x', 'y')");
+  }
+  for (bool replace : {false, true}) {
+    TScriptOptions o;
+    o.SourcePath = source_;
+    o.ScriptPath = dir_.File("start.sql");
+    o.Replace = replace;
+    o.Tables = {"parent", "child", "wide"};
+    WriteMigrationScript(o);
+    const std::string script = ReadAll(o.ScriptPath);
+    std::istringstream lines(script);
+    for (std::string line; std::getline(lines, line);) ASSERT_LE(line.size(), 2499u) << line.substr(0, 80);
+    EXPECT_EQ(script.substr(script.size() - 5), "EXIT\n");
+    EXPECT_NE(script.find("RAISE_APPLICATION_ERROR(-20002, differ || ' tables do not hold the rows of the source"),
+              std::string::npos);
+    const size_t create = script.find("create table");
+    ASSERT_NE(create, std::string::npos);
+    const size_t nls = script.find("UNISTR('\\00E9')");
+    EXPECT_LT(nls, create);
+    EXPECT_NE(script.find("NLS_LANG=AMERICAN_AMERICA.AL32UTF8"), std::string::npos);
+    if (!replace) {
+      const size_t stop = script.find("RAISE_APPLICATION_ERROR(-20001");
+      EXPECT_LT(stop, create);
+      EXPECT_NE(script.find("AND TABLE_NAME IN (\n    'child',\n    'parent',\n    'wide');"), std::string::npos) << script;
+      EXPECT_EQ(script.find("DROP TABLE"), std::string::npos);
+    } else {
+      EXPECT_EQ(script.find("RAISE_APPLICATION_ERROR(-20001"), std::string::npos);
+      // with the keys that refer to them; only "table or view does not exist" is passed over
+      for (const char* t : {"child", "parent", "wide"})
+        EXPECT_LT(script.find("EXECUTE IMMEDIATE 'DROP TABLE \"" + std::string(t) + "\" CASCADE CONSTRAINTS PURGE'"),
+                  create)
+            << t;
+      EXPECT_NE(script.find("IF SQLCODE <> -942 THEN"), std::string::npos);
+    }
+    int rc = 0;
+    const std::string report = test::RunOracleGrammar(ScriptStatements(script), dir_.Path(), rc);
+    EXPECT_EQ(rc, 0) << report;
+  }
 }
 
 int RunCommand(std::vector<std::string> args) {

@@ -278,14 +278,24 @@ inline constexpr sb4 ORA_UNIQUE_VIOLATED = 1;            // ORA-00001
 
 // Errors after which the session is gone (killed, timed out, network or
 // instance down): the calls that follow cannot succeed on this session.
-// ORA-00028 session killed, ORA-01012 not logged on, ORA-01092 instance
-// terminated, ORA-02396 idle time exceeded, ORA-03113 end-of-file on the
-// channel, ORA-03114 not connected, ORA-03122 attempt to close the session
-// while it is in use, ORA-03135 connection lost contact, ORA-12537 TNS
+// The list of Oracle's own client driver layer ODPI-C (dpiError.c,
+// dpiError__setFromOCI, the codes that mark a connection's session dead):
+// ORA-00022 invalid session ID, ORA-00028 session killed, ORA-00031 session
+// marked for kill, ORA-00045 session terminated with no replay, ORA-00378
+// buffer pools cannot be created, ORA-00602 internal programming exception,
+// ORA-00603 session terminated by fatal error, ORA-00609 could not attach to
+// incoming connection, ORA-01012 not logged on, ORA-01041 hostdef extension
+// does not exist, ORA-01043 user side memory corruption, ORA-01089 immediate
+// shutdown in progress, ORA-01092 instance terminated, ORA-02396 idle time
+// exceeded, ORA-03113 end-of-file on the channel, ORA-03114 not connected,
+// ORA-03122 attempt to close the session while it is in use, ORA-03135
+// connection lost contact, ORA-12153 TNS not connected, ORA-12537 TNS
 // connection closed, ORA-12547 TNS lost contact, ORA-12570 TNS packet reader
-// failure, ORA-12583 TNS no reader, ORA-28511 lost RPC connection,
-// ORA-56600 an illegal OCI function call was issued.
-inline constexpr sb4 kDeadSessionCodes[] = {28,    1012,  1092,  2396,  3113,  3114,  3122,
-                                            3135,  12537, 12547, 12570, 12583, 28511, 56600};
+// failure, ORA-12583 TNS no reader, ORA-27146 post/wait initialization
+// failed, ORA-28511 lost RPC connection, ORA-56600 an illegal OCI function
+// call was issued.
+inline constexpr sb4 kDeadSessionCodes[] = {22,   28,   31,   45,    378,   602,   603,   609,   1012,
+                                            1041, 1043, 1089, 1092,  2396,  3113,  3114,  3122,  3135,
+                                            12153, 12537, 12547, 12570, 12583, 27146, 28511, 56600};
 
 }  // namespace qm::oci

@@ -30,16 +30,20 @@ std::string TOracleDBHelper::QuoteName(const std::string& name) const {
 std::string TOracleDBHelper::GetUpsertSql(const std::string& schema, const std::string& table,
                                           const std::vector<std::string>& values,
                                           const std::vector<std::string>& fieldNames,
-                                          const std::string& keyField) const {
-  if (values.size() != fieldNames.size())
+                                          const std::vector<std::string>& keyFields) const {
+  if (values.size() != fieldNames.size() || keyFields.empty())
     throw Exception("GetUpsertSql: " + std::to_string(values.size()) + " values for " +
                     std::to_string(fieldNames.size()) + " fields");
-  auto key = std::find(fieldNames.begin(), fieldNames.end(), keyField);
-  if (key == fieldNames.end()) throw Exception("GetUpsertSql: key field " + keyField + " is not a field");
-  const std::string& keyValue = values[static_cast<size_t>(key - fieldNames.begin())];
+  std::string on;
+  for (const auto& keyField : keyFields) {
+    auto key = std::find(fieldNames.begin(), fieldNames.end(), keyField);
+    if (key == fieldNames.end()) throw Exception("GetUpsertSql: key field " + keyField + " is not a field");
+    if (!on.empty()) on += " AND ";
+    on += QuoteName(keyField) + "=" + values[static_cast<size_t>(key - fieldNames.begin())];
+  }
   std::string sets, names, vals;
   for (size_t i = 0; i < fieldNames.size(); ++i) {
-    if (fieldNames[i] != keyField) {
+    if (std::find(keyFields.begin(), keyFields.end(), fieldNames[i]) == keyFields.end()) {
       if (!sets.empty()) sets += ",";
       sets += QuoteName(fieldNames[i]) + "=" + values[i];
     }
@@ -50,8 +54,10 @@ std::string TOracleDBHelper::GetUpsertSql(const std::string& schema, const std::
     names += QuoteName(fieldNames[i]);
     vals += values[i];
   }
-  return "MERGE INTO " + QualifiedName(schema, table) + " USING dual ON (" + QuoteName(keyField) + "=" +
-         keyValue + ")" + "\r\n" + "WHEN MATCHED THEN UPDATE SET " + sets + "\r\n" +
+  // A key without other fields has nothing to update: Oracle refuses an
+  // empty SET, so the statement only inserts the keys not there yet.
+  return "MERGE INTO " + QualifiedName(schema, table) + " USING dual ON (" + on + ")" + "\r\n" +
+         (sets.empty() ? std::string() : "WHEN MATCHED THEN UPDATE SET " + sets + "\r\n") +
          "WHEN NOT MATCHED THEN INSERT (" + names + ")" + "\r\n" + "VALUES (" + vals + ")";
 }
 

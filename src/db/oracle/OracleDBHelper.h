@@ -20,10 +20,12 @@ class TOracleDBHelper : public TDBHelper {
   // BLOB 2,000 bytes at a time with DBMS_LOB.
   size_t GetMaxInlineBlob() const override { return 2000; }
   std::string GetBlobChunks(const std::string& var, std::string_view bytes) const override;
-  // MERGE INTO ... USING dual ON (key=value) ... (lines joined by CR LF).
+  // MERGE INTO ... USING dual ON (key=value AND ...) ... (lines joined by
+  // CR LF); without fields beside the key, insert-only (no UPDATE SET).
+  using TDBHelper::GetUpsertSql;
   std::string GetUpsertSql(const std::string& schema, const std::string& table,
                            const std::vector<std::string>& values, const std::vector<std::string>& fieldNames,
-                           const std::string& keyField) const override;
+                           const std::vector<std::string>& keyFields) const override;
   std::string GetCurrentDateFunction() const override { return "sysdate"; }
   bool NeedsStringToDateFunction() const override { return true; }
   std::string GetStringToDateFunction(TFieldType kind) const override;

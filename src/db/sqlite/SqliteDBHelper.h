@@ -10,10 +10,14 @@ class TSqliteDBHelper : public TDBHelper {
   // "[" + name + "]"; a name holding "]" (also "[x]", a name with
   // brackets) is quoted with double quotes (inner ones doubled).
   std::string QuoteName(const std::string& name) const override;
-  // INSERT OR REPLACE: relies on the table's primary key or unique
-  // constraints; the key field is not used.
+  // INSERT ... ON CONFLICT (key columns) DO UPDATE SET the other fields
+  // (DO NOTHING when the key is all): the row of the key keeps the columns
+  // the load does not write. The key needs a primary key or unique
+  // constraint over exactly its columns, else SQLite refuses the statement.
+  using TDBHelper::GetUpsertSql;
   std::string GetUpsertSql(const std::string& schema, const std::string& table, const std::vector<std::string>& values,
-                           const std::vector<std::string>& fieldNames, const std::string& keyField) const override;
+                           const std::vector<std::string>& fieldNames,
+                           const std::vector<std::string>& keyFields) const override;
   bool NeedsStringToDateFunction() const override { return false; }
   // Also not one of SQLite's keywords.
   bool IsPlainName(const std::string& name) const override;

@@ -398,7 +398,8 @@ ub2 InternalType(const std::string& t) {
 // (killed, idle timeout, network or instance down) and every later call on
 // it fails with ORA-03114.
 bool EndsSession(int code) {
-  static const int kDead[] = {28, 1012, 1092, 2396, 3113, 3114, 3122, 3135, 12537, 12547, 12570, 12583, 28511, 56600};
+  static const int kDead[] = {22,   28,   31,   45,    378,   602,   603,   609,   1012,  1041,  1043,  1089,  1092,
+                              2396, 3113, 3114, 3122,  3135,  12153, 12537, 12547, 12570, 12583, 27146, 28511, 56600};
   for (int d : kDead)
     if (d == code) return true;
   return false;
@@ -639,14 +640,25 @@ std::unique_ptr<FQuery> CatalogAnswer(const FStmt& st) {
 // The server rules of table creation that change what the program does:
 // an identifier over the limit (ORA-00972), a table, index or constraint
 // name already used in the schema (ORA-00955 / ORA-02264), a key or an index
-// over a LOB column (ORA-02329 / ORA-02327). The tiny server remembers the
-// tables it created, with their column types, and every index and
-// constraint name.
+// over a LOB column (ORA-02329 / ORA-02327), a key or an index whose
+// columns may hold more than 6,398 bytes (ORA-01450, 8K blocks; a
+// VARCHAR2(n CHAR) counts 4 bytes a character in AL32UTF8). The tiny server
+// remembers the tables it created, with their column types, widths and NOT
+// NULL, and every index and constraint name; rows inserted with NULL (or
+// '') into a NOT NULL column fail one by one (ORA-01400), and a MERGE
+// without an update list (ORA-00927) or updating a column of its ON clause
+// (ORA-38104) is refused whole.
 
 namespace {
 
+struct FColumnRule {
+  size_t bytes = 0;
+  bool notNull = false;
+};
+
 struct FDdl {
   int identifierLimit = 30;
+  std::map<std::string, std::map<std::string, FColumnRule>> rules;  // table -> column -> width, NOT NULL
   std::set<std::string> tables;                                     // normalised names
   std::set<std::string> objects;                                    // index and constraint names
   std::map<std::string, std::map<std::string, std::string>> types;  // table -> column -> base type
@@ -709,6 +721,45 @@ bool DdlIsLob(const std::string& type) {
   return type == "CLOB" || type == "NCLOB" || type == "BLOB" || type == "LONG";
 }
 
+// The most bytes a column of a definition's tokens (name first) holds in
+// an index, and whether it is NOT NULL.
+FColumnRule DdlColumnRule(const std::vector<FToken>& item) {
+  FColumnRule r;
+  const std::string type = item.size() > 1 ? Upper(item[1].text) : std::string();
+  size_t n = 0;
+  bool chars = false;
+  if (item.size() > 3 && item[2].text == "(") {
+    n = std::strtoul(item[3].text.c_str(), nullptr, 10);
+    chars = item.size() > 4 && item[4].text == "CHAR";
+  }
+  if (type == "VARCHAR2" || type == "VARCHAR" || type == "CHAR") r.bytes = std::min<size_t>(chars ? n * 4 : n, 4000);
+  else if (type == "NVARCHAR2" || type == "NCHAR") r.bytes = std::min<size_t>(n * 2, 4000);
+  else if (type == "RAW") r.bytes = n;
+  else if (type == "DATE") r.bytes = 7;
+  else if (type == "TIMESTAMP") r.bytes = 11;
+  else r.bytes = 22;  // NUMBER and the rest
+  for (size_t k = 2; k + 1 < item.size(); ++k)
+    if (item[k].text == "NOT" && !item[k].quoted && item[k + 1].text == "NULL") r.notNull = true;
+  for (const auto& k : item)
+    if (k.text == "PRIMARY" && !k.quoted) r.notNull = true;
+  return r;
+}
+
+constexpr size_t kMaxKeyBytes = 6398;
+
+bool KeyTooLong(const std::map<std::string, FColumnRule>& rules, const std::vector<std::string>& columns,
+                int& code, std::string& message) {
+  size_t bytes = 0;
+  for (const auto& c : columns) {
+    auto it = rules.find(c);
+    if (it != rules.end()) bytes += it->second.bytes;
+  }
+  if (bytes <= kMaxKeyBytes) return false;
+  code = 1450;
+  message = "ORA-01450: maximum key length (6398) exceeded";
+  return true;
+}
+
 // True when the server refuses the statement; code and message say why.
 bool DdlRefused(const std::string& sql, int& code, std::string& message) {
   FDdl& d = Ddl();
@@ -733,6 +784,7 @@ bool DdlRefused(const std::string& sql, int& code, std::string& message) {
       return true;
     }
     std::map<std::string, std::string> columns;
+    std::map<std::string, FColumnRule> rules;
     std::vector<std::string> constraints;
     // items of the column list, split at top-level commas
     int depth = 0;
@@ -757,18 +809,26 @@ bool DdlRefused(const std::string& sql, int& code, std::string& message) {
         constraints.push_back(name);
         size_t k = 2;
         while (k < item.size() && item[k].text != "(") ++k;
-        for (const auto& c : DdlColumnList(item, k))
+        const bool primary = k > 2 && std::any_of(item.begin() + 2, item.begin() + static_cast<long>(k),
+                                                  [](const FToken& w) { return w.text == "PRIMARY" && !w.quoted; });
+        const std::vector<std::string> keyColumns = DdlColumnList(item, k);
+        for (const auto& c : keyColumns) {
           if (DdlIsLob(columns[c])) {
             code = 2329;
             message = "ORA-02329: column of datatype LOB cannot be unique or a primary key";
             return true;
           }
+          if (primary) rules[c].notNull = true;
+        }
+        if (KeyTooLong(rules, keyColumns, code, message)) return true;
       } else if (item.size() > 1) {
         columns[item[0].text] = Upper(item[1].text);
+        rules[item[0].text] = DdlColumnRule(item);
       }
     }
     d.tables.insert(table);
     d.types[table] = columns;
+    d.rules[table] = rules;
     d.objects.insert(constraints.begin(), constraints.end());
     return false;
   }
@@ -782,15 +842,81 @@ bool DdlRefused(const std::string& sql, int& code, std::string& message) {
     while (i < t.size() && t[i].text != "ON") ++i;
     std::string table = ++i < t.size() ? t[i++].text : std::string();
     if (i < t.size() && t[i].text == ".") table = t[++i].text, ++i;
-    for (const auto& c : DdlColumnList(t, i))
+    const std::vector<std::string> indexColumns = DdlColumnList(t, i);
+    for (const auto& c : indexColumns)
       if (DdlIsLob(d.types[table][c])) {
         code = 2327;
         message = "ORA-02327: cannot create index on expression with datatype LOB";
         return true;
       }
+    if (KeyTooLong(d.rules[table], indexColumns, code, message)) return true;
     d.objects.insert(name);
   }
   return false;
+}
+
+// A MERGE the server refuses whole: an empty update list, or an update of
+// a column of the ON clause.
+bool MergeRefused(const std::string& sql, int& code, std::string& message) {
+  const std::vector<FToken> t = DdlTokens(sql);
+  std::vector<std::string> on, set;
+  for (size_t i = 0; i + 1 < t.size(); ++i) {
+    if (t[i].text == "ON" && !t[i].quoted && t[i + 1].text == "(") {
+      for (size_t k = i + 2; k + 1 < t.size() && t[k].text != ")"; ++k)
+        if (t[k].word && t[k + 1].text == "=") on.push_back(t[k].text);
+    }
+    if (t[i].text == "UPDATE" && !t[i].quoted && t[i + 1].text == "SET") {
+      if (i + 2 >= t.size() || (t[i + 2].text == "WHEN" && !t[i + 2].quoted)) {
+        code = 927;
+        message = "ORA-00927: missing equal sign";
+        return true;
+      }
+      for (size_t k = i + 2; k + 1 < t.size() && !(t[k].text == "WHEN" && !t[k].quoted); ++k)
+        if (t[k].word && t[k + 1].text == "=" && (k == i + 2 || t[k - 1].text == ",")) set.push_back(t[k].text);
+    }
+  }
+  for (const auto& c : set)
+    if (std::find(on.begin(), on.end(), c) != on.end()) {
+      code = 38104;
+      message = "ORA-38104: Columns referenced in the ON Clause cannot be updated: \"" + c + "\"";
+      return true;
+    }
+  return false;
+}
+
+// For an INSERT with a column list into a table the tiny server made: the
+// bind names (upper-cased, with ':') whose column is NOT NULL, each with
+// its column.
+std::map<std::string, std::string> NotNullBinds(const std::string& sql) {
+  std::map<std::string, std::string> out;
+  const std::vector<FToken> t = DdlTokens(sql);
+  if (t.size() < 4 || t[0].text != "INSERT" || t[1].text != "INTO") return out;
+  size_t i = 2;
+  std::string table = t[i++].text;
+  if (i < t.size() && t[i].text == ".") table = t[++i].text, ++i;
+  auto rules = Ddl().rules.find(table);
+  if (rules == Ddl().rules.end()) return out;
+  const std::vector<std::string> columns = DdlColumnList(t, i);
+  while (i < t.size() && t[i].text != "(") ++i;
+  // values, split at top-level commas; the first bind of each names it
+  int depth = 0;
+  size_t column = 0;
+  bool named = false;
+  for (++i; i < t.size(); ++i) {
+    if (t[i].text == "(") ++depth;
+    if (t[i].text == ")" && depth-- == 0) break;
+    if (t[i].text == "," && depth == 0) {
+      ++column;
+      named = false;
+      continue;
+    }
+    if (!named && t[i].text == ":" && i + 1 < t.size() && column < columns.size()) {
+      named = true;
+      auto r = rules->second.find(columns[column]);
+      if (r != rules->second.end() && r->second.notNull) out[":" + t[i + 1].text] = table + "\".\"" + columns[column];
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -1382,6 +1508,14 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
       return OCI_ERROR;
     }
   }
+  if (st->stmtType == OCI_STMT_MERGE) {
+    int code = 0;
+    std::string message;
+    if (MergeRefused(st->sql, code, message)) {
+      SetError(err, code, message);
+      return OCI_ERROR;
+    }
+  }
   if (st->stmtType == OCI_STMT_SELECT) {
     st->query = nullptr;
     for (const auto& q : S().queries)
@@ -1432,7 +1566,8 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
   std::vector<std::string> applied;
   ub4 failed = 0;
   std::vector<FRule> tooLarge;
-  tooLarge.reserve(iters);
+  tooLarge.reserve(size_t(iters) * (st->binds.size() + 1));
+  const std::map<std::string, std::string> notNull = insert ? NotNullBinds(st->sql) : std::map<std::string, std::string>();
   for (ub4 r = rowoff; r < rowoff + iters; ++r) {
     const FRule* rule = FindRule(st->sql, static_cast<int>(r));
     std::string rowText;
@@ -1442,6 +1577,14 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
       ++bindNo;
       sb2 ind = b->ind ? b->ind[r] : 0;
       std::string v = ind == OCI_IND_NULL ? std::string("<null>") : BindValueText(*b, r);
+      if (!rule && !notNull.empty() && (ind == OCI_IND_NULL || v.empty())) {
+        // Oracle keeps '' as NULL
+        auto nn = notNull.find(Upper(b->name)[0] == ':' ? Upper(b->name) : ":" + Upper(b->name));
+        if (nn != notNull.end()) {
+          tooLarge.push_back({"", 1400, "ORA-01400: cannot insert NULL into (\"SCOTT\".\"" + nn->second + "\")", -1});
+          rule = &tooLarge.back();
+        }
+      }
       if (ind != OCI_IND_NULL) {
         const std::string bindName = Upper(b->name);
         ub1 form = b->form;
