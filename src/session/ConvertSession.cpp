@@ -90,7 +90,11 @@ void TConvertSession::Save(const std::string& fileName) {
 void TConvertSession::SaveContents(const std::string& fileName) {
   for (auto* m : models_) m->CheckSavable();
   if (Section.empty()) Section = "Convert";
+  // All parts write into one text, and the file is written once: a part
+  // that fails leaves the file as it was.
+  TIniFileBatch batch(fileName);
   for (auto* m : models_) m->SaveToFile(fileName, Section);
+  batch.Commit();
 }
 
 void TConvertSession::LoadContents(const std::string& fileName) {

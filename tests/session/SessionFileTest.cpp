@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/Folders.h"
+#include "platform/AppTestUtil.h"
 #include "platform/IniFile.h"
 #include "platform/RegistryStore.h"
 #include "session/ItemMapOptions.h"
@@ -118,6 +119,23 @@ TEST(SessionFile, SavingOverAFileKeepsBakOfThePreviousContents) {
   s->MiscOptions->ErrorsToAllow = 8;
   s->Save(file);  // an existing ".bak" is overwritten
   EXPECT_NE(test::ReadFileBytes(file + ".bak").find("ErrorsToAllow=7\r\n"), std::string::npos);
+}
+
+// A save that fails part way (here the last value it writes cannot be
+// stored) leaves the session file exactly as it was.
+TEST(SessionFile, AFailedSaveLeavesTheFileAsItWas) {
+  test::ScopedHome home;
+  test::TempDir dir;
+  const std::string file = dir.File("orders.uld");
+  auto s = ExampleSession();
+  s->Save(file);
+  const std::string before = test::ReadFileBytes(file);
+  dynamic_cast<TTableDestOptions&>(s->DestSetOptions->ItemOptions()).Table.DestTable = "OTHER";
+  s->MiscOptions->ErrorsToAllow = 7;
+  s->MiscOptions->LogFile = "two\nlines.log";
+  EXPECT_THROW(s->Save(file), Exception);
+  EXPECT_EQ(test::ReadFileBytes(file), before);
+  EXPECT_EQ(test::FolderEntries(dir.Path()), (std::vector<std::string>{"orders.uld", "orders.uld.bak"}));
 }
 
 // Saving over a session that holds a logon password keeps the file and its
