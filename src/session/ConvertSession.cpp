@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "platform/IniFile.h"
+#include "platform/Messages.h"
 #include "platform/RegistryStore.h"
 #include "log/Log.h"
 #include "platform/TextUtil.h"
@@ -79,8 +80,10 @@ void TConvertSession::Save(const std::string& fileName) {
       } catch (const std::exception& e) {
         GlobalLogger().Error(e.what());
       }
-    } else {
-      std::filesystem::copy_file(fileName, backup, std::filesystem::copy_options::overwrite_existing, ec);
+    } else if (!std::filesystem::copy_file(fileName, backup, std::filesystem::copy_options::overwrite_existing,
+                                           ec) &&
+               ec) {
+      GlobalLogger().Error(msg::CannotWriteFile(backup, ec.message()));
     }
   }
   AddToRecentList(fileName);
@@ -128,7 +131,8 @@ bool TConvertSession::IsChanged() const {
     fresh->LoadContents(FileName);
     return !IsSame(*fresh);
   } catch (const std::exception& e) {
-    GlobalLogger().Error(std::string("TConvertSession.IsChanged: ") + e.what());
+    // Offered for saving as changed; the line says why.
+    GlobalLogger().Error(msg::CannotCompareWithSavedSession(FileName, e.what()));
     return true;
   }
 }
