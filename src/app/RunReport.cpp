@@ -13,6 +13,7 @@
 
 #include "app/CmdLineMessages.h"
 #include "log/Exception.h"
+#include "platform/AtomicFile.h"
 #include "platform/JsonWriter.h"
 
 namespace qm {
@@ -154,38 +155,10 @@ std::string TRunReport::SummaryJson(int status, const std::string& meaning, cons
 
 void TRunReport::WriteSummary(const std::string& path, int status, const std::string& meaning) const {
   const std::string text = SummaryJson(status, meaning, UtcNow());
-  const std::filesystem::path p(path);
-  const std::filesystem::path folder = p.parent_path().empty() ? std::filesystem::path(".") : p.parent_path();
-  std::string temp = (folder / ("." + p.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) throw Exception(std::strerror(errno));
-  auto fail = [&](int err) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    throw Exception(std::strerror(err));
-  };
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (::fchmod(fd, 0666 & ~mask) != 0) fail(errno);
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(errno);
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0) fail(errno);
-  if (::close(fd) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    throw Exception(std::strerror(err));
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    throw Exception(std::strerror(err));
+  try {
+    AtomicWriteFile(path, text, 0666);
+  } catch (const EFileWriteError& e) {
+    throw Exception(e.Reason);  // the caller's message names the file
   }
 }
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "platform/AsciiText.h"
+#include "platform/AtomicFile.h"
 #include "platform/Folders.h"
 #include "platform/SysUtils.h"
 #include "log/Exception.h"
@@ -148,12 +149,13 @@ int TBadFileCreator::CreateExclusive(const std::string& wanted) {
   if (!folder.empty()) ForceFolders(folder);
   // A private file first, locked before it gets its name, so that no other
   // run ever sees it unlocked.
-  std::string temp = (p.parent_path() / ("." + p.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) throw EInOutError(ErrnoText(pipemsg::kCannotCreateFile + wanted + "\"", errno));
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
+  std::string temp;
+  int fd = -1;
+  try {
+    fd = CreateFileBeside(wanted, 0666, &temp);
+  } catch (const EFileWriteError& e) {
+    throw EInOutError(pipemsg::kCannotCreateFile + wanted + "\": " + e.Reason);
+  }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int err = errno;
     ::close(fd);

@@ -1,7 +1,5 @@
 #include "platform/IniFile.h"
 
-#include "log/Log.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/IniDocument.h"
@@ -42,20 +41,6 @@ FileStamp StampOf(const std::string& path) {
   s.size = st.st_size;
   s.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
   return s;
-}
-
-mode_t ProcessUmask() {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("Umask:", 0) == 0) {
-      const std::string v(TIniDocument::Trim(std::string_view(line).substr(6)));
-      unsigned m = 0;
-      auto r = std::from_chars(v.data(), v.data() + v.size(), m, 8);
-      if (r.ec == std::errc()) return static_cast<mode_t>(m);
-    }
-  }
-  return 022;
 }
 
 bool ParseInt64(std::string_view t, int64_t* out) {
@@ -93,7 +78,7 @@ bool ParseInt64(std::string_view t, int64_t* out) {
 
 }  // namespace
 
-struct TMyIniFile::Impl {
+struct TMyIniFile::State {
   std::string fileName;
   TIniDocument doc;
   FileStamp stamp;
@@ -101,6 +86,7 @@ struct TMyIniFile::Impl {
   std::string readError;  // why an existing file could not be read
   int updateDepth = 0;
   bool dirty = false;
+  bool inBatch = false;
 
   void Load() {
     doc.Clear();
@@ -126,6 +112,12 @@ struct TMyIniFile::Impl {
     if (!loaded || !(StampOf(fileName) == stamp)) Load();
   }
 
+  // Forgets every write not yet in the file: the next read loads it again.
+  void Drop() {
+    loaded = false;
+    dirty = false;
+  }
+
   void Flush() {
     if (!readError.empty()) throw Exception(msg::CannotOpenFile(fileName, readError));
     try {
@@ -134,8 +126,7 @@ struct TMyIniFile::Impl {
       else
         AtomicWriteFile(fileName, doc.Serialize());
     } catch (...) {
-      loaded = false;  // memory no longer matches the file: re-read next time
-      dirty = false;
+      Drop();  // memory no longer matches the file: re-read next time
       throw;
     }
     stamp = StampOf(fileName);
@@ -152,25 +143,61 @@ struct TMyIniFile::Impl {
   template <class F>
   void Change(F&& f) {
     Fresh();
-    f(doc);
-    if (updateDepth > 0)
+    if (updateDepth == 0) {
+      f(doc);
       dirty = true;
-    else
       Flush();
+      return;
+    }
+    try {
+      f(doc);
+    } catch (...) {
+      // A refused write inside an update fails the whole update.
+      Drop();
+      throw;
+    }
+    dirty = true;
   }
+};
+
+namespace {
+
+// The batches open in this thread, innermost last.
+thread_local std::vector<std::shared_ptr<TMyIniFile::State>> t_batches;
+
+std::string BatchKey(const std::string& fileName) {
+  std::error_code ec;
+  auto p = std::filesystem::absolute(fileName, ec);
+  return (ec ? std::filesystem::path(fileName) : p).lexically_normal().string();
+}
+
+}  // namespace
+
+struct TMyIniFile::Impl {
+  std::string fileName;
+  std::shared_ptr<State> state;
+  int ownDepth = 0;  // BeginUpdate calls of this object not yet ended
 };
 
 TMyIniFile::TMyIniFile(std::string fileName) : impl_(std::make_unique<Impl>()) {
   impl_->fileName = std::move(fileName);
+  if (!t_batches.empty()) {
+    const std::string key = BatchKey(impl_->fileName);
+    for (auto it = t_batches.rbegin(); it != t_batches.rend(); ++it)
+      if (BatchKey((*it)->fileName) == key) {
+        impl_->state = *it;
+        return;
+      }
+  }
+  impl_->state = std::make_shared<State>();
+  impl_->state->fileName = impl_->fileName;
 }
+
 TMyIniFile::~TMyIniFile() {
-  if (impl_->dirty) {
-    try {
-      impl_->Flush();
-    } catch (const std::exception& e) {
-      // A destructor cannot raise: the lost write is an error line.
-      GlobalLogger().Error(impl_->fileName + ": " + e.what());
-    }
+  // An update begun and never ended leaves its writes out of the file.
+  if (impl_->ownDepth > 0) {
+    impl_->state->updateDepth -= impl_->ownDepth;
+    if (impl_->state->dirty) impl_->state->Drop();
   }
 }
 
@@ -178,9 +205,9 @@ const std::string& TMyIniFile::FileName() const { return impl_->fileName; }
 
 std::string TMyIniFile::ReadString(const std::string& section, const std::string& key,
                                    const std::string& def) const {
-  impl_->Fresh();
+  impl_->state->Fresh();
   bool found = false;
-  std::string v = impl_->doc.Value(section, key, &found);
+  std::string v = impl_->state->doc.Value(section, key, &found);
   return found ? v : def;
 }
 
@@ -201,36 +228,36 @@ bool TMyIniFile::ReadBool(const std::string& section, const std::string& key, bo
 }
 
 bool TMyIniFile::SectionExists(const std::string& section) const {
-  impl_->Fresh();
-  return impl_->doc.SectionExists(section);
+  impl_->state->Fresh();
+  return impl_->state->doc.SectionExists(section);
 }
 
 bool TMyIniFile::ValueExists(const std::string& section, const std::string& key) const {
-  impl_->Fresh();
+  impl_->state->Fresh();
   bool found = false;
-  impl_->doc.Value(section, key, &found);
+  impl_->state->doc.Value(section, key, &found);
   return found;
 }
 
 std::vector<std::string> TMyIniFile::ReadSections() const {
-  impl_->Fresh();
-  return impl_->doc.Sections();
+  impl_->state->Fresh();
+  return impl_->state->doc.Sections();
 }
 
 std::vector<std::string> TMyIniFile::ReadSection(const std::string& section) const {
-  impl_->Fresh();
-  return impl_->doc.Keys(section);
+  impl_->state->Fresh();
+  return impl_->state->doc.Keys(section);
 }
 
 std::vector<std::string> TMyIniFile::ReadSectionValues(const std::string& section) const {
-  impl_->Fresh();
+  impl_->state->Fresh();
   std::vector<std::string> r;
-  for (auto& [k, v] : impl_->doc.Entries(section)) r.push_back(k + "=" + v);
+  for (auto& [k, v] : impl_->state->doc.Entries(section)) r.push_back(k + "=" + v);
   return r;
 }
 
 void TMyIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
-  impl_->Change([&](TIniDocument& d) { d.Set(section, key, value); });
+  impl_->state->Change([&](TIniDocument& d) { d.Set(section, key, value); });
 }
 
 void TMyIniFile::WriteInteger(const std::string& section, const std::string& key, int64_t value) {
@@ -242,27 +269,90 @@ void TMyIniFile::WriteBool(const std::string& section, const std::string& key, b
 }
 
 void TMyIniFile::DeleteKey(const std::string& section, const std::string& key) {
-  impl_->Change([&](TIniDocument& d) { d.DeleteKey(section, key); });
+  impl_->state->Change([&](TIniDocument& d) { d.DeleteKey(section, key); });
 }
 
 void TMyIniFile::WriteComment(const std::string& section, const std::string& text) {
-  impl_->Change([&](TIniDocument& d) { d.AddComment(section, text); });
+  impl_->state->Change([&](TIniDocument& d) { d.AddComment(section, text); });
 }
 
 void TMyIniFile::EraseSection(const std::string& section) {
-  impl_->Change([&](TIniDocument& d) { d.EraseSection(section); });
+  impl_->state->Change([&](TIniDocument& d) { d.EraseSection(section); });
 }
 
-void TMyIniFile::Reload() { impl_->Load(); }
+void TMyIniFile::Reload() { impl_->state->Load(); }
 
 void TMyIniFile::BeginUpdate() {
-  impl_->Fresh();
-  ++impl_->updateDepth;
+  impl_->state->Fresh();
+  ++impl_->state->updateDepth;
+  ++impl_->ownDepth;
 }
 
 void TMyIniFile::EndUpdate() {
-  if (impl_->updateDepth == 0) return;
-  if (--impl_->updateDepth == 0 && impl_->dirty) impl_->Flush();
+  if (impl_->ownDepth == 0) return;
+  --impl_->ownDepth;
+  State& st = *impl_->state;
+  if (--st.updateDepth == 0 && st.dirty) st.Flush();
+}
+
+struct TIniUpdate::Snapshot {
+  TIniDocument doc;
+  bool dirty = false;
+  bool loaded = false;
+};
+
+TIniUpdate::TIniUpdate(TMyIniFile& ini) : ini_(ini), before_(std::make_unique<Snapshot>()) {
+  ini_.BeginUpdate();
+  const TMyIniFile::State& st = *ini_.impl_->state;
+  before_->doc = st.doc;
+  before_->dirty = st.dirty;
+  before_->loaded = st.loaded;
+}
+
+TIniUpdate::~TIniUpdate() {
+  if (!before_) return;
+  TMyIniFile::State& st = *ini_.impl_->state;
+  --ini_.impl_->ownDepth;
+  --st.updateDepth;
+  if (!st.loaded) return;  // already dropped: the next read loads the file
+  if (st.updateDepth == 0 || !before_->loaded) {
+    st.Drop();
+  } else {
+    st.doc = std::move(before_->doc);
+    st.dirty = before_->dirty;
+  }
+}
+
+void TIniUpdate::Commit() {
+  if (!before_) return;
+  before_.reset();
+  ini_.EndUpdate();
+}
+
+TIniFileBatch::TIniFileBatch(const std::string& fileName) : ini_(fileName) {
+  TMyIniFile::State& st = *ini_.impl_->state;
+  st.Fresh();
+  ++st.updateDepth;
+  st.inBatch = true;
+  t_batches.push_back(ini_.impl_->state);
+}
+
+TIniFileBatch::~TIniFileBatch() {
+  if (done_) return;
+  TMyIniFile::State& st = *ini_.impl_->state;
+  std::erase(t_batches, ini_.impl_->state);
+  st.inBatch = false;
+  --st.updateDepth;
+  st.Drop();
+}
+
+void TIniFileBatch::Commit() {
+  if (done_) return;
+  done_ = true;
+  TMyIniFile::State& st = *ini_.impl_->state;
+  std::erase(t_batches, ini_.impl_->state);
+  st.inBatch = false;
+  if (--st.updateDepth == 0 && st.dirty) st.Flush();
 }
 
 bool IsPasswordKey(const std::string& key) {
@@ -271,63 +361,8 @@ bool IsPasswordKey(const std::string& key) {
 }
 
 bool TMyIniFile::HoldsPassword() const {
-  impl_->Fresh();
-  return impl_->HoldsPassword();
-}
-
-void AtomicWriteFile(const std::string& path, const std::string& bytes, unsigned mode, bool forceMode) {
-  std::string target = path;
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-      target = real;
-      std::free(real);
-    }
-  }
-  mode_t fileMode;
-  if (forceMode)
-    fileMode = static_cast<mode_t>(mode) & 07777;
-  else if (::stat(target.c_str(), &st) == 0)
-    fileMode = st.st_mode & 07777;
-  else
-    fileMode = static_cast<mode_t>(mode) & ~ProcessUmask() & 07777;
-
-  const auto slash = target.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string tmpl = dir + "/." + base + ".tmp-XXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  const int fd = ::mkostemp(buf.data(), O_CLOEXEC);
-  if (fd < 0) throw Exception(msg::CannotWriteFile(path, std::strerror(errno)));
-  const std::string tmp = buf.data();
-  auto fail = [&](int err) {
-    ::unlink(tmp.c_str());
-    throw Exception(msg::CannotWriteFile(path, std::strerror(err)));
-  };
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      fail(err);
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::fchmod(fd, fileMode) != 0 || ::fsync(fd) != 0) {
-    const int err = errno;
-    ::close(fd);
-    fail(err);
-  }
-  if (::close(fd) != 0) fail(errno);
-  if (::rename(tmp.c_str(), target.c_str()) != 0) fail(errno);
-  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  impl_->state->Fresh();
+  return impl_->state->HoldsPassword();
 }
 
 }  // namespace qm

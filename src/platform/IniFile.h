@@ -11,7 +11,9 @@
 //
 // Writing: every Write*/Erase*/Delete* call updates the file at once (as the
 // platform's private-profile functions do) and keeps every other section,
-// key, comment and their order. Files are written as UTF-8 with CR LF line
+// key, comment and their order; inside a TIniUpdate or a TIniFileBatch the
+// writes are gathered and the file is written once at the end, or not at
+// all when the scope is left without Commit (by an exception). Files are written as UTF-8 with CR LF line
 // ends, atomically (temporary file in the same folder + rename), so a failed
 // write never leaves a half-written file. A missing file reads as empty and
 // is created by the first write. A line break in a section, key or value, or
@@ -25,6 +27,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/AtomicFile.h"  // AtomicWriteFile, for the writers of INI text
 
 namespace qm {
 
@@ -69,22 +73,56 @@ class TMyIniFile {
   bool HoldsPassword() const;
 
   // Between BeginUpdate and the matching EndUpdate writes only change the
-  // text in memory; EndUpdate writes the file once. Calls may nest.
+  // text in memory; EndUpdate writes the file once. Calls may nest. Writes
+  // of an update that is never ended are dropped when the object ends.
+  // Prefer TIniUpdate, which also drops them when an exception leaves it.
   void BeginUpdate();
   void EndUpdate();
 
+  struct State;
+
  private:
+  friend class TIniUpdate;
+  friend class TIniFileBatch;
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 
-// Writes bytes to path atomically: a temporary file in the same folder
-// (created 0600), fsync, rename over path. Keeps the mode of an existing
-// file, or uses `mode` less the umask for a new one; with forceMode the file
-// gets exactly `mode` either way. Raises qm::Exception with the path on
-// failure; the original file is then untouched.
-void AtomicWriteFile(const std::string& path, const std::string& bytes, unsigned mode = 0644,
-                     bool forceMode = false);
+// A scoped update of one TMyIniFile: the writes made while it is open stay
+// in memory; Commit writes the file once (when no outer update or batch is
+// open). Left without Commit, the scope puts the text back as it was when
+// it opened, so nothing of a failed save reaches the file. A write refused
+// inside any update (see above) drops every write not yet in the file.
+class TIniUpdate {
+ public:
+  explicit TIniUpdate(TMyIniFile& ini);
+  ~TIniUpdate();
+  TIniUpdate(const TIniUpdate&) = delete;
+  TIniUpdate& operator=(const TIniUpdate&) = delete;
+  void Commit();
+
+ private:
+  struct Snapshot;
+  TMyIniFile& ini_;
+  std::unique_ptr<Snapshot> before_;
+};
+
+// A scoped save of a whole file by several parts: every TMyIniFile opened
+// on the same path (in this thread) while the batch is open shares its
+// text, and Commit writes the file once, atomically. Left without Commit,
+// nothing is written and the file stays as it was.
+class TIniFileBatch {
+ public:
+  explicit TIniFileBatch(const std::string& fileName);
+  ~TIniFileBatch();
+  TIniFileBatch(const TIniFileBatch&) = delete;
+  TIniFileBatch& operator=(const TIniFileBatch&) = delete;
+  void Commit();
+
+ private:
+  TMyIniFile ini_;
+  bool done_ = false;
+};
 
 // The keys whose non-empty value makes an INI file private (mode 0600).
 bool IsPasswordKey(const std::string& key);

@@ -15,6 +15,7 @@
 #include <set>
 
 #include "platform/AsciiText.h"
+#include "platform/AtomicFile.h"
 #include "platform/SysUtils.h"
 #include "db/DBDictionary.h"
 #include "db/SqlExecutor.h"
@@ -44,44 +45,39 @@ constexpr size_t kInlineBlob = 2000;   // bytes inline as HEXTORAW
 constexpr size_t kFlushAt = 1 << 20;
 constexpr size_t kLoaderDefaultRead = 1048576;  // SQL*Loader's default READSIZE
 
-// A file written through a large buffer; created as "<path>.part" and
-// renamed over path by Commit.
+// A file written through a large buffer, whole or not at all (see
+// TAtomicFile).
 class TOutFile {
  public:
-  explicit TOutFile(std::string path) : path_(std::move(path)), part_(path_ + ".part") {
-    f_ = std::fopen(part_.c_str(), "wb");
-    if (!f_) throw Exception(std::string(script_msg::kCannotWrite) + path_ + ": " + std::strerror(errno));
+  explicit TOutFile(std::string path, unsigned mode = 0666) : path_(std::move(path)) {
+    Guard([&] { file_ = std::make_unique<TAtomicFile>(path_, mode, mode != 0666); });
     buf.reserve(kFlushAt + 65536);
-  }
-  ~TOutFile() {
-    if (f_) {
-      std::fclose(f_);
-      std::remove(part_.c_str());
-    }
   }
   void MaybeFlush() {
     if (buf.size() >= kFlushAt) Flush();
   }
   void Flush() {
-    if (!buf.empty() && std::fwrite(buf.data(), 1, buf.size(), f_) != buf.size())
-      throw Exception(std::string(script_msg::kCannotWrite) + path_ + ": " + std::strerror(errno));
+    Guard([&] { file_->Write(buf); });
     buf.clear();
   }
   void Commit() {
     Flush();
-    FILE* f = f_;
-    f_ = nullptr;
-    if (std::fclose(f) != 0 || std::rename(part_.c_str(), path_.c_str()) != 0) {
-      std::remove(part_.c_str());
-      throw Exception(std::string(script_msg::kCannotWrite) + path_ + ": " + std::strerror(errno));
-    }
+    Guard([&] { file_->Commit(); });
   }
   const std::string& Path() const { return path_; }
   std::string buf;
 
  private:
-  std::string path_, part_;
-  FILE* f_ = nullptr;
+  template <class F>
+  void Guard(F&& f) {
+    try {
+      f();
+    } catch (const EFileWriteError& e) {
+      throw Exception(std::string(script_msg::kCannotWrite) + path_ + ": " + e.Reason);
+    }
+  }
+  std::string path_;
+  std::unique_ptr<TAtomicFile> file_;
 };
 
 // Header values on one comment line.
@@ -805,7 +801,7 @@ void TScriptWriter::WriteLoaderFiles(TTable& t, const std::string& dir, size_t i
 }
 
 void TScriptWriter::WriteLoadScript(const std::string& dir, const std::vector<TTable*>& order) {
-  TOutFile sh(OutputPath(dir + "load.sh"));
+  TOutFile sh(OutputPath(dir + "load.sh"), 0755);
   std::string& s = sh.buf;
   s += "#!/bin/sh\n";
   s += "# Loads the tables of " + CommentSafe(opt_.ScriptPath) + " with SQL*Loader, one after the other;\n";
@@ -830,7 +826,6 @@ void TScriptWriter::WriteLoadScript(const std::string& dir, const std::vector<TT
     s += "load '" + t->FileStem + "' direct=true\n";
   s += "echo \"all tables loaded\"\n";
   sh.Commit();
-  ::chmod(sh.Path().c_str(), 0755);
   report_.Files.push_back(sh.Path());
 }
 

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "platform/IniFile.h"
+#include "platform/Messages.h"
 #include "platform/RegistryStore.h"
 #include "log/Log.h"
 #include "platform/TextUtil.h"
@@ -79,8 +80,10 @@ void TConvertSession::Save(const std::string& fileName) {
       } catch (const std::exception& e) {
         GlobalLogger().Error(e.what());
       }
-    } else {
-      std::filesystem::copy_file(fileName, backup, std::filesystem::copy_options::overwrite_existing, ec);
+    } else if (!std::filesystem::copy_file(fileName, backup, std::filesystem::copy_options::overwrite_existing,
+                                           ec) &&
+               ec) {
+      GlobalLogger().Error(msg::CannotWriteFile(backup, ec.message()));
     }
   }
   AddToRecentList(fileName);
@@ -90,7 +93,11 @@ void TConvertSession::Save(const std::string& fileName) {
 void TConvertSession::SaveContents(const std::string& fileName) {
   for (auto* m : models_) m->CheckSavable();
   if (Section.empty()) Section = "Convert";
+  // All parts write into one text, and the file is written once: a part
+  // that fails leaves the file as it was.
+  TIniFileBatch batch(fileName);
   for (auto* m : models_) m->SaveToFile(fileName, Section);
+  batch.Commit();
 }
 
 void TConvertSession::LoadContents(const std::string& fileName) {
@@ -124,7 +131,8 @@ bool TConvertSession::IsChanged() const {
     fresh->LoadContents(FileName);
     return !IsSame(*fresh);
   } catch (const std::exception& e) {
-    GlobalLogger().Error(std::string("TConvertSession.IsChanged: ") + e.what());
+    // Offered for saving as changed; the line says why.
+    GlobalLogger().Error(msg::CannotCompareWithSavedSession(FileName, e.what()));
     return true;
   }
 }

@@ -8,6 +8,9 @@ namespace qm::msg {
 
 inline constexpr const char* kParseFieldsError = "TTableDestOptions.LoadFromFile, Parse Fields Error.";
 inline constexpr const char* kParseTableMapsError = "TTableItemMapDestColumnOptions.LoadFromFile, Parse TableMaps Error.";
+inline std::string CannotCompareWithSavedSession(const std::string& file, const std::string& reason) {
+  return "Cannot read the saved session \"" + file + "\" to see whether this one changed: " + reason;
+}
 inline std::string BadColumnPosition(const std::string& text) { return "'" + text + "' is not a valid integer value"; }
 inline std::string NoFieldsMap(const std::string& sourceTable, const std::string& targetTable) {
   return "No fields map for source table \"" + sourceTable + "\", and none of its columns is a field of target table \"" +

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -249,6 +250,97 @@ TEST(IniFileShared, BeginUpdateWritesOnceAtTheEnd) {
   EXPECT_EQ(ReadFileBytes(path), "[Load]\r\nA=1\r\nB=2\r\n");
 }
 
+// A write that fails inside an update (here a value that would break the
+// file's structure) leaves the file as it was: the writes before it in the
+// same update are dropped, not flushed by the scope or the object's end.
+TEST(IniFileShared, AnUpdateLeftByAnExceptionWritesNothing) {
+  TempDir dir;
+  const std::string path = dir.File("s.uld");
+  const std::string original = "[Load]\r\nA=old\r\nB=old\r\n";
+  struct Case {
+    const char* name;
+    void (*save)(TMyIniFile&);
+  } cases[] = {
+      {"scope",
+       [](TMyIniFile& ini) {
+         TIniUpdate update(ini);
+         ini.WriteString("Load", "A", "new");
+         ini.WriteString("Load", "B", "line\nbreak");
+         update.Commit();
+       }},
+      {"nested scopes",
+       [](TMyIniFile& ini) {
+         TIniUpdate outer(ini);
+         ini.WriteString("Load", "A", "new");
+         {
+           TIniUpdate inner(ini);
+           ini.WriteString("Load", "C", "new");
+           inner.Commit();
+         }
+         ini.WriteString("Load", "B", "line\nbreak");
+         outer.Commit();
+       }},
+      {"begin without end",
+       [](TMyIniFile& ini) {
+         ini.BeginUpdate();
+         ini.WriteString("Load", "A", "new");
+         ini.WriteString("Load", "B", "line\nbreak");
+         ini.EndUpdate();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(path, original);
+    {
+      TMyIniFile ini(path);
+      EXPECT_THROW(c.save(ini), Exception);
+      EXPECT_EQ(ini.ReadString("Load", "A", ""), "old") << "memory follows the file";
+    }
+    EXPECT_EQ(ReadFileBytes(path), original);
+  }
+  // An inner scope that is left by an exception drops its own writes only.
+  WriteFileBytes(path, original);
+  TMyIniFile ini(path);
+  {
+    TIniUpdate outer(ini);
+    ini.WriteString("Load", "A", "new");
+    try {
+      TIniUpdate inner(ini);
+      ini.WriteString("Load", "C", "dropped");
+      throw Exception("stop");
+    } catch (const Exception&) {
+    }
+    outer.Commit();
+  }
+  EXPECT_EQ(ReadFileBytes(path), "[Load]\r\nA=new\r\nB=old\r\n");
+}
+
+// Every object opened on a file while a batch on it is open shares the
+// batch's text: the file is written once, by Commit, or not at all.
+TEST(IniFileShared, ABatchWritesItsFileOnceOrNotAtAll) {
+  TempDir dir;
+  const std::string path = dir.File("s.uld");
+  const std::string original = "[Load]\r\nA=old\r\n";
+  WriteFileBytes(path, original);
+  {
+    TIniFileBatch batch(path);
+    TMyIniFile(path).WriteString("Load", "A", "new");
+    TMyIniFile(dir.Path() + "/./s.uld").WriteString("Load", "B", "new");
+    EXPECT_EQ(ReadFileBytes(path), original);
+    EXPECT_EQ(TMyIniFile(path).ReadString("Load", "B", ""), "new");
+    batch.Commit();
+  }
+  EXPECT_EQ(ReadFileBytes(path), "[Load]\r\nA=new\r\nB=new\r\n");
+  {
+    TIniFileBatch batch(path);
+    TMyIniFile(path).WriteString("Load", "A", "dropped");
+  }
+  EXPECT_EQ(ReadFileBytes(path), "[Load]\r\nA=new\r\nB=new\r\n");
+  EXPECT_EQ(TMyIniFile(path).ReadString("Load", "A", ""), "new");
+  TMyIniFile(path).WriteString("Load", "A", "after");
+  EXPECT_EQ(ReadFileBytes(path), "[Load]\r\nA=after\r\nB=new\r\n") << "no batch open: written at once";
+}
+
 TEST(AtomicWrite, FailedWriteLeavesTheOriginalFileAndNoTemporaryFile) {
   TempDir dir;
   const std::string path = dir.File("s.uld");
@@ -285,6 +377,61 @@ TEST(AtomicWrite, KeepsTheModeOfAnExistingFileAndFollowsSymlinks) {
   AtomicWriteFile(link, "via link");
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(ReadFileBytes(path), "via link");
+}
+
+// A file written in pieces appears whole at Commit; one given up (no
+// Commit) leaves the old file and no temporary file. New files get the
+// mode less the umask, which the writer never changes.
+TEST(AtomicWrite, StreamedCommitAbandonAndModes) {
+  TempDir dir;
+  const std::string path = dir.File("out.sql");
+  WriteFileBytes(path, "old");
+  {
+    TAtomicFile file(path);
+    file.Write("first ");
+    EXPECT_EQ(ReadFileBytes(path), "old");
+  }
+  EXPECT_EQ(ReadFileBytes(path), "old");
+  EXPECT_EQ(test::FolderEntries(dir.Path()), (std::vector<std::string>{"out.sql"}));
+  {
+    TAtomicFile file(path);
+    file.Write("first ");
+    file.Write("second");
+    file.Commit();
+  }
+  EXPECT_EQ(ReadFileBytes(path), "first second");
+  EXPECT_EQ(test::FolderEntries(dir.Path()), (std::vector<std::string>{"out.sql"}));
+
+  const mode_t oldMask = ::umask(027);
+  struct Case {
+    const char* name;
+    unsigned mode;
+    bool force;
+    int want;
+  } cases[] = {{"new.txt", 0644, false, 0640}, {"new.sh", 0755, false, 0750}, {"private.ini", 0600, true, 0600},
+               {"wide.txt", 0666, true, 0666}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AtomicWriteFile(dir.File(c.name), "x", c.mode, c.force);
+    EXPECT_EQ(static_cast<int>(std::filesystem::status(dir.File(c.name)).permissions()), c.want);
+    EXPECT_EQ(::umask(027), 027) << "the umask is left alone";
+  }
+  ::umask(oldMask);
+
+  // A folder that cannot take a new file: the error names the target.
+  const std::string locked = dir.File("locked");
+  std::filesystem::create_directory(locked);
+  std::filesystem::permissions(locked, std::filesystem::perms(0500));
+  if (::access(locked.c_str(), W_OK) != 0) {
+    try {
+      AtomicWriteFile(locked + "/f.txt", "x");
+      FAIL() << "written";
+    } catch (const EFileWriteError& e) {
+      EXPECT_NE(e.Message().find(locked + "/f.txt"), std::string::npos) << e.Message();
+      EXPECT_FALSE(e.Reason.empty());
+    }
+  }
+  std::filesystem::permissions(locked, std::filesystem::perms(0700));
 }
 
 // A file with a password, scrambled or not, is written 0600: when the

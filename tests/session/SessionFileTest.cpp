@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "platform/Folders.h"
+#include "log/Log.h"
+#include "platform/AppTestUtil.h"
 #include "platform/IniFile.h"
 #include "platform/RegistryStore.h"
 #include "session/ItemMapOptions.h"
@@ -118,6 +120,60 @@ TEST(SessionFile, SavingOverAFileKeepsBakOfThePreviousContents) {
   s->MiscOptions->ErrorsToAllow = 8;
   s->Save(file);  // an existing ".bak" is overwritten
   EXPECT_NE(test::ReadFileBytes(file + ".bak").find("ErrorsToAllow=7\r\n"), std::string::npos);
+}
+
+// A save that fails part way (here the last value it writes cannot be
+// stored) leaves the session file exactly as it was.
+TEST(SessionFile, AFailedSaveLeavesTheFileAsItWas) {
+  test::ScopedHome home;
+  test::TempDir dir;
+  const std::string file = dir.File("orders.uld");
+  auto s = ExampleSession();
+  s->Save(file);
+  const std::string before = test::ReadFileBytes(file);
+  dynamic_cast<TTableDestOptions&>(s->DestSetOptions->ItemOptions()).Table.DestTable = "OTHER";
+  s->MiscOptions->ErrorsToAllow = 7;
+  s->MiscOptions->LogFile = "two\nlines.log";
+  EXPECT_THROW(s->Save(file), Exception);
+  EXPECT_EQ(test::ReadFileBytes(file), before);
+  EXPECT_EQ(test::FolderEntries(dir.Path()), (std::vector<std::string>{"orders.uld", "orders.uld.bak"}));
+}
+
+// What the session cannot do around a save is an error line that says
+// what and why, in the user's words: a ".bak" copy that cannot be made (the
+// save goes on), a saved file that can no longer be read to compare.
+TEST(SessionFile, SideFailuresAreErrorLinesWithTheirReason) {
+  test::ScopedHome home;
+  test::TempDir dir;
+  TMemoryLogAppender log(llDebug, 0);
+  GlobalLogger().AddAppender(&log);
+  struct Remove {
+    TMemoryLogAppender* log;
+    ~Remove() { GlobalLogger().RemoveAppender(log); }
+  } remove{&log};
+  for (bool password : {false, true}) {
+    SCOPED_TRACE(password ? "with a password" : "without a password");
+    log.Lines.clear();
+    const std::string file = dir.File(password ? "p.uld" : "o.uld");
+    auto s = ExampleSession();
+    s->Save(file);
+    if (password) TMyIniFile(file).WriteString("SourceDB", "Password", "0A1B");
+    std::filesystem::create_directory(file + ".bak");  // no copy can take this name
+    s->MiscOptions->ErrorsToAllow = 9;
+    s->Save(file);
+    EXPECT_NE(test::ReadFileBytes(file).find("ErrorsToAllow=9\r\n"), std::string::npos) << "the save went on";
+    ASSERT_EQ(log.Lines.size(), 1u) << log.GetText();
+    EXPECT_NE(log.Lines[0].find(file + ".bak"), std::string::npos) << log.Lines[0];
+  }
+  log.Lines.clear();
+  const std::string file = dir.File("gone.uld");
+  auto s = ExampleSession();
+  s->Save(file);
+  TMyIniFile(file).WriteString("Load", "ErrorsToAllow", "-5");  // no longer readable as a session
+  EXPECT_TRUE(s->IsChanged());
+  ASSERT_EQ(log.Lines.size(), 1u) << log.GetText();
+  EXPECT_NE(log.Lines[0].find(file), std::string::npos) << log.Lines[0];
+  EXPECT_EQ(log.Lines[0].find("TConvertSession"), std::string::npos) << log.Lines[0];
 }
 
 // Saving over a session that holds a logon password keeps the file and its

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QStyleFactory>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
@@ -52,8 +51,9 @@ class DemoSide : public ::testing::Test {
   }
   // Fixed style and font, so that pictures do not change with the machine.
   static void Fix(QWidget& w) {
-    static QStyle* fusion = QStyleFactory::create("Fusion");
-    QApplication::setStyle(fusion);
+    // By name: the application owns (and frees) every style it is given, so
+    // a style kept across tests would be used after Qt deleted it.
+    QApplication::setStyle(QStringLiteral("Fusion"));
     QFont font("DejaVu Sans");
     font.setPixelSize(12);
     QApplication::setFont(font);
