@@ -29,10 +29,10 @@ void TConvertOutputer::Bind() {
   Status->OnProgress = [this](TConvertStatus&) { DoProgress(); };
 }
 
-void TConvertOutputer::LogDescriptions() {
+void TConvertOutputer::LogDescriptions(const std::function<void(const std::string&)>& write) {
   if (Status->SourceDescription.empty() || Status->DestDescription.empty()) return;
-  TOutputer::Output(Status->SourceDescription);
-  TOutputer::Output(Status->DestDescription);
+  write(Status->SourceDescription);
+  write(Status->DestDescription);
 }
 
 void TLogConvertOutputer::DoError() { Output(Status->ErrorText); }
@@ -40,7 +40,7 @@ void TLogConvertOutputer::DoError() { Output(Status->ErrorText); }
 void TLogConvertOutputer::DoMessage() { Output(Status->Message); }
 
 void TLogConvertOutputer::DoEnd() {
-  LogDescriptions();
+  LogDescriptions([this](const std::string& line) { Output(line); });
   std::string line;
   AppendInt(line, Status->Converted);
   line += " records    Elapsed: " + FormatElapsed(Status->GetElapsed());
@@ -87,8 +87,8 @@ void TProgressConvertOutputer::DoEnd() {
   line += ".    ";
   if (Status->ErrorCount > 0) line += msg::RowsCanNotConvert(Status->ErrorCount);
   Monitor.ShowStatus(line);
-  // The log file also gets the lines a command-line run writes.
-  LogDescriptions();
+  // The log file (not the page) also gets the lines a command-line run writes.
+  LogDescriptions([this](const std::string& line) { TOutputer::Output(line); });
   Output(line);
   std::string note;
   if (!Status->ErrorText.empty()) note = msg::kErrorSeeLog;

@@ -41,8 +41,8 @@ class TConvertOutputer : public TOutputer {
 
  protected:
   // The item's source and destination lines of a log file, written alike by
-  // every run (command line and window).
-  void LogDescriptions();
+  // every run (command line and window) through write.
+  void LogDescriptions(const std::function<void(const std::string&)>& write);
 };
 
 // The command-line outputer: the log file only.
