@@ -28,8 +28,9 @@ TMP=$(mktemp -d)
 XVFB_PID=""
 APP_PID=""
 cleanup() {
-  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null && wait "$APP_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+  set +e
+  [ -n "$APP_PID" ] && { kill "$APP_PID"; wait "$APP_PID"; } 2>/dev/null
+  [ -n "$XVFB_PID" ] && { kill "$XVFB_PID"; wait "$XVFB_PID"; } 2>/dev/null
   rm -rf -- "$TMP"
 }
 trap cleanup EXIT
@@ -48,7 +49,7 @@ sqlite3 -bail "$TMP/target.db" <"$ROOT/demo/target.sql"
 
 # A virtual display on a free number; its screen is mirrored into a file.
 mkdir -p "$TMP/fb"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -fbdir "$TMP/fb" -nolisten tcp 3>"$TMP/display" 2>"$TMP/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -fbdir "$TMP/fb" -nolisten tcp 3>"$TMP/display" >"$TMP/xvfb.log" 2>&1 </dev/null &
 XVFB_PID=$!
 for _ in $(seq 100); do [ -s "$TMP/display" ] && break; sleep 0.1; done
 [ -s "$TMP/display" ] || fail "Xvfb did not start: $(cat "$TMP/xvfb.log")"
@@ -57,7 +58,7 @@ export DISPLAY=:$(head -n1 "$TMP/display")
 # A private home: the run never shows or touches the user's settings.
 mkdir -p "$TMP/home"
 HOME=$TMP/home XDG_CONFIG_HOME=$TMP/home/.config XDG_DATA_HOME=$TMP/home/.local/share XDG_RUNTIME_DIR=$TMP/home \
-QT_QPA_PLATFORM=xcb ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} "$QM" >"$TMP/app.log" 2>&1 &
+QT_QPA_PLATFORM=xcb ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} "$QM" >"$TMP/app.log" 2>&1 </dev/null &
 APP_PID=$!
 
 # The first visible window whose title is exactly $1 (waits up to 20 s).
