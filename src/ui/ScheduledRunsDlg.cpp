@@ -146,6 +146,8 @@ TScheduledRunsDlg::TScheduledRunsDlg(QWidget* parent, TCrontab crontab)
   for (int c = 0; c < schedui::clmCount; ++c)
     ui_->grdRuns->setHorizontalHeaderItem(c, new QTableWidgetItem(schedui::kRunColumns[c]));
   ui_->grdRuns->horizontalHeader()->setStretchLastSection(true);
+  // Long file names keep their start and their name.
+  ui_->grdRuns->setTextElideMode(Qt::ElideMiddle);
   ui_->grdRuns->setWordWrap(false);
   ui_->grdRuns->verticalHeader()->hide();
   ui_->grdOther->verticalHeader()->hide();
