@@ -51,9 +51,11 @@ int RunWindow(TDBConvertApp& app) {
   static int argc = 1;
   TQuernmillApplication qapp(argc, argv, app);
   QApplication::setApplicationName(uimsg::kAppTitle);
-  QApplication::setApplicationDisplayName(uimsg::kAppTitle);
+  // No display name: the platform would append a dash and "Quernmill" to every
+  // title that does not end with it, repeating the name the titles carry.
   RegisterLogonForms();
   InstallDesktopHandlers();
+  QApplication::setWindowIcon(ProgramIcon());
   // The wizards' summary shows the plan of the run, as "plan" writes it.
   TConvertWizard::OnDescribePlan = &SessionPlanText;
 

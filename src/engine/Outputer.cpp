@@ -29,15 +29,18 @@ void TConvertOutputer::Bind() {
   Status->OnProgress = [this](TConvertStatus&) { DoProgress(); };
 }
 
+void TConvertOutputer::LogDescriptions(const std::function<void(const std::string&)>& write) {
+  if (Status->SourceDescription.empty() || Status->DestDescription.empty()) return;
+  write(Status->SourceDescription);
+  write(Status->DestDescription);
+}
+
 void TLogConvertOutputer::DoError() { Output(Status->ErrorText); }
 
 void TLogConvertOutputer::DoMessage() { Output(Status->Message); }
 
 void TLogConvertOutputer::DoEnd() {
-  if (!Status->SourceDescription.empty() && !Status->DestDescription.empty()) {
-    Output(Status->SourceDescription);
-    Output(Status->DestDescription);
-  }
+  LogDescriptions([this](const std::string& line) { Output(line); });
   std::string line;
   AppendInt(line, Status->Converted);
   line += " records    Elapsed: " + FormatElapsed(Status->GetElapsed());
@@ -62,6 +65,8 @@ void TProgressConvertOutputer::Output(const std::string& text) {
 
 void TProgressConvertOutputer::DoError() { Output(Status->ErrorText); }
 
+void TProgressConvertOutputer::DoMessage() { Output(Status->Message); }
+
 void TProgressConvertOutputer::DoStart() {
   Monitor.StartTick = GetTickMs();
   Monitor.SetTotal(Status->Total);
@@ -82,6 +87,8 @@ void TProgressConvertOutputer::DoEnd() {
   line += ".    ";
   if (Status->ErrorCount > 0) line += msg::RowsCanNotConvert(Status->ErrorCount);
   Monitor.ShowStatus(line);
+  // The log file (not the page) also gets the lines a command-line run writes.
+  LogDescriptions([this](const std::string& line) { TOutputer::Output(line); });
   Output(line);
   std::string note;
   if (!Status->ErrorText.empty()) note = msg::kErrorSeeLog;

@@ -38,6 +38,11 @@ class TConvertOutputer : public TOutputer {
   virtual void DoProgress() = 0;
 
   TConvertStatus* Status = nullptr;  // not owned
+
+ protected:
+  // The item's source and destination lines of a log file, written alike by
+  // every run (command line and window) through write.
+  void LogDescriptions(const std::function<void(const std::string&)>& write);
 };
 
 // The command-line outputer: the log file only.
@@ -69,7 +74,9 @@ class TProgressConvertOutputer : public TConvertOutputer {
   void Clear() override;
   void Output(const std::string& text) override;
   void DoError() override;
-  void DoMessage() override {}
+  // A message of the item (the rows a Replace deletes, the error limit):
+  // the page's lines and the log file.
+  void DoMessage() override;
   void DoStart() override;
   void DoEnd() override;
   void DoProgress() override;

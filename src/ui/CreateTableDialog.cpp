@@ -1,5 +1,7 @@
 #include "ui/CreateTableDialog.h"
 
+#include <algorithm>
+
 #include <Qsci/qscilexersql.h>
 #include <Qsci/qsciscintilla.h>
 
@@ -97,8 +99,10 @@ void TCreateTableDlg::Bind() {
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->horizontalHeader()->setStretchLastSection(true);
   }
-  const int widths[] = {150, 140, 90, 70, 80, 110};
-  for (int c = 0; c < 6; ++c) ui_->grdColumns->setColumnWidth(c, widths[c]);
+  // Each column at least as wide as its caption (none clipped).
+  const int widths[] = {130, 130, 80, 0, 0, 0};
+  for (int c = 0; c < 6; ++c)
+    ui_->grdColumns->setColumnWidth(c, std::max(widths[c], ui_->grdColumns->horizontalHeader()->sectionSizeHint(c)));
   ui_->grdIndexes->setColumnWidth(clmIndexName, 180);
   ui_->grdIndexes->setColumnWidth(clmIndexColumns, 240);
 

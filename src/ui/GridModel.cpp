@@ -246,10 +246,34 @@ bool TQueryGridModel::IsViewerColumn(int column) const {
   return IsBinaryFieldType(type) || IsLongTextFieldType(type);
 }
 
+namespace {
+
+bool IsNumberFieldType(TFieldType t) {
+  switch (t) {
+    case TFieldType::ftSmallint: case TFieldType::ftInteger: case TFieldType::ftWord:
+    case TFieldType::ftFloat: case TFieldType::ftCurrency: case TFieldType::ftBCD:
+    case TFieldType::ftAutoInc: case TFieldType::ftLargeint: case TFieldType::ftFMTBcd:
+    case TFieldType::ftLongWord: case TFieldType::ftShortint: case TFieldType::ftByte:
+    case TFieldType::ftExtended: case TFieldType::ftSingle:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 QVariant TQueryGridModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return QVariant();
   if (role == Qt::EditRole) return ToQString(CellText(index.row(), index.column()));
   if (role == Qt::BackgroundRole && PendingValue(index.row(), index.column())) return QColor(255, 250, 205);
+  if (role == Qt::TextAlignmentRole)
+    return IsNumberFieldType(FieldType(index.column())) ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                                                        : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+  // A NULL shows as a grey mark (an empty text shows nothing).
+  const bool null = (role == Qt::DisplayRole || role == Qt::ForegroundRole) && IsNull(index.row(), index.column());
+  if (null && role == Qt::DisplayRole) return QString(kNullMark);
+  if (null && role == Qt::ForegroundRole) return QColor(Qt::gray);
   if (role == Qt::DisplayRole) {
     std::string_view text = CellText(index.row(), index.column());
     QString shown = ToQString(text.substr(0, static_cast<size_t>(kMaxDisplayChars) * 4));

@@ -38,6 +38,8 @@ class TQueryGridModel : public QAbstractTableModel {
 
  public:
   static constexpr int kFetchBlock = 256;
+  // What a NULL cell shows (in grey, unlike a text of the same letters).
+  static constexpr const char* kNullMark = "(null)";
   // Longest text a cell shows in the grid (the text viewer shows all).
   static constexpr int kMaxDisplayChars = 1000;
 

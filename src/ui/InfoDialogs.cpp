@@ -1,5 +1,6 @@
 #include "ui/InfoDialogs.h"
 
+#include <Qsci/qsciglobal.h>
 #include <QClipboard>
 #include <QGuiApplication>
 
@@ -17,8 +18,14 @@ TAboutDlg::TAboutDlg(QWidget* parent) : QDialog(parent), ui_(new Ui::TAboutDlg) 
   setWindowTitle(uimsg::kAboutCaption);
   ui_->lblVersion->setText(QString("Version %1").arg(QM_VERSION_TEXT));
   ui_->lblQt->setText(QString("Qt %1").arg(qVersion()));
-  // The libraries with their licences and the program's folders.
-  ui_->memNotices->setPlainText(ToQString(AboutText()));
+  // The libraries with their licences (the window's own two among them)
+  // and the program's folders.
+  std::string text = AboutText();
+  const std::string desktop = std::string("  Qt ") + qVersion() + " (" + uimsg::kQtLicence + ")\n  QScintilla " +
+                              QSCINTILLA_VERSION_STR + " (" + uimsg::kQScintillaLicence + ")\n";
+  const size_t folders = text.find("\nFolders:");
+  text.insert(folders == std::string::npos ? text.size() : folders, desktop);
+  ui_->memNotices->setPlainText(ToQString(text));
   connect(ui_->btnOK, &QPushButton::clicked, this, &QDialog::accept);
 }
 

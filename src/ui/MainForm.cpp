@@ -1,6 +1,7 @@
 #include "ui/MainForm.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QThread>
 #include <QTimer>
@@ -9,6 +10,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
 #include <QStyle>
 #include <QTabBar>
 #include <QToolButton>
@@ -48,6 +51,40 @@
 #include "wizard/Wizards.h"
 
 namespace qm {
+
+QIcon ProgramIcon() {
+  // The program's mill stone with its outgoing arrow, drawn at a few sizes.
+  QIcon icon;
+  for (const int size : {16, 24, 32, 48, 64}) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 64.0, size / 64.0);
+    QLinearGradient stone(0, 0, 64, 64);
+    stone.setColorAt(0, QColor(0xb9, 0xb2, 0xa6));
+    stone.setColorAt(1, QColor(0x7d, 0x76, 0x6b));
+    p.setPen(QPen(QColor(0x5a, 0x54, 0x4b), 2));
+    p.setBrush(stone);
+    p.drawEllipse(QRectF(4, 4, 44, 44));
+    p.setBrush(QColor(0x5a, 0x54, 0x4b));
+    p.drawEllipse(QRectF(22, 22, 8, 8));
+    QPainterPath arrow;
+    arrow.moveTo(30, 46);
+    arrow.lineTo(50, 46);
+    arrow.lineTo(50, 38);
+    arrow.lineTo(62, 51);
+    arrow.lineTo(50, 64);
+    arrow.lineTo(50, 56);
+    arrow.lineTo(30, 56);
+    arrow.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x2f, 0x80, 0xc8));
+    p.drawPath(arrow);
+    icon.addPixmap(pixmap);
+  }
+  return icon;
+}
 
 namespace {
 const char* SessionFilter(TTaskKind kind) {
@@ -138,6 +175,9 @@ TMainForm::TMainForm(TDBObjectFactory* source, std::vector<TDBObjectFactory*> ta
       targets_(std::move(targets)),
       target_(targets_.empty() ? nullptr : targets_.front()) {
   ui_->setupUi(this);
+  // The program's own icon (a maximised child window shows it in the menu
+  // bar, and the window manager beside the title).
+  if (QApplication::windowIcon().isNull()) QApplication::setWindowIcon(ProgramIcon());
   logonForm_ = new TDBToDBLogonForm(source_, targets_, this);
   connect(logonForm_, &TDBToDBLogonForm::targetChanged, this, [this](TDBObjectFactory* t) {
     target_ = t;

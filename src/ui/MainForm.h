@@ -2,6 +2,7 @@
 // TMainForm: the main window -- toolbar and menus with every command, the
 // object trees of both sides, the child windows in a document area with a
 // tab strip, and the logon state.
+#include <QIcon>
 #include <QMainWindow>
 #include <functional>
 #include <memory>
@@ -20,6 +21,9 @@ class TMainForm;
 }
 
 namespace qm {
+
+// The program's icon, drawn (no image file needed).
+QIcon ProgramIcon();
 
 class TDBObjectFactory;
 class TDBObjectView;

@@ -19,6 +19,9 @@ inline constexpr const char* kSessionFilter =
 inline constexpr const char* kChooseSession = "Session File";
 inline constexpr const char* kChooseFolder = "Working Folder";
 inline constexpr const char* kFolderPrompt = "Folder:";
+inline constexpr const char* kOnceInThePast =
+    "A run set \"Once\" at a time already past would never run: choose a later date and time, or clear "
+    "\"Enabled\".";
 
 // The schedule kinds in the order of the kind box (TScheduleKind order).
 inline constexpr const char* kKinds[] = {"Once", "Daily", "Weekly", "Monthly", "Every N minutes",

@@ -1,5 +1,7 @@
 #include "ui/ScheduledRunsDlg.h"
 
+#include <QDateTime>
+
 #include <QDate>
 #include <QHeaderView>
 #include <QTime>
@@ -46,9 +48,18 @@ TScheduledRunEditDlg::TScheduledRunEditDlg(QWidget* parent)
       ui_->edtWorkingFolder->setText(folder);
   });
   connect(ui_->btnOK, &QPushButton::clicked, this, [this] {
-    const std::string problem = Run().Validate();
+    const TScheduledRun run = Run();
+    const std::string problem = run.Validate();
     if (!problem.empty()) {
       Dialogs().Message(this, ToQString(problem), TMessageKind::Warning);
+      return;
+    }
+    // An enabled run "once" must lie ahead (a past one is kept only disabled).
+    if (run.Enabled && run.Schedule.Kind == TScheduleKind::Once &&
+        QDateTime(ui_->dteDate->date(), QTime(run.Schedule.Hour, run.Schedule.Minute)) <=
+            QDateTime::currentDateTime()) {
+      Dialogs().Message(this, schedui::kOnceInThePast, TMessageKind::Warning);
+      ui_->dteDate->setFocus();
       return;
     }
     accept();
@@ -135,6 +146,8 @@ TScheduledRunsDlg::TScheduledRunsDlg(QWidget* parent, TCrontab crontab)
   for (int c = 0; c < schedui::clmCount; ++c)
     ui_->grdRuns->setHorizontalHeaderItem(c, new QTableWidgetItem(schedui::kRunColumns[c]));
   ui_->grdRuns->horizontalHeader()->setStretchLastSection(true);
+  // Long file names keep their start and their name.
+  ui_->grdRuns->setTextElideMode(Qt::ElideMiddle);
   ui_->grdRuns->setWordWrap(false);
   ui_->grdRuns->verticalHeader()->hide();
   ui_->grdOther->verticalHeader()->hide();

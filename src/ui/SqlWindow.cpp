@@ -666,6 +666,11 @@ QString TSqlForm::RunModal() {
   setParent(nullptr, Qt::Dialog);
   setWindowModality(Qt::ApplicationModal);
   adjustSize();
+  // Room for a result and every tool of the navigator bar (none hidden
+  // behind its overflow button), within the screen.
+  QSize size = this->size().expandedTo(QSize(kModalWidth, kModalHeight));
+  size.setWidth(std::max(size.width(), ui_->dbnvgr1->sizeHint().width() + ui_->pnlTools->sizeHint().width() + 40));
+  resize(size);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
     resize(std::min(width(), area.width()), std::min(height(), area.height()));
@@ -871,7 +876,12 @@ void TSqlForm::MoveTo(int row) {
   while (row >= model_->rowCount() && model_->canFetchMore()) model_->fetchMore();
   if (row >= model_->rowCount()) return;
   const int column = std::max(0, ui_->SqlGrid->currentIndex().column());
-  ui_->SqlGrid->setCurrentIndex(model_->index(row, column));
+  // Rows read just now are laid out first: the view lays them out later on
+  // its own, and a scroll before that stops at the end of the rows it knew.
+  ui_->SqlGrid->doItemsLayout();
+  const QModelIndex target = model_->index(row, column);
+  ui_->SqlGrid->setCurrentIndex(target);
+  ui_->SqlGrid->scrollTo(target);
 }
 
 void TSqlForm::ViewCell(int row, int column) {

@@ -188,6 +188,8 @@ class TSqlForm : public QWidget {
   QElapsedTimer runTimer_;
   QElapsedTimer pumpTimer_;
   int pumpMs_ = 30;
+  // The least size of the window in its modal mode.
+  static constexpr int kModalWidth = 900, kModalHeight = 600;
   TSelectMode selectMode_ = TSelectMode::None;
   int selectedColumn_ = -1;
   int selectedRow_ = -1;

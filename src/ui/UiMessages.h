@@ -13,6 +13,9 @@ inline constexpr const char* kTargetPageSuffix = " (Target)";
 inline constexpr const char* kSourcePage = "Source DB";
 inline constexpr const char* kTargetPage = "Target DB";
 inline constexpr const char* kAboutCaption = "About Quernmill";
+// The licences of the window libraries, as the about box names them.
+inline constexpr const char* kQtLicence = "LGPL-3.0-only";
+inline constexpr const char* kQScintillaLicence = "GPL-3.0-only";
 inline constexpr const char* kSourcePrefix = "Source ";
 inline constexpr const char* kTargetPrefix = "Target ";
 inline constexpr const char* kQueryTitleTail = " Query";

@@ -260,13 +260,35 @@ void TConvertWizard::Stop() {
 
 namespace {
 
-// The save dialog; a save made with the batch button then opens the batch
-// file creator for the saved file.
-std::string ChooseSessionFile(QWidget* parent, TConvertSession& session, bool* makeBatch) {
-  return TSessionSaveDlg::Choose(parent, session, makeBatch);
+TDBLogonOption* LogonOptionOf(TDBObjectFactory* f) {
+  return f && f->GetLogon() ? f->GetLogon()->GetLogonOption() : nullptr;
 }
 
 }  // namespace
+
+TSessionLogons TConvertWizard::Logons() const {
+  TSessionLogons logons;
+  logons.Source = LogonOptionOf(SessionSides().Source);
+  logons.Target = LogonOptionOf(SessionSides().Target);
+  return logons;
+}
+
+// The save dialog; the logons are stored after the save when asked for, and
+// a save made with the batch button then opens the batch file creator.
+std::string TConvertWizard::ChooseSessionFile(TConvertSession& session, bool* makeBatch) {
+  storeLogons_ = false;
+  return TSessionSaveDlg::Choose(this, session, makeBatch, Logons(), &storeLogons_);
+}
+
+void TConvertWizard::AfterSave() {
+  if (!storeLogons_ || session_->FileName.empty()) return;
+  storeLogons_ = false;
+  try {
+    StoreSessionLogons(session_->FileName, Logons());
+  } catch (const std::exception& e) {
+    Dialogs().Message(this, ToQString(e.what()), TMessageKind::Error);
+  }
+}
 
 void TConvertWizard::MakeBatchFile(const std::string& sessionFile) {
   if (OnMakeBatchFile) {
@@ -274,10 +296,9 @@ void TConvertWizard::MakeBatchFile(const std::string& sessionFile) {
     return;
   }
   // The batch file runs the session with the logons of the two sides.
-  auto option = [](TDBObjectFactory* f) { return f && f->GetLogon() ? f->GetLogon()->GetLogonOption() : nullptr; };
   TLogonBatchFileCreator creator;
-  creator.SourceLogonOption = option(SessionSides().Source);
-  creator.DestLogonOption = option(SessionSides().Target);
+  creator.SourceLogonOption = LogonOptionOf(SessionSides().Source);
+  creator.DestLogonOption = LogonOptionOf(SessionSides().Target);
   ShowBatchFileCreator(this, creator, sessionFile);
 }
 
@@ -291,7 +312,8 @@ bool TConvertWizard::SaveSession() {
   if (!SummaryValid()) return false;
   bool batch = false;
   const bool saved = config_->Agent().SaveSession(
-      [this, &batch](TConvertSession& s, bool*) { return ChooseSessionFile(this, s, &batch); });
+      [this, &batch](TConvertSession& s, bool*) { return ChooseSessionFile(s, &batch); });
+  if (saved) AfterSave();
   if (saved && batch) MakeBatchFile(session_->FileName);
   return saved;
 }
@@ -302,9 +324,10 @@ bool TConvertWizard::CloseWizard() {
     bool batch = false;
     const bool may = config_->Agent().SaveIfChanged(
         [this](const std::string& q) { return Dialogs().Confirm(this, ToQString(q)); },
-        [this, &batch](TConvertSession& s, bool*) { return ChooseSessionFile(this, s, &batch); },
+        [this, &batch](TConvertSession& s, bool*) { return ChooseSessionFile(s, &batch); },
         [this](const std::string& e) { Dialogs().Message(this, ToQString(e), TMessageKind::Error); });
     if (!may) return false;
+    AfterSave();
     if (batch && !session_->FileName.empty()) MakeBatchFile(session_->FileName);
   }
   closing_ = true;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "session/ConvertSession.h"
+#include "wizard/SessionSaveDialog.h"
 #include "wizard/ViewConfiguration.h"
 
 namespace Ui {
@@ -88,6 +89,11 @@ class TConvertWizard : public QDialog {
   // "Save && Make Batch File": the batch file dialog for the saved file
   // (OnMakeBatchFile instead when set).
   void MakeBatchFile(const std::string& sessionFile);
+  // The logons of the two sides.
+  TSessionLogons Logons() const;
+  std::string ChooseSessionFile(TConvertSession& session, bool* makeBatch);
+  // After a save: stores the logons when the save dialog asked for it.
+  void AfterSave();
   void RunSession();
   void SetRunning(bool running);
   void reject() override;
@@ -111,6 +117,7 @@ class TConvertWizard : public QDialog {
   bool running_ = false;
   bool lastRun_ = false;
   bool closing_ = false;
+  bool storeLogons_ = false;
 };
 
 // TableToTable and QueryToTable.

@@ -24,6 +24,9 @@ inline std::string UnknownWizardPart(const std::string& className) {
   return "Unknown wizard part: " + className;
 }
 
+// The header of the target page's list of the tables the target schema holds.
+inline constexpr const char* kTablesInTarget = "Tables already in the target";
+
 }  // namespace qm::wmsg
 
 namespace qm::wmsg {

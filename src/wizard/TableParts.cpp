@@ -457,7 +457,26 @@ void TNItemSourceSetController::InitUIForSubControllers() {
 
 void TDestSchemaController::CreateView() {
   SetView(std::make_unique<TDataConvertView>());
-  View()->Register(pkg()->cbbDestSchema, &QComboBox::activated, [this] { View()->FireChange(); });
+  View()->Register(pkg()->cbbDestSchema, &QComboBox::activated, [this] {
+    FillTableList();
+    View()->FireChange();
+  });
+}
+
+void TDestSchemaController::FillTableList() {
+  QTableWidget* g = pkg()->grdTableList;
+  if (!g) return;
+  QStringList tables;
+  if (TDBDictionary* d = TargetDictionary()) tables = ToQStringList(d->GetTables(ToStdString(pkg()->cbbDestSchema->currentText())));
+  g->clear();
+  g->setColumnCount(1);
+  g->setHorizontalHeaderLabels({wmsg::kTablesInTarget});
+  g->horizontalHeader()->setStretchLastSection(true);
+  g->verticalHeader()->setVisible(false);
+  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  g->setSelectionMode(QAbstractItemView::NoSelection);
+  g->setRowCount(static_cast<int>(tables.size()));
+  for (int r = 0; r < tables.size(); ++r) g->setItem(r, 0, new QTableWidgetItem(tables[r]));
 }
 
 void TDestSchemaController::LoadOwnOptions() {
@@ -471,6 +490,7 @@ void TDestSchemaController::LoadOwnOptions() {
     int i = FindText(pkg()->cbbDestSchema, ToQString(opts_->DestSchema));
     pkg()->cbbDestSchema->setCurrentIndex(i < 0 ? 0 : i);
   }
+  FillTableList();
 }
 
 void TDestSchemaController::SaveOwnOptions() {
@@ -520,7 +540,10 @@ void TDestTableController::Refill() {
 bool TDestTableController::ProposeTable(const std::string& name) {
   const int i = FindText(pkg()->cbbDestTable, ToQString(name));
   if (i < 0) return false;
+  const bool changed = i != pkg()->cbbDestTable->currentIndex() || pkg()->cbbUpdateKey->count() == 0;
   pkg()->cbbDestTable->setCurrentIndex(i);
+  // The proposed table's columns are the update keys to choose from.
+  if (changed) FillUpdateKeys();
   return true;
 }
 

@@ -309,6 +309,9 @@ class TDestSchemaController : public TDataConvertController {
   void CreateView() override;
   void LoadOwnOptions() override;
   void SaveOwnOptions() override;
+  // The table list (when the page has one): the tables already in the
+  // chosen target schema.
+  void FillTableList();
 
  private:
   TDestSchemaOptions* opts_;

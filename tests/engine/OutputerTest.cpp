@@ -200,6 +200,51 @@ TEST(Outputers, ProgressOutputerEndLineAndNote) {
   EXPECT_EQ(out.Monitor.MessageText, "");
 }
 
+// A window run's log file holds the lines a command-line run writes for the
+// same item (its messages, the source and destination lines), in the same
+// order; the window adds its own end line.
+TEST(Outputers, AWindowRunLogsTheLinesOfACommandLineRun) {
+  FakeClock clock;
+  test::TempDir dir;
+  auto run = [&](TConvertOutputer& out) {
+    TConvertStatus s;
+    out.SetStatus(&s);
+    out.Bind();
+    s.SourceDescription = "From Table: orders";
+    s.DestDescription = "To Table: [ORDERS]";
+    s.Total = 7;
+    s.Start();
+    s.Message = "Replace: [ORDERS] held 412 rows before it was emptied";
+    s.DoMessage();
+    s.ErrorCount = 1;
+    s.ErrorText = "Write Data Error, at:  Row 3";
+    s.DoError();
+    s.Converted = 6;
+    s.End();
+  };
+  TLogConvertOutputer commandLine(dir.File("cmd.log"));
+  run(commandLine);
+  Lines memo;
+  TProgressConvertOutputer window;
+  window.SetLogFile(dir.File("window.log"));
+  window.Setup(nullptr, &memo);
+  run(window);
+
+  const std::vector<std::string> cmd = LogLines(dir.File("cmd.log"));
+  ASSERT_EQ(cmd.size(), 5u);
+  const std::string windowEnd =
+      "6 records,    Elapsed: 00:00:00.    From Table: orders,    To Table: [ORDERS].    1 rows can not convert.";
+  std::vector<std::string> expected(cmd.begin(), cmd.end() - 1);
+  expected.push_back(windowEnd);
+  EXPECT_EQ(LogLines(dir.File("window.log")), expected);
+  EXPECT_EQ(cmd[0], "Replace: [ORDERS] held 412 rows before it was emptied");
+  EXPECT_EQ(cmd[2], "From Table: orders");
+  EXPECT_EQ(cmd[3], "To Table: [ORDERS]");
+  // The page's lines show the message too, without the log-only lines.
+  EXPECT_EQ(memo.lines, (std::vector<std::string>{"Replace: [ORDERS] held 412 rows before it was emptied",
+                                                  "Write Data Error, at:  Row 3", windowEnd}));
+}
+
 TEST(Outputers, ProgressBatchSkipsFailedItems) {
   TProgressBatchOutputer b;
   b.Setup(nullptr, "tables");

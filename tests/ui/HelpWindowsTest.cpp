@@ -12,6 +12,7 @@
 #include "ui/LogViewerDlg.h"
 #include "ui/LogonForms.h"
 #include "ui/UiFixture.h"
+#include "ui/UiMessages.h"
 #include "wizard/QtText.h"
 
 namespace qm::test {
@@ -71,6 +72,11 @@ TEST_F(HelpWindows, AboutBoxShowsTheLibraryLicencesAndTheFolders) {
     EXPECT_NE(text.find(lib.Name), std::string::npos) << lib.Name;
     EXPECT_NE(text.find(lib.Licence), std::string::npos) << lib.Licence;
   }
+  // The window's own libraries too, listed before the folders.
+  for (const std::string& lib : {std::string("Qt ") + qVersion() + " (" + uimsg::kQtLicence + ")",
+                                 std::string("QScintilla 2.") })
+    EXPECT_LT(text.find(lib), text.find("Folders:")) << lib << "\n" << text;
+  EXPECT_NE(text.find(std::string("(") + uimsg::kQScintillaLicence + ")"), std::string::npos);
   EXPECT_NE(text.find(AboutFolders().DataFolder), std::string::npos);
   EXPECT_NE(text.find(AboutFolders().DocumentsFolder), std::string::npos);
 }

@@ -462,6 +462,9 @@ TEST_F(MainWindow, ViewTableDataShowsTheRowsInAnSqlWindow) {
   ASSERT_NE(sql->GridModel(), nullptr);
   EXPECT_EQ(sql->GridModel()->rowCount(), 3);
   EXPECT_TRUE(dialogs.messages.isEmpty()) << ToStdString(dialogs.messages.join("\n"));
+  // Maximised, its window menu in the menu bar shows the program's icon
+  // (without one the style draws the toolkit's logo there).
+  EXPECT_FALSE(form.ChildWindows().front()->windowIcon().isNull());
 }
 
 // A wizard command opens the wizard of its kind on the logged-on sides.

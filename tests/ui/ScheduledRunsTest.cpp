@@ -3,6 +3,7 @@
 // disabled and deleted; the crontab's other lines are shown and never
 // changed; a crontab that refuses is a message.
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -139,6 +140,29 @@ TEST_F(ScheduledRuns, EditChangesTheRunAndAnInvalidRunIsRefusedInTheDialog) {
   Child<QPushButton>(&dlg, "btnEdit")->click();
   EXPECT_EQ(Cell(&dlg, "grdRuns", 0, schedui::clmSchedule), "minutes 15");
   EXPECT_NE(crontab.Table().find("\n*/15 * * * * "), std::string::npos) << crontab.Table();
+}
+
+// A run "once" that is enabled must lie ahead; disabled it may stay in the
+// past (a run that has been done).
+TEST_F(ScheduledRuns, AnEnabledRunOnceInThePastIsRefused) {
+  StandInCrontab crontab;
+  TScheduledRunsDlg dlg;
+  ASSERT_TRUE(dlg.Reload());
+  WhenModal([this](QWidget* w) {
+    Child<QLineEdit>(w, "edtName")->setText("Catch-up");
+    Child<QLineEdit>(w, "edtSessionFile")->setText("/data/once.uld");
+    Child<QComboBox>(w, "cbbKind")->setCurrentIndex(static_cast<int>(TScheduleKind::Once));
+    Child<QDateEdit>(w, "dteDate")->setDate(QDate::currentDate().addDays(-1));
+    Child<QWidget>(w, "chkEnabled")->setProperty("checked", true);
+    Child<QPushButton>(w, "btnOK")->click();
+    EXPECT_TRUE(w->isVisible());
+    Child<QWidget>(w, "chkEnabled")->setProperty("checked", false);
+    Child<QPushButton>(w, "btnOK")->click();
+  });
+  Child<QPushButton>(&dlg, "btnNew")->click();
+  EXPECT_EQ(dialogs.messages, QStringList{schedui::kOnceInThePast});
+  ASSERT_EQ(dlg.Table().Runs().size(), 1u);
+  EXPECT_FALSE(dlg.Table().Runs()[0].Enabled);
 }
 
 TEST_F(ScheduledRuns, ACrontabThatRefusesIsAMessage) {

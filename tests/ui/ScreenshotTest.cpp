@@ -136,7 +136,7 @@ TEST_F(Screenshot, ScheduledRuns) {
   ASSERT_TRUE(dlg.Reload());
   ASSERT_EQ(dlg.findChild<QTableWidget*>("grdRuns")->rowCount(), 3);
   EXPECT_EQ(dlg.findChild<QTableWidget*>("grdOther")->rowCount(), 1);
-  dlg.resize(900, 420);
+  dlg.resize(1080, 420);
   dlg.show();
   dlg.findChild<QTableWidget*>("grdRuns")->selectRow(0);
   Save(dlg, "ScheduledRuns");

@@ -150,7 +150,7 @@ TEST(ScreenshotSql, CreateTableDialog) {
   TCreateTableDlg dlg;
   DemoSide::Fix(dlg);
   dlg.SetModel(&model);
-  dlg.resize(720, 420);
+  dlg.resize(780, 420);
   dlg.show();
   QApplication::processEvents();
   EXPECT_EQ(dlg.findChild<QTableWidget*>("grdColumns")->rowCount(), 6);

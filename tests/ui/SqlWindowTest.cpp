@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -31,6 +33,13 @@
 
 namespace qm {
 namespace {
+
+// Whether the grid's current cell is in its visible part (the view has
+// scrolled to it).
+bool CurrentCellShown(QTableView* grid) {
+  const QRect cell = grid->visualRect(grid->currentIndex());
+  return cell.isValid() && grid->viewport()->rect().intersects(cell);
+}
 
 class SqlWindow : public ::testing::Test {
  protected:
@@ -109,6 +118,39 @@ TEST_F(SqlWindow, AQueryShowsItsRowsWithRecordNumbersAndTheRecordCount) {
   form.Run();
   ASSERT_TRUE(form.GridShown());
   EXPECT_EQ(std::string(form.GridModel()->CellText(0, 0)), "7");
+}
+
+// NULL and an empty text look different; numbers are right-aligned, texts
+// left-aligned. Editing a NULL starts from an empty text.
+TEST_F(SqlWindow, NullDiffersFromEmptyTextAndNumbersAlignRight) {
+  test::SqliteFile(path).Exec("insert into items values (4, '', 1.5, null)");
+  form.Editor()->setText("select id, name, price from items where id >= 3 order by id");
+  form.Run();
+  ASSERT_TRUE(form.GridShown());
+  TQueryGridModel& m = *form.GridModel();
+  ASSERT_EQ(m.rowCount(), 2);
+  struct Case {
+    int row, column;
+    const char* shown;
+    bool grey;
+  } cases[] = {
+      {0, 2, TQueryGridModel::kNullMark, true},  // NULL
+      {1, 1, "", false},                         // empty text
+      {1, 2, "1.5", false},
+      {0, 1, "washer", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
+    const QModelIndex i = m.index(c.row, c.column);
+    EXPECT_EQ(m.data(i).toString(), c.shown);
+    EXPECT_EQ(m.data(i, Qt::ForegroundRole).isValid(), c.grey);
+    if (c.grey) EXPECT_EQ(m.data(i, Qt::EditRole).toString(), "");
+  }
+  const auto alignment = [&](int column) {
+    return m.data(m.index(0, column), Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask;
+  };
+  EXPECT_EQ(alignment(0), Qt::AlignRight);
+  EXPECT_EQ(alignment(1), Qt::AlignLeft);
 }
 
 TEST_F(SqlWindow, OnlyTheSelectedTextRuns) {
@@ -561,6 +603,68 @@ TEST_F(SqlWindow, LastReachesTheLastRecordOfAShownResult) {
   QCoreApplication::processEvents();
   EXPECT_EQ(form.GridModel()->rowCount(), 3503);
   EXPECT_EQ(form.Grid()->currentIndex().row(), 3502);
+  // The grid shows it, also when no event ran while the rows were read.
+  EXPECT_TRUE(CurrentCellShown(form.Grid())) << form.Grid()->verticalScrollBar()->value();
+  form.findChild<QAction*>("actFirst")->trigger();
+  RunText("select n from many");
+  form.SetPumpInterval(1000000);
+  QTest::mouseClick(last, Qt::LeftButton);
+  EXPECT_EQ(form.Grid()->currentIndex().row(), 3502);
+  EXPECT_TRUE(CurrentCellShown(form.Grid())) << form.Grid()->verticalScrollBar()->value();
+}
+
+// The data window a wizard opens (modal) is large enough for its tools, and
+// Last reaches the last record also when it is chosen from the navigator
+// bar's overflow menu of a narrow window.
+TEST_F(SqlWindow, TheModalDataWindowShowsItsToolsAndLastFromTheOverflowMenuReachesTheEnd) {
+  test::SqliteFile(path).Exec(
+      "create table many(n integer);"
+      "insert into many with recursive c(n) as (select 1 union all select n + 1 from c where n < 3503) "
+      "select n from c;");
+  auto* modal = new TSqlForm;
+  modal->setAttribute(Qt::WA_DeleteOnClose, false);
+  modal->SetConnection("Sqlite", &conn);
+  modal->SetPumpInterval(30);
+  modal->SetSqlText("select n from many");
+  QAction* last = modal->findChild<QAction*>("actLast");
+  QToolBar* bar = modal->findChild<QToolBar*>("dbnvgr1");
+  bool checked = false;
+  const auto check = [&] {
+    ASSERT_TRUE(modal->GridShown());
+    ASSERT_EQ(modal->GridModel()->rowCount(), TQueryGridModel::kFetchBlock);
+    for (QAction* a : bar->actions())
+      if (!a->isSeparator()) EXPECT_TRUE(bar->widgetForAction(a)->isVisible()) << a->objectName().toStdString();
+    // Narrow: Last moves into the overflow menu.
+    modal->resize(200, modal->height());
+    QCoreApplication::processEvents();
+    auto* more = bar->findChild<QToolButton*>("qt_toolbar_ext_button");
+    ASSERT_NE(more, nullptr);
+    ASSERT_TRUE(more->isVisible());
+    ASSERT_FALSE(bar->widgetForAction(last)->isVisible());
+    QTimer::singleShot(0, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      ASSERT_NE(menu, nullptr);
+      if (!menu->actions().contains(last)) {
+        ADD_FAILURE() << "Last is not in the overflow menu";
+        menu->close();
+        return;
+      }
+      QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(last).center());
+    });
+    QTest::mouseClick(more, Qt::LeftButton);
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(modal->GridModel()->rowCount(), 3503);
+    EXPECT_EQ(modal->Grid()->currentIndex().row(), 3502);
+    EXPECT_TRUE(CurrentCellShown(modal->Grid()));
+    checked = true;
+  };
+  QTimer::singleShot(0, [&] {
+    check();
+    modal->close();
+  });
+  modal->RunModal();
+  EXPECT_TRUE(checked);
+  delete modal;
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // Saving a session made in the wizard: the save dialog, the file it writes,
 // the same file run by the command line, and the prompt on leaving.
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include "WizardFixture.h"
+#include "db/Messages.h"
 #include "session/Messages.h"
 #include "wizard/BatchFileDialog.h"
 #include "wizard/SessionSaveDialog.h"
@@ -33,12 +36,13 @@ class SaveSession : public WizardTest {
   QWidget* Page() const { return wizard->Page(wizard->CurrentPage()); }
   void Next() { wizard->Button("btnNext")->click(); }
   // Answers the next modal save dialog: the file name typed, then a button.
-  void AnswerSaveDialog(const QString& name, const char* button = "btnOK") {
-    QTimer::singleShot(0, [this, name, button] {
+  void AnswerSaveDialog(const QString& name, const char* button = "btnOK", bool storeLogons = false) {
+    QTimer::singleShot(0, [this, name, button, storeLogons] {
       auto* dialog = qobject_cast<TSessionSaveDlg*>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr);
       caption = dialog->findChild<QLabel*>("lblSession")->text();
       dialog->findChild<QLineEdit*>("edtFileName")->setText(name);
+      dialog->findChild<QCheckBox*>("chkSaveLogons")->setChecked(storeLogons);
       dialog->findChild<QPushButton*>(button)->click();
       if (dialog->isVisible()) dialog->findChild<QPushButton*>("btnCancel")->click();
     });
@@ -205,6 +209,17 @@ TEST_F(SaveSession, AWizardOpenedFromAFileStartsOnItsSummaryAndShowsItsChoices) 
   EXPECT_TRUE(dialogs.questions.isEmpty()) << dialogs.questions.join("; ").toStdString();
 }
 
+// Esc on the conversion page leaves as Close does: a changed session is
+// offered for saving first, and No closes.
+TEST_F(SaveSession, EscAfterARunAsksToSaveLikeClose) {
+  BuildAndRun();
+  wizard->show();
+  dialogs.answers = {false};
+  QTest::keyClick(wizard.get(), Qt::Key_Escape);
+  EXPECT_EQ(dialogs.questions.size(), 1);
+  EXPECT_FALSE(wizard->isVisible());
+}
+
 TEST_F(SaveSession, ASessionWhoseTableIsGoneSaysSoAndStopsOnTheSourcePage) {
   test::WriteFileBytes(dir.File("gone.uld"),
                        "[Load]\r\nConvertType=TableToTable\r\nSourceType=Table\r\nDestType=Table\r\nSourceTable=gone\r\n"
@@ -319,6 +334,52 @@ TEST_F(SaveSession, AFileThatCannotBeLoadedOpensNoWizardAndSaysSo) {
   ASSERT_EQ(dialogs.messages.size(), 1);
   EXPECT_TRUE(dialogs.messages[0].contains("many")) << dialogs.messages[0].toStdString();
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+// Saving may store the two logons: the saved file then runs from the command
+// line with no logon arguments. A password is stored only where its logon
+// says "Save Password"; one that cannot be stored is refused with the reason
+// and nothing is written.
+TEST_F(SaveSession, StoredLogonsLetTheFileRunWithoutLogonArguments) {
+  BuildAndRun();
+  for (TDBObjectFactory* f : {&source, &target})
+    f->GetLogon()->GetLogonOption()->ReadFromConnection(*f->GetConnection());
+  TDBLogonOption* logon = source.GetLogon()->GetLogonOption();
+  logon->Password = "\u043f\u0430\u0440\u043e\u043b\u044c";  // beyond U+00FF
+  logon->SavePassword = true;
+  const std::string file = dir.File("with logons.uld");
+  AnswerSaveDialog(QString::fromStdString(file), "btnOK", true);
+  wizard->Button("btnSaveSession")->click();
+  EXPECT_EQ(dialogs.messages, QStringList{dbmsg::kPasswordNotStorable});
+  EXPECT_FALSE(test::FileExists(file));
+
+  // Not to be saved: the same password is left out, the logons are stored.
+  dialogs.messages.clear();
+  logon->SavePassword = false;
+  AnswerSaveDialog(QString::fromStdString(file), "btnOK", true);
+  wizard->Button("btnSaveSession")->click();
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("; ").toStdString();
+  const std::string text = test::ReadFileBytes(file);
+  for (const char* section : {"[SourceDB]", "[TargetDB]"}) EXPECT_NE(text.find(section), std::string::npos) << text;
+  size_t emptyPasswords = 0;
+  for (size_t at = text.find("\r\nPassword=\r\n"); at != std::string::npos; at = text.find("\r\nPassword=\r\n", at + 1))
+    ++emptyPasswords;
+  EXPECT_EQ(emptyPasswords, 2u) << text;
+  EXPECT_NE(text.find("Database=" + srcPath + "\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Database=" + dstPath + "\r\n"), std::string::npos) << text;
+  EXPECT_EQ(logon->Password, "\u043f\u0430\u0440\u043e\u043b\u044c");  // kept for this logon
+
+  const auto wizardRows = TargetRows();
+  test::SqliteFile(dstPath).Exec("delete from ORDERS");
+  const test::ProcResult r = test::RunExe({"session=" + file, "logfile=" + dir.File("cli.log")}, dir.Path());
+  EXPECT_EQ(r.status, 0) << r.err << test::ReadFileBytes(dir.File("cli.log"));
+  EXPECT_EQ(TargetRows(), wizardRows);
 }
 
 }  // namespace

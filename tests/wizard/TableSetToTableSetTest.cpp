@@ -42,6 +42,11 @@ TEST_F(TableSetToTableSet, FiveStepsAndTheItemsMatchedToTheTargetTables) {
   Next();
   // The stored import type is Replace unless changed.
   EXPECT_TRUE(page()->findChild<QRadioButton*>("rbReplace")->isChecked());
+  // The page lists the tables the target already holds.
+  auto* existing = Find<QTableWidget>(page(), "grdTableList");
+  EXPECT_EQ(existing->horizontalHeaderItem(0)->text(), wmsg::kTablesInTarget);
+  ASSERT_EQ(existing->rowCount(), 1);
+  EXPECT_EQ(existing->item(0, 0)->text(), "ORDERS");
   Next();
   ASSERT_EQ(wizard->windowTitle(), "Map");
   auto* grid = Find<QTableWidget>(page(), "grdTables");

@@ -42,6 +42,11 @@ TEST_F(TableToTable, FromTheFirstPageToAFinishedRun) {
   ASSERT_EQ(wizard->windowTitle(), "Target") << dialogs.messages.join("; ").toStdString();
   // The target table of the source's name is proposed and the fields mapped by name.
   EXPECT_EQ(Find<QComboBox>(page(), "cbbDestTable")->currentText(), "ORDERS");
+  // Its columns are offered as update keys, the primary key first.
+  auto* keys = Find<QComboBox>(page(), "cbbUpdateKey");
+  ASSERT_EQ(keys->count(), 3);
+  EXPECT_EQ(keys->itemText(0), "ID");
+  EXPECT_EQ(keys->currentText(), "");
   auto* fields = Find<QTableWidget>(page(), "grdFields");
   ASSERT_EQ(fields->rowCount(), 3);
   EXPECT_EQ(qobject_cast<QComboBox*>(fields->cellWidget(2, clmFieldName))->currentText(), "CREATED");
