@@ -395,7 +395,10 @@ class TVerifier {
     }
   }
 
-  void ReadSource(TConvertItem& item) {
+  // Opens the item's source reader for read, closing it again however read
+  // ends (a failed close is an error line).
+  template <class F>
+  static void WithOpenSource(TConvertItem& item, F&& read) {
     TDataReader& reader = *item.DataReader;
     reader.Open();
     struct Closer {
@@ -409,6 +412,21 @@ class TVerifier {
       }
     } closer{reader};
     item.DoAfterDataReaderOpen();
+    read(reader);
+  }
+
+  // The bad-records file of the item's last run, "" when there is none.
+  static std::string ExistingBadFile(TConvertItem& item) {
+    const std::string& bad = item.BadFileCreator().GetFileName();
+    return !bad.empty() && std::filesystem::exists(bad) ? bad : std::string();
+  }
+
+  void ReadSource(TConvertItem& item) {
+    WithOpenSource(item, [&](TDataReader& reader) { ReadSourceRows(reader); });
+    if (std::string bad = ExistingBadFile(item); !bad.empty()) expected_.BadFiles.push_back(bad);
+  }
+
+  void ReadSourceRows(TDataReader& reader) {
     const int n = probe_.FieldCount();
     if (reader.GetFieldCount() != n)
       throw Exception("the source gives " + std::to_string(reader.GetFieldCount()) + " columns, the target takes " +
@@ -443,31 +461,17 @@ class TVerifier {
           c.AddValue(values_[static_cast<size_t>(i)]);
       }
     }
-    const std::string& bad = item.BadFileCreator().GetFileName();
-    if (!bad.empty() && std::filesystem::exists(bad)) expected_.BadFiles.push_back(bad);
   }
 
   void ReadSourceExact(TConvertItem& item) {
-    TDataReader& reader = *item.DataReader;
-    reader.Open();
-    struct Closer {
-      TDataReader& r;
-      ~Closer() {
-        try {
-          r.Close();
-        } catch (const std::exception& e) {
-          GlobalLogger().Error(e.what());
-        }
-      }
-    } closer{reader};
-    item.DoAfterDataReaderOpen();
     TRejectedRows rejected;
-    const std::string& bad = item.BadFileCreator().GetFileName();
-    if (!bad.empty() && std::filesystem::exists(bad)) {
-      rejected.Read(TBadFileCreator::ReasonsFileNameFor(bad));
-      exactBadFiles_.push_back(bad);
-    }
-    exact_->AddSource(reader, rejected);
+    WithOpenSource(item, [&](TDataReader& reader) {
+      if (std::string bad = ExistingBadFile(item); !bad.empty()) {
+        rejected.Read(TBadFileCreator::ReasonsFileNameFor(bad));
+        exactBadFiles_.push_back(bad);
+      }
+      exact_->AddSource(reader, rejected);
+    });
     if (exactRejected_.FirstReason.empty()) exactRejected_.FirstReason = rejected.FirstReason;
     exactRejected_.Rows.insert(rejected.Rows.begin(), rejected.Rows.end());
   }
