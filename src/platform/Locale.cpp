@@ -75,7 +75,7 @@ LocaleInfo ReadLocaleInfo(const std::string& localeName) {
   info.TimeAMString = Info(loc, AM_STR);
   info.TimePMString = Info(loc, PM_STR);
 
-#ifdef _NL_IDENTIFICATION_LANGUAGE
+#ifdef __GLIBC__  // _NL_IDENTIFICATION_LANGUAGE is an enum constant of glibc, not a macro
   std::string lang = Info(loc, _NL_IDENTIFICATION_LANGUAGE);
   // The C and POSIX locales identify as the "i18n" FDCC set, not a language.
   if (!lang.empty() && lang.find("ISO/IEC") == std::string::npos && lang.find("i18n") == std::string::npos)
