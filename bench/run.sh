@@ -265,26 +265,42 @@ else
 fi
 
 # ---- (8) copy into a new SQLite file against SQLite doing the same in one
-# statement, and verify of that table against two full scans.
+# statement, and verify of that table against two full scans. Wall and CPU
+# (user + system) ratios, run by run; on a shared machine only the CPU ones
+# mean anything. bind_floor: the least any row-by-row copy costs (each value
+# bound as stored, nothing between the two statements).
 #   quernmill copy sqlite_database=SRC target_sqlite=NEW tables=SRC
 #   sqlite3 NEW "attach SRC; create table SRC as ...; insert ... select" (one transaction)
 sync_setting normal
 ENGINE_SQL="attach '$WORK/src.db' as s; begin; create table SRC (ID integer, NAME text, PRICE real, QTY integer, D1 text, D2 text, NOTE text, FLAG integer); insert into SRC select * from s.SRC; commit;"
-: >"$WORK/qcopy.t"; : >"$WORK/ecopy.t"; : >"$WORK/ratio8"; : >"$WORK/verify.t"; : >"$WORK/scan.t"; : >"$WORK/ratio8v"
+# timedcpu OUT CMD...: as timed, appending "wall_seconds peak_kb cpu_seconds".
+timedcpu() { local out=$1; shift; "$TIME" -f "%e %M %U %S" -o "$WORK/time.txt" "$@" >"$WORK/last.out" 2>&1 || true; awk '{printf "%s %s %.3f\n", $1, $2, $3 + $4}' "$WORK/time.txt" >>"$out"; }
+ratio() { paste <(tail -1 "$1") <(tail -1 "$2") | awk -v c="$3" '{printf "%.6g\n", $c / $(c + 3)}'; }
+for f in qcopy ecopy floor verify scan ratio8 ratio8c ratio8f ratio8v ratio8vc; do : >"$WORK/$f.t"; done
 for _ in $(seq "$RUNS"); do
-  rm -f "$WORK/qcopy.db" "$WORK/ecopy.db" "$WORK/qcopy.ula"
-  HOME="$WORK/home" timed "$WORK/qcopy.t" "$QM" copy "sqlite_database=$WORK/src.db" "target_sqlite=$WORK/qcopy.db" \
+  rm -f "$WORK/qcopy.db" "$WORK/ecopy.db" "$WORK/floor.db" "$WORK/qcopy.ula"
+  HOME="$WORK/home" timedcpu "$WORK/qcopy.t" "$QM" copy "sqlite_database=$WORK/src.db" "target_sqlite=$WORK/qcopy.db" \
     tables=SRC "logfile=$WORK/qcopy.log" "save=$WORK/qcopy.ula"
-  timed "$WORK/ecopy.t" sqlite3 "$WORK/ecopy.db" "$ENGINE_SQL"
-  paste <(tail -1 "$WORK/qcopy.t") <(tail -1 "$WORK/ecopy.t") | awk '{printf "%.6g\n", $1/$3}' >>"$WORK/ratio8"
-  HOME="$WORK/home" timed "$WORK/verify.t" "$QM" verify "session=$WORK/qcopy.ula"
-  timed "$WORK/scan.t" sh -c "sqlite3 '$WORK/src.db' 'select * from SRC' >/dev/null; sqlite3 '$WORK/qcopy.db' 'select * from SRC' >/dev/null"
-  paste <(tail -1 "$WORK/verify.t") <(tail -1 "$WORK/scan.t") | awk '{printf "%.6g\n", $1/$3}' >>"$WORK/ratio8v"
+  timedcpu "$WORK/ecopy.t" sqlite3 "$WORK/ecopy.db" "$ENGINE_SQL"
+  timedcpu "$WORK/floor.t" "$SUITE" bindfloor "$WORK/src.db" "$WORK/floor.db"
+  ratio "$WORK/qcopy.t" "$WORK/ecopy.t" 1 >>"$WORK/ratio8.t"
+  ratio "$WORK/qcopy.t" "$WORK/ecopy.t" 3 >>"$WORK/ratio8c.t"
+  ratio "$WORK/floor.t" "$WORK/ecopy.t" 3 >>"$WORK/ratio8f.t"
+  HOME="$WORK/home" timedcpu "$WORK/verify.t" "$QM" verify "session=$WORK/qcopy.ula"
+  timedcpu "$WORK/scan.t" sh -c "sqlite3 '$WORK/src.db' 'select * from SRC' >/dev/null; sqlite3 '$WORK/qcopy.db' 'select * from SRC' >/dev/null"
+  ratio "$WORK/verify.t" "$WORK/scan.t" 1 >>"$WORK/ratio8v.t"
+  ratio "$WORK/verify.t" "$WORK/scan.t" 3 >>"$WORK/ratio8vc.t"
 done
 got=$(sqlite3 "$WORK/qcopy.db" "select count(*) from SRC" 2>/dev/null || echo 0)
 [ "$got" = "$ROWS" ] || echo "# the copy loaded $got of $ROWS rows"
 figure sqlite_copy_seconds "$(awk '{print $1}' "$WORK/qcopy.t" | median)" s "-"
+figure sqlite_copy_cpu_seconds "$(awk '{print $3}' "$WORK/qcopy.t" | median)" s "-"
 figure sqlite_in_engine_seconds "$(awk '{print $1}' "$WORK/ecopy.t" | median)" s "-"
-figure sqlite_copy_vs_in_engine "$(median <"$WORK/ratio8")" x "<=2.0"
+figure sqlite_in_engine_cpu_seconds "$(awk '{print $3}' "$WORK/ecopy.t" | median)" s "-"
+figure sqlite_bind_floor_cpu_seconds "$(awk '{print $3}' "$WORK/floor.t" | median)" s "-"
+figure sqlite_copy_vs_in_engine "$(median <"$WORK/ratio8.t")" x "<=2.0"
+figure sqlite_copy_vs_in_engine_cpu "$(median <"$WORK/ratio8c.t")" x "<=2.0"
+figure sqlite_bind_floor_vs_in_engine_cpu "$(median <"$WORK/ratio8f.t")" x "-"
 figure verify_seconds "$(awk '{print $1}' "$WORK/verify.t" | median)" s "-"
-figure verify_vs_two_scans "$(median <"$WORK/ratio8v")" x "<=2.0"
+figure verify_vs_two_scans "$(median <"$WORK/ratio8v.t")" x "<=2.0"
+figure verify_vs_two_scans_cpu "$(median <"$WORK/ratio8vc.t")" x "<=2.0"

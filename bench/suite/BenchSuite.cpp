@@ -11,6 +11,11 @@
 //                                          client, array method (limit 50)
 //   bench_suite script SOURCE FILE         SQL script output of the table
 //   bench_suite readonly SOURCE            reading the source alone
+//   bench_suite bindfloor SOURCE TARGET    the least any row-by-row copy
+//                                          between SQLite files costs: each
+//                                          value bound as stored
+//                                          (sqlite3_bind_value), write-ahead
+//                                          log, commit every 1,000 rows
 #include <sqlite3.h>
 #include <sys/resource.h>
 
@@ -182,6 +187,43 @@ int Copy(const std::string& source, const std::string& target) {
   sqlite3_close(dst);
   const double s = std::chrono::duration<double>(Clock::now() - t0).count();
   std::printf("copy_rows %ld rows -\ncopy_seconds %.3f s -\n", n, s);
+  return 0;
+}
+
+// Reads SRC and inserts into a new table SRC of TARGET with nothing between
+// the two statements: every value bound as the source stores it.
+int BindFloor(const std::string& source, const std::string& target) {
+  std::filesystem::remove(target);
+  const double c0 = CpuSeconds();
+  sqlite3 *src = nullptr, *dst = nullptr;
+  sqlite3_open_v2(source.c_str(), &src, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_open(target.c_str(), &dst);
+  Exec(dst, "pragma journal_mode = wal");
+  Exec(dst, "pragma synchronous = normal");
+  Exec(dst, kCreateSource);
+  sqlite3_stmt *sel = nullptr, *ins = nullptr;
+  sqlite3_prepare_v2(src, "select * from SRC", -1, &sel, nullptr);
+  sqlite3_prepare_v2(dst, "insert into SRC values (?, ?, ?, ?, ?, ?, ?, ?)", -1, &ins, nullptr);
+  Exec(dst, "begin");
+  long n = 0;
+  while (sqlite3_step(sel) == SQLITE_ROW) {
+    for (int i = 0; i < 8; ++i) sqlite3_bind_value(ins, i + 1, sqlite3_column_value(sel, i));
+    if (sqlite3_step(ins) != SQLITE_DONE) {
+      std::fprintf(stderr, "insert: %s\n", sqlite3_errmsg(dst));
+      return 1;
+    }
+    sqlite3_reset(ins);
+    if (++n % 1000 == 0) {
+      Exec(dst, "commit");
+      Exec(dst, "begin");
+    }
+  }
+  Exec(dst, "commit");
+  sqlite3_finalize(sel);
+  sqlite3_finalize(ins);
+  sqlite3_close(src);
+  sqlite3_close(dst);
+  std::printf("bind_floor_rows %ld rows -\nbind_floor_cpu_seconds %.3f s -\n", n, CpuSeconds() - c0);
   return 0;
 }
 
@@ -375,6 +417,7 @@ int main(int argc, char** argv) {
   if (cmd == "session" && argc == 4) return Session(arg(2), arg(3));
   if (cmd == "oracle" && (argc == 4 || argc == 5)) return Oracle(arg(2), arg(3), argc == 5 ? std::atol(argv[4]) : 50);
   if (cmd == "script" && argc == 4) return Script(arg(2), arg(3));
+  if (cmd == "bindfloor" && argc == 4) return BindFloor(arg(2), arg(3));
   if (cmd == "readonly" && argc == 3) return ReadOnly(arg(2));
   std::fprintf(stderr, "usage: see the head of bench/suite/BenchSuite.cpp\n");
   return 2;
