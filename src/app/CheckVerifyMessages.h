@@ -136,4 +136,10 @@ inline std::string SomeDiffer(int differ, int items) {
   return "verify: " + std::to_string(differ) + " of " + std::to_string(items) + " tables differ";
 }
 
+// A table's result in the run summary (summary=FILE.json, key "verify").
+inline constexpr const char* kResultMatch = "match";
+inline constexpr const char* kResultDiffer = "differ";
+inline constexpr const char* kResultOnlyRejected = "only rejected";
+inline constexpr const char* kResultFailed = "failed";
+inline constexpr const char* kResultStructureOnly = "structure only";
 }  // namespace qm::verifymsg

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/CheckCommand.h"
+#include "app/CheckVerifyMessages.h"
 #include "app/CmdLineMessages.h"
 #include "app/CmdLineSessions.h"
 #include "app/CopyMessages.h"
@@ -324,7 +325,7 @@ bool TCopyCmdLineProcessor::Process() {
     }
   }
   if (Param("verify") == "1" && !AfterLoad)
-    AfterLoad = [this](TConvertSession& loaded) { return VerifySession(loaded, *Out); };
+    AfterLoad = [this](TConvertSession& loaded) { return VerifySession(loaded, *Out, &verifyTables_); };
   return RunCopy(std::move(session));
 }
 
@@ -359,8 +360,15 @@ bool TCopyCmdLineProcessor::RunCopy(std::unique_ptr<TConvertSession> session) {
     outcome = TRunOutcome::Failed;
   }
   std::string afterLoadError;
+  std::string verifyOutcome;
+  verifyTables_.clear();
   if (outcome != TRunOutcome::Failed && AfterLoad) {
     const int verified = AfterLoad(run.Session());
+    verifyOutcome = verified == kExitSucceeded ? verifymsg::kResultMatch
+                    : verified == kExitPartly  ? verifymsg::kResultOnlyRejected
+                                               : verifymsg::kResultFailed;
+    for (const auto& table : verifyTables_)
+      if (verified == kExitFailed && table.Result == verifymsg::kResultDiffer) verifyOutcome = verifymsg::kResultDiffer;
     if (verified == kExitPartly && outcome == TRunOutcome::Partly) {
       // Every row the load wrote matches; the differences are the rows the
       // target rejected: the load's status (rows rejected) stands, and the
@@ -379,6 +387,11 @@ bool TCopyCmdLineProcessor::RunCopy(std::unique_ptr<TConvertSession> session) {
   unit.Items = run.Items;
   unit.Error = !run.AfterAllError.empty() ? run.AfterAllError : afterLoadError;
   unit.Outcome = SessionReportOutcome(outcome, unit.Items);
+  if (!verifyOutcome.empty() && Param("verify") == "1") {
+    unit.Verified = true;
+    unit.VerifyOutcome = verifyOutcome;
+    unit.VerifyTables = std::move(verifyTables_);
+  }
   AddToReport(std::move(unit));
   if (outcome == TRunOutcome::Failed) ConsoleNote(cmdmsg::SessionFailed(name));
   if (outcome == TRunOutcome::Partly) ConsoleNote(cmdmsg::SessionPartly(name, run.RejectedRows, run.BadFiles));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/CmdLineProcessor.h"
+#include "app/RunReport.h"
 
 namespace qm {
 
@@ -59,6 +60,8 @@ class TCopyCmdLineProcessor : public TDBConvertCmdLineProcessor {
   std::function<int(TConvertSession& session)> AfterLoad;
 
  private:
+  // The per-table results of the comparison after the load (verify=1).
+  std::vector<TVerifyTableResult> verifyTables_;
   bool RunCopy(std::unique_ptr<TConvertSession> session);
   bool RunPlan(TConvertSession& session, const std::string& what);
   TMode mode_;

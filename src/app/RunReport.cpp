@@ -146,6 +146,25 @@ std::string TRunReport::SummaryJson(int status, const std::string& meaning, cons
       w.EndObject();
     }
     w.EndArray();
+    w.Key("verify");
+    if (!s.Verified) {
+      w.Null();
+    } else {
+      w.BeginObject();
+      w.Key("outcome").String(s.VerifyOutcome);
+      w.Key("tables").BeginArray();
+      for (const auto& table : s.VerifyTables) {
+        w.BeginObject();
+        w.Key("table").String(table.Table);
+        w.Key("result").String(table.Result);
+        w.Key("lines").BeginArray();
+        for (const auto& line : table.Lines) w.String(line);
+        w.EndArray();
+        w.EndObject();
+      }
+      w.EndArray();
+      w.EndObject();
+    }
     w.EndObject();
   }
   w.EndArray();

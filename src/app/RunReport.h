@@ -24,6 +24,16 @@
 
 namespace qm {
 
+// What a comparison after the load (copy ... verify=1) found for one target
+// table: Result is "match", "differ", "only rejected" (every written row
+// matches; the rows missing are those the load rejected), "failed" (it
+// could not be compared) or "structure only" (the item writes no rows).
+struct TVerifyTableResult {
+  std::string Table;
+  std::string Result;
+  std::vector<std::string> Lines;  // the comparison's lines for this table
+};
+
 // One unit of work of the run: a session file or an SQL file.
 struct TSessionReport {
   std::string File;
@@ -33,6 +43,10 @@ struct TSessionReport {
   // the step after the last item); empty when nothing did.
   std::string Error;
   std::vector<TItemResult> Items;
+  // The comparison after the load, when one ran.
+  bool Verified = false;
+  std::string VerifyOutcome;  // "match", "differ", "only rejected" or "failed"
+  std::vector<TVerifyTableResult> VerifyTables;
 };
 
 class TRunReport {

@@ -302,7 +302,8 @@ class TSqliteTableCheck {
 
 class TVerifier {
  public:
-  TVerifier(TConvertSession& session, std::ostream& out) : session_(session), out_(out) {}
+  TVerifier(TConvertSession& session, std::ostream& out, std::vector<TVerifyTableResult>* results)
+      : session_(session), out_(out), results_(results) {}
 
   int Run() {
     // A target table that is missing is reported, never created.
@@ -323,13 +324,24 @@ class TVerifier {
   }
 
  private:
-  void Line(const std::string& text) { out_ << text << "\n"; }
+  void Line(const std::string& text) {
+    out_ << text << "\n";
+    if (results_) lines_.push_back(text);
+  }
+
+  // The table's comparison is over: its result and the lines since the last
+  // table's end go into the results.
+  void EndTable(const std::string& table, const char* result) {
+    if (results_) results_->push_back({table, result, std::move(lines_)});
+    lines_.clear();
+  }
 
   void Fail(const std::string& table, const std::string& reason) {
     Line(verifymsg::ItemFailed(table, reason));
     if (!counted_) ++tables_;
     ++differ_;
     partsOpen_ = false;
+    EndTable(table, verifymsg::kResultFailed);
   }
 
   void VerifyItem(int index) {
@@ -353,6 +365,7 @@ class TVerifier {
         if (lastPart) {
           Line(verifymsg::StructureOnly(table));
           ++tables_;
+          EndTable(table, verifymsg::kResultStructureOnly);
         }
         return;
       }
@@ -381,6 +394,9 @@ class TVerifier {
           exact_.reset();
           if (result != TSqliteTableCheck::kSame) ++differ_;
           if (result == TSqliteTableCheck::kOnlyRejected) ++onlyRejected_;
+          EndTable(table, result == TSqliteTableCheck::kSame           ? verifymsg::kResultMatch
+                          : result == TSqliteTableCheck::kOnlyRejected ? verifymsg::kResultOnlyRejected
+                                                                       : verifymsg::kResultDiffer);
         }
         return;
       }
@@ -549,6 +565,7 @@ class TVerifier {
       Line(verifymsg::ItemMatches(table, rows, compared));
     else
       ++differ_;
+    EndTable(table, same ? verifymsg::kResultMatch : verifymsg::kResultDiffer);
   }
 
   TConvertSession& session_;
@@ -565,6 +582,8 @@ class TVerifier {
   int tables_ = 0;
   int differ_ = 0;
   int onlyRejected_ = 0;  // tables whose only difference is rows the run rejected
+  std::vector<TVerifyTableResult>* results_ = nullptr;  // not owned; null: lines only
+  std::vector<std::string> lines_;  // the current table's lines (with results_)
   std::vector<std::string> values_;
   std::vector<char> nulls_;
 };
@@ -614,7 +633,9 @@ std::unique_ptr<TDBConvertCmdLineProcessor> NewVerifyProcessor(const TSessionObj
   return std::make_unique<TVerifyCmdLineProcessor>(sessions);
 }
 
-int VerifySession(TConvertSession& session, std::ostream& out) { return TVerifier(session, out).Run(); }
+int VerifySession(TConvertSession& session, std::ostream& out, std::vector<TVerifyTableResult>* results) {
+  return TVerifier(session, out, results).Run();
+}
 
 int RunVerifyCommand(int argc, char** argv) {
   return RunSubcommand(argc, argv, verifymsg::kUsage, verifymsg::kSessionRequired);

@@ -6,6 +6,9 @@
 // one row at a time; nothing is written anywhere.
 #include <iosfwd>
 #include <memory>
+#include <vector>
+
+#include "app/RunReport.h"
 
 namespace qm {
 
@@ -20,8 +23,9 @@ std::unique_ptr<TDBConvertCmdLineProcessor> NewVerifyProcessor(const TSessionObj
 // the session sides, as for a run). Writes one line per item (and per
 // column that differs) and a final line to out; returns 0 when every item
 // matches, 3 when the only differences are source rows the run rejected
-// (listed in its reasons files), 1 otherwise.
-int VerifySession(TConvertSession& session, std::ostream& out);
+// (listed in its reasons files), 1 otherwise. With results, also one entry
+// per target table, in the order compared.
+int VerifySession(TConvertSession& session, std::ostream& out, std::vector<TVerifyTableResult>* results = nullptr);
 
 // argv[0] is "verify". Logs on as a command-line run does (logon arguments,
 // else the session file's sections; a missing target file is not created),

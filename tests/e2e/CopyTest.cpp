@@ -16,6 +16,7 @@
 #include "app/CopyMessages.h"
 #include "e2e/RunExe.h"
 #include "script/Messages.h"
+#include "support/MiniJson.h"
 #include "support/SqliteFile.h"
 #include "support/TestSupport.h"
 
@@ -433,6 +434,50 @@ TEST_F(Copy, VerifyAfterTheCopyComparesEveryTable) {
   const ProcResult both = CopyTo(dir.Path() + "/other.db", {"verify=1", "plan=1"});
   EXPECT_EQ(both.status, 1);
   EXPECT_TRUE(Has(both.err, copy_msg::NotWithPlan("verify"))) << both.err;
+}
+
+// The comparison's result reaches the summary file: per table, its result
+// and lines; the rows a load rejected make "only rejected" (status 3 stays).
+TEST_F(Copy, VerifyResultsReachTheSummary) {
+  struct Case {
+    const char* name;
+    const char* targetSql;  // the target made before the copy ("" none)
+    int status;
+    const char* outcome;
+    const char* auditResult;
+  };
+  const Case cases[] = {
+      {"new target", "", 0, "match", "match"},
+      {"a row refused", "create table audit_log (at text, what text check (what <> 'changed'));", 3, "only rejected",
+       "only rejected"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string into = dir.Path() + "/verified" + std::to_string(++n) + ".db";
+    if (*c.targetSql) Db(into).Exec(c.targetSql);
+    const std::string summary = dir.Path() + "/verified" + std::to_string(n) + ".json";
+    const ProcResult r = CopyTo(into, {"verify=1", "summary=" + summary, "load=append"});
+    ASSERT_EQ(r.status, c.status) << r.err;
+    const test::Json json = test::JsonReader::Parse(ReadFileBytes(summary));
+    const test::Json& verify = json["sessions"][size_t{0}]["verify"];
+    ASSERT_FALSE(verify.IsNull()) << ReadFileBytes(summary);
+    EXPECT_EQ(verify["outcome"].Str(), c.outcome);
+    std::map<std::string, std::string> results;
+    for (size_t i = 0; i < verify["tables"].items.size(); ++i) {
+      const test::Json& t = verify["tables"][i];
+      results[t["table"].Str()] = t["result"].Str();
+      EXPECT_GT(t["lines"].items.size(), 0u) << t["table"].Str();
+    }
+    ASSERT_EQ(results.size(), kAllTables.size()) << ReadFileBytes(summary);
+    EXPECT_EQ(results["audit_log"], c.auditResult) << ReadFileBytes(summary);
+    EXPECT_EQ(results["items"], "match") << ReadFileBytes(summary);
+  }
+
+  // Without verify=1 the key is null.
+  const std::string plain = dir.Path() + "/plain.json";
+  ASSERT_EQ(CopyTo(dir.Path() + "/plain.db", {"summary=" + plain}).status, 0);
+  EXPECT_TRUE(test::JsonReader::Parse(ReadFileBytes(plain))["sessions"][size_t{0}]["verify"].IsNull());
 }
 
 }  // namespace
