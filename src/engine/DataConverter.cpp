@@ -357,6 +357,7 @@ void TGridDataConverter::ConvertOneRecord() {
     throw;
   } catch (const std::exception& e) {
     WriteReason(e);
+    ExplainNullRefusal(reason_, nullptr);
     WriteFailure(e.what());
   }
 }
@@ -369,6 +370,26 @@ void TGridDataConverter::WriteReason(const std::exception& e, std::string& reaso
 }
 
 void TGridDataConverter::WriteReason(const std::exception& e) { WriteReason(e, reason_); }
+
+void TGridDataConverter::ExplainNullRefusal(std::string& reason, const std::vector<char>* emptyText) {
+  if (reason.find(msg::kOracleNullRefusal) == std::string::npos || !DataWriter) return;
+  // ORA-01400: cannot insert NULL into ("OWNER"."TABLE"."COLUMN")
+  const size_t close = reason.rfind("\")");
+  const size_t open = close == std::string::npos ? std::string::npos : reason.rfind(".\"", close);
+  if (open == std::string::npos) return;
+  const std::string column = reason.substr(open + 2, close - open - 2);
+  const std::vector<std::string>& names = DataWriter->GetFieldNames();
+  size_t k = names.size();
+  for (size_t i = 0; i < names.size() && k == names.size(); ++i)
+    if (names[i] == column) k = i;
+  for (size_t i = 0; i < names.size() && k == names.size(); ++i)
+    if (SameText(names[i], column)) k = i;
+  if (k >= names.size() || static_cast<int>(k) >= ColumnCount) return;
+  const int c = static_cast<int>(k);
+  const bool empty = emptyText ? k < emptyText->size() && (*emptyText)[k] != 0
+                               : DataReader->GetStoredKind(c) == TStoredKind::Text && DataReader->GetValue(c).empty();
+  if (empty) reason += msg::EmptyTextIsNull(names[k]);
+}
 
 void TGridDataConverter::WriteFailure(const std::string& message) {
   if (Status.ErrorCount < 20)
@@ -527,6 +548,7 @@ void TGridDataConverter::ReadRecord(TPendingRecord& rec) {
   rec.Values.clear();
   rec.ValueEnds.clear();
   rec.Binary.clear();
+  rec.EmptyText.clear();
   rec.Log.clear();
   rec.DebugLine.clear();
   rec.Text.clear();
@@ -534,10 +556,12 @@ void TGridDataConverter::ReadRecord(TPendingRecord& rec) {
   rec.Reason.clear();
   TMoveFailure failure;
   for (int i = 0; i < ColumnCount; ++i) {
-    char binary = 0;
+    char binary = 0, empty = 0;
     try {
-      rec.Values.append(DataReader->GetValue(i));
+      const std::string_view value = DataReader->GetValue(i);
+      rec.Values.append(value);
       binary = DataReader->IsBinaryValue(i) ? 1 : 0;
+      empty = value.empty() && DataReader->GetStoredKind(i) == TStoredKind::Text ? 1 : 0;
     } catch (const std::exception& e) {
       // A value that cannot be read fails the record as a read error.
       if (failure.Column < 0) {
@@ -547,6 +571,7 @@ void TGridDataConverter::ReadRecord(TPendingRecord& rec) {
     }
     rec.ValueEnds.push_back(rec.Values.size());
     rec.Binary.push_back(binary);
+    rec.EmptyText.push_back(empty);
   }
   const bool failed = failure.Column >= 0 || !MoveValues(failure);
   if (failed) {
@@ -570,6 +595,7 @@ void TGridDataConverter::ReadRecord(TPendingRecord& rec) {
       rec.Kind = TPendingRecord::WriteFailed;
       rec.Message = e.what();
       WriteReason(e, rec.Reason);
+      ExplainNullRefusal(rec.Reason, &rec.EmptyText);
     }
   }
   if (rec.Kind != TPendingRecord::Written) ++pendingImmediate_;
@@ -644,6 +670,7 @@ void TGridDataConverter::Report(TPendingRecord& rec, const TWriteResult* result)
             reason_.assign(pipemsg::LastLine(result->Message));
           else
             reason_.assign(result->Plain);
+          ExplainNullRefusal(reason_, &rec.EmptyText);
           if (result->Busy) throw EWriterBusy(result->Message);
           if (result->Aborted) {
             // As an immediate run: reported, then the item stops.

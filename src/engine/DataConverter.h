@@ -152,6 +152,7 @@ class TGridDataConverter : public TIterativeConverter {
     std::string Values;               // the reader's values, back to back
     std::vector<size_t> ValueEnds;    // end of value i in Values
     std::vector<char> Binary;         // value i is the raw bytes of a binary value
+    std::vector<char> EmptyText;      // value i is an empty text (not NULL)
     std::string DebugLine, Text, Message, Reason;
     std::vector<std::string> Log;     // debug lines of the writer for it
   };
@@ -169,6 +170,10 @@ class TGridDataConverter : public TIterativeConverter {
   // reason_ := the plain reason of a row the writer refused.
   void WriteReason(const std::exception& e);
   static void WriteReason(const std::exception& e, std::string& reason);
+  // A reason that is Oracle's refusal of NULL for a column whose value was an
+  // empty text (emptyText: the record's flags; null: the reader's current
+  // row) says so.
+  void ExplainNullRefusal(std::string& reason, const std::vector<char>* emptyText);
   std::string reason_;           // the plain reason of the row being rejected
   std::string firstRejection_;
   // The row description and values of the record being reported (the

@@ -100,4 +100,10 @@ inline constexpr const char* kErrorSeeLog = "Error, please see log.    ";
 inline std::string RowsCanNotConvert(int64_t n) { return std::to_string(n) + " rows can not convert."; }
 inline std::string TotalRecordsNote(int64_t n) { return "Total Records: " + std::to_string(n); }
 
+// Added to a row's reason when Oracle refused NULL for a column whose value
+// was an empty text.
+inline constexpr const char* kOracleNullRefusal = "ORA-01400";
+inline std::string EmptyTextIsNull(const std::string& column) {
+  return " (the value of " + column + " is an empty text, which Oracle stores as NULL)";
+}
 }  // namespace qm::msg

@@ -19,6 +19,7 @@
 #include "engine/Outputer.h"
 #include "engine/SessionExecutor.h"
 #include "pipeline/DataReader.h"
+#include "engine/Messages.h"
 #include "pipeline/Messages.h"
 #include "pipeline/UniDBWriter.h"
 #include "support/TestSupport.h"
@@ -127,7 +128,7 @@ Table SourceRows(int n) {
   for (int r = 1; r <= n; ++r) {
     std::string id = std::to_string(r);
     if (r % 97 == 0) id = std::to_string(r - 1);  // duplicate key
-    std::string name = r % 131 == 0 ? "(null)" : "name " + std::to_string(r);
+    std::string name = r % 131 == 0 ? "(null)" : r % 139 == 0 ? "" : "name " + std::to_string(r);
     // The number format is detected at the first value (row 100), while
     // earlier rows still wait for their outcome.
     std::string amount = r < 100 ? "" : r % 151 == 0 ? "12x" : std::to_string(r * 7 % 1000);
@@ -327,6 +328,8 @@ TEST_F(ArrayEquivalence, OracleTargetsCountsCommitPointsLogsAndBadFilesMatchOneB
     fake.SetQuiet(true);
     fake.SetUniqueBind("#1");
     fake.AddValueError("#2=<null>", 1400, "ORA-01400: cannot insert NULL into (\"QM\".\"T\".\"NAME\")");
+    // An empty text is NULL to Oracle.
+    fake.AddValueError("#2=", 1400, "ORA-01400: cannot insert NULL into (\"QM\".\"T\".\"NAME\")");
     fake.AddValueError("2024-13-45", 1843, "ORA-01843: not a valid month");
     if (loseConnection) fake.AddValueError("2222", 3113, "ORA-03113: end-of-file on communication channel");
     if (refuse) fake.RefuseArrays(3137, "ORA-03137: malformed TTC packet from client rejected");
@@ -356,6 +359,15 @@ TEST_F(ArrayEquivalence, OracleTargetsCountsCommitPointsLogsAndBadFilesMatchOneB
       };
       EXPECT_TRUE(has(pipemsg::kAllDateLog));
       EXPECT_TRUE(has(pipemsg::kParseNumberLog));
+      // The rows refused for an empty name say why; those with NULL do not.
+      EXPECT_NE(one.reasons.find("row 139: ORA-01400: cannot insert NULL into (\"QM\".\"T\".\"NAME\")" +
+                                 msg::EmptyTextIsNull("NAME")),
+                std::string::npos)
+          << one.reasons;
+      EXPECT_EQ(one.reasons.find("row 131: ORA-01400: cannot insert NULL into (\"QM\".\"T\".\"NAME\")" +
+                                 msg::EmptyTextIsNull("NAME")),
+                std::string::npos)
+          << one.reasons;
     }
     if (name == "limit 3" || name == "limit 50" || name == "stop in the middle" || name == "row window and limit 3")
       EXPECT_GE(array.undone, 1);
