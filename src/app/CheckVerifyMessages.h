@@ -56,9 +56,12 @@ inline constexpr const char* kUsage =
     "column's own affinity), REAL values bit for bit, texts and blobs byte for\n"
     "byte, dates by the format the session chose; rows the run rejected (its\n"
     "reasons file) are named, not compared. An Oracle target is compared per\n"
-    "column by an order-independent checksum of the values as the load\n"
-    "converts them. Names each table and column that differs, with the first\n"
-    "rows. Nothing is written. Exit status 0 when all match, 1 otherwise.\n";
+    "column by an order-independent checksum of every value read as the\n"
+    "column's type holds it (numbers after the column's scale, dates and\n"
+    "timestamps as ISO texts, texts and LOBs by their bytes) against the\n"
+    "source values put in the same form. Names each table and column that\n"
+    "differs (on SQLite with the first rows). Nothing is written. Exit status\n"
+    "0 when all match, 1 otherwise.\n";
 inline constexpr const char* kSessionRequired = "verify needs session=FILE";
 inline std::string UnknownArgument(const std::string& a) { return "unknown argument: " + a; }
 // "CUSTOMERS: 6 rows, 6 columns match"
@@ -117,6 +120,18 @@ inline std::string ColumnsNotCompared(const std::string& table) {
 }
 inline std::string DateColumnNotCompared(const std::string& table, const std::string& column) {
   return table + "." + column + ": not compared (its dates are read by the target with the field's format)";
+}
+// Source values a column's type gives no form to compare in (a text that is
+// no plain number in a NUMBER column, a date text in no form the session
+// chose); "SHOP.JOINED: 2 values not compared (a DATE column; first: TEXT 'soon')".
+inline std::string ValuesNotCompared(const std::string& table, const std::string& column, int64_t values,
+                                     const std::string& type, const std::string& first) {
+  return table + "." + column + ": " + std::to_string(values) + (values == 1 ? " value" : " values") +
+         " not compared (a " + type + " column; first: " + first + ")";
+}
+// A column of a type the comparison does not read.
+inline std::string TypeNotCompared(const std::string& table, const std::string& column, const std::string& type) {
+  return table + "." + column + ": not compared (a " + type + " column)";
 }
 inline std::string ItemFailed(const std::string& table, const std::string& reason) {
   return table + ": can not verify: " + reason;

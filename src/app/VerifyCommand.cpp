@@ -1,6 +1,7 @@
 #include "app/VerifyCommand.h"
 
 #include <algorithm>
+#include <ctime>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +18,8 @@
 #include "app/CmdLineProcessor.h"
 #include "app/CmdLineSessions.h"
 #include "app/Quernmill.h"
+#include "db/DBDictionary.h"
+#include "db/TableInfo.h"
 #include "engine/ConvertItem.h"
 #include "log/Exception.h"
 #include "log/Log.h"
@@ -27,32 +30,19 @@
 #include "pipeline/Messages.h"
 #include "pipeline/SqlCreator.h"
 #include "pipeline/UniDBWriter.h"
-#include "pipeline/ValueChecksum.h"
 #include "session/ConvertSession.h"
 #include "session/ItemMapOptions.h"
 #include "session/SessionObjectFactory.h"
 #include "session/SessionSides.h"
 #include "uni/UniQuery.h"
 #include "verify/AffinityEngine.h"
+#include "verify/ColumnChecksum.h"
 #include "verify/DateText.h"
+#include "verify/OracleValue.h"
 #include "verify/StoredCell.h"
 
 namespace qm {
 namespace {
-
-// What one target table is compared with: the rows of one item, or of all
-// the parts of a many-to-one session.
-struct TExpected {
-  int64_t Rows = 0;
-  int64_t Refused = 0;  // source rows the conversion refuses
-  std::string FirstRefusal;
-  std::vector<TColumnChecksum> Columns;
-  std::vector<std::string> BadFiles;
-  void Reset(size_t columns) {
-    *this = TExpected();
-    Columns.assign(columns, TColumnChecksum());
-  }
-};
 
 // The source rows a run rejected, by the reasons file beside its bad-records
 // file ("row 5: 'two' is not a whole number for QUANTITY" per row).
@@ -300,6 +290,293 @@ class TSqliteTableCheck {
   int64_t sourceRows_ = 0, targetRows_ = 0, rejectedRows_ = 0, missing_ = 0;
 };
 
+// One Oracle target table compared with the source rows the run wrote into
+// it, without the load's conversions: each target column read in the text
+// form of its type (verify/OracleValue.h), each source value put into the
+// same form by the column's type alone (and by the date format where the
+// session chose one), then an order-independent checksum per column. The
+// rows the run rejected (its reasons files) are left out of the source.
+// Source values the column's type gives no form to (a formatted number
+// text, a date text in no form the session chose) are named and leave their
+// column out of the comparison.
+class TOracleTableCheck {
+ public:
+  TOracleTableCheck(TUniConnection* connection, TSqlCreator& creator) : creator_(creator) {
+    creator.Prepare();
+    fields_ = creator.GetFieldNames();
+    columns_.assign(fields_.size(), TColumn());
+    TTableStructView* view = creator.GetTableStruct();
+    // The columns' types with their precision and scale, as the target
+    // itself lists them.
+    std::unique_ptr<TTableInfo> info;
+    if (view) info = NewDBDictionaryFor(connection)->GetTableInfo(view->GetSchemaName(), view->GetTableName());
+    for (size_t i = 0; i < fields_.size(); ++i) {
+      TColumn& c = columns_[i];
+      c.TypeName = info && info->FieldTypes.Contains(fields_[i]) ? info->FieldTypes.Value(fields_[i])
+                                                                 : creator.GetColumnType(static_cast<int>(i));
+      for (char& ch : c.TypeName)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');  // as Oracle names its types
+      c.Type = ClassifyOracleType(c.TypeName);
+      c.NullIf = view ? view->GetNullIf(fields_[i]) : std::string();
+      if (creator.DateFormatChosen(static_cast<int>(i)) && view) c.DateFormat = view->GetDateFormat(fields_[i]);
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    currentYear_ = local.tm_year + 1900;
+  }
+
+  void AddSource(TDataReader& reader, const TRejectedRows& rejected) {
+    const int n = static_cast<int>(fields_.size());
+    if (reader.GetFieldCount() != n)
+      throw Exception("the source gives " + std::to_string(reader.GetFieldCount()) + " columns, the target takes " +
+                      std::to_string(n));
+    TStoredValue v;
+    for (; reader.HasRecord(); reader.Next()) {
+      ++sourceRows_;
+      if (rejected.Rows.count(reader.GetRowNo())) {
+        ++rejectedRows_;
+        continue;
+      }
+      for (int i = 0; i < n; ++i) {
+        reader.GetStoredValue(i, v);
+        Expect(columns_[static_cast<size_t>(i)], v);
+      }
+    }
+  }
+
+  // Reads the target and writes the report lines (as the SQLite check).
+  TSqliteTableCheck::TResult Finish(const std::string& table, TUniConnection* connection,
+                                    const std::function<void(const std::string&)>& line, const TRejectedRows& rejected,
+                                    const std::vector<std::string>& badFiles) {
+    const int64_t targetRows = ReadTarget(connection);
+    const int64_t written = sourceRows_ - rejectedRows_;
+    bool same = true;
+    if (targetRows != sourceRows_) {
+      same = false;
+      line(verifymsg::RowCountsDiffer(table, sourceRows_, targetRows));
+    }
+    if (rejectedRows_ > 0) {
+      line(verifymsg::RowsRejected(table, rejectedRows_, rejected.FirstReason));
+      for (const auto& bad : badFiles) line(verifymsg::BadFileHolds(table, bad));
+    }
+    if (targetRows > written) line(verifymsg::ExtraTargetRows(table, targetRows - written));
+    if (targetRows < written) line(verifymsg::MissingTargetRows(table, written - targetRows));
+    if (targetRows != written) {
+      line(verifymsg::ColumnsNotCompared(table));
+      return TSqliteTableCheck::kDiffer;
+    }
+    bool valuesSame = true;
+    int compared = 0;
+    for (size_t i = 0; i < columns_.size(); ++i) {
+      const TColumn& c = columns_[i];
+      if (c.Type.Class == TOracleColumnClass::Other) {
+        line(verifymsg::TypeNotCompared(table, fields_[i], c.TypeName));
+        continue;
+      }
+      if (c.NotComparable > 0) {
+        line(verifymsg::ValuesNotCompared(table, fields_[i], c.NotComparable, c.TypeName, c.FirstNotComparable));
+        continue;
+      }
+      ++compared;
+      if (c.Expected == c.Actual) continue;
+      same = valuesSame = false;
+      line(c.Expected.Nulls == c.Actual.Nulls
+               ? verifymsg::ColumnDiffers(table, fields_[i])
+               : verifymsg::ColumnNullsDiffer(table, fields_[i], c.Expected.Nulls, c.Actual.Nulls));
+    }
+    if (same && rejectedRows_ == 0) {
+      line(verifymsg::ItemMatches(table, targetRows, compared));
+      return TSqliteTableCheck::kSame;
+    }
+    return valuesSame ? TSqliteTableCheck::kOnlyRejected : TSqliteTableCheck::kDiffer;
+  }
+
+ private:
+  struct TColumn {
+    std::string TypeName;
+    TOracleColumnType Type;
+    std::string NullIf;
+    std::string DateFormat;  // chosen by the session
+    TColumnChecksum Expected, Actual;
+    int64_t NotComparable = 0;
+    std::string FirstNotComparable;
+  };
+  enum class TKeyed { Null, Value, Unknown };
+
+  void Expect(TColumn& c, const TStoredValue& v) {
+    if (v.Kind == TStoredKind::Null || (!c.NullIf.empty() && SameText(c.NullIf, v.Text))) {
+      c.Expected.AddNull();
+      return;
+    }
+    switch (SourceKey(c, v, key_)) {
+      case TKeyed::Null:
+        c.Expected.AddNull();
+        break;
+      case TKeyed::Value:
+        c.Expected.AddValue(key_);
+        break;
+      case TKeyed::Unknown:
+        if (c.NotComparable++ == 0) {
+          TStoredCell cell;
+          switch (v.Kind) {
+            case TStoredKind::Integer: cell.SetInteger(v.Integer); break;
+            case TStoredKind::Float: cell.SetFloat(v.Float); break;
+            case TStoredKind::Blob: cell.SetBlob(v.Bytes); break;
+            default: cell.SetText(v.Text); break;
+          }
+          c.FirstNotComparable = DescribeCell(cell);
+        }
+        break;
+    }
+  }
+
+  TKeyed SourceKey(const TColumn& c, const TStoredValue& v, std::string& key) const {
+    const bool text = v.Kind == TStoredKind::Text;
+    // Oracle keeps an empty text as NULL.
+    if (text && v.Text.empty()) return TKeyed::Null;
+    switch (c.Type.Class) {
+      case TOracleColumnClass::Number:
+        if (v.Kind == TStoredKind::Integer) {
+          NumberKeyOfInteger(v.Integer, c.Type.Scale, key);
+          return TKeyed::Value;
+        }
+        if (v.Kind == TStoredKind::Float)
+          return NumberKeyOfDouble(v.Float, c.Type.Scale, key) ? TKeyed::Value : TKeyed::Unknown;
+        if (text && TrimView(v.Text).empty()) return TKeyed::Null;
+        return text && NumberKeyOfDecimal(v.Text, c.Type.Scale, key) ? TKeyed::Value : TKeyed::Unknown;
+      case TOracleColumnClass::BinaryDouble:
+      case TOracleColumnClass::BinaryFloat: {
+        const bool single = c.Type.Class == TOracleColumnClass::BinaryFloat;
+        if (v.Kind == TStoredKind::Integer || v.Kind == TStoredKind::Float) {
+          BinaryKeyOfDouble(v.Kind == TStoredKind::Integer ? static_cast<double>(v.Integer) : v.Float, single, key);
+          return TKeyed::Value;
+        }
+        return TKeyed::Unknown;
+      }
+      case TOracleColumnClass::Date:
+      case TOracleColumnClass::Timestamp: {
+        if (!text) return TKeyed::Unknown;
+        if (TrimView(v.Text).empty()) return TKeyed::Null;
+        TDateParts d;
+        const bool read = c.DateFormat.empty() ? ReadStoredDate(TrimView(v.Text), d)
+                                               : ReadDateByFormat(v.Text, c.DateFormat, d);
+        if (!read || !d.HasDate) return TKeyed::Unknown;
+        if (d.TwoDigitYear) d.Year = YearOfTwoDigits(d.Year, currentYear_);
+        key = MomentKey(d, c.Type.Class == TOracleColumnClass::Date ? 0 : c.Type.FractionDigits);
+        return TKeyed::Value;
+      }
+      case TOracleColumnClass::Text:
+      case TOracleColumnClass::PaddedText: {
+        if (v.Kind == TStoredKind::Blob) return TKeyed::Unknown;
+        std::string_view t = v.Text;  // numbers: their text as the source gives it
+        if (c.Type.Class == TOracleColumnClass::PaddedText)
+          while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+        key.assign("t:").append(t);
+        return TKeyed::Value;
+      }
+      case TOracleColumnClass::Blob:
+        if (v.Kind != TStoredKind::Blob) return TKeyed::Unknown;
+        if (v.Bytes.empty()) return TKeyed::Null;
+        key.assign("b:").append(v.Bytes);
+        return TKeyed::Value;
+      case TOracleColumnClass::Raw:
+        if (v.Kind != TStoredKind::Blob) return TKeyed::Unknown;
+        if (v.Bytes.empty()) return TKeyed::Null;
+        key = HexKey(v.Bytes);
+        return TKeyed::Value;
+      case TOracleColumnClass::Other:
+        return TKeyed::Value;  // the column is not compared
+    }
+    return TKeyed::Unknown;
+  }
+
+  // The key of a target value read through OracleReadExpression; a text
+  // that does not read as its type keeps itself (and so differs).
+  void TargetKey(const TColumn& c, TUniField& f, std::string& key) const {
+    const std::string_view text = f.AsText();
+    switch (c.Type.Class) {
+      case TOracleColumnClass::Number:
+        if (!NumberKeyOfDecimal(text, -1, key)) key.assign("?").append(text);
+        return;
+      case TOracleColumnClass::Date:
+      case TOracleColumnClass::Timestamp: {
+        TDateParts d;
+        if (ReadStoredDate(text, d))
+          key = MomentKey(d, c.Type.Class == TOracleColumnClass::Date ? 0 : c.Type.FractionDigits);
+        else
+          key.assign("?").append(text);
+        return;
+      }
+      case TOracleColumnClass::PaddedText: {
+        std::string_view t = text;
+        while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+        key.assign("t:").append(t);
+        return;
+      }
+      case TOracleColumnClass::Text:
+        key.assign("t:").append(text);
+        return;
+      case TOracleColumnClass::Blob:
+        key.assign("b:").append(f.AsBytes());
+        return;
+      default:  // hexadecimal digits (binary numbers, RAW)
+        key.clear();
+        for (char ch : text) key += static_cast<char>(ch >= 'a' && ch <= 'f' ? ch - 'a' + 'A' : ch);
+        return;
+    }
+  }
+
+  int64_t ReadTarget(TUniConnection* connection) {
+    std::string sql = "select ";
+    for (size_t i = 0; i < fields_.size(); ++i) {
+      const std::string quoted = creator_.GetHelper().QuoteName(fields_[i]);
+      if (i > 0) sql += ", ";
+      sql += OracleReadExpression(columns_[i].Type, quoted);
+      if (columns_[i].Type.Class != TOracleColumnClass::Text && columns_[i].Type.Class != TOracleColumnClass::Other &&
+          columns_[i].Type.Class != TOracleColumnClass::PaddedText && columns_[i].Type.Class != TOracleColumnClass::Blob)
+        sql += " " + quoted;
+    }
+    sql += " from " + creator_.GetQualifiedTableName();
+    TUniQuery q(connection);
+    q.SetSQL(sql);
+    try {
+      q.Open();
+    } catch (const std::exception& e) {
+      throw Exception(sql + ": " + e.what());
+    }
+    const int n = static_cast<int>(fields_.size());
+    int64_t rows = 0;
+    for (; !q.Eof(); q.Next()) {
+      ++rows;
+      for (int i = 0; i < n; ++i) {
+        TColumn& c = columns_[static_cast<size_t>(i)];
+        TUniField& f = q.Fields(i);
+        if (f.IsNull()) {
+          c.Actual.AddNull();
+          continue;
+        }
+        TargetKey(c, f, key_);
+        if ((c.Type.Class == TOracleColumnClass::Blob || c.Type.Class == TOracleColumnClass::Raw) && key_.size() <= 2 &&
+            (key_.empty() || key_ == "b:")) {
+          c.Actual.AddNull();  // an empty LOB reads as no bytes: as NULL, as the source side counts it
+          continue;
+        }
+        c.Actual.AddValue(key_);
+      }
+    }
+    q.Close();
+    return rows;
+  }
+
+  TSqlCreator& creator_;
+  std::vector<std::string> fields_;
+  std::vector<TColumn> columns_;
+  std::string key_;  // reused per value
+  int currentYear_ = 2000;
+  int64_t sourceRows_ = 0, rejectedRows_ = 0;
+};
+
 class TVerifier {
  public:
   TVerifier(TConvertSession& session, std::ostream& out, std::vector<TVerifyTableResult>* results)
@@ -384,7 +661,9 @@ class TVerifier {
           exactBadFiles_.clear();
         }
         partsOpen_ = part;
-        ReadSourceExact(item);
+        ReadSourceRows(item, [this](TDataReader& reader, const TRejectedRows& rejected) {
+          exact_->AddSource(reader, rejected);
+        });
         if (lastPart) {
           partsOpen_ = false;
           ++tables_;
@@ -400,11 +679,28 @@ class TVerifier {
         }
         return;
       }
-      probe_.Start(writer->GetSqlCreator());
-      if (first) expected_.Reset(static_cast<size_t>(probe_.FieldCount()));
+      if (first) {
+        oracle_ = std::make_unique<TOracleTableCheck>(targetConnection, writer->GetSqlCreator());
+        exactRejected_ = TRejectedRows();
+        exactBadFiles_.clear();
+      }
       partsOpen_ = part;
-      ReadSource(item);
-      if (lastPart) Compare(table, *writer);
+      ReadSourceRows(item, [this](TDataReader& reader, const TRejectedRows& rejected) {
+        oracle_->AddSource(reader, rejected);
+      });
+      if (lastPart) {
+        partsOpen_ = false;
+        ++tables_;
+        counted_ = true;
+        const auto result = oracle_->Finish(table, targetConnection, [this](const std::string& l) { Line(l); },
+                                            exactRejected_, exactBadFiles_);
+        oracle_.reset();
+        if (result != TSqliteTableCheck::kSame) ++differ_;
+        if (result == TSqliteTableCheck::kOnlyRejected) ++onlyRejected_;
+        EndTable(table, result == TSqliteTableCheck::kSame           ? verifymsg::kResultMatch
+                        : result == TSqliteTableCheck::kOnlyRejected ? verifymsg::kResultOnlyRejected
+                                                                     : verifymsg::kResultDiffer);
+      }
     } catch (const std::exception& e) {
       Fail(missingTable_.empty() ? table : missingTable_, e.what());
       skipParts_ = !lastPart;
@@ -437,144 +733,28 @@ class TVerifier {
     return !bad.empty() && std::filesystem::exists(bad) ? bad : std::string();
   }
 
-  void ReadSource(TConvertItem& item) {
-    WithOpenSource(item, [&](TDataReader& reader) { ReadSourceRows(reader); });
-    if (std::string bad = ExistingBadFile(item); !bad.empty()) expected_.BadFiles.push_back(bad);
-  }
-
-  void ReadSourceRows(TDataReader& reader) {
-    const int n = probe_.FieldCount();
-    if (reader.GetFieldCount() != n)
-      throw Exception("the source gives " + std::to_string(reader.GetFieldCount()) + " columns, the target takes " +
-                      std::to_string(n));
-    values_.resize(static_cast<size_t>(n));
-    nulls_.resize(static_cast<size_t>(n));
-    for (; reader.HasRecord(); reader.Next()) {
-      ++expected_.Rows;
-      bool refused = false;
-      for (int i = 0; i < n && !refused; ++i) {
-        try {
-          const std::string_view v = reader.FilteredValue(i);
-          const bool isNull = reader.IsNullValue(i);
-          nulls_[static_cast<size_t>(i)] = !(isNull ? probe_.ConvertNull(i, values_[static_cast<size_t>(i)])
-                                                    : probe_.Convert(i, v, values_[static_cast<size_t>(i)]));
-        } catch (const std::exception& e) {
-          // A value the writer would refuse: counted and reported as the
-          // rows a copy rejects (the first reason is kept for the report).
-          refused = true;
-          if (expected_.Refused == 0) expected_.FirstRefusal = FirstLine(e.what());
-        }
-      }
-      if (refused) {
-        ++expected_.Refused;
-        continue;
-      }
-      for (int i = 0; i < n; ++i) {
-        TColumnChecksum& c = expected_.Columns[static_cast<size_t>(i)];
-        if (nulls_[static_cast<size_t>(i)])
-          c.AddNull();
-        else
-          c.AddValue(values_[static_cast<size_t>(i)]);
-      }
-    }
-  }
-
-  void ReadSourceExact(TConvertItem& item) {
+  // Reads the item's source rows into add, with the rows its last run
+  // rejected (by the reasons file beside its bad-records file).
+  template <class F>
+  void ReadSourceRows(TConvertItem& item, F&& add) {
     TRejectedRows rejected;
     WithOpenSource(item, [&](TDataReader& reader) {
       if (std::string bad = ExistingBadFile(item); !bad.empty()) {
         rejected.Read(TBadFileCreator::ReasonsFileNameFor(bad));
         exactBadFiles_.push_back(bad);
       }
-      exact_->AddSource(reader, rejected);
+      add(reader, rejected);
     });
     if (exactRejected_.FirstReason.empty()) exactRejected_.FirstReason = rejected.FirstReason;
     exactRejected_.Rows.insert(rejected.Rows.begin(), rejected.Rows.end());
   }
 
-  // The last line of a message (the writer's text begins with its context).
-  static std::string FirstLine(const std::string& message) {
-    const size_t end = message.find_last_of("\r\n");
-    return end == std::string::npos ? message : message.substr(end + 1);
-  }
-
-  void Compare(const std::string& table, TUniDBWriter& writer) {
-    partsOpen_ = false;
-    ++tables_;
-    counted_ = true;
-    TSqlCreator& creator = writer.GetSqlCreator();
-    const std::vector<std::string> fields = creator.GetFieldNames();
-    const int n = static_cast<int>(fields.size());
-    std::vector<TColumnChecksum> actual(static_cast<size_t>(n));
-    int64_t rows = 0;
-    {
-      TUniQuery q(writer.GetQuery().Connection());
-      const std::string sql =
-          "select " + creator.GetHelper().QuoteNames(fields) + " from " + creator.GetQualifiedTableName();
-      q.SetSQL(sql);
-      try {
-        q.Open();
-      } catch (const std::exception& e) {
-        throw Exception(sql + ": " + e.what());
-      }
-      std::vector<TUniField*> f;
-      for (int i = 0; i < n; ++i) f.push_back(&q.Fields(i));
-      std::string canonical;
-      for (; !q.Eof(); q.Next()) {
-        ++rows;
-        for (int i = 0; i < n; ++i) {
-          TUniField& field = *f[static_cast<size_t>(i)];
-          const bool isNull = field.IsNull();
-          if (probe_.ReadBack(i, isNull, isNull ? std::string_view() : field.AsText(),
-                              isNull ? std::string_view() : field.AsBytes(), canonical))
-            actual[static_cast<size_t>(i)].AddValue(canonical);
-          else
-            actual[static_cast<size_t>(i)].AddNull();
-        }
-      }
-      q.Close();
-    }
-    bool same = true;
-    if (rows != expected_.Rows) {
-      same = false;
-      Line(verifymsg::RowCountsDiffer(table, expected_.Rows, rows));
-    }
-    if (expected_.Refused > 0) Line(verifymsg::RowsRefused(table, expected_.Refused, expected_.FirstRefusal));
-    if (rows != expected_.Rows)
-      for (const auto& bad : expected_.BadFiles) Line(verifymsg::BadFileHolds(table, bad));
-    int compared = 0;
-    if (rows != expected_.Rows - expected_.Refused) {
-      same = false;
-      Line(verifymsg::ColumnsNotCompared(table));
-    } else {
-      for (int i = 0; i < n; ++i) {
-        const TColumnChecksum& e = expected_.Columns[static_cast<size_t>(i)];
-        const TColumnChecksum& a = actual[static_cast<size_t>(i)];
-        if (probe_.DateLeftToServer(i)) {
-          Line(verifymsg::DateColumnNotCompared(table, fields[static_cast<size_t>(i)]));
-          continue;
-        }
-        ++compared;
-        if (e == a) continue;
-        same = false;
-        Line(e.Nulls == a.Nulls ? verifymsg::ColumnDiffers(table, fields[static_cast<size_t>(i)])
-                                : verifymsg::ColumnNullsDiffer(table, fields[static_cast<size_t>(i)], e.Nulls, a.Nulls));
-      }
-    }
-    if (same)
-      Line(verifymsg::ItemMatches(table, rows, compared));
-    else
-      ++differ_;
-    EndTable(table, same ? verifymsg::kResultMatch : verifymsg::kResultDiffer);
-  }
-
   TConvertSession& session_;
   std::ostream& out_;
-  TConversionProbe probe_;
   std::unique_ptr<TSqliteTableCheck> exact_;  // the SQLite target table being compared
+  std::unique_ptr<TOracleTableCheck> oracle_;  // the Oracle target table being compared
   TRejectedRows exactRejected_;
   std::vector<std::string> exactBadFiles_;
-  TExpected expected_;
   bool partsOpen_ = false;  // parts of a many-to-one table are being summed
   bool counted_ = false;    // the current item's table is counted
   bool skipParts_ = false;  // the later parts of a table whose part failed
@@ -584,8 +764,6 @@ class TVerifier {
   int onlyRejected_ = 0;  // tables whose only difference is rows the run rejected
   std::vector<TVerifyTableResult>* results_ = nullptr;  // not owned; null: lines only
   std::vector<std::string> lines_;  // the current table's lines (with results_)
-  std::vector<std::string> values_;
-  std::vector<char> nulls_;
 };
 
 class TVerifyCmdLineProcessor : public TDBConvertCmdLineProcessor {

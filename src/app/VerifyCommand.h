@@ -1,9 +1,9 @@
 #pragma once
 // "quernmill verify session=FILE": after a load, compares each item's source
-// with its target: the row counts and, per mapped column, an
-// order-independent checksum of the values as the load converts them
-// against the target's values read back. Both sides are read forward only,
-// one row at a time; nothing is written anywhere.
+// with its target without the load's conversions: an SQLite target row by
+// row and exactly, an Oracle target per column by an order-independent
+// checksum of every value in the form of the column's type. Both sides are
+// read forward only, one row at a time; nothing is written anywhere.
 #include <iosfwd>
 #include <memory>
 #include <vector>

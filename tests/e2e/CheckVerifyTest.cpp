@@ -210,6 +210,89 @@ TEST_F(CheckVerifyOracle, VerifyReadsDatesByTheFieldFormatAndNumbersHeldAsText) 
   EXPECT_FALSE(Has(differ.out, "CUSTOMERS.CREDIT")) << differ.out;
   EXPECT_FALSE(Has(differ.out + differ.err, "tiger"));
 }
+
+// An Oracle table compared by the kind of each column, not by the load's
+// conversions: the target as the server would return it through the
+// check's own read expressions (numbers by TO_CHAR TM9, timestamps with
+// nine fraction digits, RAW as hexadecimal digits). An exact load matches;
+// each hand-made change below is caught in its column.
+const char* const kAwkwardSource = R"(
+create table awk (id integer, r real, t text, b blob, ts text, big integer, m text);
+insert into awk values (1, 3.141592653589793, 'null', x'00FF10', '2024-05-06 07:08:09.123456', 9007199254740993, '1.005');
+insert into awk values (2, 0.1, 'abc', x'', null, -5, '12');
+)";
+const char* const kAwkwardSession =
+    "[Load]\nConvertType=TableToTable\nSourceType=Table\nDestType=Table\nSourceStoreType=\nColumns=1|2|3|4|5|6|7\n"
+    "SelectedColumnNames=id|r|t|b|ts|big|m\nMapColumns=1\nSourceSchema=main\nShowViews=0\nSourceTable=awk\n"
+    "DestSchema=\nDestTable=AWK\nLoadType=1\nSaveToSqlFile=\nSqlToSqlEncoding=\n"
+    "DestFields=ID;NUMBER(10);;|R;NUMBER;;|T;VARCHAR2(20);;|B;RAW(16);;|TS;TIMESTAMP(6);;|BIG;NUMBER(19);;|M;NUMBER(10,2);;\n"
+    "LoadRowsType=All\nLoadRows=0\nSkipRows=0\nErrorsToAllow=50\nLogFile=\n[SourceDB]\nDatabase=@SRC@\n[TargetDB]\n"
+    "DBType=Oracle\nUsername=SCOTT\nPassword=tiger\nServer=dbhost\nPort=1521\nDatabase=ORCL\n";
+const char* const kAwkwardTarget =
+    "CURRENT_SCHEMA from dual\nCURRENT_SCHEMA:VARCHAR2\nSCOTT\n----\n"
+    "!ddl\nCREATE TABLE AWK (ID NUMBER(10), R NUMBER, T VARCHAR2(20), B RAW(16), TS TIMESTAMP(6), BIG NUMBER(19), "
+    "M NUMBER(10,2))\n----\n"
+    "\"M\" from\nID|R|T|B|TS|BIG|M\n"
+    "1|3.141592653589793|null|00FF10|2024-05-06 07:08:09.123456000|9007199254740993|1.01\n"
+    "2|.1|abc|\\N|\\N|-5|12\n";
+
+TEST_F(CheckVerifyOracle, VerifyComparesEachColumnByItsKindWithoutTheLoadsConversions) {
+  Db(source).Exec(kAwkwardSource);
+  std::string session = kAwkwardSession;
+  Replace(session, "@SRC@", source);
+  WriteFileBytes(Session("awk.uld"), session);
+  Script(kAwkwardTarget);
+  const ProcResult exact = Verify("awk.uld");
+  EXPECT_EQ(exact.status, 0) << exact.out << exact.err;
+  EXPECT_TRUE(Has(exact.out, verifymsg::ItemMatches("AWK", 2, 7))) << exact.out;
+
+  struct Case {
+    const char* name;
+    const char* from;
+    const char* to;
+    const char* column;  // the column named; "" for the row count
+  };
+  const Case cases[] = {
+      {"a REAL cut to 15 digits", "|3.141592653589793|", "|3.14159265358979|", "R"},
+      {"0.1 cut to 0.10000000001", "|.1|", "|.10000000001|", "R"},
+      {"the text 'null' made NULL", "|null|", "|\\N|", "T"},
+      {"one byte of a binary value", "|00FF10|", "|00FF11|", "B"},
+      {"a 64-bit integer rounded through a double", "|9007199254740993|", "|9007199254740992|", "BIG"},
+      {"a timestamp's fraction lost", "07:08:09.123456000", "07:08:09.000000000", "TS"},
+      {"a value not rounded to the column's scale", "|1.01\n", "|1\n", "M"},
+      {"a row missing", "2|.1|abc|\\N|\\N|-5|12\n", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string changed = kAwkwardTarget;
+    ASSERT_TRUE(Has(changed, c.from));
+    Replace(changed, c.from, c.to);
+    Script(changed);
+    const ProcResult r = Verify("awk.uld");
+    EXPECT_EQ(r.status, 1) << r.out;
+    if (*c.column)
+      EXPECT_TRUE(Has(r.out, "AWK." + std::string(c.column) + ": values differ")) << r.out;
+    else
+      EXPECT_TRUE(Has(r.out, verifymsg::RowCountsDiffer("AWK", 2, 1))) << r.out;
+    EXPECT_FALSE(Has(r.out, verifymsg::ItemMatches("AWK", 2, 7))) << r.out;
+  }
+}
+
+// A source value the column's type gives no form to is named, and its
+// column is left out rather than called equal or different.
+TEST_F(CheckVerifyOracle, VerifyNamesSourceValuesItCannotReadForTheColumnsType) {
+  Db(source).Exec(kAwkwardSource);
+  Db(source).Exec("update awk set m = '1,005.50' where id = 2");
+  std::string session = kAwkwardSession;
+  Replace(session, "@SRC@", source);
+  WriteFileBytes(Session("awk.uld"), session);
+  std::string target = kAwkwardTarget;
+  Replace(target, "|-5|12\n", "|-5|1005.5\n");
+  Script(target);
+  const ProcResult r = Verify("awk.uld");
+  EXPECT_TRUE(Has(r.out, verifymsg::ValuesNotCompared("AWK", "M", 1, "NUMBER(10,2)", "TEXT '1,005.50'"))) << r.out;
+  EXPECT_TRUE(Has(r.out, verifymsg::ItemMatches("AWK", 2, 6))) << r.out;
+}
 #endif
 
 // ---------------------------------------------------------------- verify

@@ -114,10 +114,12 @@ Check the logons:
 
 Verify a load:
   quernmill verify session=FILE
-  Compares each item's source and target: row counts and an
-  order-independent checksum of every mapped column's values after the
-  run's conversions (dates, numbers, NULLs), and names each table and
-  column that differs. Exit status 0 when all match, 1 otherwise.
+  Compares each item's source and target without the run's conversions:
+  SQLite row by row and exactly (storage class and value), Oracle per
+  column by an order-independent checksum of every value in the form of
+  the column's type (numbers after its scale, dates as ISO texts, texts
+  and LOBs by their bytes). Names each table and column that differs.
+  Exit status 0 when all match, 1 otherwise.
 
 Migration script without a target connection:
   quernmill script sqlite_database=FILE script=OUT.sql [tables=NAME,...] [exclude=PATTERN,...]

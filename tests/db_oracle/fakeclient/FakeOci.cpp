@@ -554,6 +554,18 @@ std::string BindNamed(const FStmt& st, const char* name) {
   return "\\N";
 }
 
+// DATA_PRECISION or DATA_SCALE of a NUMBER(p[,s]) column as the server
+// lists it: NUMBER(10) has scale 0; a plain NUMBER has neither (NULL).
+std::string NumberArgument(const std::string& type, bool scale) {
+  const size_t paren = type.find('(');
+  if (Upper(TrimBlank(type.substr(0, paren))) != "NUMBER" || paren == std::string::npos) return "\\N";
+  const size_t comma = type.find(',', paren);
+  const size_t close = type.find(')', paren);
+  if (!scale) return TrimBlank(type.substr(paren + 1, std::min(comma, close) - paren - 1));
+  if (comma == std::string::npos || comma > close) return "0";
+  return TrimBlank(type.substr(comma + 1, close - comma - 1));
+}
+
 // The answer to a dictionary query, or null for other queries.
 std::unique_ptr<FQuery> CatalogAnswer(const FStmt& st) {
   const std::string u = Upper(st.sql);
@@ -625,6 +637,7 @@ std::unique_ptr<FQuery> CatalogAnswer(const FStmt& st) {
         else if (a == "POSITION" || a == "COLUMN_ID") row.push_back(std::to_string(c + 1));
         else if (a == "DATA_TYPE") row.push_back(base);
         else if (a == "DATA_LENGTH" || a == "CHAR_LENGTH") row.push_back(len);
+        else if (a == "DATA_PRECISION" || a == "DATA_SCALE") row.push_back(NumberArgument(type, a == "DATA_SCALE"));
         else if (a == "NULLABLE") row.push_back(q->columns[i].second == "NUMBER" ? "1" : "Y");
         else row.push_back("\\N");
       }
