@@ -100,4 +100,9 @@ inline constexpr const char* kErrorSeeLog = "Error, please see log.    ";
 inline std::string RowsCanNotConvert(int64_t n) { return std::to_string(n) + " rows can not convert."; }
 inline std::string TotalRecordsNote(int64_t n) { return "Total Records: " + std::to_string(n); }
 
+// Side failures of a run: an error line each, the run goes on.
+inline constexpr const char* kCleanUpFailed = "Cannot clean up after the failed item: ";
+inline constexpr const char* kMessageNotShown = "A message of the run could not be shown: ";
+inline constexpr const char* kReportItemUnnamed = "The reports show the item without its name: ";
+
 }  // namespace qm::msg

@@ -323,7 +323,8 @@ void TLogonFormBase::FillRecentLogons() {
   try {
     LogonOption->GetRecentLogons(names);
   } catch (const std::exception& e) {
-    GlobalLogger().Error(e.what());
+    // The list stays empty; the logon itself works as before.
+    GlobalLogger().Error(uimsg::kRecentLogonsUnreadable + std::string(e.what()));
   }
   cbbRecent_->clear();
   for (const auto& n : names) cbbRecent_->addItem(ToQString(n));
