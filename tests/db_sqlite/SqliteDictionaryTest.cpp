@@ -281,9 +281,9 @@ TEST_F(SqliteLogonTest, ParamsLogonOpensNoTunnelAndIniLogonReportsSSH) {
   TSqliteDBLogonOption o;
   o.Database = file;
   o.UseSSH = true;
-  o.SSHOption->SSHHost = "127.0.0.1";
-  o.SSHOption->SSHPort = 1;  // nothing listens there
-  o.SSHOption->SSHUserName = "nobody";
+  o.SSHOption.SSHHost = "127.0.0.1";
+  o.SSHOption.SSHPort = 1;  // nothing listens there
+  o.SSHOption.SSHUserName = "nobody";
   o.SaveToIni(session, "SourceDB");
   try {
     logon.LogonFromIni(session, "SourceDB");
