@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/CmdLineMessages.h"
 #include "platform/ExceptionReport.h"
 #include "platform/Folders.h"
 #include "platform/Locale.h"
@@ -53,7 +54,7 @@ int TApp::Run() {
     logPath = GetExceptionLogPath(AppName);
   } catch (const std::exception& e) {
     // Without its folder the window run goes on without exception.log.
-    GlobalLogger().Error(e.what());
+    GlobalLogger().Error(cmdmsg::kNoExceptionLog + std::string(e.what()));
   }
   FileAppender = std::make_unique<TFileLogAppender>(logPath);
   FileAppender->SetErrorLevel();

@@ -23,7 +23,7 @@ class TApp {
   bool GuiMode = false;
   // The exception.log appender of the window run (owned while it lasts).
   std::unique_ptr<TFileLogAppender> FileAppender;
-  // The program file name without folder and without ".exe".
+  // The program file name without folder (GetAppName).
   std::string AppName;
   // The exit status that Run returns: the command-line run's status (0, 1
   // or 3), or 2 when the window run is not available in this build.

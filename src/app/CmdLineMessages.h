@@ -159,4 +159,10 @@ inline std::string SummaryIsInputFile(const std::string& name, const std::string
 inline constexpr const char* kQuietArg = "quiet";
 inline constexpr const char* kSummaryArg = "summary";
 
+// Side failures: an error line each, the run goes on.
+inline constexpr const char* kNoExceptionLog = "The window run goes on without its exception log: ";
+inline constexpr const char* kLaunchChoiceUnreadable = "Cannot read whether to show the start window: ";
+inline constexpr const char* kProgressNameUnreadable = "The progress line shows the item without its name: ";
+inline constexpr const char* kSourceCloseFailed = "Cannot close the source after reading it: ";
+
 }  // namespace qm::cmdmsg

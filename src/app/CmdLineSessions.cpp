@@ -49,7 +49,7 @@ class TProgressForwardingOutputer : public TConvertOutputer {
       try {
         name = session_.GetSourceName();
       } catch (const std::exception& e) {
-        GlobalLogger().Error(e.what());  // the line shows no name
+        GlobalLogger().Error(cmdmsg::kProgressNameUnreadable + std::string(e.what()));
       }
       progress_->SetItem(name);
       if (before) before(s);

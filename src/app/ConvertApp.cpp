@@ -9,18 +9,12 @@
 
 namespace qm {
 
-namespace {
-TObject* g_sessionObjectFactory = nullptr;
-}  // namespace
-
-TObject* GetSessionObjectFactory() { return g_sessionObjectFactory; }
-
 TConvertApp::TConvertApp() = default;
 
 TConvertApp::~TConvertApp() {
-  // Finish() has run unless construction was abandoned half-way; the owned
-  // objects below are freed by their holders either way.
-  if (g_sessionObjectFactory == SessionObjectFactory.get()) g_sessionObjectFactory = nullptr;
+  // The level that owns the database factories ran Finish(); the parts
+  // owned here are freed with their holders.
+  if (!finished_) SetUseIsoDateTimeText(false);
 }
 
 bool TConvertApp::UseIsoDateTimeText() { return false; }
@@ -30,7 +24,6 @@ bool TConvertApp::Construct() {
   try {
     CreateSessionObjectFactory();
     CreateDBFactories();
-    g_sessionObjectFactory = SessionObjectFactory.get();
     SetUseIsoDateTimeText(UseIsoDateTimeText());
     LogonBatchFileCreator = std::make_unique<TLogonBatchFileCreator>();
     LogonBatchFileCreator->SourceLogonOption = GetSourceLogonOption();
@@ -50,26 +43,11 @@ bool TConvertApp::Construct() {
 void TConvertApp::Finish() {
   if (finished_) return;
   finished_ = true;
-  g_sessionObjectFactory = nullptr;
   SessionManager.reset();
   LogonBatchFileCreator.reset();
   SessionObjectFactory.reset();
   FreeDBFactories();
   SetUseIsoDateTimeText(false);
-}
-
-void TConvertApp::DestroyApp() {
-  auto* app = dynamic_cast<TConvertApp*>(App);
-  if (!app) return;
-  app->Finish();
-  App = nullptr;
-  delete app;
-}
-
-int TConvertApp::Run() {
-  const int code = TApp::Run();
-  if (App == this) DestroyApp();  // `this` is gone after this line
-  return code;
 }
 
 TConvertApp* TConvertApp::ConvertApp() {

@@ -4,9 +4,9 @@
 // file creator, and builds the per-side database factories.
 //
 // The application object is made through CreateApp<T>(), which runs the
-// construction steps that need the object's own overrides (factories, the
-// published values) after the C++ constructor; the object then lives until
-// the end of Run, which destroys it.
+// construction steps that need the object's own overrides (the factories)
+// after the C++ constructor. Its caller owns it; while it lives it is the
+// one App.
 #include <memory>
 #include <string>
 
@@ -30,7 +30,7 @@ class TConvertApp : public TApp {
   std::unique_ptr<TSessionManager> SessionManager;
   std::unique_ptr<TLogonBatchFileCreator> LogonBatchFileCreator;
 
-  // Virtual operations added at this level, in slot order.
+  // Operations each kind of application supplies.
   virtual void CreateDBFactories() = 0;
   virtual void FreeDBFactories() = 0;
   virtual void CreateSessionObjectFactory() = 0;
@@ -38,39 +38,32 @@ class TConvertApp : public TApp {
   virtual TDBLogonOption* GetSourceLogonOption() = 0;
   virtual TDBLogonOption* GetDestLogonOption() = 0;
 
-  // The inherited run, then the application object is destroyed.
-  int Run() override;
-
   // The application object as a TConvertApp; raises "TConvertApp not
   // create." when there is none.
   static TConvertApp* ConvertApp();
 
   // Creates the application object of class T unless one exists (then the
-  // construction is refused silently and nullptr returned). A failure of the
-  // factories is shown through the exception report and gives nullptr.
+  // construction is refused silently and null returned). A failure of the
+  // factories is shown through the exception report and gives null.
   template <class T>
-  static T* CreateApp() {
+  static std::unique_ptr<T> CreateApp() {
     if (App) return nullptr;
     auto app = std::make_unique<T>();
     if (!app->Construct()) return nullptr;
-    return app.release();
+    return app;
   }
-  // Frees what the object built and destroys it (clears App).
-  static void DestroyApp();
 
  protected:
-  // Publishes App, creates the session object factory and the database
-  // factories and publishes them; on failure shows the exception report,
-  // frees what was built, clears App and returns false.
+  // Sets App, creates the session object factory and the database
+  // factories; on failure shows the exception report, frees what was
+  // built, clears App and returns false.
   bool Construct();
-  // The destruction steps that need the object's own overrides.
+  // The destruction steps that need the object's own overrides; the level
+  // that frees the database factories calls it from its destructor.
   void Finish();
 
  private:
   bool finished_ = false;
 };
-
-// The session object factory while the application object exists.
-TObject* GetSessionObjectFactory();
 
 }  // namespace qm

@@ -14,23 +14,10 @@
 
 namespace qm {
 
-namespace {
-struct Published {
-  TDBObjectFactory* sourceDB = nullptr;
-  TDBObjectFactory* destDB = nullptr;
-  TDBConvertObjectFactory* sourceConvert = nullptr;
-  TDBConvertObjectFactory* destConvert = nullptr;
-} g_published;
-}  // namespace
-
-TDBObjectFactory* GetSourceDBFactory() { return g_published.sourceDB; }
-TDBObjectFactory* GetDestDBFactory() { return g_published.destDB; }
-TDBConvertObjectFactory* GetSourceConvertFactory() { return g_published.sourceConvert; }
-TDBConvertObjectFactory* GetDestConvertFactory() { return g_published.destConvert; }
-
 TDBConvertApp::TDBConvertApp() = default;
 
-TDBConvertApp::~TDBConvertApp() { TDBConvertApp::FreeDBFactories(); }
+// The level that frees the factories ends the object's parts.
+TDBConvertApp::~TDBConvertApp() { Finish(); }
 
 void TDBConvertApp::InitSourceDBType() { SourceDBType = NormalizeKindAbbreviation(SourceDBAbbreviation()); }
 
@@ -41,29 +28,33 @@ bool TDBConvertApp::IsSameDB() { return false; }
 void TDBConvertApp::CreateDBFactories() {
   InitSourceDBType();
   InitDestDBType();
-  if (!SourceDBType.empty()) SourceDBFactory = new TDBObjectFactory(SourceDBType);
-  if (IsSameDB())
+  if (!SourceDBType.empty()) {
+    ownedSourceDB_ = std::make_unique<TDBObjectFactory>(SourceDBType);
+    SourceDBFactory = ownedSourceDB_.get();
+  }
+  if (IsSameDB()) {
     DestDBFactory = SourceDBFactory;
-  else if (!DestDBType.empty())
-    DestDBFactory = new TDBObjectFactory(DestDBType);
-  SourceConvertFactory = new TDBConvertObjectFactory();
+  } else if (!DestDBType.empty()) {
+    ownedDestDB_ = std::make_unique<TDBObjectFactory>(DestDBType);
+    DestDBFactory = ownedDestDB_.get();
+  }
+  ownedSourceConvert_ = std::make_unique<TDBConvertObjectFactory>();
+  SourceConvertFactory = ownedSourceConvert_.get();
   if (SourceDBFactory) SourceConvertFactory->SetConnection(SourceDBFactory->GetConnection());
-  DestConvertFactory = new TDBConvertObjectFactory();
+  ownedDestConvert_ = std::make_unique<TDBConvertObjectFactory>();
+  DestConvertFactory = ownedDestConvert_.get();
   if (DestDBFactory) DestConvertFactory->SetConnection(DestDBFactory->GetConnection());
-  g_published = Published{SourceDBFactory, DestDBFactory, SourceConvertFactory, DestConvertFactory};
 }
 
 void TDBConvertApp::UseDestDBFactory(TDBObjectFactory* factory) {
-  g_published.destDB = factory;
   if (DestConvertFactory) DestConvertFactory->SetConnection(factory ? factory->GetConnection() : nullptr);
 }
 
 void TDBConvertApp::FreeDBFactories() {
-  g_published = Published{};
-  if (DestDBFactory != SourceDBFactory) delete DestDBFactory;
-  delete SourceDBFactory;
-  delete SourceConvertFactory;
-  delete DestConvertFactory;
+  ownedDestDB_.reset();
+  ownedSourceDB_.reset();
+  ownedSourceConvert_.reset();
+  ownedDestConvert_.reset();
   SourceDBFactory = nullptr;
   DestDBFactory = nullptr;
   SourceConvertFactory = nullptr;

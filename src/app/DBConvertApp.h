@@ -2,6 +2,7 @@
 // TDBConvertApp: the database-to-database level of the application object.
 // It knows the two database kinds and owns one database object factory and
 // one convert object factory per side, and runs the command line.
+#include <memory>
 #include <string>
 
 #include "app/ConvertApp.h"
@@ -21,15 +22,16 @@ class TDBConvertApp : public TConvertApp {
   // The subcommand the command line runs ("copy", "plan"); "" for the
   // name=value run of sessions, workspaces and SQL files.
   std::string Subcommand;
-  // Owned; DestDBFactory is the same object as SourceDBFactory when IsSameDB
-  // and is then not freed separately. A side without a kind has no
-  // TDBObjectFactory; both convert factories always exist.
+  // The factories of the two sides, owned by this object (see the owners
+  // below); DestDBFactory is the same object as SourceDBFactory when
+  // IsSameDB. A side without a kind has no TDBObjectFactory; both convert
+  // factories always exist. The run passes these down to what it builds.
   TDBObjectFactory* SourceDBFactory = nullptr;
   TDBObjectFactory* DestDBFactory = nullptr;
   TDBConvertObjectFactory* SourceConvertFactory = nullptr;
   TDBConvertObjectFactory* DestConvertFactory = nullptr;
 
-  // Virtual operations added at this level, in slot order.
+  // Operations a database-to-database application may change.
   virtual void InitSourceDBType();
   virtual void InitDestDBType();
   virtual bool IsSameDB();
@@ -43,9 +45,9 @@ class TDBConvertApp : public TConvertApp {
 
   // "DB Type: <kind>" CR LF "Version: <server version>" of a side whose
   // connection is open, otherwise empty.
-  // Makes factory (not owned; DestDBFactory or another target kind the
-  // window run offers) the published target factory and binds the target's
-  // convert factory to its connection. DestDBFactory itself is unchanged.
+  // Binds the target's convert factory to the connection of factory (not
+  // owned; DestDBFactory or another target kind the window run offers).
+  // DestDBFactory itself is unchanged.
   void UseDestDBFactory(TDBObjectFactory* factory);
 
   std::string GetSourceDBInfo();
@@ -60,13 +62,12 @@ class TDBConvertApp : public TConvertApp {
   // and InitDestDBType normalise them ("Ora" becomes "Oracle").
   virtual std::string SourceDBAbbreviation() const { return {}; }
   virtual std::string DestDBAbbreviation() const { return {}; }
-};
 
-// The four factories while the application object exists (published
-// process-wide; null when a side has none).
-TDBObjectFactory* GetSourceDBFactory();
-TDBObjectFactory* GetDestDBFactory();
-TDBConvertObjectFactory* GetSourceConvertFactory();
-TDBConvertObjectFactory* GetDestConvertFactory();
+ private:
+  std::unique_ptr<TDBObjectFactory> ownedSourceDB_;
+  std::unique_ptr<TDBObjectFactory> ownedDestDB_;  // null when IsSameDB
+  std::unique_ptr<TDBConvertObjectFactory> ownedSourceConvert_;
+  std::unique_ptr<TDBConvertObjectFactory> ownedDestConvert_;
+};
 
 }  // namespace qm

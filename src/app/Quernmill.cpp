@@ -3,6 +3,7 @@
 #include "platform/StopSignals.h"
 
 #include <cstdio>
+#include <memory>
 #include <cstring>
 
 #include "app/CheckCommand.h"
@@ -22,10 +23,7 @@
 
 namespace qm {
 
-TQuernmill* TQuernmill::Instance() {
-  if (!App) CreateApp<TQuernmill>();
-  return dynamic_cast<TQuernmill*>(App);
-}
+TQuernmill* TQuernmill::Instance() { return dynamic_cast<TQuernmill*>(App); }
 
 void RegisterDBKindClasses() {
   RegisterSqliteKind();
@@ -40,7 +38,8 @@ void RunStartupActions() {
     const auto text = TRegistryStore::User().ReadString(kAppRegKey, "NotShowLaunch");
     SetNotShowLaunch(TextToBool(text.value_or(""), false));
   } catch (const std::exception& e) {
-    GlobalLogger().Error(e.what());
+    // The start window is then shown, as on a first start.
+    GlobalLogger().Error(cmdmsg::kLaunchChoiceUnreadable + std::string(e.what()));
   }
   RegisterDBKindClasses();
 }
@@ -69,7 +68,8 @@ int RunApplication(const std::vector<std::string>& args, const std::string& subc
   try {
     RunStartupActions();
     SetProgramArguments(args);
-    TQuernmill* app = TQuernmill::Instance();
+    // The run owns the application object: it ends with the run.
+    const std::unique_ptr<TQuernmill> app = TConvertApp::CreateApp<TQuernmill>();
     if (!app) return 1;  // construction failed; the report has been shown
     app->Subcommand = subcommand;
     return app->Run();

@@ -9,8 +9,8 @@ namespace qm {
 
 class TQuernmill : public TDBToDB {
  public:
-  // The application object, created on first use (nullptr when its
-  // construction failed).
+  // The application object while one exists (its creator owns it), else
+  // null.
   static TQuernmill* Instance();
 
  protected:

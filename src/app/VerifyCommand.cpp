@@ -719,7 +719,8 @@ class TVerifier {
         try {
           r.Close();
         } catch (const std::exception& e) {
-          GlobalLogger().Error(e.what());
+          // What was read stands; the failed close is an error line.
+          GlobalLogger().Error(cmdmsg::kSourceCloseFailed + std::string(e.what()));
         }
       }
     } closer{reader};

@@ -6,6 +6,7 @@
 
 #include "platform/RegistryStore.h"
 #include "db/LogonOption.h"
+#include "db/Messages.h"
 #include "log/Log.h"
 #include "registry/DBKind.h"
 #include "uni/UniMetaData.h"
@@ -79,7 +80,7 @@ void TDBDictionary::SetConnection(TUniConnection* connection) {
 }
 
 TDBHelper& TDBDictionary::GetHelper() const {
-  if (!Helper) throw Exception("TDBDictionary: no connection assigned");
+  if (!Helper) throw Exception(dbmsg::kDictionaryWithoutConnection);
   return *Helper;
 }
 
@@ -193,8 +194,9 @@ std::vector<std::string> TDBDictionary::GetFieldNames(const std::string& schema,
     q.Open();
     names = q.FieldNames();
   } catch (const std::exception& e) {
-    // An unreadable table has no field names.
-    GlobalLogger().Error("TDBDictionary.GetFieldNames: " + sql + "\r\n" + e.what());
+    // Not raised: callers take a table they cannot read as one without
+    // fields (and say so in their own words); the reason is logged here.
+    GlobalLogger().Error(dbmsg::kFieldNamesUnreadable + sql + "\r\n" + e.what());
   }
   GlobalLogger().Info("TDBDictionary.GetFieldNames: " + sql);
   return names;

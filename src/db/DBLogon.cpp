@@ -181,7 +181,7 @@ void TDBLogon::RememberDialogLogon(const std::string& role) {
   } catch (const std::exception& e) {
     // The logon stands; only remembering it failed (a damaged settings
     // store is never written over), and the user is told why.
-    GlobalLogger().Error(e.what());
+    GlobalLogger().Error(dbmsg::kLogonNotRemembered + std::string(e.what()));
   }
   GlobalLogger().Debug(LogonOption->GetDescription());
 }

@@ -86,10 +86,6 @@ std::string MakeConnectionKey(const std::string& username, const std::string& se
   return key;
 }
 
-TDBLogonOption::TDBLogonOption() : SSHOption(new TSSHConnectionOption()) {}
-
-TDBLogonOption::~TDBLogonOption() { delete SSHOption; }
-
 std::string TDBLogonOption::GetListKey() const {
   std::string kind = GetDBType();
   if (kind == "PostgreSQL")
@@ -119,14 +115,14 @@ void TDBLogonOption::LoadFromRegistry(const std::string& name) {
     UseUnicode = "0";
   UseSSH = ReadRegBool(reg, key, "UseSSH", false);
   if (UseSSH) {
-    SSHOption->SSHHost = ReadRegString(reg, key, "SSHHost");
-    SSHOption->SSHUserName = ReadRegString(reg, key, "SSHUserName");
-    SSHOption->SSHPort = static_cast<int>(reg.ReadInteger(key, "SSHPort").value_or(22));
-    SSHOption->SSHSavePassword = ReadRegBool(reg, key, "SSHSavePassword", false);
-    SSHOption->SSHPasswordEncrypted = ReadRegBool(reg, key, "SSHPasswordEncrypted", false);
-    SSHOption->SSHPassword = ReadRegString(reg, key, "SSHPassword");
-    if (SSHOption->SSHPasswordEncrypted && !SSHOption->SSHPassword.empty())
-      SSHOption->SSHPassword = DecryptPassword(SSHOption->SSHPassword);
+    SSHOption.SSHHost = ReadRegString(reg, key, "SSHHost");
+    SSHOption.SSHUserName = ReadRegString(reg, key, "SSHUserName");
+    SSHOption.SSHPort = static_cast<int>(reg.ReadInteger(key, "SSHPort").value_or(22));
+    SSHOption.SSHSavePassword = ReadRegBool(reg, key, "SSHSavePassword", false);
+    SSHOption.SSHPasswordEncrypted = ReadRegBool(reg, key, "SSHPasswordEncrypted", false);
+    SSHOption.SSHPassword = ReadRegString(reg, key, "SSHPassword");
+    if (SSHOption.SSHPasswordEncrypted && !SSHOption.SSHPassword.empty())
+      SSHOption.SSHPassword = DecryptPassword(SSHOption.SSHPassword);
   }
   LoadKindFromRegistry(key);
 }
@@ -134,8 +130,8 @@ void TDBLogonOption::LoadFromRegistry(const std::string& name) {
 void TDBLogonOption::SaveToRegistry(const std::string& name) {
   // A password that cannot be stored fails the save before anything is written.
   const std::string password = SavePassword && !Password.empty() ? EncryptPassword(Password) : std::string();
-  const std::string sshPassword = UseSSH && SSHOption->SSHSavePassword && !SSHOption->SSHPassword.empty()
-                                      ? EncryptPassword(SSHOption->SSHPassword)
+  const std::string sshPassword = UseSSH && SSHOption.SSHSavePassword && !SSHOption.SSHPassword.empty()
+                                      ? EncryptPassword(SSHOption.SSHPassword)
                                       : std::string();
   TRegistryStore reg = TRegistryStore::User();
   const std::string key = LogonKeyPath(name);
@@ -146,10 +142,10 @@ void TDBLogonOption::SaveToRegistry(const std::string& name) {
   WriteRegBool(reg, key, "UseUnicode", TextToBool(UseUnicode, false));
   WriteRegBool(reg, key, "UseSSH", UseSSH);
   if (UseSSH) {
-    reg.WriteString(key, "SSHHost", SSHOption->SSHHost);
-    reg.WriteString(key, "SSHUserName", SSHOption->SSHUserName);
-    reg.WriteInteger(key, "SSHPort", SSHOption->SSHPort);
-    WriteRegBool(reg, key, "SSHSavePassword", SSHOption->SSHSavePassword);
+    reg.WriteString(key, "SSHHost", SSHOption.SSHHost);
+    reg.WriteString(key, "SSHUserName", SSHOption.SSHUserName);
+    reg.WriteInteger(key, "SSHPort", SSHOption.SSHPort);
+    WriteRegBool(reg, key, "SSHSavePassword", SSHOption.SSHSavePassword);
     WriteRegBool(reg, key, "SSHPasswordEncrypted", true);
     reg.WriteString(key, "SSHPassword", sshPassword);
   }
@@ -167,14 +163,14 @@ void TDBLogonOption::LoadFromIni(const std::string& fileName, const std::string&
   UseUnicode = BoolText(ini.ReadBool(section, "UseUnicode", false));
   UseSSH = ini.ReadBool(section, "UseSSH", false);
   if (UseSSH) {
-    SSHOption->SSHHost = ini.ReadString(section, "SSHHost", "");
-    SSHOption->SSHUserName = ini.ReadString(section, "SSHUserName", "");
-    SSHOption->SSHPort = static_cast<int>(ini.ReadInteger(section, "SSHPort", 22));
-    SSHOption->SSHSavePassword = ini.ReadBool(section, "SSHSavePassword", false);
-    SSHOption->SSHPasswordEncrypted = ini.ReadBool(section, "SSHPasswordEncrypted", false);
-    SSHOption->SSHPassword = ini.ReadString(section, "SSHPassword", "");
-    if (SSHOption->SSHPasswordEncrypted && !SSHOption->SSHPassword.empty())
-      SSHOption->SSHPassword = DecryptPassword(SSHOption->SSHPassword);
+    SSHOption.SSHHost = ini.ReadString(section, "SSHHost", "");
+    SSHOption.SSHUserName = ini.ReadString(section, "SSHUserName", "");
+    SSHOption.SSHPort = static_cast<int>(ini.ReadInteger(section, "SSHPort", 22));
+    SSHOption.SSHSavePassword = ini.ReadBool(section, "SSHSavePassword", false);
+    SSHOption.SSHPasswordEncrypted = ini.ReadBool(section, "SSHPasswordEncrypted", false);
+    SSHOption.SSHPassword = ini.ReadString(section, "SSHPassword", "");
+    if (SSHOption.SSHPasswordEncrypted && !SSHOption.SSHPassword.empty())
+      SSHOption.SSHPassword = DecryptPassword(SSHOption.SSHPassword);
   }
   LoadKindFromIni(ini, section);
 }
@@ -188,13 +184,13 @@ void TDBLogonOption::SaveToIni(const std::string& fileName, const std::string& s
   ini.WriteBool(section, "UseSSH", UseSSH);
   ini.WriteString(section, "DBType", GetDBType());
   if (UseSSH) {
-    ini.WriteString(section, "SSHHost", SSHOption->SSHHost);
-    ini.WriteString(section, "SSHUserName", SSHOption->SSHUserName);
-    ini.WriteInteger(section, "SSHPort", SSHOption->SSHPort);
-    ini.WriteBool(section, "SSHSavePassword", SSHOption->SSHSavePassword);
+    ini.WriteString(section, "SSHHost", SSHOption.SSHHost);
+    ini.WriteString(section, "SSHUserName", SSHOption.SSHUserName);
+    ini.WriteInteger(section, "SSHPort", SSHOption.SSHPort);
+    ini.WriteBool(section, "SSHSavePassword", SSHOption.SSHSavePassword);
     ini.WriteBool(section, "SSHPasswordEncrypted", true);
     ini.WriteString(section, "SSHPassword",
-                    SSHOption->SSHPassword.empty() ? std::string() : EncryptPassword(SSHOption->SSHPassword));
+                    SSHOption.SSHPassword.empty() ? std::string() : EncryptPassword(SSHOption.SSHPassword));
   }
   SaveKindToIni(ini, section);
 }
@@ -214,18 +210,18 @@ std::string TDBLogonOption::GetDescription() const {
 
 void TDBLogonOption::ReadFromConnections(TUniConnection& connection, TSSHConnection& ssh) {
   UseSSH = ssh.IsChannelConnected();
-  SSHOption->SSHHost = ssh.Host;
-  SSHOption->SSHPort = ssh.Port;
-  SSHOption->SSHUserName = ssh.UserName;
-  SSHOption->SSHPassword = ssh.Password;
+  SSHOption.SSHHost = ssh.Host;
+  SSHOption.SSHPort = ssh.Port;
+  SSHOption.SSHUserName = ssh.UserName;
+  SSHOption.SSHPassword = ssh.Password;
   ReadFromConnection(connection);
 }
 
 void TDBLogonOption::ApplyToConnections(TUniConnection& connection, TSSHConnection& ssh) {
-  ssh.Host = SSHOption->SSHHost;
-  ssh.Port = SSHOption->SSHPort;
-  ssh.UserName = SSHOption->SSHUserName;
-  ssh.Password = SSHOption->SSHPassword;
+  ssh.Host = SSHOption.SSHHost;
+  ssh.Port = SSHOption.SSHPort;
+  ssh.UserName = SSHOption.SSHUserName;
+  ssh.Password = SSHOption.SSHPassword;
   ApplyToConnection(connection);
 }
 

@@ -64,11 +64,8 @@ class TLogonOption : public TObject {
 
 class TDBLogonOption : public TLogonOption {
  public:
-  TDBLogonOption();
-  ~TDBLogonOption() override;
-
   bool UseSSH = false;
-  TSSHConnectionOption* SSHOption;  // owned
+  TSSHConnectionOption SSHOption;
 
   // "Software\Brelvane\" + registry kind name + "List".
   std::string GetListKey() const override;

@@ -61,4 +61,24 @@ inline constexpr const char* kRecordNotUnique =
 inline constexpr const char* kRegistryRoot = "Software\\Brelvane\\";
 inline constexpr const char* kLastTimeKey = "LastTime";
 
+// SSH tunnel
+inline constexpr const char* kSSHLost = "The SSH connection of the tunnel was lost; the tunnel takes no new connections";
+// + the SSH library's message
+inline constexpr const char* kSSHChannelFailed = "Cannot open a forwarding channel through the SSH tunnel: ";
+// + host + kSSHKeyStored2 + fingerprint
+inline constexpr const char* kSSHKeyStored = "The host key of ";
+inline constexpr const char* kSSHKeyStored2 = " was stored in the known hosts, fingerprint ";
+// + the SSH library's message (before the authentication failure is raised)
+inline constexpr const char* kSSHAuthDetail = "SSH password authentication refused: ";
+// Raised when a dictionary is used before a connection is set.
+inline constexpr const char* kDictionaryWithoutConnection = "Cannot read the database's tables: no connection is set";
+inline constexpr const char* kSSHOpening = "Opening the SSH tunnel as ";
+inline constexpr const char* kSSHListening = "SSH tunnel listening on 127.0.0.1:";
+// + the statement + "\r\n" + the database's message; the table then has no
+// field names.
+inline constexpr const char* kFieldNamesUnreadable = "Cannot read the field names of the table: ";
+
+// + the reason; the logon itself stands.
+inline constexpr const char* kLogonNotRemembered = "The logon could not be remembered for the next time: ";
+
 }  // namespace qm::dbmsg

@@ -192,7 +192,7 @@ void TSSHConnection::Impl::Pump() {
     }
     if (lost) {
       // The SSH connection is gone: refuse new local connections from now on.
-      GlobalLogger().Error("TSSHConnection: the SSH connection was lost");
+      GlobalLogger().Error(dbmsg::kSSHLost);
       ::close(listenSock);
       listenSock = -1;
       break;
@@ -209,7 +209,7 @@ void TSSHConnection::Impl::Pump() {
             ssh_channel_open_forward(f.channel, destHost.c_str(), destPort, "127.0.0.1", localPort) == SSH_OK) {
           forwards.push_back(f);
         } else {
-          GlobalLogger().Error(std::string("TSSHConnection: can not open the forwarding channel: ") +
+          GlobalLogger().Error(std::string(dbmsg::kSSHChannelFailed) +
                                ssh_get_error(session));
           CloseForward(f);
         }
@@ -294,7 +294,7 @@ void TSSHConnection::Open() {
     return ReplaceAll(text, "%file%", GetKnownHostsFile());
   };
 
-  GlobalLogger().Debug("TSSHConnection.Open: " + UserName + "@" + Host + ":" + std::to_string(Port));
+  GlobalLogger().Debug(dbmsg::kSSHOpening + UserName + "@" + Host + ":" + std::to_string(Port));
   ssh_session s = ssh_new();
   if (!s) throw Exception(std::string(dbmsg::kSSHPrefix) + "out of memory");
   impl_->session = s;
@@ -329,7 +329,7 @@ void TSSHConnection::Open() {
       if (!ask) fail(fill(dbmsg::kHostKeyUnknownNoAsk, fp));
       if (!ask(HostKeyQuestion(fp, bits))) fail(fill(dbmsg::kHostKeyRejected, fp));
       if (ssh_session_update_known_hosts(s) != SSH_OK) fail(ssh_get_error(s));
-      GlobalLogger().Info("TSSHConnection: host key of " + Host + " stored, fingerprint " + fp);
+      GlobalLogger().Info(dbmsg::kSSHKeyStored + Host + dbmsg::kSSHKeyStored2 + fp);
       break;
     }
     case SSH_KNOWN_HOSTS_ERROR:
@@ -338,7 +338,7 @@ void TSSHConnection::Open() {
   }
 
   if (ssh_userauth_password(s, nullptr, Password.c_str()) != SSH_AUTH_SUCCESS) {
-    GlobalLogger().Debug(std::string("TSSHConnection: ") + ssh_get_error(s));
+    GlobalLogger().Debug(std::string(dbmsg::kSSHAuthDetail) + ssh_get_error(s));
     fail(fill(dbmsg::kSSHAuthFailed, fp));
   }
 
@@ -373,7 +373,7 @@ void TSSHConnection::Open() {
   impl_->stop = false;
   impl_->running = true;
   impl_->pump = std::thread([this] { impl_->Pump(); });
-  GlobalLogger().Debug("TSSHConnection.Open: listening on 127.0.0.1:" + std::to_string(LocalPort) + " for port " +
+  GlobalLogger().Debug(dbmsg::kSSHListening + std::to_string(LocalPort) + " for port " +
                        std::to_string(DestPort));
 }
 

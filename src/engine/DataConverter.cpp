@@ -39,7 +39,7 @@ bool TIterativeConverter::Execute() {
       CleanUp();
     } catch (const std::exception& e) {
       // The error being raised ends the item; this one is logged.
-      GlobalLogger().Error(std::string("CleanUp: ") + e.what());
+      GlobalLogger().Error(std::string(msg::kCleanUpFailed) + e.what());
     }
     throw;
   }

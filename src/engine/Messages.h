@@ -106,4 +106,10 @@ inline constexpr const char* kOracleNullRefusal = "ORA-01400";
 inline std::string EmptyTextIsNull(const std::string& column) {
   return " (the value of " + column + " is an empty text, which Oracle stores as NULL)";
 }
+
+// Side failures of a run: an error line each, the run goes on.
+inline constexpr const char* kCleanUpFailed = "Cannot clean up after the failed item: ";
+inline constexpr const char* kMessageNotShown = "A message of the run could not be shown: ";
+inline constexpr const char* kReportItemUnnamed = "The reports show the item without its name: ";
+
 }  // namespace qm::msg

@@ -192,7 +192,8 @@ void TConvertSessionExecutor::OutputQuietly(const std::string& text) {
   try {
     Outputer->Output(text);
   } catch (const std::exception& e) {
-    GlobalLogger().Error(e.what());
+    // The text is in the log all the same.
+    GlobalLogger().Error(std::string(msg::kMessageNotShown) + e.what());
   }
 }
 
@@ -263,7 +264,7 @@ void TConvertSessionExecutor::ConvertAll() {
         result.Source = Session->GetSourceName();
         result.Target = Session->GetDestName();
       } catch (const std::exception& e) {
-        GlobalLogger().Error(e.what());  // the reports show the item without a name
+        GlobalLogger().Error(std::string(msg::kReportItemUnnamed) + e.what());
       }
     }
     const std::string itemName = Session->GetItemDescription();

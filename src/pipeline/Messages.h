@@ -16,7 +16,7 @@ inline constexpr const char* kFilterDataReaderClass = "FilterDataReader class ";
 inline constexpr const char* kRowPrefix = " Row ";
 inline constexpr const char* kUniDBReaderOpen = "TUniDBReader.Open";
 inline constexpr const char* kUniDBReaderOpenFirst = "TUniDBReader.OpenFirst";
-inline constexpr const char* kReusedExecution = "TUniDBReader.Open: the source's execution of this run, from row 1";
+inline constexpr const char* kReusedExecution = "Reading the source again from row 1, with the query already run in this run";
 inline constexpr const char* kGotoIndexLog = "TUniDBReader.GotoIndex, param index: ";
 inline constexpr const char* kGotoIndexSelf = ", self index: ";
 inline constexpr const char* kGotoIndexRecNo = ", RecNo: ";
@@ -70,11 +70,11 @@ inline constexpr const char* kArray = "array";
 inline constexpr const char* kWriteMethodSection = "DBImport";
 inline constexpr const char* kWriteMethodKey = "WriteMethod";
 inline constexpr const char* kRowsNotTaken =
-    "TArrayExecutor: a new row was bound before the outcomes of the last batch were taken.";
+    "Cannot write the next row: the outcome of the rows written before it is not known yet.";
 inline constexpr const char* kCannotUndoBatch =
-    "TArrayExecutor: rows of a batch that ran must be undone, but no savepoint precedes the batch.";
+    "Cannot undo the rows of a batch that was written: no savepoint was set before it.";
 inline constexpr const char* kRerunDiffers =
-    "TArrayExecutor: after rolling back to the batch savepoint, rows that had been written failed when run again.";
+    "Rows that had been written failed when the batch was written again after undoing it.";
 inline constexpr const char* kSetValueError = "TOneByOneExecutor.SetValue ";
 // What a value is not, in the plain reason of a rejected row.
 inline constexpr const char* kWholeNumberWord = "whole number";
@@ -119,7 +119,7 @@ inline std::string PlainValueError(std::string_view what, std::string_view value
 }
 inline constexpr const char* kAllDateLog = "In TUniDBWriter.Write, All Date: ";
 inline constexpr const char* kStrayTransaction =
-    "TOneByOneExecutor.Open: a transaction was already open on the target connection; "
+    "A transaction was already open on the target connection when the write began; "
     "its uncommitted changes are rolled back and discarded.";
 inline constexpr const char* kTransactionLost =
     "The target database ended the transaction after a failed row; the rows written since the last commit "
@@ -174,5 +174,11 @@ inline constexpr const char* kCloseBadFileError = "Close bad file error: ";
 inline constexpr const char* kCannotCreateFile = "Cannot create file \"";
 inline constexpr const char* kCannotWriteFile = "Cannot write file \"";
 inline constexpr const char* kFileNotOpen = "File is not open";
+
+// + the database's message (after a failed final commit)
+inline constexpr const char* kRollbackAfterCommitFailed =
+    "Cannot roll back the target's transaction after its commit failed: ";
+// + the database's message (when a write ends by an error)
+inline constexpr const char* kDiscardFailed = "Cannot undo the rows written after the last row the run took: ";
 
 }  // namespace qm::pipemsg

@@ -108,7 +108,8 @@ void TUniDBWriter::AfterWork() {
       try {
         if (conn && conn->Connected() && conn->InTransaction()) conn->Rollback();
       } catch (const std::exception& e) {
-        GlobalLogger().Error(e.what());
+        // The commit's own error is the one raised; this one is logged.
+        GlobalLogger().Error(std::string(pipemsg::kRollbackAfterCommitFailed) + e.what());
       }
       throw;
     }

@@ -505,7 +505,8 @@ void TArrayExecutor::Close() {
     try {
       DiscardUntaken();
     } catch (const std::exception& e) {
-      GlobalLogger().Error(e.what());
+      // Close goes on: the transaction is ended by the caller either way.
+      GlobalLogger().Error(std::string(pipemsg::kDiscardFailed) + e.what());
     }
   }
   if (SqlCreator) SqlCreator->DeferredLog = nullptr;

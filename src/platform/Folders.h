@@ -18,7 +18,8 @@ std::string GetUserDocumentsFolder();
 std::string GetProductDocumentsFolder();
 // Absolute path of the running executable.
 std::string GetProgramPath();
-// The program file name without folder (and without ".exe").
+// The program file name without folder; a ".exe" in it is dropped, so a
+// copy named "quernmill.exe" shares the settings of "quernmill".
 std::string GetAppName();
 // Test hook: the program file name that GetAppName reports ("" restores
 // the real one).

@@ -325,6 +325,8 @@ std::string ReadUserRegString(const std::string& keyPath, const std::string& nam
   try {
     store.WriteString(keyPath, name, "");
   } catch (const std::exception& e) {
+    // Only the empty default could not be stored; the value reads as empty
+    // and the store's message names the file and why.
     GlobalLogger().Error(e.what());
   }
   return "";

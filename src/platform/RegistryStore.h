@@ -1,6 +1,6 @@
 #pragma once
-// The per-user settings store that stands in for the Windows registry: one
-// INI-format file, ${XDG_CONFIG_HOME:-~/.config}/Brelvane/registry.ini, with a
+// The per-user settings store (recent files, remembered logons, choices of
+// the windows): one INI-format file, ${XDG_CONFIG_HOME:-~/.config}/Brelvane/registry.ini, with a
 // section per key path ("Software\Brelvane\Quernmill",
 // "Software\Brelvane\SqliteList\<escaped name>"). Values are typed on write
 // ("s:" text, "i:" integer, "b:" boolean is stored as text) and read back as

@@ -94,7 +94,7 @@ bool TDestTableCreator::Execute() {
   if (source_->IsTableSource()) {
     TDBDictionary* dictionary = source_->GetDictionary();
     TTableInfoMapper mapper([dictionary](const std::string& schema, const std::string& table) {
-      if (!dictionary) throw Exception("TDestTableCreator.Execute: no source dictionary");
+      if (!dictionary) throw Exception(schema_msg::kNoSourceDictionary);
       return dictionary->GetTableInfo(schema, table);
     });
     if (dictionary)
@@ -151,7 +151,7 @@ std::string TCreateDestTableCommand::CreateFromSourceTable(const std::string& so
                                                            const std::string& targetTable) {
   TDBDictionary* dictionary = sourceDictionary_;
   TTableInfoMapper mapper([dictionary](const std::string& schema, const std::string& table) {
-    if (!dictionary) throw Exception("TCreateDestTableCommand: no source dictionary");
+    if (!dictionary) throw Exception(schema_msg::kNoSourceDictionary);
     return dictionary->GetTableInfo(schema, table);
   });
   mapper.SetTextLengthSource([dictionary](const std::string& schema, const std::string& table,

@@ -32,8 +32,8 @@ inline constexpr const char* kIndexNameLength = "Index Name length can not > ";
 inline constexpr const char* kIndexNameChars = "Index Name can not contain char ";
 
 // DDL execution (logged at error level; the text after it is the server's)
-inline constexpr const char* kCreateTableFailed = "TTableCreator.CreateTable failed: ";
-inline constexpr const char* kCreateIndexFailed = "TTableCreator.CreateIndexes failed: ";
+inline constexpr const char* kCreateTableFailed = "Cannot create the table: ";
+inline constexpr const char* kCreateIndexFailed = "Cannot create the index: ";
 // Raised by the dialog-less create commands when CREATE TABLE fails.
 inline constexpr const char* kCreateTableError = "Create table failed: ";
 inline std::string SourceTableWithoutColumns(const std::string& table) {
@@ -66,7 +66,12 @@ inline constexpr const char* kSampleMinusOne = " - 1";
 inline constexpr const char* kReadSourceSample = "TTableStruct.ReadSourceSample";
 inline constexpr const char* kReadSourceSampleForToFile = "TTableStruct.ReadSourceSampleForToFile";
 inline constexpr const char* kReadSourceSampleForFieldTypes = "TTableStruct.ReadSourceSampleForFieldTypes";
-inline constexpr const char* kMissingDateField = "TTableStruct.ReadSourceSample, date format field not selected: ";
+inline constexpr const char* kMissingDateField = "No date format detected for a field that is not selected: ";
+// Raised when a table structure or mapping is asked for without the
+// database it is read from.
+inline constexpr const char* kNoDictionary = "Cannot read the table's columns: no database is connected to read them from";
+inline constexpr const char* kNoTableDescription = "The source database gave no description of the table ";
+inline constexpr const char* kNoSourceDictionary = "Cannot read the source table: the source database is not connected";
 inline constexpr const char* kFillStructDBType = "TDBTableStruct.FillStruct, DBType: ";
 inline constexpr const char* kFillStructTypes = "TDBTableStruct.FillStruct, GetFieldDBTypes: ";
 inline constexpr const char* kFillStructFetch = "TDBTableStruct.FillStruct, FetchFieldNamesAndTypes: ";

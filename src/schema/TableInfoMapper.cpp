@@ -93,9 +93,9 @@ std::unique_ptr<TTableInfo> TTableInfoMapper::Map(const std::string& sourceKind,
   GlobalLogger().Debug(std::string(schema_msg::kMapperMap) + sourceKind + " " + sourceSchema + "." + sourceTable +
                        " to " + destKind + " " + destSchema + "." + destTable);
   SetKinds(sourceKind, destKind);
-  if (!source_) throw Exception("TTableInfoMapper.Map: no source dictionary");
+  if (!source_) throw Exception(schema_msg::kNoSourceDictionary);
   std::unique_ptr<TTableInfo> info = source_(sourceSchema, sourceTable);
-  if (!info) throw Exception("TTableInfoMapper.Map: no source dictionary");
+  if (!info) throw Exception(schema_msg::kNoTableDescription + sourceSchema + "." + sourceTable);
   info->SchemaName = destSchema;
   info->TableName = destTable;
   // An SQLite table for Oracle: what its own statement says that Oracle

@@ -259,7 +259,7 @@ void TDBTableStruct::SetSide(const std::string& kind, TDBDictionary* dictionary,
 
 void TDBTableStruct::FillStruct() {
   GlobalLogger().Info(schema_msg::kFillStructDBType + GetDBType());
-  if (!dictionary_) throw Exception("TDBTableStruct.FillStruct: no dictionary");
+  if (!dictionary_) throw Exception(schema_msg::kNoDictionary);
   FieldDBTypes = dictionary_->GetDBFieldTypes(SchemaName, TableName);
   GlobalLogger().Info(schema_msg::kFillStructTypes + SchemaName + "." + TableName);
   const std::string sql = dictionary_->GetSelectAllSql(SchemaName, TableName) + " where 1=0";

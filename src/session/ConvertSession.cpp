@@ -30,7 +30,7 @@ void TTaskSession::AddToRecentList(const std::string& fileName) const {
   try {
     TRecentFileList(RecentListKey).Add(fileName);
   } catch (const std::exception& e) {
-    GlobalLogger().Error(std::string("Recent session list: ") + e.what());
+    GlobalLogger().Error(std::string(msg::kRecentListNotUpdated) + e.what());
   }
 }
 
@@ -78,6 +78,7 @@ void TConvertSession::Save(const std::string& fileName) {
       try {
         if (in) AtomicWriteFile(backup, bytes, 0600, true);
       } catch (const std::exception& e) {
+        // The message names the backup file and why it was not written.
         GlobalLogger().Error(e.what());
       }
     } else if (!std::filesystem::copy_file(fileName, backup, std::filesystem::copy_options::overwrite_existing,
@@ -220,7 +221,7 @@ void TConvertSession::ItemNames(int index, std::string& source, std::string& tar
       target = GetDestName();
     } catch (const std::exception& e) {
       // The item is reported by its position; why it failed is reported too.
-      GlobalLogger().Error(e.what());
+      GlobalLogger().Error(std::string(msg::kItemUnnamed) + e.what());
     }
   }
 }

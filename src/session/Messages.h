@@ -7,7 +7,8 @@
 namespace qm::msg {
 
 inline constexpr const char* kParseFieldsError = "TTableDestOptions.LoadFromFile, Parse Fields Error.";
-inline constexpr const char* kParseTableMapsError = "TTableItemMapDestColumnOptions.LoadFromFile, Parse TableMaps Error.";
+inline constexpr const char* kParseTableMapsError =
+    "The session's TableMaps value cannot be read: it is empty or an entry does not start with -1 or 0.";
 inline std::string CannotCompareWithSavedSession(const std::string& file, const std::string& reason) {
   return "Cannot read the saved session \"" + file + "\" to see whether this one changed: " + reason;
 }
@@ -99,5 +100,9 @@ inline std::string NoPrimaryKey(const std::string& loadType, const std::string& 
 inline std::string NeedsDataAccess(const std::string& operation) {
   return operation + ": no database access is configured for this session";
 }
+
+// Side failures of a session: an error line each, the work goes on.
+inline constexpr const char* kRecentListNotUpdated = "Cannot add the session to the recent sessions: ";
+inline constexpr const char* kItemUnnamed = "The item is shown by its position, its name cannot be read: ";
 
 }  // namespace qm::msg

@@ -35,7 +35,7 @@ std::string SideCurrentSchema(const TDBObjectFactory* side) {
   try {
     return side->GetDictionary()->GetCurrentSchema();
   } catch (const std::exception& e) {
-    GlobalLogger().Error(std::string("GetCurrentSchema: ") + e.what());
+    GlobalLogger().Error(std::string("Cannot read the current schema of the database: ") + e.what());
     return {};
   }
 }

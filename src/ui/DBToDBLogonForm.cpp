@@ -147,7 +147,7 @@ void TDBToDBLogonForm::OkClicked() {
     TRegistryStore::User().WriteString(kAppRegKey, uimsg::kLastTargetKindValue, Target()->GetDBType());
   } catch (const std::exception& e) {
     // Only the next start's choice is lost.
-    GlobalLogger().Error(e.what());
+    GlobalLogger().Error(uimsg::kTargetKindNotRemembered + std::string(e.what()));
   }
   accept();
 }

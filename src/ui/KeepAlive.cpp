@@ -1,5 +1,7 @@
 #include "ui/KeepAlive.h"
 
+#include "ui/UiMessages.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -59,7 +61,7 @@ void RunKeepingWindowAlive(const std::function<void()>& work, const std::functio
         try {
           stop();
         } catch (const std::exception& e) {
-          GlobalLogger().Error(std::string("RunKeepingWindowAlive: ") + e.what());
+          GlobalLogger().Error(uimsg::kStopRequestFailed + std::string(e.what()));
         }
       }
       QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);

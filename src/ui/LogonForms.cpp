@@ -323,7 +323,8 @@ void TLogonFormBase::FillRecentLogons() {
   try {
     LogonOption->GetRecentLogons(names);
   } catch (const std::exception& e) {
-    GlobalLogger().Error(e.what());
+    // The list stays empty; the logon itself works as before.
+    GlobalLogger().Error(uimsg::kRecentLogonsUnreadable + std::string(e.what()));
   }
   cbbRecent_->clear();
   for (const auto& n : names) cbbRecent_->addItem(ToQString(n));
@@ -494,11 +495,11 @@ void TOracleLogonForm::OptionsToControls() {
   ui_->cbbConnectAs->setCurrentIndex(mode < 0 ? 0 : mode);
   ui_->chkUseUnicode->setChecked(TextToBool(o->UseUnicode, false));
   ui_->chkUseSSH->setChecked(o->UseSSH);
-  ui_->edtSSHHost->setText(ToQString(o->SSHOption->SSHHost));
-  ui_->edtSSHPort->setText(QString::number(o->SSHOption->SSHPort));
-  ui_->edtSSHUserName->setText(ToQString(o->SSHOption->SSHUserName));
-  ui_->edtSSHPassword->setText(ToQString(o->SSHOption->SSHPassword));
-  ui_->chkSSHSavePassword->setChecked(o->SSHOption->SSHSavePassword);
+  ui_->edtSSHHost->setText(ToQString(o->SSHOption.SSHHost));
+  ui_->edtSSHPort->setText(QString::number(o->SSHOption.SSHPort));
+  ui_->edtSSHUserName->setText(ToQString(o->SSHOption.SSHUserName));
+  ui_->edtSSHPassword->setText(ToQString(o->SSHOption.SSHPassword));
+  ui_->chkSSHSavePassword->setChecked(o->SSHOption.SSHSavePassword);
 }
 
 void TOracleLogonForm::ControlsToOptions() {
@@ -514,11 +515,11 @@ void TOracleLogonForm::ControlsToOptions() {
   o->Mode = ToStdString(ui_->cbbConnectAs->currentText());
   o->UseUnicode = ui_->chkUseUnicode->isChecked() ? "True" : "False";
   o->UseSSH = ui_->chkUseSSH->isChecked();
-  o->SSHOption->SSHHost = ToStdString(ui_->edtSSHHost->text().trimmed());
-  o->SSHOption->SSHPort = ui_->edtSSHPort->text().isEmpty() ? 22 : ui_->edtSSHPort->text().toInt();
-  o->SSHOption->SSHUserName = ToStdString(ui_->edtSSHUserName->text().trimmed());
-  o->SSHOption->SSHPassword = ToStdString(ui_->edtSSHPassword->text());
-  o->SSHOption->SSHSavePassword = ui_->chkSSHSavePassword->isChecked();
+  o->SSHOption.SSHHost = ToStdString(ui_->edtSSHHost->text().trimmed());
+  o->SSHOption.SSHPort = ui_->edtSSHPort->text().isEmpty() ? 22 : ui_->edtSSHPort->text().toInt();
+  o->SSHOption.SSHUserName = ToStdString(ui_->edtSSHUserName->text().trimmed());
+  o->SSHOption.SSHPassword = ToStdString(ui_->edtSSHPassword->text());
+  o->SSHOption.SSHSavePassword = ui_->chkSSHSavePassword->isChecked();
 }
 
 }  // namespace qm

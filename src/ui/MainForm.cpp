@@ -337,7 +337,7 @@ void TMainForm::BindActions() {
     try {
       OpenLocalFile(ToQString(GetExceptionLogPath(GetAppName())));
     } catch (const std::exception& e) {
-      GlobalLogger().Error(e.what());
+      GlobalLogger().Error(uimsg::kExceptionLogNotOpened + std::string(e.what()));
     }
   });
   on(ui_->actWindowArrange, [this] { ui_->mdiMain->tileSubWindows(); });

@@ -343,7 +343,8 @@ void TSqlForm::SetConnection(const std::string& kind, TUniConnection* connection
   try {
     if (!kind.empty()) helper_ = NewDBHelperFor(kind);
   } catch (const std::exception& e) {
-    GlobalLogger().Error(std::string("TSqlForm.SetConnection: ") + e.what());
+    // Not fatal: names are quoted and rows counted the generic way.
+    GlobalLogger().Error(sqlwin::kNoHelperFor + kind + sqlwin::kNoHelperFor2 + e.what());
   }
 }
 

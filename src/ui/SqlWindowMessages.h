@@ -14,7 +14,7 @@ inline constexpr const char* kHintClear = "Clear Text";
 inline constexpr const char* kRun = "Run";
 inline constexpr const char* kHintRun = "Execute";
 inline constexpr const char* kHintWrap = "Word Wrap";
-// Beyond the original window: stops a running statement.
+// The toolbar button that stops a running statement.
 inline constexpr const char* kCancel = "Cancel";
 inline constexpr const char* kHintCancel = "Cancel Execution";
 inline constexpr const char* kFont = "Font";
@@ -67,5 +67,10 @@ inline constexpr const char* kMruKey = "SqlFileList";
 
 // The text viewer of long text and binary cells.
 inline constexpr const char* kTextViewerCaption = "Text";
+
+// + kind + kNoHelperFor2 + reason (logged; the window then quotes names
+// and counts rows the generic way)
+inline constexpr const char* kNoHelperFor = "The SQL window treats the database kind \"";
+inline constexpr const char* kNoHelperFor2 = "\" the generic way: ";
 
 }  // namespace qm::sqlwin

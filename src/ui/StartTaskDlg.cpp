@@ -57,7 +57,7 @@ TStartTaskDlg::TStartTaskDlg(QWidget* parent) : QDialog(parent), ui_(new Ui::TSt
     try {
       WriteUserRegString(kAppRegKey, uimsg::kNotShowLaunchValue, BoolToRegText(checked));
     } catch (const std::exception& e) {
-      GlobalLogger().Error(e.what());
+      GlobalLogger().Error(uimsg::kLaunchChoiceNotStored + std::string(e.what()));
     }
   });
   connect(ui_->btnClose, &QPushButton::clicked, this, &QDialog::reject);
@@ -94,7 +94,7 @@ void TStartTaskDlg::Fill() {
     try {
       files = TRecentFileList(std::string(kAppRegKey) + "\\" + RecentSessionsKey(kind)).Items();
     } catch (const std::exception& e) {
-      GlobalLogger().Error(e.what());
+      GlobalLogger().Error(uimsg::kRecentSessionsUnreadable + std::string(e.what()));
     }
     for (const auto& f : files) {
       const QString file = ToQString(f);

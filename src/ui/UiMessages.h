@@ -80,7 +80,7 @@ inline constexpr const char* kConnected = "Connected.";
 inline constexpr const char* kSuccessful = "Successful!";
 inline constexpr const char* kCannotConnect = "Cannot Connect.";
 inline constexpr const char* kNotConnected = "Not Connected.";
-// Beyond the original window: the log line of a connect the user stopped
+// The log line of a connect the user stopped
 // (the status shows "Not Connected.", no message box).
 inline constexpr const char* kConnectStoppedLog = "Connect stopped by the user: ";
 inline constexpr const char* kConnectStoppedOpenLog = "Connect stopped by the user; closed the connection it opened: ";
@@ -114,5 +114,13 @@ inline constexpr const char* kOciHint =
     "\r\nCan not connect with protocol \"OCI Connect\", please try with protocol \"TCP/IP Connect\".";
 inline constexpr const char* kInputSSHHost = "Please input SSH host";
 inline constexpr const char* kInputSSHUser = "Please input SSH user name";
+
+// Side failures of the windows: an error line each in the exception log.
+inline constexpr const char* kTargetKindNotRemembered = "The target kind could not be remembered for the next start: ";
+inline constexpr const char* kStopRequestFailed = "Cannot ask the running work to stop: ";
+inline constexpr const char* kRecentLogonsUnreadable = "Cannot list the recent logons: ";
+inline constexpr const char* kExceptionLogNotOpened = "Cannot open the exception log: ";
+inline constexpr const char* kLaunchChoiceNotStored = "Cannot store whether to show the start window: ";
+inline constexpr const char* kRecentSessionsUnreadable = "Cannot list the recent sessions: ";
 
 }  // namespace qm::uimsg

@@ -8,6 +8,8 @@ inline constexpr const char* kTransactionActive = "Transaction is already active
 inline constexpr const char* kTransactionNotActive = "Transaction is not active";
 // Connect or Close called while a statement runs on the connection.
 inline constexpr const char* kBusy = "A statement is running on this connection";
+// + the reason; the connection is closed anyway.
+inline constexpr const char* kClientCloseFailed = "A query on the connection could not be closed: ";
 inline constexpr const char* kCloseWhileBusy =
     "A statement is running on this connection: it is stopped, and the connection stays open until it has ended";
 inline constexpr const char* kDataSetNotActive = "Data set is not active";

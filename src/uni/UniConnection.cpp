@@ -144,7 +144,8 @@ void TUniConnection::Close() {
     try {
       c->ConnectionClosing();
     } catch (const std::exception& e) {
-      GlobalLogger().Error(std::string("TUniConnection.Close: ") + e.what());
+      // The connection is closed anyway, and the query with it.
+      GlobalLogger().Error(std::string(uni_msg::kClientCloseFailed) + e.what());
     }
   }
   conn_->Close();

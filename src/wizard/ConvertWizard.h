@@ -69,7 +69,8 @@ class TConvertWizard : public QDialog {
   static inline std::function<void(const std::string& title)> OnApplicationTitle;
 
  protected:
-  // In slot order.
+  // Steps each kind of wizard supplies; the constructor calls the first
+  // four (pages, middle pages, binding, step texts).
   virtual void CreateSourcePages() = 0;
   virtual void CreateMiddlePages() {}
   virtual void SetStepTexts() = 0;

@@ -22,8 +22,8 @@ std::vector<std::string> PasswordsToStore(TLogonOption* logon) {
   if (!logon) return out;
   if (logon->SavePassword && !logon->Password.empty()) out.push_back(logon->Password);
   if (auto* db = dynamic_cast<TDBLogonOption*>(logon))
-    if (db->UseSSH && db->SSHOption->SSHSavePassword && !db->SSHOption->SSHPassword.empty())
-      out.push_back(db->SSHOption->SSHPassword);
+    if (db->UseSSH && db->SSHOption.SSHSavePassword && !db->SSHOption.SSHPassword.empty())
+      out.push_back(db->SSHOption.SSHPassword);
   return out;
 }
 
@@ -31,7 +31,7 @@ void StoreLogon(const std::string& fileName, const std::string& section, TLogonO
   // A password the user did not want saved is left out for this write only.
   auto* db = dynamic_cast<TDBLogonOption*>(&logon);
   const std::string password = logon.Password;
-  const std::string sshPassword = db ? db->SSHOption->SSHPassword : std::string();
+  const std::string sshPassword = db ? db->SSHOption.SSHPassword : std::string();
   struct TRestore {
     TLogonOption& logon;
     TDBLogonOption* db;
@@ -39,11 +39,11 @@ void StoreLogon(const std::string& fileName, const std::string& section, TLogonO
     const std::string& sshPassword;
     ~TRestore() {
       logon.Password = password;
-      if (db) db->SSHOption->SSHPassword = sshPassword;
+      if (db) db->SSHOption.SSHPassword = sshPassword;
     }
   } restore{logon, db, password, sshPassword};
   if (!logon.SavePassword) logon.Password.clear();
-  if (db && !db->SSHOption->SSHSavePassword) db->SSHOption->SSHPassword.clear();
+  if (db && !db->SSHOption.SSHSavePassword) db->SSHOption.SSHPassword.clear();
   logon.SaveToIni(fileName, section);
 }
 

@@ -76,7 +76,6 @@ class AppTest : public ::testing::Test {
     RegisterDBKindClasses();
   }
   void TearDown() override {
-    TConvertApp::DestroyApp();
     SetProgramArguments(std::vector<std::string>{});
     SetAppNameForTesting("");
   }
@@ -169,13 +168,13 @@ TEST_F(AppTest, OneApplicationObjectAndItsAccessors) {
   }
   EXPECT_FALSE(UseIsoDateTimeText());
 
-  TQuernmill* app = TQuernmill::Instance();
+  std::unique_ptr<TQuernmill> app = TConvertApp::CreateApp<TQuernmill>();
   ASSERT_NE(app, nullptr);
-  EXPECT_EQ(TQuernmill::Instance(), app);
-  EXPECT_EQ(TApp::Instance(), app);
-  EXPECT_EQ(TDBConvertApp::DBConvertApp(), app);
+  EXPECT_EQ(TQuernmill::Instance(), app.get());
+  EXPECT_EQ(TApp::Instance(), app.get());
+  EXPECT_EQ(TDBConvertApp::DBConvertApp(), app.get());
   EXPECT_EQ(TConvertApp::CreateApp<TQuernmill>(), nullptr) << "a second object is refused silently";
-  EXPECT_EQ(App, app);
+  EXPECT_EQ(App, app.get());
 
   EXPECT_EQ(app->SourceDBType, "Sqlite");
   EXPECT_EQ(app->DestDBType, "Oracle");
@@ -190,7 +189,7 @@ TEST_F(AppTest, OneApplicationObjectAndItsAccessors) {
   EXPECT_EQ(app->LogonBatchFileCreator->DestLogonOption, app->GetDestLogonOption());
   EXPECT_NE(app->LogonBatchFileCreator->SourceLogonOption, nullptr);
 
-  TConvertApp::DestroyApp();
+  app.reset();
   EXPECT_EQ(App, nullptr);
   EXPECT_FALSE(UseIsoDateTimeText());
 }
@@ -204,7 +203,7 @@ class TAbbrevApp : public TQuernmill {
 };
 
 TEST_F(AppTest, KindAbbreviationsAreNormalisedAndAnEmptyKindHasNoFactory) {
-  auto* app = TConvertApp::CreateApp<TAbbrevApp>();
+  const auto app = TConvertApp::CreateApp<TAbbrevApp>();
   ASSERT_NE(app, nullptr);
   EXPECT_EQ(app->SourceDBType, "");
   EXPECT_EQ(app->DestDBType, "Oracle");
@@ -230,7 +229,6 @@ TEST_F(AppTest, FailedConstructionIsReportedAndAbandoned) {
   EXPECT_EQ(reports.Messages[0].rfind("Can not find class type: ", 0), 0u) << reports.Messages[0];
   EXPECT_NE(reports.Messages[0].find("Nosuch"), std::string::npos) << reports.Messages[0];
   EXPECT_FALSE(UseIsoDateTimeText());
-  EXPECT_EQ(GetSourceDBFactory(), nullptr) << "the source side built before the failure is freed";
 }
 
 class TSameDBApp : public TQuernmill {
@@ -239,31 +237,33 @@ class TSameDBApp : public TQuernmill {
 };
 
 TEST_F(AppTest, FactoriesPerSideAndOneSharedFactoryWhenSameDB) {
-  TQuernmill* app = TQuernmill::Instance();
+  std::unique_ptr<TQuernmill> app = TConvertApp::CreateApp<TQuernmill>();
   ASSERT_NE(app, nullptr);
   ASSERT_NE(app->SourceDBFactory, nullptr);
   ASSERT_NE(app->DestDBFactory, nullptr);
   EXPECT_NE(app->SourceDBFactory, app->DestDBFactory);
   EXPECT_EQ(app->SourceDBFactory->GetDBType(), "Sqlite");
   EXPECT_EQ(app->DestDBFactory->GetDBType(), "Oracle");
-  EXPECT_EQ(GetSourceDBFactory(), app->SourceDBFactory);
-  EXPECT_EQ(GetDestConvertFactory(), app->DestConvertFactory);
   EXPECT_EQ(app->SourceConvertFactory->GetConnection(), app->SourceDBFactory->GetConnection());
   EXPECT_EQ(app->DestConvertFactory->GetConnection(), app->DestDBFactory->GetConnection());
   EXPECT_EQ(app->GetSourceLogonOption(), app->SourceDBFactory->GetLogon()->GetLogonOption());
   EXPECT_NE(app->GetDestLogonOption(), nullptr);
-  TConvertApp::DestroyApp();
-  EXPECT_EQ(GetSourceDBFactory(), nullptr);
+  app->FreeDBFactories();
+  EXPECT_EQ(app->SourceDBFactory, nullptr);
+  EXPECT_EQ(app->DestConvertFactory, nullptr);
+  app.reset();
 
-  auto* same = TConvertApp::CreateApp<TSameDBApp>();
+  const auto same = TConvertApp::CreateApp<TSameDBApp>();
   ASSERT_NE(same, nullptr);
   EXPECT_EQ(same->DestDBFactory, same->SourceDBFactory);
   EXPECT_EQ(same->DestConvertFactory->GetConnection(), same->SourceDBFactory->GetConnection());
-  TConvertApp::DestroyApp();  // frees the shared factory once (the sanitizer checks)
+  EXPECT_EQ(TConvertApp::CreateApp<TSameDBApp>(), nullptr) << "one application object at a time";
+  // Destroyed at the end of the scope: the shared factory is freed once (the
+  // sanitizer checks).
 }
 
 TEST_F(AppTest, SourceDBInfoAfterLogonToSqlite) {
-  TQuernmill* app = TQuernmill::Instance();
+  const std::unique_ptr<TQuernmill> app = TConvertApp::CreateApp<TQuernmill>();
   ASSERT_NE(app, nullptr);
   EXPECT_EQ(app->GetSourceDBInfo(), "");
   TUniConnection* connection = app->SourceDBFactory->GetConnection();
@@ -307,12 +307,12 @@ class TWindowApp : public TQuernmill {
 TEST_F(AppTest, WindowRunLogsErrorsToExceptionLogUnderTheProgramName) {
   SetAppNameForTesting("mymill");
   ReportCapture reports;
-  auto* app = TConvertApp::CreateApp<TWindowApp>();
+  const auto app = TConvertApp::CreateApp<TWindowApp>();
   ASSERT_NE(app, nullptr);
   EXPECT_EQ(app->AppName, "mymill");
   const size_t appendersBefore = GlobalLogger().Appenders().size();
   EXPECT_EQ(app->Run(), 0);
-  EXPECT_EQ(App, nullptr);
+  EXPECT_EQ(App, app.get()) << "the run ends, the object lives on with its owner";
   EXPECT_TRUE(TWindowApp::SawGuiMode);
   EXPECT_TRUE(TWindowApp::SawFileAppender);
   EXPECT_TRUE(TWindowApp::SawErrors);
@@ -331,7 +331,7 @@ TEST_F(AppTest, WindowRunLogsErrorsToExceptionLogUnderTheProgramName) {
 TEST_F(AppTest, UnhandledErrorOutsideAWindowRunIsOnlyLogged) {
   ReportCapture reports;
   LogCapture log;
-  TQuernmill* app = TQuernmill::Instance();
+  const std::unique_ptr<TQuernmill> app = TConvertApp::CreateApp<TQuernmill>();
   ASSERT_NE(app, nullptr);
   app->HandleApplicationException(nullptr, std::runtime_error("quiet"));
   EXPECT_TRUE(reports.Messages.empty());
@@ -346,11 +346,10 @@ class TThrowingCommandLine : public TQuernmill {
 TEST_F(AppTest, ErrorEscapingTheCommandLineRunIsLoggedAtErrorLevel) {
   SetProgramArguments(std::vector<std::string>{"session=x.uld"});
   LogCapture log;
-  auto* app = TConvertApp::CreateApp<TThrowingCommandLine>();
+  const auto app = TConvertApp::CreateApp<TThrowingCommandLine>();
   ASSERT_NE(app, nullptr);
   EXPECT_TRUE(app->IsCommandLineMode());
   EXPECT_EQ(app->Run(), 1) << "logged, and the run's status says it failed";
-  EXPECT_EQ(App, nullptr);
   EXPECT_TRUE(log.Has("[debug]\tStart "));
   EXPECT_TRUE(log.Has("[error]\tprocessor failed"));
 }
@@ -360,7 +359,7 @@ TEST_F(AppTest, SystemInfo) {
   de.DecimalSeparator = ',';
   de.LanguageName = "German";
   SetLocaleForTesting(de);
-  TQuernmill* app = TQuernmill::Instance();
+  const std::unique_ptr<TQuernmill> app = TConvertApp::CreateApp<TQuernmill>();
   ASSERT_NE(app, nullptr);
   std::string text = "replaced";
   app->GetSystemInfo(text);

@@ -2,6 +2,8 @@
 // list in the settings store, connection keys.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/Config.h"
 #include "platform/IniFile.h"
 #include "platform/RegistryStore.h"
@@ -56,10 +58,10 @@ TEST_F(LogonOptionTest, IniSectionWithSSH) {
   TSqliteDBLogonOption o;
   o.Database = "/d.db";
   o.UseSSH = true;
-  o.SSHOption->SSHHost = "gate.example";
-  o.SSHOption->SSHPort = 2222;
-  o.SSHOption->SSHUserName = "joe";
-  o.SSHOption->SSHPassword = "abcdefgh";
+  o.SSHOption.SSHHost = "gate.example";
+  o.SSHOption.SSHPort = 2222;
+  o.SSHOption.SSHUserName = "joe";
+  o.SSHOption.SSHPassword = "abcdefgh";
   o.SaveToIni(file, "TargetDB");
   TMyIniFile ini(file);
   EXPECT_EQ(ini.ReadString("TargetDB", "SSHPassword", ""), "81CA7C0C3ADF2F8E");
@@ -69,10 +71,29 @@ TEST_F(LogonOptionTest, IniSectionWithSSH) {
   TSqliteDBLogonOption back;
   back.LoadFromIni(file, "TargetDB");
   EXPECT_TRUE(back.UseSSH);
-  EXPECT_EQ(back.SSHOption->SSHHost, "gate.example");
-  EXPECT_EQ(back.SSHOption->SSHPort, 2222);
-  EXPECT_EQ(back.SSHOption->SSHUserName, "joe");
-  EXPECT_EQ(back.SSHOption->SSHPassword, "abcdefgh");
+  EXPECT_EQ(back.SSHOption.SSHHost, "gate.example");
+  EXPECT_EQ(back.SSHOption.SSHPort, 2222);
+  EXPECT_EQ(back.SSHOption.SSHUserName, "joe");
+  EXPECT_EQ(back.SSHOption.SSHPassword, "abcdefgh");
+}
+
+// A copy holds its own SSH settings: changing or destroying one copy leaves
+// the other whole (the sanitizer build checks there is no double free).
+TEST_F(LogonOptionTest, CopiesOwnTheirSSHSettings) {
+  auto original = std::make_unique<TSqliteDBLogonOption>();
+  original->UseSSH = true;
+  original->SSHOption.SSHHost = "gate.example";
+  original->SSHOption.SSHPassword = "abcdefgh";
+  {
+    TSqliteDBLogonOption copy = *original;
+    copy.SSHOption.SSHHost = "other.example";
+    EXPECT_EQ(original->SSHOption.SSHHost, "gate.example");
+  }
+  TSqliteDBLogonOption assigned;
+  assigned = *original;
+  original.reset();
+  EXPECT_EQ(assigned.SSHOption.SSHHost, "gate.example");
+  EXPECT_EQ(assigned.SSHOption.SSHPassword, "abcdefgh");
 }
 
 TEST_F(LogonOptionTest, IniDefaultsPlainPasswordAndBadHex) {
@@ -84,7 +105,7 @@ TEST_F(LogonOptionTest, IniDefaultsPlainPasswordAndBadHex) {
   o.LoadFromIni(file, "SourceDB");
   EXPECT_EQ(o.Password, "plain");  // no "PasswordEncrypted": used as it is
   EXPECT_EQ(o.UseUnicode, "False");
-  EXPECT_EQ(o.SSHOption->SSHPort, 22);
+  EXPECT_EQ(o.SSHOption.SSHPort, 22);
   o.LoadFromIni(home.Home() + "/missing.uld", "SourceDB");
   EXPECT_EQ(o.Database, "");
   EXPECT_FALSE(o.UseSSH);
@@ -131,11 +152,11 @@ TEST_F(LogonOptionTest, RecentLogonsRoundTripWithEscaping) {
   o.SavePassword = true;
   o.UseUnicode = "True";
   o.UseSSH = true;
-  o.SSHOption->SSHHost = "gate";
-  o.SSHOption->SSHPort = 2200;
-  o.SSHOption->SSHUserName = "joe";
-  o.SSHOption->SSHPassword = "abcdefgh";
-  o.SSHOption->SSHSavePassword = false;
+  o.SSHOption.SSHHost = "gate";
+  o.SSHOption.SSHPort = 2200;
+  o.SSHOption.SSHUserName = "joe";
+  o.SSHOption.SSHPassword = "abcdefgh";
+  o.SSHOption.SSHSavePassword = false;
   o.SaveToRegistry(o.Database);
 
   TRegistryStore reg = TRegistryStore::User();
@@ -160,9 +181,9 @@ TEST_F(LogonOptionTest, RecentLogonsRoundTripWithEscaping) {
   EXPECT_TRUE(back.SavePassword);
   EXPECT_EQ(back.UseUnicode, "True");
   EXPECT_TRUE(back.UseSSH);
-  EXPECT_EQ(back.SSHOption->SSHHost, "gate");
-  EXPECT_EQ(back.SSHOption->SSHPort, 2200);
-  EXPECT_EQ(back.SSHOption->SSHPassword, "");
+  EXPECT_EQ(back.SSHOption.SSHHost, "gate");
+  EXPECT_EQ(back.SSHOption.SSHPort, 2200);
+  EXPECT_EQ(back.SSHOption.SSHPassword, "");
 
   // Password not saved when "Save Password" is off.
   back.SavePassword = false;

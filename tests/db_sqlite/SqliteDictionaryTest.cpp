@@ -144,7 +144,18 @@ TEST_F(SqliteDbTest, UniqueIndexFields) {
 
 TEST_F(SqliteDbTest, FieldNamesAndFieldTypes) {
   EXPECT_EQ(dict->GetFieldNames("", "Order Details"), (std::vector<std::string>{"a", "b", "qty"}));
-  EXPECT_TRUE(dict->GetFieldNames("", "no such table").empty());
+  {
+    // An unreadable table has no field names; the error line says which
+    // table and why, in plain words.
+    TMemoryLogAppender lines(llError, 0);
+    GlobalLogger().AddAppender(&lines);
+    const bool empty = dict->GetFieldNames("", "no such table").empty();
+    GlobalLogger().RemoveAppender(&lines);
+    EXPECT_TRUE(empty);
+    ASSERT_EQ(lines.Lines.size(), 1u);
+    EXPECT_NE(lines.Lines[0].find(dbmsg::kFieldNamesUnreadable), std::string::npos) << lines.Lines[0];
+    EXPECT_NE(lines.Lines[0].find("no such table: "), std::string::npos) << lines.Lines[0];  // the reason
+  }
   auto types = dict->GetDBFieldTypes("", "O'Brien");
   EXPECT_EQ(types.Value("name"), "varchar(40)");
   EXPECT_EQ(types.Value("price"), "decimal(10,2)");
@@ -270,9 +281,9 @@ TEST_F(SqliteLogonTest, ParamsLogonOpensNoTunnelAndIniLogonReportsSSH) {
   TSqliteDBLogonOption o;
   o.Database = file;
   o.UseSSH = true;
-  o.SSHOption->SSHHost = "127.0.0.1";
-  o.SSHOption->SSHPort = 1;  // nothing listens there
-  o.SSHOption->SSHUserName = "nobody";
+  o.SSHOption.SSHHost = "127.0.0.1";
+  o.SSHOption.SSHPort = 1;  // nothing listens there
+  o.SSHOption.SSHUserName = "nobody";
   o.SaveToIni(session, "SourceDB");
   try {
     logon.LogonFromIni(session, "SourceDB");

@@ -366,7 +366,7 @@ TEST_F(TableCreatorTest, FailuresAreReportedNotRaised) {
   EXPECT_FALSE(c.CreateTable());
   EXPECT_EQ(exec.Statements.size(), 1u);  // no index after a failed table
   EXPECT_EQ(c.GetLastError(), "ORA-00955: name is already used by an existing object");
-  EXPECT_TRUE(log.Has("[error]\tTTableCreator.CreateTable failed: ORA-00955"));
+  EXPECT_TRUE(log.Has(std::string("[error]\t") + schema_msg::kCreateTableFailed + "ORA-00955"));
 
   exec.Statements.clear();
   exec.FailOn = {"IX1"};

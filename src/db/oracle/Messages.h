@@ -27,5 +27,17 @@ inline constexpr const char* kClientTooOld =
 // Connection
 inline constexpr const char* kConnectionLost = "The connection to the Oracle server was lost: ";
 inline constexpr const char* kNotConnected = "Not connected to an Oracle database.";
+// + the server's message; names are then written without an owner.
+inline constexpr const char* kCurrentSchemaUnreadable = "Cannot read the current schema of the Oracle session: ";
+// + the server's message (connection close)
+inline constexpr const char* kDisconnectFailed = "The Oracle server reported an error while the connection was closed: ";
+
+// Table creation
+// + the server's message
+inline constexpr const char* kCompatibleUnreadable =
+    "Cannot read the database's compatible level; table, column and index names are kept to 30 bytes: ";
+// + the server's message
+inline constexpr const char* kObjectNamesUnreadable =
+    "Cannot read the names of the schema's existing indexes and constraints; new names are not checked against them: ";
 
 }  // namespace qm::oramsg

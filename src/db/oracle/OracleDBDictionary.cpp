@@ -1,5 +1,6 @@
 #include "db/oracle/OracleDBDictionary.h"
 
+#include "db/oracle/Messages.h"
 #include "platform/AsciiText.h"
 
 #include <algorithm>
@@ -97,7 +98,7 @@ std::string TOracleDBDictionary::GetCurrentSchema() {
     return Trim(q->Fields(0).AsString());
   } catch (const std::exception& e) {
     // Callers fall back to names without an owner; the reason is kept.
-    GlobalLogger().Error(std::string("TOracleDBDictionary.GetCurrentSchema: ") + e.what());
+    GlobalLogger().Error(std::string(oramsg::kCurrentSchemaUnreadable) + e.what());
     return std::string();
   }
 }

@@ -3,6 +3,7 @@
 #include "db/oracle/OracleDBHelper.h"
 #include "log/Log.h"
 #include "schema/FieldTypeMap.h"
+#include "db/oracle/Messages.h"
 #include "schema/Messages.h"
 #include "schema/SchemaUtil.h"
 #include "uni/UniConnection.h"
@@ -62,7 +63,7 @@ void TOracleTableCreator::SetExecutor(TSqlExecutor* executor) {
         break;
       }
     } catch (const std::exception& e) {
-      GlobalLogger().Log(llWarn, std::string("TOracleTableCreator: compatible level not readable, identifiers kept to 30 bytes: ") + e.what());
+      GlobalLogger().Log(llWarn, std::string(oramsg::kCompatibleUnreadable) + e.what());
     }
   }
 }
@@ -76,7 +77,7 @@ std::vector<std::string> TOracleTableCreator::ReadExistingObjectNames(const std:
   try {
     return QueryTexts(connection_, sql, schema);
   } catch (const std::exception& e) {
-    GlobalLogger().Log(llWarn, std::string("TOracleTableCreator: index and constraint names not readable: ") + e.what());
+    GlobalLogger().Log(llWarn, std::string(oramsg::kObjectNamesUnreadable) + e.what());
     return {};
   }
 }

@@ -386,7 +386,7 @@ class TOracleProviderConnection : public TUniProviderConnection {
       conn_->Disconnect();
     } catch (const std::exception& e) {
       // The session is gone either way; what the server said is logged.
-      GlobalLogger().Error(std::string("Oracle disconnect: ") + e.what());
+      GlobalLogger().Error(std::string(oramsg::kDisconnectFailed) + e.what());
     }
     std::lock_guard<std::mutex> lock(interruptMutex_);
     conn_.reset();

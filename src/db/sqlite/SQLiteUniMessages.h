@@ -33,7 +33,7 @@ inline constexpr const char* kEncryptedNotSupported = "encrypted SQLite files ar
 inline constexpr const char* kTruncated = "database disk image is malformed (the file is shorter than its header says)";
 // + path
 inline constexpr const char* kPasswordIgnored =
-    "TSQLiteUniProvider.Connect: the file is not encrypted, the password is ignored: ";
+    "The file is not encrypted; the password given for it is not used: ";
 // + path + kPathSeparator + SQLite's message: "LoadSync" could not put the
 // file back into its rollback journal at the end
 // Beside a database whose write-ahead log a load switched on (see the
@@ -46,5 +46,10 @@ inline constexpr const char* kJournalNotRestored =
 inline constexpr const char* kBusyNote =
     " (another connection held the database locked for longer than the busy timeout, "
     "setting BusyTimeout of section [Sqlite] in config.ini)";
+
+// + cipher name + kCipherTried2 + the reason (debug: the next cipher is
+// tried, and the last reason is the error raised)
+inline constexpr const char* kCipherTried = "The file did not open with the cipher ";
+inline constexpr const char* kCipherTried2 = ": ";
 
 }  // namespace qm::sqlite_uni_msg

@@ -304,6 +304,8 @@ void TSqliteDBDictionary::GetConstraints(const std::string& schema, const std::s
     const std::string c = q.Eof() ? std::string("0") : q.FieldByName("c").AsString();
     if (!c.empty() && c != "0") info.AutoIncrements.SetValue(lastKey, "-1");
   } catch (const std::exception& e) {
+    // Not an error of the table: without its sequence the key is taken as
+    // a plain one (no auto-increment); the reason is logged.
     GlobalLogger().Error(std::string("TSqliteDBDictionary.GetConstraints: ") + e.what());
   }
 }

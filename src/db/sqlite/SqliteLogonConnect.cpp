@@ -1,6 +1,7 @@
 #include "db/sqlite/SqliteLogonConnect.h"
 
 #include "db/sqlite/SQLiteUniCipher.h"
+#include "db/sqlite/SQLiteUniMessages.h"
 #include "log/Exception.h"
 #include "log/Log.h"
 #include "uni/UniConnection.h"
@@ -25,8 +26,10 @@ void SqliteDialogConnect(TUniConnection& connection) {
       connection.Connect();
       return;
     } catch (const std::exception& e) {
+      // Not an error yet: the next cipher is tried, and the last reason is
+      // the one raised when none opens the file.
       lastError = e.what();
-      GlobalLogger().Debug("SqliteDialogConnect: " + algorithm + ": " + lastError);
+      GlobalLogger().Debug(sqlite_uni_msg::kCipherTried + algorithm + sqlite_uni_msg::kCipherTried2 + lastError);
     }
   }
   throw Exception(lastError);
