@@ -459,7 +459,9 @@ TEST_F(SchemaCopy, OraclePlanKeepsTheServerRules) {
   for (const char* part : {"(UPPER(\"email\"))", "unique index sqlite_autoindex_people_1 over the same columns as people_email",
                            "Schema: people: index people_text, not created: its columns may hold 8000 bytes"})
     EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
-  EXPECT_EQ(r.out.find("create index PEOPLE_TEXT"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("(\"bio\",\"note\")"), std::string::npos) << r.out;
+  const size_t upper = r.out.find("(UPPER(\"email\"))");
+  EXPECT_EQ(r.out.find("(UPPER(\"email\"))", upper + 1), std::string::npos) << "one index over the column\n" << r.out;
   EXPECT_EQ(r.out.find("refused by Oracle"), std::string::npos) << r.out;
 }
 #endif
