@@ -29,6 +29,11 @@ inline std::string SessionLineNotSetting(size_t line) {
 inline std::string SessionUnknownKind(const std::string& type) {
   return "ConvertType=" + type + " is no kind of session; the file may be cut short";
 }
+// A session whose load options ask for a strict schema ("StrictSchema=1").
+inline std::string StrictSchemaRefused(const std::string& f, size_t warnings) {
+  return "session file: " + f + " was refused (StrictSchema=1): the target's schema would lose " +
+         std::to_string(warnings) + " feature(s) of the source (see the schema report's lines)";
+}
 inline std::string NothingToRun(const std::string& f) {
   return "session file: " + f + " selects nothing to run.";
 }

@@ -374,7 +374,13 @@ TRunOutcome TConvertSessionCmdHandler::Execute(const std::string& sessionFile, c
   if (!session) return TRunOutcome::Failed;
   TCmdLineRunContext context = Context;
   context.LogFile = logFile;
-  const TRunOutcome outcome = session->Execute(context);
+  TRunOutcome outcome;
+  try {
+    outcome = session->Execute(context);
+  } catch (...) {
+    RefusedBeforeWriting = session->RefusedBeforeWriting;
+    throw;
+  }
   RejectedRows = session->RejectedRows;
   BadFiles = session->BadFiles;
   Items = session->Items;
@@ -836,6 +842,9 @@ void TDBConvertCmdLineProcessor::RunSession() {
     else
       LogError(e.what());
     outcome = TRunOutcome::Failed;
+    // A session refused before it wrote anything leaves no new target file
+    // behind (a workspace's earlier sessions may have written to it).
+    if (handler.RefusedBeforeWriting && WorkspaceFile.empty()) RemoveCreatedTarget();
   }
   NoteOutcome(outcome);
   ++(outcome == TRunOutcome::Succeeded ? succeededCount_ : outcome == TRunOutcome::Partly ? partlyCount_ : failedCount_);

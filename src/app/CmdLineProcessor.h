@@ -79,6 +79,8 @@ class TCmdLineSession {
   // step after the last item (empty when it did not fail).
   std::vector<TItemResult> Items;
   std::string AfterAllError;
+  // After Execute: the run was refused before anything was written.
+  bool RefusedBeforeWriting = false;
 };
 
 // What the command line needs of the session object factory.
@@ -199,6 +201,7 @@ class TConvertSessionCmdHandler {
   std::vector<std::string> BadFiles;
   std::vector<TItemResult> Items;
   std::string AfterAllError;
+  bool RefusedBeforeWriting = false;
 
   TRunOutcome Execute(const std::string& sessionFile, const std::string& logFile);
 };

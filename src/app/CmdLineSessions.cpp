@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/CmdLineMessages.h"
+#include "app/SessionPlan.h"
 #include "engine/ConvertStatus.h"
 #include "engine/Outputer.h"
 #include "engine/SessionExecutor.h"
@@ -90,6 +91,14 @@ TRunOutcome TCmdLineConvertSession::Execute(const TCmdLineRunContext& context) {
   auto* convertExecutor = dynamic_cast<TConvertSessionExecutor*>(executor.get());
   if (!outputer || !convertExecutor) throw Exception("The session of " + fileName_ + " cannot be run.");
   if (session_->ItemCount() == 0) throw Exception(cmdmsg::NothingToRun(fileName_));
+  if (StrictSchemaProbe && SessionWantsStrictSchema(*session_)) {
+    const std::unique_ptr<TConvertSession> probe = StrictSchemaProbe();
+    const std::vector<std::string> lines = SessionSchemaReport(*probe);
+    if (!lines.empty()) {
+      RefusedBeforeWriting = true;
+      throw Exception(cmdmsg::StrictSchemaRefused(fileName_, lines.size()));
+    }
+  }
   outputer->OnWriteFailed = context.LogWriteFailed;
 
   std::unique_ptr<TTerminalProgress> progress;
@@ -206,7 +215,13 @@ std::unique_ptr<TCmdLineSession> TCmdLineSessionAdapter::OpenSession(const std::
     });
   std::unique_ptr<TConvertSession> session = factory_.OpenSession(fileName);
   if (!session) return nullptr;
-  return std::make_unique<TCmdLineConvertSession>(factory_, fileName, std::move(session));
+  auto run = std::make_unique<TCmdLineConvertSession>(factory_, fileName, std::move(session));
+  run->StrictSchemaProbe = [this, fileName]() -> std::unique_ptr<TConvertSession> {
+    if (auto* convert = dynamic_cast<const TConvertSessionObjectFactory*>(&factory_))
+      return convert->ReadSession(fileName);
+    return factory_.OpenSession(fileName);
+  };
+  return run;
 }
 
 }  // namespace qm

@@ -23,6 +23,10 @@ class TCmdLineConvertSession : public TCmdLineSession {
 
   TRunOutcome Execute(const TCmdLineRunContext& context) override;
   TConvertSession& Session() { return *session_; }
+  // A session of its own, read as this one was: a session whose load
+  // options ask for a strict schema makes its plan on it first and is
+  // refused when the plan's schema report has any line. Unset: no check.
+  std::function<std::unique_ptr<TConvertSession>()> StrictSchemaProbe;
 
   // How a finished run ended: Failed when the run raised or an item failed
   // for real (failed items that did not end "Partly"), else Partly when

@@ -151,6 +151,7 @@ std::string CheckCopyArguments(const std::vector<std::string>& args, TCopySpec* 
       verify = value == "1";
     } else if (name == "strict_schema") {
       if (value != "0" && value != "1") return copy_msg::BadFlag(name, value);
+      s.StrictSchema = value == "1";
     } else if (IsLogonArgument(name)) {
       haveSource = haveSource || (name == "sqlite_database" && !value.empty());
       haveSqlite = haveSqlite || (name == cmdmsg::kTargetSqliteArg && !value.empty());
@@ -213,6 +214,7 @@ std::unique_ptr<TConvertSession> BuildCopySession(const TConvertSessionObjectFac
   choice->SelectedItems.SelectedItems = tables;
   container->Schema.DestSchema = job.Schema;
   container->Batch.LoadType = CopyLoadType(job.Load);
+  container->Batch.StrictSchema = job.StrictSchema;
   container->Refresh();  // the target's tables (none when it is not logged on)
 
   // An existing target has the source table's name, or the name the run
@@ -301,26 +303,16 @@ bool TCopyCmdLineProcessor::Process() {
     throw;
   }
   if (plan) return RunPlan(*session, copy_msg::kCopyRun);
-  if (Param("strict_schema") == "1") {
+  if (SessionWantsStrictSchema(*session)) {
     // The run's plan, made first on a session of its own: any line of the
-    // schema report refuses the run before a table is made or a row written.
+    // schema report refuses the run before a table is made or a row written
+    // (a new target file included).
     std::unique_ptr<TConvertSession> probe = BuildCopySession(factory_, job);
-    TMemoryLogAppender warnings(llWarn, 0);
-    GlobalLogger().AddAppender(&warnings);
-    std::ostringstream discard;
-    try {
-      WriteSessionPlan(*probe, copy_msg::kCopyRun, discard);
-    } catch (...) {
-      GlobalLogger().RemoveAppender(&warnings);
-      throw;
-    }
-    GlobalLogger().RemoveAppender(&warnings);
-    int count = 0;
-    for (const auto& line : warnings.Lines)
-      if (line.find(schema_msg::kSchemaWarningPrefix) != std::string::npos) ++count;
-    if (count > 0) {
-      LogError(copy_msg::StrictSchemaRefused(count));
+    const std::vector<std::string> lines = SessionSchemaReport(*probe);
+    if (!lines.empty()) {
+      LogError(copy_msg::StrictSchemaRefused(static_cast<int>(lines.size())));
       NoteOutcome(TRunOutcome::Failed);
+      RemoveCreatedTarget();
       return true;
     }
   }

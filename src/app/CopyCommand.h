@@ -24,6 +24,7 @@ struct TCopySpec {
   std::vector<std::string> Exclude;  // patterns
   std::string Load = "create";       // create, append, replace, update or upsert
   std::string Schema;                // target schema; empty: the logon's own
+  bool StrictSchema = false;         // strict_schema=1
 };
 
 // The load type of the session for a load= value ("" for an unknown value):

@@ -85,6 +85,9 @@ inline constexpr const char* kSchemaReport = "schema report (what the targets wi
 inline std::string PlanStatementFailed(const std::string& statement, const std::string& reason) {
   return "statement refused by SQLite: " + reason + "\n    " + statement;
 }
+inline std::string PlanStatementRefusedByOracle(const std::string& statement, const std::string& reason) {
+  return "statement refused by Oracle's rules: " + reason + "\n    " + statement;
+}
 inline std::string PlanEnd(int items, int failed) {
   return std::to_string(items) + " items planned, " + std::to_string(failed) +
          " cannot be run as they are; nothing was written.";

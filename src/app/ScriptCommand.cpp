@@ -71,6 +71,9 @@ int RunScriptCommand(int argc, char** argv) {
     } else if (name == "replace") {
       if (value == "0" || value == "1") o.Replace = value == "1";
       else return Usage(script_msg::kBadValue + a);
+    } else if (name == "strict_schema") {
+      if (value == "0" || value == "1") o.StrictSchema = value == "1";
+      else return Usage(script_msg::kBadValue + a);
     } else if (name == "dialect") {  // the tests' end-to-end check of the data path
       if (SchemaSameText(value, "oracle")) o.Dialect = "Oracle";
       else if (SchemaSameText(value, "sqlite")) o.Dialect = "Sqlite";

@@ -10,6 +10,7 @@
 #include "app/CmdLineMessages.h"
 #include "app/CopyMessages.h"
 #include "db/DBDictionary.h"
+#include "db/oracle/OracleDdlCheck.h"
 #include "log/Exception.h"
 #include "log/Log.h"
 #include "schema/Messages.h"
@@ -213,6 +214,14 @@ int WriteSessionPlan(TConvertSession& session, const std::string& what, std::ost
         out << "\n" << error << "\n";
       }
     }
+    // An Oracle target: the statements against the server's rules of table
+    // creation (names, types, keys and indexes).
+    if (sides.Target && SameText(sides.Target->GetDBType(), "Oracle") && creating->IdentifierLimit() > 0) {
+      for (const TOracleDdlRefusal& r : CheckOracleDdl(statements, creating->IdentifierLimit())) {
+        ++failed;
+        out << "\n" << copy_msg::PlanStatementRefusedByOracle(statements[r.Statement], r.Reason) << "\n";
+      }
+    }
   }
   const std::string schemaLine = std::string(LogLevelTag(llWarn)) + schema_msg::kSchemaWarningPrefix;
   bool headed = false;
@@ -226,6 +235,29 @@ int WriteSessionPlan(TConvertSession& session, const std::string& what, std::ost
   }
   out << "\n" << copy_msg::PlanEnd(count, failed) << "\n";
   return failed;
+}
+
+bool SessionWantsStrictSchema(const TConvertSession& session) {
+  auto* dest = dynamic_cast<TNItemDestSetOptions*>(session.DestSetOptions);
+  auto* container = dest ? dynamic_cast<TSchemaContainOptions*>(&dest->Container()) : nullptr;
+  return container && container->Batch.StrictSchema;
+}
+
+std::vector<std::string> SessionSchemaReport(TConvertSession& probe) {
+  TMemoryLogAppender warnings(llWarn, 0);
+  GlobalLogger().AddAppender(&warnings);
+  struct Detach {
+    TMemoryLogAppender& a;
+    ~Detach() { GlobalLogger().RemoveAppender(&a); }
+  } detach{warnings};
+  std::ostringstream discard;
+  WriteSessionPlan(probe, copy_msg::kCopyRun, discard);
+  std::vector<std::string> lines;
+  const std::string schemaLine = std::string(LogLevelTag(llWarn)) + schema_msg::kSchemaWarningPrefix;
+  for (const auto& line : warnings.Lines)
+    if (const size_t at = line.find(schemaLine); at != std::string::npos)
+      lines.push_back(line.substr(at + std::string(LogLevelTag(llWarn)).size()));
+  return lines;
 }
 
 std::string SessionPlanText(TConvertSession& session) {

@@ -7,6 +7,7 @@
 // the run configures them, with table creation recorded instead of run.
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 namespace qm {
 
@@ -19,5 +20,12 @@ int WriteSessionPlan(TConvertSession& session, const std::string& what, std::ost
 // The plan as text, named by the session's file (or as the window's
 // session): what the window's summary page shows before a run.
 std::string SessionPlanText(TConvertSession& session);
+
+// Whether the session's load options refuse a run that would lose a
+// feature of the source ("StrictSchema").
+bool SessionWantsStrictSchema(const TConvertSession& session);
+// The schema report's lines a run of the session would give (its plan is
+// made on it, so give a session of its own, not the one that runs).
+std::vector<std::string> SessionSchemaReport(TConvertSession& probe);
 
 }  // namespace qm

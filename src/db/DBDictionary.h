@@ -68,6 +68,11 @@ class TDBDictionary : public TObject {
     std::string Sql;
   };
   virtual std::vector<TSchemaObject> GetViewsAndTriggers(const std::string& schema) { return {}; }
+  // The table's generated columns (computed by the database, never
+  // written); none where the kind cannot tell.
+  virtual std::vector<std::string> GetGeneratedColumns(const std::string& schema, const std::string& table) {
+    return {};
+  }
 
   // Stores the connection (not owned) and creates the helper for its provider.
   void SetConnection(TUniConnection* connection);

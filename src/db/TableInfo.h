@@ -33,6 +33,14 @@ struct TForeignKey {
   std::string OnDelete, OnUpdate;
 };
 
+// A piece of a CHECK condition in the target kind's SQL: a column of the
+// table (its source name; the generator writes it as it names the column)
+// or text written as it is.
+struct TCheckPiece {
+  std::string Text;
+  bool Column = false;
+};
+
 class TTableInfo {
  public:
   std::string SchemaName;
@@ -67,6 +75,9 @@ class TTableInfo {
   // Columns that hold 0 and 1 only (an SQLite BOOLEAN for a kind without
   // one): the generator adds CHECK (column IN (0, 1)).
   std::vector<std::string> FlagColumns;
+  // CHECK conditions translated for the target kind: the generator adds
+  // CHECK (condition) to the table.
+  std::vector<std::vector<TCheckPiece>> Checks;
   // Indexes whose key columns compare without regard to case: index name
   // -> "NOCASE".
   TNameValueList IndexCollations;

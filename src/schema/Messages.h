@@ -49,6 +49,17 @@ inline constexpr const char* kSchemaWarningPrefix = "Schema: ";
 inline std::string SchemaWarning(const std::string& table, const std::string& feature, const std::string& sql) {
   return std::string(kSchemaWarningPrefix) + table + ": " + feature + (sql.empty() ? std::string() : " | " + sql);
 }
+inline std::string KeyTooLong(const std::string& table, const std::string& what, long long bytes, long long max) {
+  return SchemaWarning(table, what + ", not created: its columns may hold " + std::to_string(bytes) +
+                                  " bytes, more than a key of the target holds (" + std::to_string(max) + ")",
+                       std::string());
+}
+inline std::string DuplicateIndex(const std::string& table, const std::string& what, const std::string& kept,
+                                  const std::string& sql) {
+  return SchemaWarning(table, what + " over the same columns as " + kept +
+                                  ", not created (Oracle takes one index per column list)",
+                       sql);
+}
 inline std::string ObjectNotCopied(const std::string& type, const std::string& name, const std::string& missing,
                                    const std::string& sql) {
   return SchemaWarning(name, "the " + type + " " + name + " was not copied: it uses " + missing +

@@ -209,6 +209,122 @@ bool OracleDefaultFromSqlite(const std::string& sqliteDefault, const std::string
   return false;
 }
 
+std::vector<std::string> SqliteCheckClauses(const TTableInfo& info) {
+  std::vector<std::string> out;
+  const std::vector<TSqlToken> tokens = SqlTokens(info.CreateSql);
+  std::vector<size_t> sig;
+  for (size_t i = 0; i < tokens.size(); ++i)
+    if (tokens[i].Kind != TSqlToken::TKind::Space && tokens[i].Kind != TSqlToken::TKind::Comment) sig.push_back(i);
+  for (size_t k = 0; k < sig.size(); ++k) {
+    if (tokens[sig[k]].Kind != TSqlToken::TKind::Word || !SchemaSameText(tokens[sig[k]].Text, "check")) continue;
+    // up to the balanced end of its parentheses
+    size_t end = k + 1;
+    int depth = 0;
+    for (; end < sig.size(); ++end) {
+      const TSqlToken& t = tokens[sig[end]];
+      if (t.Kind != TSqlToken::TKind::Punct) continue;
+      if (t.Text == "(") ++depth;
+      if (t.Text == ")" && --depth <= 0) break;
+    }
+    if (end >= sig.size()) end = sig.size() - 1;
+    out.push_back(info.CreateSql.substr(tokens[sig[k]].Begin, tokens[sig[end]].End - tokens[sig[k]].Begin));
+    k = end;
+  }
+  return out;
+}
+
+bool OracleCheckFromSqlite(const std::string& clause, const TTableInfo& info, std::vector<TCheckPiece>& out) {
+  using TKind = TSqlToken::TKind;
+  out.clear();
+  const std::vector<TSqlToken> all = SqlTokens(clause);
+  std::vector<TSqlToken> t;
+  for (const auto& k : all)
+    if (k.Kind != TKind::Space && k.Kind != TKind::Comment) t.push_back(k);
+  // check ( condition )
+  if (t.size() < 4 || t[0].Kind != TKind::Word || !SchemaSameText(t[0].Text, "check") || t[1].Text != "(" ||
+      t.back().Text != ")")
+    return false;
+  auto word = [](const TSqlToken& k, const char* w) { return k.Kind == TKind::Word && SchemaSameText(k.Text, w); };
+  auto columnOf = [&](const std::string& name) -> const std::string* {
+    for (const auto& f : info.FieldNames)
+      if (SchemaSameText(f, name)) return &f;
+    return nullptr;
+  };
+  std::vector<std::string> columns;
+  bool text = false;
+  int depth = 0;
+  auto emit = [&](const std::string& s, bool column = false) {
+    const bool glue = !out.empty() && (out.back().Text == "(" || s == ")" || s == "," ||
+                                       (s == "(" && (out.back().Text == "LENGTH" || out.back().Text == "ABS")));
+    if (!out.empty() && !glue) out.push_back({" ", false});
+    out.push_back({s, column});
+  };
+  for (size_t i = 2; i + 1 < t.size(); ++i) {
+    const TSqlToken& k = t[i];
+    if (k.Kind == TKind::Word) {
+      static const char* const kKeywords[] = {"and", "or", "not", "in", "between", "null"};
+      bool keyword = false;
+      for (const char* w : kKeywords) keyword = keyword || word(k, w);
+      if (keyword) {
+        emit(SchemaUpper(k.Text));
+      } else if (word(k, "is")) {
+        // IS [NOT] NULL only (SQLite's IS also compares values)
+        const bool negated = i + 2 < t.size() && word(t[i + 1], "not");
+        if (!(i + 1 + (negated ? 1 : 0) < t.size() && word(t[i + 1 + (negated ? 1 : 0)], "null"))) return false;
+        emit("IS");
+      } else if ((word(k, "length") || word(k, "abs")) && i + 1 < t.size() && t[i + 1].Text == "(") {
+        emit(SchemaUpper(k.Text));
+      } else if (const std::string* c = columnOf(k.Text)) {
+        columns.push_back(*c);
+        emit(*c, true);
+      } else {
+        return false;
+      }
+    } else if (k.Kind == TKind::QuotedName) {
+      const std::string* c = columnOf(k.Text);
+      if (!c) return false;  // SQLite would read it as a text
+      columns.push_back(*c);
+      emit(*c, true);
+    } else if (k.Kind == TKind::Number) {
+      if (!SchemaIsPlainNumber(k.Text)) return false;
+      emit(k.Text);
+    } else if (k.Kind == TKind::String) {
+      if (k.Text == "''") return false;  // Oracle holds '' as NULL
+      text = true;
+      emit(k.Text);
+    } else {
+      std::string op = k.Text;
+      // <=, >=, <>, !=, ==: one operator where its characters touch
+      if (i + 2 < t.size() && t[i + 1].Kind == TKind::Punct && t[i + 1].Begin == k.End) {
+        const std::string pair = op + t[i + 1].Text;
+        if (pair == "<=" || pair == ">=" || pair == "<>" || pair == "!=" || pair == "==") {
+          op = pair;
+          ++i;
+        }
+      }
+      if (op == "==") op = "=";
+      static const char* const kOperators[] = {"(", ")", ",", "=", "<>", "!=", "<", "<=", ">", ">=", "+", "-", "*", "/"};
+      bool known = false;
+      for (const char* o : kOperators) known = known || op == o;
+      if (!known) return false;
+      if (op == "(") ++depth;
+      if (op == ")" && --depth < 0) return false;
+      emit(op);
+    }
+  }
+  if (depth != 0 || columns.empty()) return false;
+  for (const auto& c : columns) {
+    const std::string type = SchemaLower(info.FieldTypes.Value(c));
+    // Dates compare by Oracle's own rules, LOBs not at all.
+    const bool isText = SchemaContains(type, "char");
+    if (SchemaContains(type, "date") || SchemaContains(type, "timestamp") || SchemaContains(type, "lob") ||
+        SchemaContains(type, "raw"))
+      return false;
+    if (text && !isText) return false;
+  }
+  return true;
+}
+
 std::vector<std::string> OracleSchemaLosses(const std::string& table, const TTableInfo& info) {
   std::vector<std::string> out;
   // A case-insensitive index is case-sensitive on Oracle.
@@ -243,9 +359,7 @@ std::vector<std::string> OracleSchemaLosses(const std::string& table, const TTab
   for (size_t k = 0; k < sig.size(); ++k) {
     const TSqlToken& t = tokens[sig[k]];
     if (t.Kind != TSqlToken::TKind::Word) continue;
-    if (SchemaSameText(t.Text, "check"))
-      out.push_back(schema_msg::SchemaWarning(table, "a CHECK constraint, not carried", clause(k)));
-    else if (SchemaSameText(t.Text, "collate") && k + 1 < sig.size())
+    if (SchemaSameText(t.Text, "collate") && k + 1 < sig.size())
       out.push_back(schema_msg::SchemaWarning(
           table, "COLLATE " + tokens[sig[k + 1]].Text + ", not carried (Oracle compares as binary)",
           info.CreateSql.substr(t.Begin, tokens[sig[k + 1]].End - t.Begin)));

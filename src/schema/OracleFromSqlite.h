@@ -18,9 +18,22 @@ namespace qm {
 // SYS_EXTRACT_UTC(SYSTIMESTAMP).
 bool OracleDefaultFromSqlite(const std::string& sqliteDefault, const std::string& oracleType, std::string& out);
 
+// The CHECK clauses of the source table's own statement (info.CreateSql),
+// each as the source writes it ("check (qty > 0)").
+std::vector<std::string> SqliteCheckClauses(const TTableInfo& info);
+
+// The Oracle condition of an SQLite CHECK clause over the table's columns,
+// whose Oracle types info holds: comparisons, IN lists, BETWEEN, IS [NOT]
+// NULL, LENGTH and ABS, AND/OR/NOT, arithmetic, number and string literals.
+// False when any part has no plain Oracle form of the same meaning (other
+// functions, names that are not columns, an empty text, which Oracle holds
+// as NULL, a date column, a text literal beside a column that is not text).
+bool OracleCheckFromSqlite(const std::string& clause, const TTableInfo& info, std::vector<TCheckPiece>& out);
+
 // The schema report's lines for the features of the source table's own
-// statement (info.CreateSql) that an Oracle table does not carry. table is
-// the source table's name.
+// statement (info.CreateSql) that an Oracle table does not carry (CHECK
+// clauses are named where OracleCheckFromSqlite refuses them). table is the
+// source table's name.
 std::vector<std::string> OracleSchemaLosses(const std::string& table, const TTableInfo& info);
 
 }  // namespace qm

@@ -1,5 +1,7 @@
 #include "schema/TableCreator.h"
 
+#include <algorithm>
+
 #include "platform/Config.h"
 #include "log/Log.h"
 #include "schema/Messages.h"
@@ -143,6 +145,15 @@ void TTableCreator::BuildCreateTableSql() {
     sql += kCrLf;
     if (field_.PrimaryKey) keyColumns += helper_->QuoteName(field_.Name) + ",";
   }
+  if (!keyColumns.empty() && !keyClauseWritten && MaxKeyBytes() > 0) {
+    std::vector<std::string> key;
+    for (const auto& e : info.PrimaryKeys.Entries())
+      if (ReadFlag(e.second)) key.push_back(e.first);
+    if (const long long bytes = KeyBytesOf(key); bytes > MaxKeyBytes()) {
+      GlobalLogger().Log(llWarn, schema_msg::KeyTooLong(info.TableName, "the primary key", bytes, MaxKeyBytes()));
+      keyColumns.clear();
+    }
+  }
   if (!keyColumns.empty() && !keyClauseWritten) {
     keyColumns.pop_back();
     std::string name = "pk_" + SchemaReplaceAll(RemoveAll(info.TableName, " "), "-", "_");
@@ -156,6 +167,18 @@ void TTableCreator::BuildCreateTableSql() {
   for (const auto& column : info.FlagColumns) {
     const std::string list = CreatedColumnList({column});  // "(name)"
     sql += std::string(",") + kCrLf + "CHECK (" + list.substr(1, list.size() - 2) + " IN (0, 1))";
+  }
+  for (const auto& check : info.Checks) {
+    std::string condition;
+    for (const auto& piece : check) {
+      if (!piece.Column) {
+        condition += piece.Text;
+        continue;
+      }
+      const std::string list = CreatedColumnList({piece.Text});  // "(name)"
+      condition += list.substr(1, list.size() - 2);
+    }
+    sql += std::string(",") + kCrLf + "CHECK (" + condition + ")";
   }
   if (ForeignKeysInCreateTable())
     for (const auto& fk : info.ForeignKeys)
@@ -210,10 +233,40 @@ std::string TTableCreator::ForeignKeyActions(const TForeignKey& fk) const {
   return out;
 }
 
+long long TTableCreator::KeyBytesOf(const std::vector<std::string>& columns) const {
+  long long bytes = 0;
+  for (const auto& c : columns) bytes += KeyBytes(tableInfo_->FieldTypes.Value(SchemaTrim(c)));
+  return bytes;
+}
+
+// The CREATE INDEX text of the source's index named name ("" when none).
+static std::string SourceIndexSql(const TTableInfo& info, const std::string& name) {
+  for (const auto& sql : info.IndexSql) {
+    const std::string lower = SchemaLower(sql);
+    size_t at = lower.find("index ");
+    if (at == std::string::npos) continue;
+    at += 6;
+    if (lower.compare(at, 14, "if not exists ") == 0) at += 14;
+    std::string word;
+    for (size_t i = at; i < sql.size() && sql[i] != ' ' && sql[i] != '(' && sql[i] != '\n'; ++i)
+      if (sql[i] != '"' && sql[i] != '[' && sql[i] != ']' && sql[i] != '`') word += sql[i];
+    if (SchemaSameText(word, name)) return sql;
+  }
+  return std::string();
+}
+
 void TTableCreator::BuildIndexSql() {
   const TTableInfo& info = *tableInfo_;
   indexSql_.clear();
   const size_t max = static_cast<size_t>(GetMaxFieldNameLength());
+  // Column lists made so far (kinds with one index per list): the list and
+  // its condition, the index's name, whether unique, its statement's place.
+  struct TMade {
+    std::string Key, Name;
+    bool Unique;
+    size_t At;
+  };
+  std::vector<TMade> made;
   for (const auto& e : info.IndexFields.Entries()) {
     const std::vector<std::string> columns = SchemaSplit(e.second, ',');
     bool onKey = false;
@@ -253,13 +306,12 @@ void TTableCreator::BuildIndexSql() {
         where.clear();
       }
     }
-
-    std::string name = e.first;
-    if (!IndexNamesPerTable() && !EndsWithText(name, info.TableName)) name += "_" + info.TableName;
-    name = RemoveAll(name, " ");
-    name = Utf8Cut(name, max);
-    name = SchemaReplaceAll(name, ".", "_");
-    name = UniqueObjectName(Utf8Cut(AdjustIndexName(SanitizeObjectName(name)), max));
+    if (MaxKeyBytes() > 0) {
+      if (const long long bytes = KeyBytesOf(columns); bytes > MaxKeyBytes()) {
+        GlobalLogger().Log(llWarn, schema_msg::KeyTooLong(info.TableName, "index " + e.first, bytes, MaxKeyBytes()));
+        continue;
+      }
+    }
 
     // Index columns name the table's columns as the statement creates them.
     std::string quoted;
@@ -276,8 +328,37 @@ void TTableCreator::BuildIndexSql() {
                          SchemaContains(SchemaLower(info.FieldTypes.Value(SchemaTrim(c))), "char");
       quoted += upper ? "UPPER(" + helper_->QuoteName(column) + ")" : helper_->QuoteName(column);
     }
-    indexSql_.push_back(std::string("create ") + (unique ? "unique " : "") + "index " + name + " on " +
-                        GetTableFullName() + " (" + quoted + ")" + (where.empty() ? "" : " WHERE " + where));
+    auto statement = [&] {
+      std::string name = e.first;
+      if (!IndexNamesPerTable() && !EndsWithText(name, info.TableName)) name += "_" + info.TableName;
+      name = RemoveAll(name, " ");
+      name = Utf8Cut(name, max);
+      name = SchemaReplaceAll(name, ".", "_");
+      name = UniqueObjectName(Utf8Cut(AdjustIndexName(SanitizeObjectName(name)), max));
+      return std::string("create ") + (unique ? "unique " : "") + "index " + name + " on " + GetTableFullName() +
+             " (" + quoted + ")" + (where.empty() ? "" : " WHERE " + where);
+    };
+    if (OneIndexPerColumnList()) {
+      const std::string key = SchemaUpper(quoted) + "\n" + where;
+      auto same = std::find_if(made.begin(), made.end(), [&](const TMade& m) { return m.Key == key; });
+      if (same != made.end()) {
+        // One index per column list: a unique one where either is.
+        const std::string kind = unique ? "unique index " : "index ";
+        if (same->Unique || !unique) {
+          GlobalLogger().Log(llWarn, schema_msg::DuplicateIndex(info.TableName, kind + e.first, same->Name,
+                                                                SourceIndexSql(info, e.first)));
+        } else {
+          GlobalLogger().Log(llWarn, schema_msg::DuplicateIndex(info.TableName, "index " + same->Name, e.first,
+                                                                SourceIndexSql(info, same->Name)));
+          indexSql_[same->At] = statement();
+          same->Name = e.first;
+          same->Unique = true;
+        }
+        continue;
+      }
+      made.push_back({key, e.first, unique, indexSql_.size()});
+    }
+    indexSql_.push_back(statement());
   }
 }
 

@@ -81,6 +81,15 @@ class TTableCreator : public TObject {
   // Kinds without case-insensitive collations build a NOCASE index over
   // UPPER() of its columns.
   virtual bool NoCaseIndexOverUpper() const { return false; }
+  // Kinds that refuse a second index over a column list already indexed:
+  // one index per column list is made (a unique one when any is), the others
+  // are named in the schema report.
+  virtual bool OneIndexPerColumnList() const { return false; }
+  // Kinds whose keys and indexes hold at most MaxKeyBytes() bytes (0: no
+  // limit); KeyBytes answers the most a column of the type takes in a key.
+  // A key or an index over more is left out and named.
+  virtual long long MaxKeyBytes() const { return 0; }
+  virtual long long KeyBytes(const std::string& type) const { return 0; }
 
   // Kind-specific answers.
   virtual void BeforeExecute() {}
@@ -129,6 +138,8 @@ class TTableCreator : public TObject {
   virtual std::unique_ptr<TDBHelper> CreateDBHelper() const = 0;
   virtual void FillDataTypes(std::vector<std::string>& types, std::string& defaultType) const = 0;
   virtual void FillLobTypes(std::vector<std::string>& types) const = 0;
+  // The most bytes a key over the description's columns takes (KeyBytes).
+  long long KeyBytesOf(const std::vector<std::string>& columns) const;
   // " DEFAULT '" + the default with its quotes doubled + "' "
   std::string QuotedDefaultClause() const;
   // Kinds that can take the source's own statements (the description's

@@ -102,8 +102,10 @@ std::unique_ptr<TTableInfo> TTableInfoMapper::Map(const std::string& sourceKind,
   // does not carry is named, and its defaults are translated below.
   const bool oracleFromSqlite = sourceKey_ == "sqlite" && destKey_ == "oracle" && !LiteralTypeMap();
   TNameValueList sourceDefaults;
+  std::vector<std::string> checks;
   if (oracleFromSqlite) {
     for (const auto& line : OracleSchemaLosses(sourceTable, *info)) GlobalLogger().Log(llWarn, line);
+    checks = SqliteCheckClauses(*info);
     sourceDefaults = info->DefaultValues;
     // A BOOLEAN holds 0 and 1 only, as SQLite's TRUE and FALSE are.
     for (const auto& name : info->FieldNames) {
@@ -141,6 +143,14 @@ std::unique_ptr<TTableInfo> TTableInfoMapper::Map(const std::string& sourceKind,
                                                              "DEFAULT " + raw));
       }
     }
+  }
+  // CHECK clauses over the columns' Oracle types: translated, or named.
+  for (const auto& clause : checks) {
+    std::vector<TCheckPiece> condition;
+    if (OracleCheckFromSqlite(clause, *info, condition))
+      info->Checks.push_back(std::move(condition));
+    else
+      GlobalLogger().Log(llWarn, schema_msg::SchemaWarning(sourceTable, "a CHECK constraint, not carried", clause));
   }
   RemoveLobIndexes(*info);
   return info;

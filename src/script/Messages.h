@@ -8,7 +8,8 @@ namespace qm::script_msg {
 
 inline constexpr const char* kUsage =
     "usage: quernmill script sqlite_database=FILE script=OUT.sql [tables=NAME,...] [exclude=PATTERN,...]\n"
-    "                        [schema=NAME] [data=inserts|sqlldr|none] [identifier_limit=30|128] [replace=0|1]\n";
+    "                        [schema=NAME] [data=inserts|sqlldr|none] [identifier_limit=30|128] [replace=0|1]\n"
+    "                        [strict_schema=0|1]\n";
 inline constexpr const char* kMissingArgument = "missing argument: ";
 inline constexpr const char* kUnknownArgument = "unknown argument: ";
 inline constexpr const char* kBadValue = "bad value for ";
@@ -50,6 +51,11 @@ inline constexpr const char* kNlsLangHeader =
     "-- Run it in SQL*Plus or SQLcl with NLS_LANG=AMERICAN_AMERICA.AL32UTF8 (any language, the AL32UTF8\n"
     "-- character set): the script is UTF-8 and stops before its first row when its non-ASCII text\n"
     "-- would not arrive intact. It stops at the first error with a failure status.\n";
+// strict_schema=1 and a schema report with lines: nothing is written.
+inline std::string StrictSchemaRefused(size_t warnings) {
+  return "strict_schema=1: no script was written, the target's tables would lose " + std::to_string(warnings) +
+         " feature(s) of the source:";
+}
 inline constexpr const char* kProgress = "%s: %lld rows\n";
 
 }  // namespace qm::script_msg

@@ -896,6 +896,11 @@ TScriptReport TScriptWriter::Run() {
   for (const auto& line : warnings.Lines)  // "time<TAB>tag text"
     if (const size_t at = line.find(schemaTag); at != std::string::npos)
       schemaWarnings_.push_back(line.substr(at + std::string(LogLevelTag(llWarn)).size()));
+  if (opt_.StrictSchema && !schemaWarnings_.empty()) {
+    std::string refused = script_msg::StrictSchemaRefused(schemaWarnings_.size());
+    for (const auto& line : schemaWarnings_) refused += "\n  " + line;
+    throw Exception(refused);
+  }
 
   auto statement = [&](std::string& out, const std::string& sql) {
     out += SchemaReplaceAll(sql, "\r\n", "\n");

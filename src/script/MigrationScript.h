@@ -29,6 +29,9 @@ struct TScriptOptions {
   // Oracle: the script drops its own tables first (when they exist)
   // instead of stopping at them.
   bool Replace = false;
+  // Refuses to write anything when the target's tables would lose a
+  // feature of the source (any line of the schema report).
+  bool StrictSchema = false;
 };
 
 struct TScriptReport {

@@ -170,6 +170,10 @@ void TDestBatchDBOptions::Save(TMyIniFile& ini, const std::string& section) cons
     ini.WriteBool(section, "TextTypesFromData", *TextTypesFromData);
   else
     ini.DeleteKey(section, "TextTypesFromData");
+  if (StrictSchema)
+    ini.WriteBool(section, "StrictSchema", true);
+  else
+    ini.DeleteKey(section, "StrictSchema");
 }
 
 void TDestBatchDBOptions::Load(const TMyIniFile& ini, const std::string& section) {
@@ -177,6 +181,7 @@ void TDestBatchDBOptions::Load(const TMyIniFile& ini, const std::string& section
   TextTypesFromData.reset();
   if (ini.ValueExists(section, "TextTypesFromData"))
     TextTypesFromData = ini.ReadBool(section, "TextTypesFromData", ::qm::TextTypesFromData());
+  StrictSchema = ini.ReadBool(section, "StrictSchema", false);
 }
 
 bool TDestBatchDBOptions::TextTypesFromDataOn() const {
@@ -195,7 +200,7 @@ void TDestBatchDBOptions::LoadFromFile(const std::string& fileName, const std::s
 
 bool TDestBatchDBOptions::IsSame(const TDataConvertModel& other) const {
   auto* o = dynamic_cast<const TDestBatchDBOptions*>(&other);
-  return o && LoadType == o->LoadType && TextTypesFromData == o->TextTypesFromData;
+  return o && LoadType == o->LoadType && TextTypesFromData == o->TextTypesFromData && StrictSchema == o->StrictSchema;
 }
 
 // ---------------------------------------------------------------- TTableDestOptions

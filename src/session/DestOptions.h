@@ -118,6 +118,10 @@ class TDestBatchDBOptions : public TDataConvertModel {
   // [DBImport] TextTypesFromData decides.
   std::optional<bool> TextTypesFromData;
   bool TextTypesFromDataOn() const;
+  // "StrictSchema": the run is refused before anything is written when a
+  // table it makes would lose a feature of the source (any line of the
+  // schema report). A file without the key runs as ever.
+  bool StrictSchema = false;
 
   void SaveToFile(const std::string& fileName, const std::string& section) override;
   void LoadFromFile(const std::string& fileName, const std::string& section) override;

@@ -90,13 +90,29 @@ void MapFieldsByName(TSourceOptions& source, TDestOptions& dest, const std::stri
   // Same names first, so that a generated name never takes a field that
   // another column fills by its own name.
   std::vector<int> chosen(source.AllColumnNames.size(), -1);
+  // Generated columns of the target are computed by it, never written.
+  std::vector<std::string> generated;
+  if (SessionSides().Target && SessionSides().Target->GetDictionary() && !SessionSides().TargetScriptOnly) {
+    auto* table = dynamic_cast<TTableDestOptions*>(&dest);
+    generated = SessionSides().Target->GetDictionary()->GetGeneratedColumns(table ? table->Schema.DestSchema : "",
+                                                                            targetTable);
+  }
+  for (const auto& g : generated)
+    for (size_t k = 0; k < targetFields.size(); ++k)
+      if (SameText(targetFields[k], g)) taken[k] = true;
   for (size_t i = 0; i < source.AllColumnNames.size(); ++i)
     if ((chosen[i] = fieldFor(source.AllColumnNames[i])) >= 0) taken[static_cast<size_t>(chosen[i])] = true;
   for (size_t i = 0; i < source.AllColumnNames.size() && creator; ++i)
     if (chosen[i] < 0 && (chosen[i] = fieldFor(creator->CleanFieldName(source.AllColumnNames[i]))) >= 0)
       taken[static_cast<size_t>(chosen[i])] = true;
   for (size_t i = 0; i < source.AllColumnNames.size(); ++i) {
-    if (chosen[i] < 0) continue;
+    if (chosen[i] < 0) {
+      // a column that would go into a generated one is named
+      for (const auto& g : generated)
+        if (SameText(g, source.AllColumnNames[i]) || (creator && SameText(g, creator->CleanFieldName(source.AllColumnNames[i]))))
+          GlobalLogger().Log(llWarn, msg::GeneratedFieldLeftOut(targetTable, g));
+      continue;
+    }
     const std::string& field = targetFields[static_cast<size_t>(chosen[i])];
     source.SelectedPositions.push_back(static_cast<int>(i));
     source.SelectedNames.push_back(source.AllColumnNames[i]);
@@ -299,6 +315,10 @@ void TTableItemMapDestColumnOptions::ConfigItem(TItemMapItem& item) {
   } else {
     ReadFieldMapText(FieldsMaps.Value(item.SourceItem), source, dest);
   }
+}
+
+int TTableItemMapDestColumnOptions::IdentifierLimit() const {
+  return command_ && command_->Creator() ? command_->Creator()->GetMaxTableNameLength() : 0;
 }
 
 void TTableItemMapDestColumnOptions::AfterRun() {

@@ -111,6 +111,8 @@ class TTableItemMapDestColumnOptions : public TItemMapDestColumnOptions {
   // create each table, its indexes and relations are recorded instead.
   bool RecordOnly = false;
   const std::vector<std::string>& RecordedStatements() const { return recorded_.Statements; }
+  // The identifier limit in bytes the tables were made with (0 before any).
+  int IdentifierLimit() const;
 
   // Creates the target table for the source table and returns the name it
   // created; by default through the create-target-table command on the

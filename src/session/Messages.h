@@ -13,6 +13,10 @@ inline std::string CannotCompareWithSavedSession(const std::string& file, const 
   return "Cannot read the saved session \"" + file + "\" to see whether this one changed: " + reason;
 }
 inline std::string BadColumnPosition(const std::string& text) { return "'" + text + "' is not a valid integer value"; }
+inline std::string GeneratedFieldLeftOut(const std::string& targetTable, const std::string& field) {
+  return "Target table \"" + targetTable + "\": column \"" + field +
+         "\" is generated (the target computes it), so it is left out of the fields map.";
+}
 inline std::string NoFieldsMap(const std::string& sourceTable, const std::string& targetTable) {
   return "No fields map for source table \"" + sourceTable + "\", and none of its columns is a field of target table \"" +
          targetTable + "\".";

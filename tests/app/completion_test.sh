@@ -49,7 +49,7 @@ COMP_WORDBREAKS=$' \t\n"\'><=;|&(:'
 expect "quernmill co" "copy"
 expect "quernmill v" "verify"
 expect "quernmill copy ta" "tables= target_sqlite="
-expect "quernmill script s" "schema= script= sqlite_database="
+expect "quernmill script s" "schema= script= sqlite_database= strict_schema="
 expect "quernmill check oracle_p" "oracle_password="
 expect "quernmill copy load=up" "update upsert"
 expect "quernmill script data=" "inserts none sqlldr"

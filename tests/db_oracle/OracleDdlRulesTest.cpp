@@ -8,9 +8,11 @@
 #include "db/SqlExecutor.h"
 #include "db/TableInfo.h"
 #include "db/oracle/OciLoader.h"
+#include "db/oracle/OracleDdlCheck.h"
 #include "db/oracle/OracleDBLogonOption.h"
 #include "db/oracle/OracleKind.h"
 #include "db/oracle/OracleTableCreator.h"
+#include "log/Log.h"
 #include "uni/UniConnection.h"
 
 using namespace qm;
@@ -138,4 +140,114 @@ TEST_F(OracleDdlRules, IdentifierLimitFollowsTheCompatibleLevel) {
   EXPECT_EQ(t.TableName, longName);  // no needless rename
   creator.SetTableInfo(&t);
   EXPECT_TRUE(creator.CreateTable()) << creator.GetLastError();
+}
+
+// A key or an index whose columns may hold more than the server's key length
+// (6,398 bytes in an 8K block; a VARCHAR2(n CHAR) counts 4 bytes a
+// character) is refused by the server (ORA-01450): the generator leaves it
+// out before creation and names it in the schema report; the table is made.
+TEST_F(OracleDdlRules, KeysLongerThanTheBlockAllowsAreLeftOutAndNamed) {
+  conn.Connect();
+  TUniSqlExecutor exec(&conn);
+  struct Case {
+    const char* what;
+    TTableInfo info;
+    const char* created;  // in the CREATE TABLE text
+    const char* left;     // absent from every statement
+    const char* report;   // the schema report's line, "" when none
+  };
+  auto keyed = [](TTableInfo t) {
+    t.PrimaryKeys.SetValue("CODE", "-1");
+    t.PrimaryKeys.SetValue("PART", "-1");
+    return t;
+  };
+  auto indexed = [](TTableInfo t, const char* index, const char* columns) {
+    t.IndexTypes.SetValue(index, "NON_UNIQUE");
+    t.IndexFields.SetValue(index, columns);
+    return t;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"long index",
+                   indexed(Table("NOTES", {{"ID", "number"}, {"TITLE", "varchar2(1000 char)"},
+                                           {"BODY", "varchar2(1000 char)"}},
+                                 "ID"),
+                           "IX_BODY", "TITLE,BODY"),
+                   "CONSTRAINT pk_NOTES PRIMARY KEY", "IX_BODY",
+                   "Schema: NOTES: index IX_BODY, not created: its columns may hold 8000 bytes, more than a key of "
+                   "the target holds (6398)"});
+  cases.push_back({"long key",
+                   keyed(Table("CODES", {{"CODE", "varchar2(1000 char)"}, {"PART", "nvarchar2(2000)"}}, "")),
+                   "\"CODE\" varchar2(1000 char) not null", "PRIMARY KEY",
+                   "Schema: CODES: the primary key, not created: its columns may hold 8000 bytes, more than a key of "
+                   "the target holds (6398)"});
+  cases.push_back({"short enough",
+                   indexed(Table("TAGS", {{"ID", "number"}, {"TAG", "varchar2(1500 char)"}, {"N", "number"}}, "ID"),
+                           "IX_TAG", "TAG,N"),
+                   "create index IX_TAG", "", ""});
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMemoryLogAppender log(llWarn, 0);
+    GlobalLogger().AddAppender(&log);
+    TOracleTableCreator creator;
+    creator.SetExecutor(&exec);
+    creator.SetTableInfo(&c.info);
+    const bool created = creator.CreateTable();
+    GlobalLogger().RemoveAppender(&log);
+    EXPECT_TRUE(created) << creator.GetLastError();
+    EXPECT_TRUE(creator.GetIndexErrors().empty()) << creator.GetIndexErrors()[0];
+    EXPECT_NE(creator.GetSql().find(c.created), std::string::npos) << creator.GetSql();
+    if (*c.left) EXPECT_EQ(creator.GetSql().find(c.left), std::string::npos) << creator.GetSql();
+    std::string lines;
+    for (const auto& l : log.Lines) lines += l + "\n";
+    EXPECT_EQ(lines.find(c.report) != std::string::npos && *c.report, *c.report != 0) << lines;
+  }
+}
+
+// The rules a plan checks the statements it shows against, without a
+// server: each broken rule names its statement and the server's error; the
+// generator's own forms pass.
+TEST(OracleDdlCheck, NamesTheStatementsTheServerWouldRefuse) {
+  const std::vector<std::string> base = {
+      "create table \"T\" (\r\n\"ID\" number(19) not null ,\r\n\"NAME\" varchar2(1000 char),\r\n"
+      "\"BODY\" varchar2(1000 char),\r\n\"DOC\" clob,\r\nCONSTRAINT pk_T PRIMARY KEY(\"ID\"),\r\n"
+      "CHECK (\"ID\" IN (0, 1))\r\n)",
+      "create unique index ix_name on \"T\" (UPPER(\"NAME\"))",
+  };
+  struct Case {
+    const char* what;
+    std::string statement;  // added after base
+    int limit;
+    const char* refusal;  // "" when the server takes it
+  } cases[] = {
+      {"an index of its own", "create index ix_body on \"T\" (\"BODY\")", 30, ""},
+      {"the same list again", "create index ix_name2 on \"T\" (UPPER(\"NAME\"))", 30, "ORA-01408"},
+      {"the key's list again", "create index ix_id on \"T\" (\"ID\")", 30, "ORA-01408"},
+      {"a name used", "create index pk_T on \"T\" (\"BODY\")", 30, "ORA-00955"},
+      {"a long name", "create index ix_a_very_long_index_name_beyond_30 on \"T\" (\"BODY\")", 30, "ORA-00972"},
+      {"a long name on 12.2", "create index ix_a_very_long_index_name_beyond_30 on \"T\" (\"BODY\")", 128, ""},
+      {"an index over a LOB", "create index ix_doc on \"T\" (\"DOC\")", 30, "ORA-02327"},
+      {"a key over a LOB", "create table \"U\" (\r\n\"A\" blob,\r\nCONSTRAINT pk_U PRIMARY KEY(\"A\")\r\n)", 30,
+       "ORA-02329"},
+      {"a key too long", "create index ix_both on \"T\" (\"NAME\",\"BODY\")", 30, "ORA-01450"},
+      {"VARCHAR2 too long", "create table \"U\" (\r\n\"A\" varchar2(4001)\r\n)", 30, "ORA-00910"},
+      {"NUMBER precision", "create table \"U\" (\r\n\"A\" number(39)\r\n)", 30, "ORA-01727"},
+      {"a table made twice", "create table \"T\" (\r\n\"A\" number\r\n)", 30, "ORA-00955"},
+      {"a relation named as an index", "alter table \"T\" add constraint ix_name foreign key (\"ID\") references \"T\" (\"ID\")",
+       30, ""},
+      {"a relation named as the key", "alter table \"T\" add constraint pk_T foreign key (\"ID\") references \"T\" (\"ID\")",
+       30, "ORA-02264"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> statements = base;
+    statements.push_back(c.statement);
+    const std::vector<TOracleDdlRefusal> refusals = CheckOracleDdl(statements, c.limit);
+    if (!*c.refusal) {
+      EXPECT_TRUE(refusals.empty()) << refusals[0].Reason;
+      continue;
+    }
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_EQ(refusals[0].Statement, 2u);
+    EXPECT_EQ(refusals[0].Reason.rfind(c.refusal, 0), 0u) << refusals[0].Reason;
+  }
 }

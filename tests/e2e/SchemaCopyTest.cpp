@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "app/CmdLineMessages.h"
 #include "app/CopyMessages.h"
 #include "e2e/RunExe.h"
 #include "schema/Messages.h"
+#include "session/Messages.h"
+#include "script/Messages.h"
 #include "support/MiniJson.h"
 #include "support/SqliteFile.h"
 #include "support/TestSupport.h"
@@ -283,29 +286,68 @@ TEST_F(SchemaCopy, ViewsAndTriggersOfTablesLeftOutAreNamed) {
   EXPECT_EQ(films.err.find(schema_msg::kSchemaWarningPrefix), std::string::npos) << films.err;
 }
 
-// strict_schema=1 refuses a run whose targets would lose anything, before
-// a table is made; a faithful copy runs as ever.
+// strict_schema=1 (copy, script) and StrictSchema=1 in a session's load
+// options refuse a run whose targets would lose anything, before anything is
+// written: no table, no new target file, no saved session, no script. A
+// faithful run, and a session without the key, run as ever.
 TEST_F(SchemaCopy, StrictSchemaRefusesALossyRunBeforeWriting) {
   const std::string source = dir.Path() + "/rental.db";
   Db(source).Exec(kCorpus[4].sql);
+  const std::string plain = dir.Path() + "/plain.db";
+  Db(plain).Exec("create table t (id integer primary key, name varchar(20) not null); insert into t values (1, 'a');");
+  // A session that copies actor alone (its trigger stays behind), with and
+  // without the key.
+  const std::string lossy = dir.Path() + "/lossy.ula";
+  ASSERT_EQ(test::RunExe({"copy", "sqlite_database=" + source, "target_sqlite=" + dir.Path() + "/first.db",
+                          "tables=actor", "save=" + lossy},
+                         dir.Path())
+                .status,
+            0);
+  std::string session = ReadFileBytes(lossy);
+  ASSERT_EQ(session.find("StrictSchema"), std::string::npos) << session;
+  const size_t load = session.find('\n', session.find("[Load]"));
+  ASSERT_NE(load, std::string::npos) << session;
+  const std::string strict = dir.Path() + "/strict.ula";
+  test::WriteFileBytes(strict, session.substr(0, load + 1) + "StrictSchema=1\r\n" + session.substr(load + 1));
+
   struct Case {
-    std::vector<std::string> more;
+    const char* what;
+    std::vector<std::string> args;  // the target or script file is added
+    bool script;
     int status;
-    std::vector<std::string> tables;
+    std::vector<std::string> tables;  // of the target, when one is written
+    std::string err;                  // on standard error
   } cases[] = {
-      {{"tables=actor"}, 1, {}},
-      {{}, 0, {"actor", "film", "film_actor", "sqlite_sequence"}},
+      {"copy, lossy", {"copy", "sqlite_database=" + source, "tables=actor", "strict_schema=1"}, false, 1, {},
+       copy_msg::StrictSchemaRefused(3)},
+      {"copy, lossy, save=", {"copy", "sqlite_database=" + source, "tables=actor", "strict_schema=1",
+        "save=" + dir.Path() + "/never.ula"}, false, 1, {}, copy_msg::StrictSchemaRefused(3)},
+      {"copy, faithful", {"copy", "sqlite_database=" + source, "strict_schema=1"}, false, 0,
+       {"actor", "film", "film_actor", "sqlite_sequence"}, ""},
+      {"session with the key", {"session=" + strict}, false, 1, {},
+       cmdmsg::StrictSchemaRefused(strict, 3)},
+      {"session without the key", {"session=" + lossy}, false, 0, {"actor", "sqlite_sequence"}, ""},
+      {"script, lossy", {"script", "sqlite_database=" + source, "tables=actor", "strict_schema=1", "data=none"}, true, 1, {},
+       "strict_schema=1: no script was written"},
+      {"script, faithful", {"script", "sqlite_database=" + plain, "strict_schema=1"}, true, 0, {}, ""},
+      {"script, lossy, not strict", {"script", "sqlite_database=" + source, "tables=actor", "strict_schema=0", "data=none"}, true,
+       0, {}, ""},
   };
   int n = 0;
   for (const auto& c : cases) {
-    const std::string target = dir.Path() + "/strict" + std::to_string(++n) + ".db";
-    std::vector<std::string> args{"copy", "sqlite_database=" + source, "target_sqlite=" + target, "strict_schema=1"};
-    args.insert(args.end(), c.more.begin(), c.more.end());
+    SCOPED_TRACE(c.what);
+    const std::string out = dir.Path() + "/strict" + std::to_string(++n) + (c.script ? ".sql" : ".db");
+    std::vector<std::string> args = c.args;
+    args.push_back((c.script ? "script=" : "target_sqlite=") + out);
     const ProcResult r = test::RunExe(args, dir.Path());
     EXPECT_EQ(r.status, c.status) << r.err;
-    EXPECT_EQ(Db(target).Rows("select name from sqlite_master where type = 'table' order by name"), c.tables);
-    EXPECT_EQ(r.err.find(copy_msg::StrictSchemaRefused(3)) != std::string::npos, c.status == 1) << r.err;
+    EXPECT_EQ(std::filesystem::exists(out), c.status == 0) << r.err;
+    if (!c.err.empty()) EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    if (c.status == 1) EXPECT_NE(r.err.find(schema_msg::kSchemaWarningPrefix), std::string::npos) << r.err;
+    if (c.status == 0 && !c.script)
+      EXPECT_EQ(Db(out).Rows("select name from sqlite_master where type = 'table' order by name"), c.tables);
   }
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/never.ula"));
 }
 
 // An Oracle script says in its header what its tables do not get, and on
@@ -314,7 +356,8 @@ TEST_F(SchemaCopy, StrictSchemaRefusesALossyRunBeforeWriting) {
 TEST_F(SchemaCopy, AnOracleScriptNamesItsLossesInItsHeader) {
   const std::string source = dir.Path() + "/music.db";
   Db(source).Exec(kCorpus[3].sql);
-  Db(source).Exec("create table notes (id integer primary key, body text check (length(body) < 100));");
+  Db(source).Exec("create table notes (id integer primary key, body text check (length(body) < 100),"
+                  " tag text check (tag like 'x%'));");
   const std::string script = dir.Path() + "/music.sql";
   const ProcResult r = test::RunExe(
       {"script", "sqlite_database=" + source, "script=" + script, "data=none", "identifier_limit=128"}, dir.Path());
@@ -324,9 +367,10 @@ TEST_F(SchemaCopy, AnOracleScriptNamesItsLossesInItsHeader) {
   const size_t firstStatement = text.find("create table");
   ASSERT_NE(header, std::string::npos) << text;
   EXPECT_LT(header, firstStatement) << text;
-  EXPECT_NE(text.find("-- Schema: notes: a CHECK constraint, not carried | check (length(body) < 100)"),
+  EXPECT_NE(text.find("-- Schema: notes: a CHECK constraint, not carried | check (tag like 'x%')"),
             std::string::npos)
       << text;
+  EXPECT_NE(text.find("CHECK (LENGTH(\"body\") < 100)"), std::string::npos) << text;
   EXPECT_NE(text.find("\"TrackId\" number(19) GENERATED BY DEFAULT AS IDENTITY (START WITH 41) not null"),
             std::string::npos)
       << text;
@@ -370,6 +414,57 @@ TEST_F(SchemaCopy, PlanRunsItsStatementsOnAnEmptyDatabase) {
     EXPECT_FALSE(std::filesystem::exists(target));
   }
 }
+
+// An existing target whose columns are generated (computed by the target)
+// takes the rows into its other columns: a generated column mapped by name
+// is left out of the field map, with a warning that names it.
+TEST_F(SchemaCopy, GeneratedColumnsOfAnExistingTargetAreNotWritten) {
+  const std::string source = dir.Path() + "/lines.db";
+  Db(source).Exec("create table lines (id integer primary key, qty int, price real, total real);"
+                  "insert into lines values (1, 2, 1.5, 99), (2, 3, 2.0, 99);");
+  const std::string target = dir.Path() + "/target.db";
+  Db(target).Exec("create table lines (id integer primary key, qty int, price real,"
+                  " total real generated always as (qty * price) stored);");
+  const std::string log = dir.Path() + "/run.log";
+  const ProcResult r = test::RunExe(
+      {"copy", "sqlite_database=" + source, "target_sqlite=" + target, "load=append", "logfile=" + log}, dir.Path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(ReadFileBytes(log).find("[warn]\t" + msg::GeneratedFieldLeftOut("lines", "total")), std::string::npos)
+      << ReadFileBytes(log);
+  EXPECT_EQ(Db(target).Rows("select id, qty, price, total from lines order by id"),
+            (std::vector<std::string>{"1|2|1.5|3.0", "2|3|2.0|6.0"}));
+}
+
+#ifdef QM_FAKE_CLIENT
+// plan with an Oracle target (the stand-in client) shows what the run would
+// make and what it leaves out: a second index over a NOCASE column already
+// indexed and an index over more bytes than an Oracle key holds are named in
+// the schema report, and the statements it shows keep the server's rules.
+TEST_F(SchemaCopy, OraclePlanKeepsTheServerRules) {
+  const std::string appData = home.DataHome() + "/Quernmill";
+  std::filesystem::create_directories(appData);
+  test::WriteFileBytes(appData + "/config.ini", "[Oracle]\r\nClientLibrary=" QM_FAKE_CLIENT "\r\n");
+  test::ScopedEnv catalog("QM_FAKE_OCI_CATALOG", "1");  // the stand-in lists the tables it holds
+  const std::string source = dir.Path() + "/people.db";
+  Db(source).Exec(
+      "create table people (id integer primary key, email text collate nocase unique, bio text, note text);"
+      "create unique index people_email on people (email collate nocase);"
+      "create index people_text on people (bio, note);"
+      "insert into people values (1, 'a@x.org', substr(replace(hex(zeroblob(450)), '0', 'b'), 1, 900),"
+      "  substr(replace(hex(zeroblob(450)), '0', 'n'), 1, 900));");
+  const ProcResult r = test::RunExe({"copy", "sqlite_database=" + source, "oracle_username=scott",
+                                     "oracle_password=tiger", "oracle_database=dbhost:1521:ORCL", "plan=1"},
+                                    dir.Path());
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  for (const char* part : {"(UPPER(\"email\"))", "unique index sqlite_autoindex_people_1 over the same columns as people_email",
+                           "Schema: people: index people_text, not created: its columns may hold 8000 bytes"})
+    EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+  EXPECT_EQ(r.out.find("(\"bio\",\"note\")"), std::string::npos) << r.out;
+  const size_t upper = r.out.find("(UPPER(\"email\"))");
+  EXPECT_EQ(r.out.find("(UPPER(\"email\"))", upper + 1), std::string::npos) << "one index over the column\n" << r.out;
+  EXPECT_EQ(r.out.find("refused by Oracle"), std::string::npos) << r.out;
+}
+#endif
 
 }  // namespace
 }  // namespace qm

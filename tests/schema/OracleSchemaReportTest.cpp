@@ -6,6 +6,7 @@
 
 #include "SchemaTestUtil.h"
 #include "db/DBDictionary.h"
+#include "db/oracle/OracleDdlCheck.h"
 #include "schema/CreateTableCommand.h"
 #include "schema/Messages.h"
 #include "schema/OracleFromSqlite.h"
@@ -22,6 +23,7 @@ struct ReportCase {
   std::vector<std::string> ddl;      // parts of the statements
   std::vector<std::string> absent;   // never in the statements
   std::vector<std::string> report;   // parts of the schema report's lines
+  std::vector<std::string> once;     // parts found in exactly one statement
 };
 
 const ReportCase kCases[] = {
@@ -42,7 +44,8 @@ const ReportCase kCases[] = {
       "\"fixed\" date DEFAULT DATE '2020-01-31' ", "\"at\" timestamp DEFAULT TIMESTAMP '2020-01-31 10:11:12.5' ",
       "DEFAULT 'O''Neil' ", "\"local\" timestamp DEFAULT SYSTIMESTAMP "},
      {"sysdate", "'current_timestamp'", "'now'", "'1+1'", "'%s'", "\"odd\" blob DEFAULT"},
-     {"Schema: products: the default of column odd has no blob form, not carried | DEFAULT x'00'"}},
+     {"Schema: products: the default of column odd has no blob form, not carried | DEFAULT x'00'"},
+     {}},
     {"rules and relations",
      R"(create table parent (id integer primary key, code text collate nocase unique);
         create unique index code_nocase on parent (code collate nocase);
@@ -54,16 +57,20 @@ const ReportCase kCases[] = {
         create view child_view as select * from child;
         create trigger child_trigger after insert on child begin select 1; end;)",
      {"references \"parent\" (\"id\") on delete cascade", "references \"parent\" (\"id\") on delete set null",
-      "create unique index code_nocase_parent on \"parent\" (UPPER(\"code\"))"},
-     {"on update"},
-     {"Schema: child: a CHECK constraint, not carried | check (qty > 0)",
-      "Schema: parent: COLLATE nocase, not carried (Oracle compares as binary) | collate nocase",
+      "(UPPER(\"code\"))", "CHECK (\"qty\" > 0)"},
+     {"on update", "CHECK constraint"},
+     {"Schema: parent: COLLATE nocase, not carried (Oracle compares as binary) | collate nocase",
 
       "Schema: parent: an index with COLLATE, created without it | CREATE INDEX code_rtrim",
       "Schema: child: ON UPDATE CASCADE of the relation to parent, not carried",
       "Schema: child: generated column total, created as a plain column with its values",
       "Schema: child_view: the view child_view is SQLite's SQL, not created on the target | CREATE VIEW child_view",
-      "Schema: child_trigger: the trigger child_trigger is SQLite's SQL, not created on the target"}},
+      "Schema: child_trigger: the trigger child_trigger is SQLite's SQL, not created on the target",
+      // a UNIQUE column and a unique index over it: Oracle takes one index
+      // per column list
+      "Schema: parent: unique index sqlite_autoindex_parent_1 over the same columns as code_nocase, not created "
+      "(Oracle takes one index per column list)"},
+     {"(UPPER(\"code\"))"}},
     {"NULLs in unique columns, empty texts in NOT NULL columns",
      R"(create table people (id integer primary key, nick text unique, name text not null, code text not null);
         create index people_lower on people (lower(name));
@@ -74,12 +81,34 @@ const ReportCase kCases[] = {
      {"Schema: people: column name is NOT NULL and holds empty texts, which Oracle stores as NULL: created without "
       "NOT NULL",
       "Schema: people: index people_lower over an expression, not carried",
-      "Schema: people: partial unique index people_live, not carried | WHERE code <> 'x'"}},
+      "Schema: people: partial unique index people_live, not carried | WHERE code <> 'x'"},
+     {}},
+    {"CHECK constraints: the plain ones translated, the others named",
+     R"(create table checks (id integer primary key, qty integer check (qty > 0), price real, code text,
+          kind text not null default 'user' check (kind in ('user', 'admin')),
+          age int check (age between 0 and 150), note text check (note is null or length(note) <= 100),
+          born date check (born > '1900-01-01'), slug text check (slug = lower(slug)),
+          flag int check (flag == 1 or flag!=2), "Odd Name" int check ("Odd Name" >= -1),
+          constraint positive check (price >= 0 and not (qty < 0)), check (code <> ''),
+          check (abs(qty) < 1000000), check (price + qty * 2 <= 1e9), check (code in ('a', 'b') and qty > 0));
+        insert into checks (id, qty, price, code, age, note, born, slug, flag) values
+          (1, 1, 2.5, 'a', 30, 'x', '2000-01-01', 'abc', 1))",
+     {"CHECK (\"qty\" > 0)", "CHECK (\"kind\" IN ('user', 'admin'))", "CHECK (\"age\" BETWEEN 0 AND 150)",
+      "CHECK (\"note\" IS NULL OR LENGTH(\"note\") <= 100)", "CHECK (\"flag\" = 1 OR \"flag\" != 2)",
+      "CHECK (\"Odd Name\" >= - 1)", "CHECK (\"price\" >= 0 AND NOT (\"qty\" < 0))", "CHECK (ABS(\"qty\") < 1000000)",
+      "CHECK (\"price\" + \"qty\" * 2 <= 1e9)"},
+     {"lower(", "'1900-01-01'", "<> ''"},
+     {"Schema: checks: a CHECK constraint, not carried | check (born > '1900-01-01')",
+      "Schema: checks: a CHECK constraint, not carried | check (slug = lower(slug))",
+      "Schema: checks: a CHECK constraint, not carried | check (code <> '')",
+      "Schema: checks: a CHECK constraint, not carried | check (code in ('a', 'b') and qty > 0)"},
+     {}},
     {"virtual tables",
      R"(create virtual table docs using fts5(title, body); insert into docs values ('a', 'b'))",
      {"create table \"docs\""},
      {"docs_data", "docs_idx"},
-     {"Schema: docs: a virtual table, created as a plain table | CREATE VIRTUAL TABLE docs using fts5(title, body)"}},
+     {"Schema: docs: a virtual table, created as a plain table | CREATE VIRTUAL TABLE docs using fts5(title, body)"},
+     {}},
 };
 
 TEST(OracleSchemaReport, EveryFeatureIsCarriedOrNamed) {
@@ -106,12 +135,19 @@ TEST(OracleSchemaReport, EveryFeatureIsCarriedOrNamed) {
     for (const auto& s : exec.Statements) all += s + "\n";
     for (const auto& part : c.ddl) EXPECT_NE(all.find(part), std::string::npos) << part << "\n" << all;
     for (const auto& part : c.absent) EXPECT_EQ(all.find(part), std::string::npos) << part << "\n" << all;
+    for (const auto& part : c.once) {
+      size_t found = 0;
+      for (const auto& s : exec.Statements) found += s.find(part) != std::string::npos;
+      EXPECT_EQ(found, 1u) << part << "\n" << all;
+    }
     std::string lines;
     for (const auto& l : log.Lines()) lines += l + "\n";
     for (const auto& part : c.report) EXPECT_NE(lines.find(part), std::string::npos) << part << "\n" << lines;
     int rc = 0;
     const std::string report = test::RunOracleGrammar(exec.Statements, dir.Path(), rc);
     EXPECT_EQ(rc, 0) << report;
+    // and the server's rules (what a plan checks)
+    for (const auto& r : CheckOracleDdl(exec.Statements, 30)) ADD_FAILURE() << r.Reason << "\n" << exec.Statements[r.Statement];
   }
 }
 

@@ -124,6 +124,7 @@ Verify a load:
 Migration script without a target connection:
   quernmill script sqlite_database=FILE script=OUT.sql [tables=NAME,...] [exclude=PATTERN,...]
                    [schema=NAME] [data=inserts|sqlldr|none] [identifier_limit=30|128] [replace=0|1]
+                   [strict_schema=1]
   Writes an Oracle script (UTF-8, for SQL*Plus and SQLcl) that creates the
   tables of FILE (every table when tables is absent; "*" and "?" patterns),
   fills them (data=inserts, the default), then adds indexes and foreign keys
@@ -132,10 +133,13 @@ Migration script without a target connection:
   table and stops at the first failure, and check_rows.sql, the row-count
   check to run after loading; OUT.sql then holds no rows.
   data=none writes the DDL only. identifier_limit is 30 (default) or 128
-  bytes. replace=1: the script drops its own tables first. Run the script
-  with NLS_LANG=AMERICAN_AMERICA.AL32UTF8. Exit status: 0 written, 1 bad
-  arguments or failed (nothing is left half-written), 3 written with rows
-  kept out (TABLE_bad.csv beside the script, and its reasons file).
+  bytes. replace=1: the script drops its own tables first. strict_schema=1
+  writes nothing (exit 1) when the target's tables would lose a feature of
+  the source (the schema report's lines, which the script's header lists
+  otherwise). Run the script with NLS_LANG=AMERICAN_AMERICA.AL32UTF8.
+  Exit status: 0 written, 1 bad arguments or failed (nothing is left
+  half-written), 3 written with rows kept out (TABLE_bad.csv beside the
+  script, and its reasons file).
 
 Files a run writes:
   logfile=FILE           the run log, appended to

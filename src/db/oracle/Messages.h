@@ -1,6 +1,42 @@
 #pragma once
 // Message texts of the Oracle kind, shared by code and tests.
+#include <string>
+
 namespace qm::oramsg {
+
+// The server's rules of table creation, checked without a server (a plan).
+inline constexpr long long kDdlMaxKeyBytes = 6398;
+inline std::string DdlNameTooLong(const std::string& name, int limit) {
+  return "ORA-00972: identifier is too long: " + name + " (more than " + std::to_string(limit) + " bytes)";
+}
+inline std::string DdlNameUsed(const std::string& name) {
+  return "ORA-00955: name is already used by an existing object: " + name;
+}
+inline std::string DdlTypeLength(const std::string& type, int most) {
+  return "ORA-00910: specified length too long for its datatype: " + type + " (at most " + std::to_string(most) + ")";
+}
+inline std::string DdlTypeNeedsLength(const std::string& type) {
+  return "ORA-00906: missing left parenthesis: " + type + " needs a length";
+}
+inline std::string DdlTypePrecision(const std::string& type) {
+  return "ORA-01727: numeric precision specifier is out of range: " + type;
+}
+inline std::string DdlConstraintNameUsed(const std::string& name) {
+  return "ORA-02264: name already used by an existing constraint: " + name;
+}
+inline std::string DdlIndexOverLob(const std::string& what, const std::string& column) {
+  return "ORA-02327: " + what + " is over the LOB column " + column;
+}
+inline std::string DdlKeyOverLob(const std::string& what, const std::string& column) {
+  return "ORA-02329: " + what + " is over the LOB column " + column;
+}
+inline std::string DdlKeyTooLong(const std::string& what, long long bytes) {
+  return "ORA-01450: maximum key length (" + std::to_string(kDdlMaxKeyBytes) + ") exceeded: " + what +
+         " may hold " + std::to_string(bytes) + " bytes";
+}
+inline std::string DdlListIndexed(const std::string& index) {
+  return "ORA-01408: such column list already indexed: " + index;
+}
 
 // Logon options
 inline constexpr const char* kEnterUsername = "Please enter Username.";

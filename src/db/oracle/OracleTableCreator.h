@@ -31,6 +31,13 @@ class TOracleTableCreator : public TTableCreator {
   std::string GetAutoIncrementClause() const override { return std::string(); }
   bool IndexNamesPerTable() const override { return false; }
   bool NoCaseIndexOverUpper() const override { return true; }
+  // ORA-01408: such column list already indexed.
+  bool OneIndexPerColumnList() const override { return true; }
+  // ORA-01450: a key holds 6,398 bytes in an 8K block (the default block
+  // size; a text column counts its most bytes in AL32UTF8).
+  long long MaxKeyBytes() const override { return kMaxKeyBytes; }
+  long long KeyBytes(const std::string& type) const override;
+  static constexpr long long kMaxKeyBytes = 6398;
   int GetMaxTableNameLength() const override { return maxIdentifier_; }
   int GetMaxFieldNameLength() const override { return maxIdentifier_; }
   std::string NormalizeName(const std::string& name) const override;

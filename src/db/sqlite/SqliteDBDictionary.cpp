@@ -76,14 +76,7 @@ std::unique_ptr<TTableInfo> TSqliteDBDictionary::GetTableInfo(const std::string&
     q.Open();
     info->VirtualTable = !q.Eof() && q.Fields(0).AsString() == "virtual";
   }
-  {
-    // hidden 2 and 3: generated columns (virtual and stored).
-    TUniQuery q(Connection);
-    q.SetSQL("SELECT name FROM pragma_table_xinfo(:table_name) WHERE hidden IN (2, 3) ORDER BY cid");
-    q.ParamByName("table_name").SetAsString(table);
-    q.Open();
-    for (; !q.Eof(); q.Next()) info->GeneratedColumns.push_back(q.Fields(0).AsString());
-  }
+  info->GeneratedColumns = GetGeneratedColumns(schema, table);
   {
     // sqlite_sequence exists only once a table with AUTOINCREMENT was made.
     TUniQuery q(Connection);
@@ -308,6 +301,17 @@ void TSqliteDBDictionary::GetConstraints(const std::string& schema, const std::s
     // a plain one (no auto-increment); the reason is logged.
     GlobalLogger().Error(std::string("TSqliteDBDictionary.GetConstraints: ") + e.what());
   }
+}
+
+std::vector<std::string> TSqliteDBDictionary::GetGeneratedColumns(const std::string&, const std::string& table) {
+  // hidden 2 and 3: generated columns (virtual and stored).
+  std::vector<std::string> out;
+  TUniQuery q(Connection);
+  q.SetSQL("SELECT name FROM pragma_table_xinfo(:table_name) WHERE hidden IN (2, 3) ORDER BY cid");
+  q.ParamByName("table_name").SetAsString(table);
+  q.Open();
+  for (; !q.Eof(); q.Next()) out.push_back(q.Fields(0).AsString());
+  return out;
 }
 
 }  // namespace qm

@@ -26,6 +26,7 @@ class TSqliteDBDictionary : public TUniDBDictionary {
   // virtual-table flag and AUTOINCREMENT value.
   std::unique_ptr<TTableInfo> GetTableInfo(const std::string& schema, const std::string& table) override;
   std::vector<TSchemaObject> GetViewsAndTriggers(const std::string& schema) override;
+  std::vector<std::string> GetGeneratedColumns(const std::string& schema, const std::string& table) override;
   // Characters and UTF-8 bytes of each column's longest value.
   std::vector<TTextLength> GetTextLengths(const std::string& schema, const std::string& table,
                                           const std::vector<std::string>& columns) override;
