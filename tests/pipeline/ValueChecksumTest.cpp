@@ -136,10 +136,15 @@ TEST_F(ConversionProbeTest, OracleKeepsEmptyTextAsNullAndLeavesUnreadDatesToTheS
   EXPECT_TRUE(probe.Convert(0, "NL ", text));
   EXPECT_TRUE(probe.ReadBack(0, false, "NL", "NL", back));
   EXPECT_NE(text, back) << "a VARCHAR2 column keeps its blanks";
-  EXPECT_TRUE(probe.Convert(1, "2019-01-03", text));
+  // A table format is read before binding: the bound text is the date.
+  EXPECT_TRUE(probe.Convert(1, "03/01/2019", text));
   EXPECT_EQ(text, "2019-01-03 00:00:00");
   EXPECT_FALSE(probe.DateLeftToServer(1));
-  // This structure cannot read the mask itself: the column is not compared.
+  // ...and a value that does not fit it is refused as the writer refuses it.
+  EXPECT_THROW(probe.Convert(1, "2019-01-03", text), Exception);
+  // A mask of the user's own is left to the server: the column is not compared.
+  s.Formats["JOINED"] = "DD\"/\"MM\"/\"YYYY";
+  probe.Start(creator);
   EXPECT_TRUE(probe.Convert(1, "03/01/2019", text));
   EXPECT_TRUE(probe.DateLeftToServer(1));
 }
