@@ -276,7 +276,7 @@ void TTableCreator::BuildIndexSql() {
                          SchemaContains(SchemaLower(info.FieldTypes.Value(SchemaTrim(c))), "char");
       quoted += upper ? "UPPER(" + helper_->QuoteName(column) + ")" : helper_->QuoteName(column);
     }
-    indexSql_.push_back(std::string("create ") + (unique ? "unique " : "") + "index " + name + " on " +
+    indexSql_.push_back(std::string("create ") + (unique ? "unique " : "") + "index " + GetIndexFullName(name) + " on " +
                         GetTableFullName() + " (" + quoted + ")" + (where.empty() ? "" : " WHERE " + where));
   }
 }
