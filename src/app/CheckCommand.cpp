@@ -11,6 +11,7 @@
 #include "app/Quernmill.h"
 #include "db/Messages.h"
 #include "db/oracle/OciLoader.h"
+#include "db/oracle/OracleSelfCheck.h"
 #include "db/oracle/OracleTableCreator.h"
 #include "platform/AsciiText.h"
 #include "registry/factory/DBObjectFactory.h"
@@ -94,7 +95,7 @@ void DescribeOracle(TUniConnection& c, TLines& lines) {
 class TCheckCmdLineProcessor : public TDBConvertCmdLineProcessor {
  public:
   std::vector<std::string> KnownArgumentNames() const override {
-    std::vector<std::string> names{"session", "logfile"};
+    std::vector<std::string> names{"session", "logfile", "deep"};
     for (const auto& n : LogonArgumentNames()) names.push_back(n);
     return names;
   }
@@ -108,6 +109,12 @@ class TCheckCmdLineProcessor : public TDBConvertCmdLineProcessor {
       return false;
     }
     // The sides named by arguments or by a section of the session file.
+    const std::string deep = Param("deep");
+    if (!deep.empty() && deep != "0" && deep != "1") {
+      LogError(checkmsg::kBadDeep);
+      return false;
+    }
+    deep_ = deep == "1";
     const bool source = SourceDBFactory && (ParamsNameSide(SourceDBFactory) || SessionHasSection(cmdmsg::kSourceDBSection));
     const bool target = DestDBFactory && (ParamsNameSide(DestDBFactory) || SessionHasSection(cmdmsg::kTargetDBSection));
     if (!source && !target) {
@@ -152,8 +159,15 @@ class TCheckCmdLineProcessor : public TDBConvertCmdLineProcessor {
       lines.emplace_back(checkmsg::kDatabase, c->Database.empty() ? c->Server : c->Database);
       lines.emplace_back(checkmsg::kStatus, checkmsg::kLoggedOn);
       try {
-        if (LowerAscii(factory->GetDBType()) == "oracle")
+        if (LowerAscii(factory->GetDBType()) == "oracle") {
           DescribeOracle(*c, lines);
+          if (deep_) {
+            const TSelfCheckResult r = RunOracleSelfCheck(*c, std::string());
+            for (const auto& s : r.Steps)
+              lines.emplace_back(checkmsg::SelfCheckItem(s.Name), checkmsg::SelfCheckOutcome(s.Passed, s.Detail));
+            deepFailed_ = deepFailed_ || !r.Passed();
+          }
+        }
         else if (LowerAscii(factory->GetDBType()) == "sqlite")
           DescribeSqlite(*c, lines);
         else
@@ -166,8 +180,10 @@ class TCheckCmdLineProcessor : public TDBConvertCmdLineProcessor {
     *Out << checkmsg::SideHeader(side) << "\n";
     for (const auto& [name, value] : lines) *Out << checkmsg::Item(name, value) << "\n";
     Out->flush();
-    return true;
+    return !deepFailed_;
   }
+  bool deep_ = false;
+  bool deepFailed_ = false;
 };
 
 }  // namespace

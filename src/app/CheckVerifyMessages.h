@@ -11,7 +11,11 @@ inline constexpr const char* kUsage =
     "oracle_username=... oracle_password=... oracle_database=...) or by the\n"
     "session file's \"SourceDB\"/\"TargetDB\" sections, and reports the kind,\n"
     "database and versions of each. Exit status 0 when every side logged on,\n"
-    "1 otherwise.\n";
+    "1 otherwise.\n"
+    "deep=1: on an Oracle side, also creates a scratch table QM_CHECK_... in the\n"
+    "logon's schema, writes awkward values into it as a load does (inserts,\n"
+    "MERGE, dates, national text, LOBs), reads them back, compares them and\n"
+    "drops the table; each step is reported, a failed one makes the status 1.\n";
 inline constexpr const char* kNothingToCheck =
     "nothing to check: give logon arguments (sqlite_database=..., oracle_database=...) or session=FILE";
 // The first line of a side's block: "source:" / "target:".
@@ -38,6 +42,12 @@ inline constexpr const char* kJournalMode = "journal mode";
 inline constexpr const char* kCharacterSet = "database character set";
 inline constexpr const char* kNationalCharacterSet = "national character set";
 inline constexpr const char* kIdentifierLimit = "identifier limit";
+// "self-check insert rows" / "ok: 3 rows" or "FAILED: ORA-..."
+inline constexpr const char* kBadDeep = "deep= takes 0 or 1";
+inline std::string SelfCheckItem(const std::string& step) { return "self-check " + step; }
+inline std::string SelfCheckOutcome(bool passed, const std::string& detail) {
+  return std::string(passed ? "ok" : "FAILED") + (detail.empty() ? "" : ": " + detail);
+}
 // "128 bytes (compatible 19.0.0)", "30 bytes (compatible level not readable)"
 inline std::string IdentifierLimit(int bytes, const std::string& compatible) {
   return std::to_string(bytes) + " bytes (" +

@@ -50,6 +50,11 @@ class TDateColumnReader {
   // Appends "YYYY-MM-DD HH24:MI:SS" (fractionDigits 0) or with "." and that
   // many fraction digits (the digits read, padded with zeros).
   static void AppendCanonical(std::string& out, const TDateReading& r, int fractionDigits);
+  // The format models that read the canonical forms back: a date (whole
+  // seconds) and a timestamp (kTimestampDigits fraction digits).
+  static constexpr const char* kDateMask = "YYYY-MM-DD HH24:MI:SS";
+  static constexpr const char* kTimestampMask = "YYYY-MM-DD HH24:MI:SS.FF9";
+  static constexpr int kTimestampDigits = 9;
 
   // The RR year of two digits, for a current year.
   static int RRYear(int twoDigits, int currentYear);

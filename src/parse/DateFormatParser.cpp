@@ -261,6 +261,47 @@ std::string TDateFormatParser::ConvertDateValue(std::string_view value, std::str
   return value_;
 }
 
+std::unique_ptr<TDateColumnFormat> TDateFormatParser::CompileColumn(const std::string& formatChoice, TFieldType kind) {
+  auto c = std::make_unique<TDateColumnFormat>();
+  c->Choice = formatChoice;
+  c->PerRecord = SameText(formatChoice, msg::kDetectPerRecord);
+  if (!c->PerRecord) c->Info = ResolveChoice(formatChoice);
+  c->Expression = GetDateParamExpression(formatChoice, kind);
+  return c;
+}
+
+std::string TDateFormatParser::ConvertDateValue(std::string_view value, TDateColumnFormat& column) {
+  if (column.Reader) {
+    if (column.Reader->Read(value, column.Reading)) {
+      value_.clear();
+      TDateColumnReader::AppendCanonical(value_, column.Reading, column.FractionDigits);
+      return value_;
+    }
+    NormalizeDateText(value, value_);
+    if (value_.empty()) return value_;
+    if (!SameText(value_, msg::kSysdate)) throw Exception(msg::DateDoesNotFit(value_, column.Info.Name));
+    // The current date and time, as the server's SYSDATE (whole seconds).
+    column.Reading = TDateReading{};
+    column.Reading.Parts = NowParts();
+    column.Reading.Parts.MSec = 0;
+    value_.clear();
+    TDateColumnReader::AppendCanonical(value_, column.Reading, column.FractionDigits);
+    return value_;
+  }
+  NormalizeDateText(value, value_);
+  if (value_.empty()) return value_;
+  givenFormat_.assign(column.Choice);
+  if (column.PerRecord) {
+    int i = detector_.DetectIndex(value_);
+    resolved_ = i < 0 ? &cannotDetect_ : &tableInfos_[i];
+    ConvertPerRecord();
+    return value_;
+  }
+  resolved_ = &column.Info;
+  ConvertResolved();
+  return value_;
+}
+
 void TDateFormatParser::ConvertResolved() {
   if (resolved_->Native) ConvertNative();
   else if (resolved_->Excel != TExcelKind::None) ConvertExcelValue();

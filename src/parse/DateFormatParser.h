@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/Locale.h"
+#include "parse/DateColumnReader.h"
 #include "parse/DateFormatDetector.h"
 #include "parse/DateTime.h"
 #include "registry/RttiUtil.h"
@@ -88,6 +89,22 @@ struct TDateValueParts {
   bool AM = false;            // "AM" in the value of an AM/PM format (hour 12 becomes 0)
 };
 
+// One column's format choice, resolved once for all the column's values
+// (TDateFormatParser::CompileColumn) and then used for each of them
+// (ConvertDateValue): no look-up of the choice per value.
+struct TDateColumnFormat {
+  std::string Choice;        // as the column stores it
+  bool PerRecord = false;    // "detect per record"
+  TDateFormatInfo Info;      // the resolved format (not PerRecord)
+  std::string Expression;    // the conversion expression of the column's parameter
+  // When set, every value is read by the column's compiled reader (as
+  // detection read it, RR years) and written in the canonical form that
+  // Expression reads: "YYYY-MM-DD HH24:MI:SS" and FractionDigits digits.
+  std::unique_ptr<TDateColumnReader> Reader;
+  int FractionDigits = 0;
+  TDateReading Reading;      // scratch of the reader
+};
+
 class TDateFormatParser : public TObject {
  public:
   QM_CLASS_NAME(TDateFormatParser)
@@ -98,6 +115,10 @@ class TDateFormatParser : public TObject {
 
   // The value to write for a date column with the given stored format choice.
   std::string ConvertDateValue(std::string_view value, std::string_view formatChoice);
+  // The handle of a column's format choice for target columns of the kind.
+  virtual std::unique_ptr<TDateColumnFormat> CompileColumn(const std::string& formatChoice, TFieldType kind);
+  // The value to write for a date column with a compiled choice.
+  std::string ConvertDateValue(std::string_view value, TDateColumnFormat& column);
   // The conversion expression of the column's parameter; "ParamName" marks
   // where the parameter goes; a bare format is wrapped by the dialect helper.
   virtual std::string GetDateParamExpression(const std::string& format, TFieldType kind);

@@ -175,10 +175,12 @@ void TSqlCreator::Classify() {
 }
 
 std::string TSqlCreator::DateExpression(int i, const std::string& plainRef) {
+  const TFieldType kind = TableStruct->HasFieldKinds() ? Kinds[static_cast<size_t>(i)] : TFieldType::ftDateTime;
+  std::unique_ptr<TDateColumnFormat>& column = DateColumns[static_cast<size_t>(i)];
+  column = TableStruct->CompileDateColumn(DateFormats[static_cast<size_t>(i)], kind);
   if (!Helper->NeedsStringToDateFunction()) return plainRef;
   const std::string& p = ParamNames[static_cast<size_t>(i)];
-  const TFieldType kind = TableStruct->HasFieldKinds() ? Kinds[static_cast<size_t>(i)] : TFieldType::ftDateTime;
-  const std::string e = TableStruct->GetDateParamExpression(DateFormats[static_cast<size_t>(i)], kind);
+  const std::string& e = column->Expression;
   if (TrimView(e).empty() || LowerCase(e) == "auto detect") return plainRef;
   if (Contains(e, msg::kParamName)) return ReplaceFirst(e, msg::kParamName, ":" + p);
   return Helper->GetStringToDateFunction(kind) + "(:" + p + ",'" + e + "')";
@@ -186,6 +188,8 @@ std::string TSqlCreator::DateExpression(int i, const std::string& plainRef) {
 
 void TSqlCreator::BuildValueExprs() {
   ValueExprs.clear();
+  DateColumns.clear();
+  DateColumns.resize(FieldNames.size());
   for (size_t i = 0; i < FieldNames.size(); ++i) {
     const std::string& p = ParamNames[i];
     const std::string& t = ColumnTypes[i];
@@ -461,7 +465,9 @@ std::string TSqlCreator::NumberValue(int i, std::string_view trimmed, TNumberTar
 }
 
 std::string TSqlCreator::ConvertDate(int i, std::string_view value) {
-  return TableStruct->ConvertDateValue(value, DateFormats.at(static_cast<size_t>(i)));
+  const size_t fi = static_cast<size_t>(i);
+  if (fi < DateColumns.size() && DateColumns[fi]) return TableStruct->ConvertDateValue(value, *DateColumns[fi]);
+  return TableStruct->ConvertDateValue(value, DateFormats.at(fi));
 }
 
 std::string TSqlCreator::Literal(int i, std::string_view value, bool& wholeExpr) {

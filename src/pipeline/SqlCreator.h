@@ -129,6 +129,7 @@ class TSqlCreator : public TObject {
   std::vector<std::string> ColumnTypes;
   std::vector<std::string> NullIfs;
   std::vector<std::string> DateFormats;
+  std::vector<std::unique_ptr<TDateColumnFormat>> DateColumns;  // date fields: the format resolved once
   std::vector<char> DateChosen;
   std::vector<TNumberFormat> NumberFormats;
   std::vector<std::string> KindNumericFields;

@@ -44,6 +44,14 @@ std::string TTableStructAdapter::ConvertDateValue(std::string_view value, const 
   return s_.GetParser().ConvertDateValue(value, format);
 }
 
+std::unique_ptr<TDateColumnFormat> TTableStructAdapter::CompileDateColumn(const std::string& format, TFieldType kind) {
+  return s_.GetParser().CompileColumn(format, kind);
+}
+
+std::string TTableStructAdapter::ConvertDateValue(std::string_view value, TDateColumnFormat& column) {
+  return s_.GetParser().ConvertDateValue(value, column);
+}
+
 bool TTableStructAdapter::ReadDateText(std::string_view value, const std::string& format, std::string& out) {
   try {
     const TDateTimeParts p = DecodeDateTime(s_.GetParser().ParseDateTime(value, format));

@@ -6,6 +6,7 @@
 // The pipeline reads it only through this interface, so that it does not
 // depend on how the structure stores its lists; the structure (or a thin
 // adapter over it) implements it.
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,10 @@ class TTableStructView {
   virtual void ClearDateCaches() = 0;
   virtual std::string GetDateParamExpression(const std::string& format, TFieldType kind) = 0;
   virtual std::string ConvertDateValue(std::string_view value, const std::string& format) = 0;
+  // A column's format resolved once (see TDateFormatParser::CompileColumn),
+  // and a value converted with it.
+  virtual std::unique_ptr<TDateColumnFormat> CompileDateColumn(const std::string& format, TFieldType kind) = 0;
+  virtual std::string ConvertDateValue(std::string_view value, TDateColumnFormat& column) = 0;
   // Reads a date text with a format (a format name or the dialect's form
   // of one) as the target reads it: "yyyy-mm-dd hh:nn:ss.zzz"; false when
   // the text does not fit the format (structures without a parser: always).
@@ -95,6 +100,8 @@ class TTableStructAdapter : public TTableStructView {
   void ClearDateCaches() override;
   std::string GetDateParamExpression(const std::string& format, TFieldType kind) override;
   std::string ConvertDateValue(std::string_view value, const std::string& format) override;
+  std::unique_ptr<TDateColumnFormat> CompileDateColumn(const std::string& format, TFieldType kind) override;
+  std::string ConvertDateValue(std::string_view value, TDateColumnFormat& column) override;
   bool ReadDateText(std::string_view value, const std::string& format, std::string& out) override;
   void ReadSourceSample(const TSampleRows& rows) override;
   void ReadSourceSampleForToFile(const TSampleRows& rows) override;

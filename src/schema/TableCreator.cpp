@@ -335,7 +335,7 @@ void TTableCreator::BuildIndexSql() {
       name = Utf8Cut(name, max);
       name = SchemaReplaceAll(name, ".", "_");
       name = UniqueObjectName(Utf8Cut(AdjustIndexName(SanitizeObjectName(name)), max));
-      return std::string("create ") + (unique ? "unique " : "") + "index " + name + " on " + GetTableFullName() +
+      return std::string("create ") + (unique ? "unique " : "") + "index " + GetIndexFullName(name) + " on " + GetTableFullName() +
              " (" + quoted + ")" + (where.empty() ? "" : " WHERE " + where);
     };
     if (OneIndexPerColumnList()) {

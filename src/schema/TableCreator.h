@@ -95,6 +95,9 @@ class TTableCreator : public TObject {
   virtual void BeforeExecute() {}
   virtual void AfterExecute() {}
   virtual std::string GetTableFullName() const;
+  // The name an index is created with (its schema, where the dialect
+  // places an index apart from its table's schema otherwise).
+  virtual std::string GetIndexFullName(const std::string& name) const { return name; }
   virtual std::string GetFieldTypeText(const std::string& type) const { return type; }
   virtual std::string GetDefaultValueClause() const = 0;
   virtual std::string GetAutoIncrementClause() const = 0;

@@ -155,9 +155,10 @@ TCol ClassOf(const std::string& oracleType) {
 // (no month names, nothing the session's language or territory changes).
 // A DATE keeps whole seconds and drops a zone offset, a TIMESTAMP keeps up
 // to nine fraction digits, as the direct load converts them.
-constexpr const char* kDateMask = "YYYY-MM-DD HH24:MI:SS";
-constexpr const char* kTimestampMask = "YYYY-MM-DD HH24:MI:SS.FF9";
-constexpr int kTimestampDigits = 9;
+// One conversion with the direct path: the same canonical forms and masks.
+constexpr const char* kDateMask = TDateColumnReader::kDateMask;
+constexpr const char* kTimestampMask = TDateColumnReader::kTimestampMask;
+constexpr int kTimestampDigits = TDateColumnReader::kTimestampDigits;
 constexpr size_t kDateSample = 1000;  // values that decide a typed date column's format
 
 // A value the target would refuse: the row goes to the bad-records file.

@@ -361,6 +361,64 @@ TEST_F(OciFake, TheStandInRefusesWhatAServerRefuses) {
   conn.Rollback();
 }
 
+// A value beyond its column fails its own row with the server's reason: a
+// text longer than the column in bytes or, as declared, in characters
+// (ORA-12899), a number beyond NUMBER(p,s) once rounded to s places
+// (ORA-01438). The limits come from the table's DDL.
+TEST_F(OciFake, ValuesBeyondTheirColumnFailTheirRow) {
+  TOciConnection conn(lib);
+  conn.Connect(Params());
+  {
+    TOciStatement ddl(conn, "create table \"SZ_T\" (\"B\" VARCHAR2(5), \"C\" VARCHAR2(3 CHAR), \"N\" NUMBER(5,2), "
+                            "\"I\" NUMBER(3), \"S\" NUMBER(3,5), \"R\" NUMBER(4,-2), \"D\" DATE, \"U\" NUMBER)");
+    ddl.Execute();
+  }
+  struct Case {
+    const char* column;
+    const char* value;
+    const char* error;  // "" when the row is written
+  } cases[] = {
+      {"B", "abcde", ""},
+      {"B", "abcdef", "ORA-12899: value too large for column \"SCOTT\".\"SZ_T\".\"B\" (actual: 6, maximum: 5)"},
+      {"B", "\xC3\xA9\xC3\xA9\xC3\xA9", "ORA-12899: value too large for column \"SCOTT\".\"SZ_T\".\"B\" (actual: 6, maximum: 5)"},
+      {"C", "\xC3\xA9\xC3\xA9\xC3\xA9", ""},
+      {"C", "abcd", "ORA-12899: value too large for column \"SCOTT\".\"SZ_T\".\"C\" (actual: 4, maximum: 3)"},
+      {"N", "999.99", ""},
+      {"N", "999.994", ""},  // rounds to 999.99
+      {"N", "-999.995", "ORA-01438: value larger than specified precision allowed for this column"},  // 1000.00
+      {"N", "1000", "ORA-01438: value larger than specified precision allowed for this column"},
+      {"N", "0.001", ""},
+      {"I", "999", ""},
+      {"I", "999.4", ""},
+      {"I", "999.5", "ORA-01438: value larger than specified precision allowed for this column"},
+      {"I", "1e3", "ORA-01438: value larger than specified precision allowed for this column"},
+      {"S", "0.00999", ""},
+      {"S", "0.01", "ORA-01438: value larger than specified precision allowed for this column"},
+      {"R", "999949", ""},  // rounds to 999900
+      {"R", "999950", "ORA-01438: value larger than specified precision allowed for this column"},
+      {"U", "123456789012345678901234567890", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.column) + "=" + c.value);
+    TOciStatement st(conn, std::string("insert into \"SZ_T\" (\"") + c.column + "\") values (:p_V_0)");
+    st.AddParam("p_V_0", TOciParamKind::Text).SetText(0, c.value);
+    const auto errors = st.ExecuteArray(1);
+    if (*c.error) {
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_EQ(errors[0].Message, c.error);
+    } else {
+      EXPECT_TRUE(errors.empty()) << errors[0].Message;
+    }
+  }
+  // a conversion around the bind is the server's to check: not refused here
+  TOciStatement dated(conn, "insert into \"SZ_T\" (\"D\",\"B\") values (to_date(:p_D_0,'YYYY-MM-DD HH24:MI:SS'),:p_B_0)");
+  dated.AddParam("p_D_0", TOciParamKind::Text).SetText(0, "2024-01-31 00:00:00");
+  dated.AddParam("p_B_0", TOciParamKind::Text).SetText(0, "abcdefg");
+  const auto errors = dated.ExecuteArray(1);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].Code, 12899);
+}
+
 TEST_F(OciFake, LostConnectionIsReportedAsSuchNotAsARowError) {
   // Every error after which the session is gone: a killed session (28), an
   // idle timeout (2396), a lost network or instance, ...

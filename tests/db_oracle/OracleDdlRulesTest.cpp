@@ -82,7 +82,7 @@ TEST_F(OracleDdlRules, KeyOrIndexOverALobIsRefused) {
 
 TEST_F(OracleDdlRules, ConstraintAndIndexNamesAreUniqueInTheSchema) {
   // the schema holds a constraint of an earlier run
-  fake.AddQuery("from user_indexes", "NAME:VARCHAR2\nPK_ORDERS\n");
+  fake.AddQuery("from all_indexes", "NAME:VARCHAR2\nPK_ORDERS\n");
   conn.Connect();
   TUniSqlExecutor exec(&conn);
   conn.ExecSQL("create table OLD_ORDERS (ID number, CONSTRAINT pk_Orders PRIMARY KEY(ID))");
@@ -112,6 +112,37 @@ TEST_F(OracleDdlRules, ConstraintAndIndexNamesAreUniqueInTheSchema) {
   unaware.SetTableInfo(&orders);
   EXPECT_FALSE(unaware.CreateTable());
   EXPECT_NE(unaware.GetLastError().find("ORA-02264"), std::string::npos) << unaware.GetLastError();
+}
+
+// With a target schema, the names already taken are read for that owner
+// (bound) and every index is created in it, beside its table: an index name
+// without a schema lands in the logon's schema.
+TEST_F(OracleDdlRules, IndexesOfAnotherSchemaAreCreatedInIt) {
+  conn.Connect();
+  TUniSqlExecutor exec(&conn);
+  TOracleTableCreator creator;
+  creator.SetExecutor(&exec);
+  TTableInfo t = Table("Orders", {{"ID", "number"}, {"QTY", "number"}}, "ID");
+  t.SchemaName = "HR";
+  t.IndexTypes.SetValue("IX_QTY", "NON_UNIQUE");
+  t.IndexFields.SetValue("IX_QTY", "QTY");
+  creator.SetTableInfo(&t);
+  ASSERT_TRUE(creator.CreateTable()) << creator.GetLastError();
+  ASSERT_EQ(creator.GetIndexSql().size(), 1u);
+  EXPECT_EQ(creator.GetIndexSql()[0].rfind("create index \"HR\".IX_QTY_Orders on \"HR\".\"Orders\" (", 0), 0u)
+      << creator.GetIndexSql()[0];
+  const std::string log = fake.Log();
+  EXPECT_NE(log.find("where owner = :owner"), std::string::npos) << log;
+  EXPECT_NE(log.find(":owner dty=1 ind=0 len=2 val=HR"), std::string::npos) << log;
+  // without a schema: the session's current schema, names unqualified
+  TTableInfo plain = Table("Lines", {{"ID", "number"}, {"QTY", "number"}}, "ID");
+  plain.IndexTypes.SetValue("IX_QTY", "NON_UNIQUE");
+  plain.IndexFields.SetValue("IX_QTY", "QTY");
+  creator.SetTableInfo(&plain);
+  ASSERT_TRUE(creator.CreateTable()) << creator.GetLastError();
+  ASSERT_EQ(creator.GetIndexSql().size(), 1u);
+  EXPECT_EQ(creator.GetIndexSql()[0].rfind("create index IX_QTY_Lines on \"Lines\" (", 0), 0u) << creator.GetIndexSql()[0];
+  EXPECT_NE(fake.Log().find("from all_indexes where owner = SYS_CONTEXT('USERENV','CURRENT_SCHEMA')"), std::string::npos);
 }
 
 TEST_F(OracleDdlRules, IdentifierLimitFollowsTheCompatibleLevel) {

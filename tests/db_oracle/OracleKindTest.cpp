@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/IniFile.h"
+#include "platform/TextUtil.h"
 #include "db/oracle/Messages.h"
 #include "db/oracle/OracleClient.h"
 #include "db/oracle/OracleDBDictionary.h"
@@ -382,6 +383,34 @@ TEST(OracleDictionary, NamesAreTrimmedAndDequoted) {
       TOracleDBDictionary::kSchemasSql,
       std::string(
           "select username from sys.all_users  union all  select 'PUBLIC' username from dual  order by 1"));
+}
+
+// Every dictionary query names its owner: the bound one, or the session's
+// current schema (where unqualified names resolve) - never every schema's
+// table of that name, never the logon user's views alone. Key and index
+// columns come in their order.
+TEST(OracleDictionary, EveryQueryIsBoundToItsOwner) {
+  std::vector<std::string> statements;
+  for (bool withOwner : {true, false}) {
+    for (const std::string& sql :
+         {TOracleDBDictionary::FieldTypesSql(withOwner), TOracleDBDictionary::ColumnsSql(withOwner),
+          TOracleDBDictionary::IndexesSql(withOwner), TOracleDBDictionary::PrimaryKeySql(withOwner)}) {
+      const std::string lower = LowerCase(sql);
+      EXPECT_NE(lower.find(withOwner ? "owner=:owner" : "owner=sys_context('userenv','current_schema')"),
+                std::string::npos)
+          << sql;
+      EXPECT_EQ(lower.find("user_"), std::string::npos) << sql;
+      EXPECT_NE(lower.find("order by"), std::string::npos) << sql;
+      statements.push_back(sql);
+    }
+  }
+  EXPECT_NE(TOracleDBDictionary::IndexesSql(true).find("order by i.index_name, c.column_position"), std::string::npos);
+  EXPECT_NE(TOracleDBDictionary::PrimaryKeySql(true).find("order by cols.position"), std::string::npos);
+  ASSERT_EQ(test::OracleGrammarMissing(), "");
+  test::TempDir dir;
+  int rc = 0;
+  const std::string report = test::RunOracleGrammar(statements, dir.Path(), rc);
+  EXPECT_EQ(rc, 0) << report;
 }
 
 TEST(OracleScript, SplitsSqlAndPlSqlPieces) {

@@ -13,6 +13,7 @@
 #include "db/oracle/OracleDBDictionary.h"
 #include "db/oracle/OracleDBHelper.h"
 #include "db/oracle/OracleKind.h"
+#include "db/oracle/OracleSelfCheck.h"
 #include "uni/UniConnection.h"
 #include "uni/UniQuery.h"
 
@@ -169,4 +170,13 @@ TEST_F(OracleLive, NationalFormLongTextAsLobsAndBatchesCutToTheirCap) {
   EXPECT_EQ(One("select NC from QM_LIVE_N where ID=2"), city + std::string(5000, 'n'));
   EXPECT_EQ(One("select dbms_lob.getlength(C) from QM_LIVE_N where ID=2"), "600000");
   conn.ExecSQL("drop table QM_LIVE_N purge");
+}
+
+// The self-check users run ("quernmill check ... deep=1") passes on a real
+// server and leaves nothing behind.
+TEST_F(OracleLive, SelfCheckPasses) {
+  const TSelfCheckResult r = RunOracleSelfCheck(conn, "");
+  for (const auto& s : r.Steps) EXPECT_TRUE(s.Passed) << s.Name << ": " << s.Detail;
+  const std::string name = r.Table.substr(1, r.Table.size() - 2);
+  EXPECT_EQ(One("select count(*) from user_tables where table_name = '" + name + "'"), "0");
 }

@@ -151,7 +151,7 @@ TEST_F(OracleProvider, DictionaryBindsOwnerAndTableNames) {
                 "ID|NUMBER|0|10|0|N|\\N\n"
                 "NAME|VARCHAR2|30|\\N|\\N|Y|'x'\n"
                 "D|DATE|0|\\N|\\N|Y|\\N\n");
-  fake.AddQuery("user_ind_columns",
+  fake.AddQuery("all_ind_columns",
                 "COLUMN_NAME|INDEX_NAME|UNIQUENESS\nID|PK_T|UNIQUE\nNAME|IX_T|NONUNIQUE\nD|IX_T|NONUNIQUE\n");
   fake.AddQuery("all_constraints", "COLUMN_NAME\nID\n");
   TOracleDBDictionary dict;

@@ -161,6 +161,29 @@ TEST_F(CheckVerifyOracle, CheckReportsTheServerTheClientAndTheIdentifierLimit) {
   EXPECT_FALSE(Has(r.out + r.err, "tiger")) << "never the password";
 }
 
+// deep=1 puts the Oracle side to work: every step reported, a failed one
+// (the stand-in keeps no table to read back from) makes the status 1, and the
+// scratch table is dropped all the same. A bad deep= value is refused.
+TEST_F(CheckVerifyOracle, DeepCheckReportsEachStepAndDropsItsTable) {
+  Script("database_compatible_level\nVALUE\n19.0.0\n");
+  std::vector<std::string> args = {"check", "deep=1"};
+  args.insert(args.end(), logon.begin(), logon.end());
+  const ProcResult r = Run(args);
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  for (const std::string& line :
+       {checkmsg::Item(checkmsg::SelfCheckItem("create scratch table"), "ok: \"QM_CHECK_"),
+        checkmsg::Item(checkmsg::SelfCheckItem("insert rows"), checkmsg::SelfCheckOutcome(true, "3 rows")),
+        checkmsg::Item(checkmsg::SelfCheckItem("merge rows"), checkmsg::SelfCheckOutcome(true, "1 row updated, 1 inserted")),
+        checkmsg::Item(checkmsg::SelfCheckItem("read back and compare"),
+                       checkmsg::SelfCheckOutcome(false, "ORA-00942: table or view does not exist")),
+        checkmsg::Item(checkmsg::SelfCheckItem("drop scratch table"), checkmsg::SelfCheckOutcome(true, ""))})
+    EXPECT_TRUE(Has(r.out, line)) << line << "\n" << r.out;
+  args[1] = "deep=yes";
+  const ProcResult bad = Run(args);
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_TRUE(Has(bad.err, checkmsg::kBadDeep)) << bad.err;
+}
+
 TEST_F(CheckVerifyOracle, CheckNamesARefusedLogonAndStillReportsTheOtherSide) {
   Script("!error @logon\n1017|ORA-01017: invalid username/password; logon denied\n");
   std::vector<std::string> args = {"check", "sqlite_database=" + source};

@@ -134,7 +134,7 @@ Table SourceRows(int n) {
     std::string amount = r < 100 ? "" : r % 151 == 0 ? "12x" : std::to_string(r * 7 % 1000);
     char date[16];
     std::snprintf(date, sizeof date, "2024-%02d-%02d", r % 12 + 1, r % 28 + 1);
-    std::string created = r % 173 == 0 || r == 7 ? "2024-13-45" : date;
+    std::string created = r % 173 == 0 ? "2024-13-45" : r == 7 ? "2024-08-09" : date;
     rows.push_back({id, name, amount, created, r % 5 == 0 ? "" : "note"});
   }
   return rows;
@@ -330,7 +330,9 @@ TEST_F(ArrayEquivalence, OracleTargetsCountsCommitPointsLogsAndBadFilesMatchOneB
     fake.AddValueError("#2=<null>", 1400, "ORA-01400: cannot insert NULL into (\"QM\".\"T\".\"NAME\")");
     // An empty text is NULL to Oracle.
     fake.AddValueError("#2=", 1400, "ORA-01400: cannot insert NULL into (\"QM\".\"T\".\"NAME\")");
-    fake.AddValueError("2024-13-45", 1843, "ORA-01843: not a valid month");
+    // A bad date text is refused before it is bound; the server refuses a
+    // date the check constraint does not take (row 7).
+    fake.AddValueError("2024-08-09 00:00:00", 2290, "ORA-02290: check constraint (QM.T_CREATED_CK) violated");
     if (loseConnection) fake.AddValueError("2222", 3113, "ORA-03113: end-of-file on communication channel");
     if (refuse) fake.RefuseArrays(3137, "ORA-03137: malformed TTC packet from client rejected");
     return test::ConnectFakeOracle("10.0.0.5");

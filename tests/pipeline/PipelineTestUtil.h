@@ -79,6 +79,12 @@ class TMemStruct : public TTableStructView {
   std::string ConvertDateValue(std::string_view value, const std::string& format) override {
     return Parser->ConvertDateValue(value, format);
   }
+  std::unique_ptr<TDateColumnFormat> CompileDateColumn(const std::string& format, TFieldType kind) override {
+    return Parser->CompileColumn(format, kind);
+  }
+  std::string ConvertDateValue(std::string_view value, TDateColumnFormat& column) override {
+    return Parser->ConvertDateValue(value, column);
+  }
   void ReadSourceSample(const TSampleRows& rows) override { ++SampleCalls; }
   void ReadSourceSampleForToFile(const TSampleRows& rows) override { ++SampleCalls; }
 

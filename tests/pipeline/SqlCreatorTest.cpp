@@ -308,7 +308,7 @@ TEST_F(SqlCreatorTest, ScriptLiteralsByFieldClass) {
       {1, "1,234", "1234", false},
       {2, "1900-01-01", "null", true},
       {2, "SYSDATE", "sysdate", true},
-      {2, "2020-03-05", "'2020-03-05'", false},
+      {2, "2020-03-05", "'2020-03-05 00:00:00'", false},
       {3, "yes", "1", false},
       {3, "0", "0", false},
       {3, "", "null", false},
@@ -330,9 +330,9 @@ TEST_F(SqlCreatorTest, FillValueReplacesWholeReferencesOnly) {
   TSqlCreator c;
   c.SetTableStruct(&s);
   const std::string sql = c.GetStatementSql();
-  EXPECT_EQ(sql, "insert into \"T\" (\"A\",\"A 0\",\"D\") \r\n  values (:p_A_0,:p_A_0_0,to_date(:p_D_0,'YYYY-MM-DD')) ");
+  EXPECT_EQ(sql, "insert into \"T\" (\"A\",\"A 0\",\"D\") \r\n  values (:p_A_0,:p_A_0_0,to_date(:p_D_0,'YYYY-MM-DD HH24:MI:SS')) ");
   std::string row = c.FillValue(sql, 0, "x");
-  EXPECT_EQ(row, "insert into \"T\" (\"A\",\"A 0\",\"D\") \r\n  values ('x',:p_A_0_0,to_date(:p_D_0,'YYYY-MM-DD')) ");
+  EXPECT_EQ(row, "insert into \"T\" (\"A\",\"A 0\",\"D\") \r\n  values ('x',:p_A_0_0,to_date(:p_D_0,'YYYY-MM-DD HH24:MI:SS')) ");
   row = c.FillValue(row, 2, "-");
   EXPECT_EQ(row, "insert into \"T\" (\"A\",\"A 0\",\"D\") \r\n  values ('x',:p_A_0_0,null) ");
 }

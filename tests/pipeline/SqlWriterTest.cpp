@@ -54,7 +54,7 @@ TEST_F(SqlWriterTest, OracleReplaceScriptStartsWithDeleteAndKeepsDateFunctions) 
   std::string expected;
   AppendEncoded(expected,
                 "delete from \"HR\".\"EMP\";\r\n"
-                "insert into \"HR\".\"EMP\" (\"ID\",\"HIRED\") \r\n  values (7,to_date('2021-06-30','YYYY-MM-DD')) ;\r\n"
+                "insert into \"HR\".\"EMP\" (\"ID\",\"HIRED\") \r\n  values (7,to_date('2021-06-30 00:00:00','YYYY-MM-DD HH24:MI:SS')) ;\r\n"
                 "insert into \"HR\".\"EMP\" (\"ID\",\"HIRED\") \r\n  values (8,sysdate) ;\r\n"
                 "insert into \"HR\".\"EMP\" (\"ID\",\"HIRED\") \r\n  values (9,null) ;\r\n",
                 TFileEncodingForm::Utf16LE);

@@ -28,7 +28,7 @@ TEST(TableStructAdapterTest, BuilderReadsKindsFormatsAndKeysFromTheStructure) {
   TSqlCreator c;
   c.SetTableStruct(&view);
   EXPECT_EQ(c.GetStatementSql(),
-            "update \"HR\".\"EMP\" set \"HIRED\"=to_date(:p_HIRED_0,'YYYY-MM-DD'),\"NOTE\"=:p_NOTE_0\r\n"
+            "update \"HR\".\"EMP\" set \"HIRED\"=to_date(:p_HIRED_0,'YYYY-MM-DD HH24:MI:SS'),\"NOTE\"=:p_NOTE_0\r\n"
             "where \"EMP_ID\"=:p_EMP_ID_0 ");
   EXPECT_TRUE(c.HasLobFields());
   EXPECT_EQ(c.GetFieldClass(1), TFieldClass::Date);

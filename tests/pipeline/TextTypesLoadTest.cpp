@@ -117,14 +117,15 @@ TEST_F(TextTypesLoad, DatesAndNumbersAsTextAreTypedAndConvertedWithoutRejects) {
   EXPECT_EQ(formats.Value("measured"), "yyyy-mm-dd hh24:mi:ss.fff");
   ASSERT_EQ(results.size(), 4u);
   for (const auto& r : results) EXPECT_FALSE(r.Failed) << r.Message;
-  // the values go through the date conversion with the checked masks
-  EXPECT_NE(statements.find("to_date(:p_taken_0,'YYYY-MM-DD')"), std::string::npos) << statements;
-  EXPECT_NE(statements.find("to_timestamp(:p_measured_0,'YYYY-MM-DD HH24:MI:SS.FF3')"), std::string::npos)
+  // the values are read under the detected formats and bound in the
+  // canonical form the statement's masks read
+  EXPECT_NE(statements.find("to_date(:p_taken_0,'YYYY-MM-DD HH24:MI:SS')"), std::string::npos) << statements;
+  EXPECT_NE(statements.find("to_timestamp(:p_measured_0,'YYYY-MM-DD HH24:MI:SS.FF9')"), std::string::npos)
       << statements;
   // as detection read them: quotes and blanks gone; empty text is NULL
   const std::string rows = fake.TableRows();
-  EXPECT_NE(rows.find("1|2024-01-31|2024-01-31 10:11:12.345|12.50|a"), std::string::npos) << rows;
-  EXPECT_NE(rows.find("2|2023-12-01|2023-12-01 23:59:59.000|-3|"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("1|2024-01-31 00:00:00|2024-01-31 10:11:12.345000000|12.50|a"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("2|2023-12-01 00:00:00|2023-12-01 23:59:59.000000000|-3|"), std::string::npos) << rows;
 }
 
 TEST_F(TextTypesLoad, SwitchedOffTheColumnsStayText) {

@@ -93,10 +93,10 @@ TEST_F(SourceTableTest, OracleStatementsFromSqliteTables) {
   // one covers all rows
   EXPECT_EQ(std::vector<std::string>(exec.Statements.begin() + 1, exec.Statements.end()),
             (std::vector<std::string>{
-                "create index ix_part_OrderDetails on \"SCOTT\".\"Order Details\" (\"qty\")",
-                "create index ix_note_OrderDetails on \"SCOTT\".\"Order Details\" (\"note\")",
-                "create unique index ux_status_OrderDetails on \"SCOTT\".\"Order Details\" (\"status\",\"product\")",
-                "create index ixproduct_OrderDetails on \"SCOTT\".\"Order Details\" (\"product\")"}));
+                "create index \"SCOTT\".ix_part_OrderDetails on \"SCOTT\".\"Order Details\" (\"qty\")",
+                "create index \"SCOTT\".ix_note_OrderDetails on \"SCOTT\".\"Order Details\" (\"note\")",
+                "create unique index \"SCOTT\".ux_status_OrderDetails on \"SCOTT\".\"Order Details\" (\"status\",\"product\")",
+                "create index \"SCOTT\".ixproduct_OrderDetails on \"SCOTT\".\"Order Details\" (\"product\")"}));
   EXPECT_TRUE(log.Has(std::string("[warn]\t") + schema_msg::kExpressionIndexSkipped + "ix_expr"));
   EXPECT_TRUE(log.Has(std::string("[warn]\t") + schema_msg::kExpressionIndexSkipped + "ux_lower"));
   EXPECT_TRUE(log.Has(std::string("[warn]\t") + schema_msg::kPartialIndexSkipped + "ux_live"));

@@ -261,9 +261,9 @@ TEST_F(TableCreatorTest, OracleObjectNamesAreUniqueInTheSchema) {
   build(emp);
   EXPECT_NE(c.GetCreateTableSql().find("CONSTRAINT pk_EMP_2 PRIMARY KEY"), std::string::npos);
   ASSERT_EQ(c.GetIndexSql().size(), 3u);
-  EXPECT_EQ(c.GetIndexSql()[0], "create index IX_A_EMP_2 on \"HR\".\"EMP\" (\"A\")");
-  EXPECT_EQ(c.GetIndexSql()[1], "create index IX_b_EMP on \"HR\".\"EMP\" (\"B\")");
-  EXPECT_EQ(c.GetIndexSql()[2], "create index IX_1c_EMP on \"HR\".\"EMP\" (\"C\")");
+  EXPECT_EQ(c.GetIndexSql()[0], "create index \"HR\".IX_A_EMP_2 on \"HR\".\"EMP\" (\"A\")");
+  EXPECT_EQ(c.GetIndexSql()[1], "create index \"HR\".IX_b_EMP on \"HR\".\"EMP\" (\"B\")");
+  EXPECT_EQ(c.GetIndexSql()[2], "create index \"HR\".IX_1c_EMP on \"HR\".\"EMP\" (\"C\")");
 }
 
 // Source NOT NULL columns stay NOT NULL besides key and unique columns.

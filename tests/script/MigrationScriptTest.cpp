@@ -17,6 +17,8 @@
 #include "platform/AsciiText.h"
 #include "app/Quernmill.h"
 #include "app/ScriptCommand.h"
+#include "pipeline/PipelineTestUtil.h"
+#include "pipeline/SqlCreator.h"
 #include "script/Messages.h"
 #include "script/MigrationScript.h"
 #include "support/OracleDdlRules.h"
@@ -425,6 +427,98 @@ TEST_F(MigrationScript, LoaderFilesKeepTheDocumentedStructure) {
     }
   }
   EXPECT_EQ(controls, 10);
+}
+
+// One table of date texts, one column per format, written three ways: the
+// script's literals, the loader's data fields and what the direct path binds
+// (with its statement's mask). All three give the date detection validated
+// (two-digit years in the RR window, quotes and blanks gone; "yy-mm-dd
+// hh24:mi" values read year first), written out here by hand.
+TEST_F(MigrationScript, ScriptLoaderAndDirectPathReadDatesAlike) {
+  const std::vector<std::string> columns = {"ymdhm", "dmy2", "quoted", "monyy", "ampm"};
+  const std::vector<std::vector<std::string>> texts = {
+      {"85-03-12 10:00", "31/12/85", " '2024-3-1' ", "05-Mar-20", "03/15/2020 03:04:05 PM"},
+      {"03-12-31 23:59", "01/02/03", "\"2024-12-31\"", "31-Dec-99", "12/01/1999 12:00:00 AM"},
+      {"49-01-02 0:05", "15/06/50", "2024-02-29", "01-JAN-49", "02/29/2024 12:30:00 PM"},
+  };
+  const std::vector<std::vector<std::string>> expected = {
+      {"1985-03-12 10:00:00", "1985-12-31 00:00:00", "2024-03-01 00:00:00", "2020-03-05 00:00:00",
+       "2020-03-15 15:04:05"},
+      {"2003-12-31 23:59:00", "2003-02-01 00:00:00", "2024-12-31 00:00:00", "1999-12-31 00:00:00",
+       "1999-12-01 00:00:00"},
+      {"2049-01-02 00:05:00", "1950-06-15 00:00:00", "2024-02-29 00:00:00", "2049-01-01 00:00:00",
+       "2024-02-29 12:30:00"},
+  };
+  const std::string source = dir_.File("dates.db");
+  {
+    test::SqliteFile db(source);
+    db.Exec("CREATE TABLE d (id INTEGER PRIMARY KEY, ymdhm TEXT, dmy2 TEXT, quoted DATE, monyy TEXT, ampm TEXT)");
+    for (size_t r = 0; r < texts.size(); ++r) {
+      std::string values = std::to_string(r + 1);
+      for (const std::string& t : texts[r]) values += ", '" + ReplaceAll(t, "'", "''") + "'";
+      db.Exec("INSERT INTO d VALUES (" + values + ")");
+    }
+  }
+  TScriptOptions o;
+  o.SourcePath = source;
+  o.Dialect = "Oracle";
+  // the script: TO_DATE('<canonical>', 'YYYY-MM-DD HH24:MI:SS') per value
+  o.ScriptPath = dir_.File("inserts.sql");
+  o.Data = TScriptData::Inserts;
+  WriteMigrationScript(o);
+  std::vector<std::vector<std::string>> script;
+  for (const std::string& st : ScriptStatements(ReadAll(o.ScriptPath))) {
+    if (st.rfind("INSERT INTO \"d\"", 0) != 0) continue;
+    std::vector<std::string> row;
+    for (size_t at = st.find("TO_DATE('"); at != std::string::npos; at = st.find("TO_DATE('", at + 1)) {
+      const size_t b = at + 9;
+      row.push_back(st.substr(b, st.find('\'', b) - b));
+      EXPECT_EQ(st.substr(st.find('\'', b), 27), "', 'YYYY-MM-DD HH24:MI:SS')") << st;
+    }
+    script.push_back(row);
+  }
+  EXPECT_EQ(script, expected);
+  // the loader files: the data fields, read with the same mask
+  o.ScriptPath = dir_.File("loader.sql");
+  o.Data = TScriptData::Sqlldr;
+  const TScriptReport r = WriteMigrationScript(o);
+  std::vector<std::vector<std::string>> loader;
+  for (const std::string& f : r.Files) {
+    if (f.size() < 6 || f.substr(f.size() - 6) != "_d.ctl") continue;
+    const std::string ctl = ReadAll(f);
+    for (const std::string& c : columns)
+      EXPECT_NE(ctl.find("\"" + c + "\" DATE \"YYYY-MM-DD HH24:MI:SS\""), std::string::npos) << ctl;
+    for (auto rec : LoaderRecords(ReadAll(f.substr(0, f.size() - 4) + ".dat"))) {
+      rec.erase(rec.begin());
+      loader.push_back(rec);
+    }
+  }
+  EXPECT_EQ(loader, expected);
+  // the direct path: each column's format detected from its values as a
+  // load detects it, each value converted and bound for the statement
+  test::RegisterPipelineKinds();
+  test::TMemStruct st("Oracle");
+  st.Table = "D";
+  TSampleRows rows;
+  for (const auto& t : texts) rows.push_back(t);
+  for (size_t k = 0; k < columns.size(); ++k) {
+    st.Field(columns[k], TFieldType::ftDateTime, "DATE");
+    st.Formats[columns[k]] = st.Parser->DetectColumnFormat(rows, static_cast<int>(k), columns[k]);
+  }
+  TSqlCreator creator;
+  creator.SetTableStruct(&st);
+  creator.Prepare();
+  std::vector<std::vector<std::string>> direct;
+  for (const auto& t : texts) {
+    std::vector<std::string> row;
+    for (size_t k = 0; k < columns.size(); ++k) {
+      const int i = static_cast<int>(k);
+      EXPECT_EQ(creator.GetValueExpr(i), "to_date(:" + creator.GetParamName(i) + ",'YYYY-MM-DD HH24:MI:SS')");
+      row.push_back(creator.ConvertDate(i, t[k]));
+    }
+    direct.push_back(row);
+  }
+  EXPECT_EQ(direct, expected);
 }
 
 TEST_F(MigrationScript, LoadShellRunsSqlldrPerTableAndStopsAtTheFirstFailure) {

@@ -212,7 +212,7 @@ TEST_F(OracleSqlWindow, AnEditedRowIsWrittenByItsKeyAndCommitted) {
                 "COLUMN_NAME:VARCHAR2|DATA_TYPE:VARCHAR2|CHAR_LENGTH:NUMBER|DATA_PRECISION:NUMBER|DATA_SCALE:NUMBER|"
                 "NULLABLE:VARCHAR2|DATA_DEFAULT:VARCHAR2\n"
                 "EMPNO|NUMBER|0|4|0|N|\\N\nENAME|VARCHAR2|10|\\N|\\N|Y|\\N\nSAL|NUMBER|0|7|2|Y|\\N");
-  fake.AddQuery("user_ind_columns", "COLUMN_NAME:VARCHAR2|INDEX_NAME:VARCHAR2|UNIQUENESS:VARCHAR2\nEMPNO|PK_EMP|UNIQUE");
+  fake.AddQuery("all_ind_columns", "COLUMN_NAME:VARCHAR2|INDEX_NAME:VARCHAR2|UNIQUENESS:VARCHAR2\nEMPNO|PK_EMP|UNIQUE");
   fake.AddQuery("all_cons_columns", "COLUMN_NAME:VARCHAR2\nEMPNO");
   form.Editor()->setText("select empno, ename, sal from emp");
   form.Run();

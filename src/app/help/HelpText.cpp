@@ -110,7 +110,9 @@ Check the logons:
   quernmill check (logon arguments | session=FILE)
   Logs on to each side and reports its kind, database, server and client
   versions (Oracle: character sets and identifier limit). Exit status 0 when
-  every logon succeeded, 1 otherwise.
+  every logon succeeded, 1 otherwise. deep=1 also writes awkward values into
+  a scratch table QM_CHECK_... of an Oracle side, reads them back, compares
+  them and drops the table (a failed step: exit status 1).
 
 Verify a load:
   quernmill verify session=FILE

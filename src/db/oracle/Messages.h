@@ -77,3 +77,22 @@ inline constexpr const char* kObjectNamesUnreadable =
     "Cannot read the names of the schema's existing indexes and constraints; new names are not checked against them: ";
 
 }  // namespace qm::oramsg
+
+namespace qm::oramsg {
+
+// The live self-check's steps and findings.
+inline constexpr const char* kStepCreate = "create scratch table";
+inline constexpr const char* kStepInsert = "insert rows";
+inline constexpr const char* kStepMerge = "merge rows";
+inline constexpr const char* kStepReadBack = "read back and compare";
+inline constexpr const char* kStepDrop = "drop scratch table";
+inline constexpr const char* kSkippedAfterFailure = "not run: an earlier step failed";
+inline std::string ValueDiffers(int id, const std::string& column, const std::string& expected,
+                                const std::string& actual) {
+  return "row " + std::to_string(id) + " column " + column + ": expected " + expected + ", read " + actual;
+}
+inline std::string RowsRead(size_t expected, size_t actual) {
+  return std::to_string(actual) + " rows read, " + std::to_string(expected) + " expected";
+}
+
+}  // namespace qm::oramsg

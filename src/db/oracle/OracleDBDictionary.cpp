@@ -39,9 +39,16 @@ const char* const TOracleDBDictionary::kSchemasSql =
 const char* const TOracleDBDictionary::kCurrentSchemaSql =
     "select SYS_CONTEXT('USERENV','CURRENT_SCHEMA') CURRENT_SCHEMA from dual";
 
+namespace {
+// Without an owner the dictionary views are read for the session's current
+// schema (where unqualified names resolve), never across every schema.
+constexpr const char* kCurrentSchema = "SYS_CONTEXT('USERENV','CURRENT_SCHEMA')";
+std::string OwnerIs(bool withOwner) { return withOwner ? ":OWNER" : kCurrentSchema; }
+}  // namespace
+
 std::string TOracleDBDictionary::FieldTypesSql(bool withOwner) {
   return std::string("SELECT COLUMN_NAME,DATA_TYPE FROM ALL_TAB_COLUMNS WHERE TABLE_NAME=:TABLE_NAME ") +
-         (withOwner ? " and OWNER=:OWNER " : "") + " order by COLUMN_ID";
+         " and OWNER=" + OwnerIs(withOwner) + "  order by COLUMN_ID";
 }
 
 std::string TOracleDBDictionary::ColumnsSql(bool withOwner) {
@@ -49,14 +56,17 @@ std::string TOracleDBDictionary::ColumnsSql(bool withOwner) {
              "SELECT COLUMN_NAME,DATA_TYPE,CHAR_LENGTH,DATA_PRECISION,DATA_SCALE, NULLABLE, DATA_DEFAULT "
              "FROM "
              "ALL_TAB_COLUMNS WHERE TABLE_NAME=:TABLE_NAME ") +
-         (withOwner ? " and OWNER=:OWNER " : "") + " order by COLUMN_ID";
+         " and OWNER=" + OwnerIs(withOwner) + "  order by COLUMN_ID";
 }
 
 std::string TOracleDBDictionary::IndexesSql(bool withOwner) {
+  // The indexes on the owner's table, whoever owns them, each index's
+  // columns in their order.
   return std::string(
-             "SELECT c.column_name, i.index_name, i.uniqueness FROM user_ind_columns c, user_indexes i where "
-             "c.index_name=i.index_name and c.table_name=i.table_name and i.TABLE_NAME=:TABLE_NAME ") +
-         (withOwner ? " and i.TABLE_OWNER=:OWNER " : "");
+             "SELECT c.column_name, i.index_name, i.uniqueness FROM all_ind_columns c, all_indexes i where "
+             "c.index_owner=i.owner and c.index_name=i.index_name and c.table_owner=i.table_owner and "
+             "c.table_name=i.table_name and i.TABLE_NAME=:TABLE_NAME ") +
+         " and i.TABLE_OWNER=" + OwnerIs(withOwner) + "  order by i.index_name, c.column_position";
 }
 
 std::string TOracleDBDictionary::PrimaryKeySql(bool withOwner) {
@@ -65,7 +75,7 @@ std::string TOracleDBDictionary::PrimaryKeySql(bool withOwner) {
              "cons.constraint_type = "
              "'P' AND cons.constraint_name = cols.constraint_name AND cons.table_name = cols.table_name AND "
              "cons.owner = cols.owner AND cons.table_name=:TABLE_NAME ") +
-         (withOwner ? "AND cons.owner=:OWNER " : "");
+         "AND cons.owner=" + OwnerIs(withOwner) + " order by cols.position";
 }
 
 std::string TOracleDBDictionary::DictionaryName(const std::string& name) {

@@ -143,6 +143,21 @@ std::string TOracleDateFormatParser::GetDateParamExpression(const std::string& f
   return e;
 }
 
+std::unique_ptr<TDateColumnFormat> TOracleDateFormatParser::CompileColumn(const std::string& formatChoice,
+                                                                         TFieldType kind) {
+  std::unique_ptr<TDateColumnFormat> c = TDateFormatParser::CompileColumn(formatChoice, kind);
+  if (c->PerRecord || !c->Info.Pattern || c->Info.Native || c->Info.IsISODate || kind == TFieldType::ftTimeStampOffset)
+    return c;
+  auto reader = std::make_unique<TDateColumnReader>(c->Info.Name, &Translator());
+  if (!reader->Ok()) return c;
+  const bool timestamp = kind == TFieldType::ftTimeStamp || kind == TFieldType::ftOraTimeStamp;
+  c->FractionDigits = timestamp ? TDateColumnReader::kTimestampDigits : 0;
+  c->Expression = std::string(timestamp ? "to_timestamp(" : "to_date(") + msg::kParamName + ",'" +
+                  (timestamp ? TDateColumnReader::kTimestampMask : TDateColumnReader::kDateMask) + "')";
+  c->Reader = std::move(reader);
+  return c;
+}
+
 namespace {
 
 constexpr const char* kMonthNames[12] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",

@@ -22,6 +22,11 @@ class TOracleDateFormatParser : public TDateFormatParser {
 
   std::string ToDialectFormat(const std::string& name) const override;
   std::string GetDateParamExpression(const std::string& format, TFieldType kind) override;
+  // A table format (not a native one, not ISODATE, not into a column with a
+  // zone) is read by the column's compiled reader, as detection validated
+  // it, and bound in the canonical form: the same conversion as the
+  // migration script and the loader files.
+  std::unique_ptr<TDateColumnFormat> CompileColumn(const std::string& formatChoice, TFieldType kind) override;
 
   // A stand-alone two-digit year element "YY" of a format model becomes
   // "RR" (00-49 in this century, 50-99 in the last); "YYYY" and quoted

@@ -73,7 +73,9 @@ void TOracleTableCreator::SetExecutor(TSqlExecutor* executor) {
 std::vector<std::string> TOracleTableCreator::ReadExistingObjectNames(const std::string& schema) {
   if (!connection_) return {};
   const std::string sql =
-      schema.empty() ? "select index_name from user_indexes union select constraint_name from user_constraints"
+      schema.empty() ? "select index_name from all_indexes where owner = SYS_CONTEXT('USERENV','CURRENT_SCHEMA') "
+                       "union select constraint_name from all_constraints where owner = "
+                       "SYS_CONTEXT('USERENV','CURRENT_SCHEMA')"
                      : "select index_name from all_indexes where owner = :owner union "
                        "select constraint_name from all_constraints where owner = :owner";
   try {
@@ -140,6 +142,12 @@ std::string TOracleTableCreator::AdjustIndexName(const std::string& name) const 
 }
 
 std::unique_ptr<TDBHelper> TOracleTableCreator::CreateDBHelper() const { return std::make_unique<TOracleDBHelper>(); }
+
+std::string TOracleTableCreator::GetIndexFullName(const std::string& name) const {
+  const TTableInfo* info = GetTableInfo();
+  const std::string schema = info ? SchemaTrim(info->SchemaName) : std::string();
+  return schema.empty() ? name : Helper().QuoteName(schema) + "." + name;
+}
 
 std::string TOracleTableCreator::NormalizeName(const std::string& name) const { return SchemaUpper(name); }
 

@@ -43,6 +43,8 @@ class TOracleTableCreator : public TTableCreator {
   std::string NormalizeName(const std::string& name) const override;
   // Unquoted names start with a letter.
   std::string AdjustIndexName(const std::string& name) const override;
+  // An index belongs to a schema of its own choosing: in the table's.
+  std::string GetIndexFullName(const std::string& name) const override;
   void SetMaxIdentifierLength(int bytes) { maxIdentifier_ = bytes; }
   // Without a server: 128-byte names mean 12.2 or later, so identity too.
   void SetIdentifierLimit(int bytes) override {

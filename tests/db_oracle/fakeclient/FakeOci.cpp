@@ -658,7 +658,10 @@ std::unique_ptr<FQuery> CatalogAnswer(const FStmt& st) {
 // VARCHAR2(n CHAR) counts 4 bytes a character in AL32UTF8). The tiny server
 // remembers the tables it created, with their column types, widths and NOT
 // NULL, and every index and constraint name; rows inserted with NULL (or
-// '') into a NOT NULL column fail one by one (ORA-01400), and a MERGE
+// '') into a NOT NULL column, a text longer than its VARCHAR2, CHAR,
+// NVARCHAR2 or NCHAR column (ORA-12899, in bytes or in characters as the
+// column was declared) and a number beyond its NUMBER(p,s) column once
+// rounded to s places (ORA-01438) fail one by one, and a MERGE
 // without an update list (ORA-00927) or updating a column of its ON clause
 // (ORA-38104) is refused whole.
 
@@ -667,6 +670,12 @@ namespace {
 struct FColumnRule {
   size_t bytes = 0;
   bool notNull = false;
+  // The declared width of a text column (0: none) and whether it counts
+  // characters; the precision and scale of a NUMBER(p,s) (precision 0: none).
+  size_t width = 0;
+  bool widthInChars = false;
+  int precision = 0;
+  int scale = 0;
 };
 
 struct FDdl {
@@ -751,6 +760,18 @@ FColumnRule DdlColumnRule(const std::vector<FToken>& item) {
   else if (type == "DATE") r.bytes = 7;
   else if (type == "TIMESTAMP") r.bytes = 11;
   else r.bytes = 22;  // NUMBER and the rest
+  if (type == "VARCHAR2" || type == "VARCHAR" || type == "CHAR" || type == "NVARCHAR2" || type == "NCHAR") {
+    r.width = n ? n : 1;
+    r.widthInChars = chars || type[0] == 'N';
+  }
+  if (type == "NUMBER" && n > 0) {
+    r.precision = static_cast<int>(n);
+    if (item.size() > 5 && item[4].text == ",") {
+      const bool negative = item[5].text == "-";
+      const size_t at = negative ? 6 : 5;
+      if (item.size() > at) r.scale = static_cast<int>(std::strtol(item[at].text.c_str(), nullptr, 10)) * (negative ? -1 : 1);
+    }
+  }
   for (size_t k = 2; k + 1 < item.size(); ++k)
     if (item[k].text == "NOT" && !item[k].quoted && item[k + 1].text == "NULL") r.notNull = true;
   for (const auto& k : item)
@@ -897,11 +918,17 @@ bool MergeRefused(const std::string& sql, int& code, std::string& message) {
   return false;
 }
 
+// A bind that fills a column of a table the tiny server made.
+struct FColumnBind {
+  std::string column;  // "TABLE"."COLUMN" without the outer quotes
+  FColumnRule rule;
+  bool bare = false;   // the value is the bind itself (no conversion around it)
+};
+
 // For an INSERT with a column list into a table the tiny server made: the
-// bind names (upper-cased, with ':') whose column is NOT NULL, each with
-// its column.
-std::map<std::string, std::string> NotNullBinds(const std::string& sql) {
-  std::map<std::string, std::string> out;
+// bind names (upper-cased, with ':') of its values, each with its column.
+std::map<std::string, FColumnBind> ColumnBinds(const std::string& sql) {
+  std::map<std::string, FColumnBind> out;
   const std::vector<FToken> t = DdlTokens(sql);
   if (t.size() < 4 || t[0].text != "INSERT" || t[1].text != "INTO") return out;
   size_t i = 2;
@@ -915,21 +942,81 @@ std::map<std::string, std::string> NotNullBinds(const std::string& sql) {
   int depth = 0;
   size_t column = 0;
   bool named = false;
+  bool fresh = true;  // at the first token of a value
   for (++i; i < t.size(); ++i) {
     if (t[i].text == "(") ++depth;
     if (t[i].text == ")" && depth-- == 0) break;
     if (t[i].text == "," && depth == 0) {
       ++column;
       named = false;
+      fresh = true;
       continue;
     }
+    const bool first = fresh;
+    fresh = false;
     if (!named && t[i].text == ":" && i + 1 < t.size() && column < columns.size()) {
       named = true;
       auto r = rules->second.find(columns[column]);
-      if (r != rules->second.end() && r->second.notNull) out[":" + t[i + 1].text] = table + "\".\"" + columns[column];
+      if (r == rules->second.end()) continue;
+      FColumnBind& b = out[":" + t[i + 1].text];
+      b.column = table + "\".\"" + columns[column];
+      b.rule = r->second;
+      b.bare = first && i + 2 < t.size() && (t[i + 2].text == "," || t[i + 2].text == ")");
     }
   }
   return out;
+}
+
+// True when a number text (digits, one point, an exponent) is beyond a
+// NUMBER(precision, scale) once rounded to scale places, as the server
+// finds it (ORA-01438); false for anything else.
+bool BeyondPrecision(const std::string& text, int precision, int scale) {
+  std::string digits;
+  long point = -1;
+  long exponent = 0;
+  size_t i = 0;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      digits += c;
+    } else if (c == '.' && point < 0) {
+      point = static_cast<long>(digits.size());
+    } else if ((c == 'e' || c == 'E') && i + 1 < text.size()) {
+      exponent = std::strtol(text.c_str() + i + 1, nullptr, 10);
+      break;
+    } else {
+      return false;
+    }
+  }
+  if (digits.empty()) return false;
+  // value = 0.digits x 10^intDigits
+  long intDigits = (point < 0 ? static_cast<long>(digits.size()) : point) + exponent;
+  size_t lead = 0;
+  while (lead < digits.size() && digits[lead] == '0') ++lead;
+  if (lead == digits.size()) return false;  // zero
+  digits.erase(0, lead);
+  intDigits -= static_cast<long>(lead);
+  // rounded half away from zero to scale places: intDigits + scale digits kept
+  const long keep = intDigits + scale;
+  if (keep < 0) return false;  // rounds to zero
+  if (keep < static_cast<long>(digits.size())) {
+    const bool up = digits[static_cast<size_t>(keep)] >= '5';
+    digits.resize(static_cast<size_t>(keep));
+    if (up) {
+      long k = keep - 1;
+      while (k >= 0 && digits[static_cast<size_t>(k)] == '9') digits[static_cast<size_t>(k--)] = '0';
+      if (k < 0) {
+        digits.insert(digits.begin(), '1');
+        ++intDigits;
+      } else {
+        ++digits[static_cast<size_t>(k)];
+      }
+    }
+    if (digits.find_first_not_of('0') == std::string::npos) return false;  // rounds to zero
+  }
+  // the server keeps |value| < 10^(precision - scale)
+  return intDigits > precision - scale;
 }
 
 }  // namespace
@@ -1580,7 +1667,8 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
   ub4 failed = 0;
   std::vector<FRule> tooLarge;
   tooLarge.reserve(size_t(iters) * (st->binds.size() + 1));
-  const std::map<std::string, std::string> notNull = insert ? NotNullBinds(st->sql) : std::map<std::string, std::string>();
+  const std::map<std::string, FColumnBind> columnBinds =
+      insert ? ColumnBinds(st->sql) : std::map<std::string, FColumnBind>();
   for (ub4 r = rowoff; r < rowoff + iters; ++r) {
     const FRule* rule = FindRule(st->sql, static_cast<int>(r));
     std::string rowText;
@@ -1590,11 +1678,27 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
       ++bindNo;
       sb2 ind = b->ind ? b->ind[r] : 0;
       std::string v = ind == OCI_IND_NULL ? std::string("<null>") : BindValueText(*b, r);
-      if (!rule && !notNull.empty() && (ind == OCI_IND_NULL || v.empty())) {
+      const FColumnBind* cb = nullptr;
+      if (!columnBinds.empty()) {
+        auto it = columnBinds.find(Upper(b->name)[0] == ':' ? Upper(b->name) : ":" + Upper(b->name));
+        if (it != columnBinds.end()) cb = &it->second;
+      }
+      if (!rule && cb && cb->rule.notNull && (ind == OCI_IND_NULL || v.empty())) {
         // Oracle keeps '' as NULL
-        auto nn = notNull.find(Upper(b->name)[0] == ':' ? Upper(b->name) : ":" + Upper(b->name));
-        if (nn != notNull.end()) {
-          tooLarge.push_back({"", 1400, "ORA-01400: cannot insert NULL into (\"SCOTT\".\"" + nn->second + "\")", -1});
+        tooLarge.push_back({"", 1400, "ORA-01400: cannot insert NULL into (\"SCOTT\".\"" + cb->column + "\")", -1});
+        rule = &tooLarge.back();
+      }
+      if (!rule && cb && cb->bare && ind != OCI_IND_NULL && b->dty != SQLT_CLOB && b->dty != SQLT_BLOB) {
+        const size_t actual = cb->rule.widthInChars ? Utf8Chars(v) : v.size();
+        if (cb->rule.width && actual > cb->rule.width) {
+          tooLarge.push_back({"", 12899,
+                              "ORA-12899: value too large for column \"SCOTT\".\"" + cb->column + "\" (actual: " +
+                                  std::to_string(actual) + ", maximum: " + std::to_string(cb->rule.width) + ")",
+                              -1});
+          rule = &tooLarge.back();
+        } else if (cb->rule.precision && BeyondPrecision(v, cb->rule.precision, cb->rule.scale)) {
+          tooLarge.push_back(
+              {"", 1438, "ORA-01438: value larger than specified precision allowed for this column", -1});
           rule = &tooLarge.back();
         }
       }
