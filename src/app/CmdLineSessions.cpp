@@ -90,6 +90,8 @@ TRunOutcome TCmdLineConvertSession::Execute(const TCmdLineRunContext& context) {
   auto* convertExecutor = dynamic_cast<TConvertSessionExecutor*>(executor.get());
   if (!outputer || !convertExecutor) throw Exception("The session of " + fileName_ + " cannot be run.");
   if (session_->ItemCount() == 0) throw Exception(cmdmsg::NothingToRun(fileName_));
+  // Refused before its first item makes anything.
+  if (const std::string problem = AwkwardTableNamesProblem(*session_); !problem.empty()) throw Exception(problem);
   outputer->OnWriteFailed = context.LogWriteFailed;
 
   std::unique_ptr<TTerminalProgress> progress;

@@ -21,6 +21,7 @@
 #include "db/PasswordCrypt.h"
 #include "e2e/RunExe.h"
 #include "script/Messages.h"
+#include "session/Messages.h"
 #include "support/MiniJson.h"
 #include "support/SqliteFile.h"
 #include "support/TestSupport.h"
@@ -422,6 +423,57 @@ TEST_F(Unattended, AwkwardTableNamesAreRefusedBeforeAnythingIsMade) {
   const ProcResult rest = Run({"copy", "sqlite_database=" + source, "target_sqlite=" + target, "exclude=*lead,a/b"});
   EXPECT_EQ(rest.status, 0) << rest.err;
   EXPECT_EQ(Count(target, "s"), "3");
+}
+
+// Sessions, plans and verify refuse tables whose names a run cannot carry
+// through unchanged, naming them, before anything is made in the target; a
+// script refuses them as copy does and leaves them out with exclude=.
+TEST_F(Unattended, AwkwardTableNamesAreRefusedBySessionsPlansVerifyAndScripts) {
+  Db(source).Exec("create table \"  lead\" (id integer); insert into \"  lead\" values (1);"
+                  "create table \"a/b\" (id integer); insert into \"a/b\" values (2);"
+                  "create table \"trail \" (id integer); insert into \"trail \" values (3)");
+  for (const std::string table : {"  lead", "a/b", "trail "}) {
+    SCOPED_TRACE("[" + table + "]");
+    std::filesystem::remove(target);
+    Db(target).Exec("create table keep (id integer)");
+    // Table s comes first: refused item by item, it would already be made.
+    const std::string session = out + "/awkward.ula";
+    WriteFileBytes(session,
+                   "[Load]\r\nConvertType=TableSetToTableSet\r\nSourceType=TableSet\r\nDestType=TableSet\r\n"
+                   "SourceSchema=\r\nShowViews=0\r\nSelectedItems=s,\"" + table + "\"\r\nDestSchema=\r\n"
+                   "LoadType=Append\r\nTableMaps=-1;s;To Be Created|-1;" + table + ";To Be Created\r\n"
+                   "FieldsMaps=\r\nLoadRowsType=All\r\nLoadRows=0\r\nSkipRows=0\r\nErrorsToAllow=0\r\n"
+                   "[SourceDB]\r\nDatabase=" + source + "\r\n[TargetDB]\r\nDBType=Sqlite\r\nDatabase=" +
+                       target + "\r\n");
+    const std::string said = msg::AwkwardTableNamesRefused("\"" + table + "\"");
+    std::filesystem::remove(log);
+    const ProcResult run = Run({"session=" + session, "logfile=" + log});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(Has(Log(), said)) << Log();
+    EXPECT_EQ(Db(target).Value("select group_concat(name) from sqlite_master"), "keep") << "nothing is made";
+
+    const ProcResult plan = Run({"plan", "session=" + session});
+    EXPECT_EQ(plan.status, 1) << plan.out << plan.err;
+    EXPECT_TRUE(Has(plan.out + plan.err, said)) << plan.out << plan.err;
+
+    Run({"copy", "sqlite_database=" + source, "target_sqlite=" + target, "tables=s"});
+    const ProcResult verify = Run({"verify", "session=" + session});
+    EXPECT_EQ(verify.status, 1) << verify.out << verify.err;
+    EXPECT_TRUE(Has(verify.out + verify.err, said)) << verify.out << verify.err;
+
+    const std::string script = out + "/out.sql";
+    const ProcResult refused =
+        Run({"script", "sqlite_database=" + source, "script=" + script,
+             "tables=s," + (table == "  lead" ? "*lead" : table == "trail " ? "trail*" : table)});
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_TRUE(Has(refused.out + refused.err, script_msg::AwkwardTableName(table))) << refused.err;
+    EXPECT_FALSE(FileExists(script));
+  }
+  const std::string script = out + "/rest.sql";
+  const ProcResult rest =
+      Run({"script", "sqlite_database=" + source, "script=" + script, "exclude=*lead,a/b,trail*"});
+  EXPECT_EQ(rest.status, 0) << rest.err;
+  EXPECT_TRUE(Has(ReadFileBytes(script), "\"s\"")) << ReadFileBytes(script);
 }
 
 // ---------------------------------------------------------------- stops
