@@ -539,5 +539,42 @@ TEST_F(Unattended, AStopEndsAStatementThatYieldsNoRowsAndAWaitForALock) {
   EXPECT_EQ(Count(target, "T"), "0");
 }
 
+#ifdef QM_FAKE_CLIENT
+// A call to Oracle that does not return (a lock another session holds, a
+// long statement) is broken by one stop signal: the item ends "stopped", the
+// table before it keeps its rows, and the counts are the rows the server
+// holds. The stand-in client hangs the insert of the second table.
+TEST_F(Unattended, AStopBreaksARunningOracleCallWithExactCounts) {
+  Db(source).Exec("create table u (id integer, name text); insert into u values (7, 'seven'), (8, 'eight')");
+  const std::string appData = home.DataHome() + "/Quernmill";
+  std::filesystem::create_directories(appData);
+  WriteFileBytes(appData + "/config.ini", "[Oracle]\r\nClientLibrary=" QM_FAKE_CLIENT "\r\n");
+  const std::string script = out + "/oci.txt", blocked = out + "/blocked", rows = out + "/rows.txt";
+  WriteFileBytes(script, "CURRENT_SCHEMA from dual\nCURRENT_SCHEMA:VARCHAR2\nSCOTT\n----\n!block\ninto \"u\"\n");
+  test::ScopedEnv scriptEnv("QM_FAKE_OCI_SCRIPT", script), catalog("QM_FAKE_OCI_CATALOG", "1"),
+      blockedEnv("QM_FAKE_OCI_BLOCKED", blocked), rowsEnv("QM_FAKE_OCI_ROWS", rows);
+  const std::string summary = out + "/summary.json";
+  const pid_t pid = test::StartExe({"copy", "sqlite_database=" + source, "oracle_username=scott",
+                                    "oracle_database=dbhost:1521:ORCL", "tables=s,u", "logfile=" + log,
+                                    "summary=" + summary},
+                                   dir.Path());
+  for (int i = 0; i < 3000 && !FileExists(blocked); ++i) ::usleep(10000);
+  ASSERT_TRUE(FileExists(blocked)) << Log();
+  ::kill(pid, SIGINT);
+  const ProcResult r = EndsAfterOneSignal(pid, dir.Path());
+  EXPECT_EQ(r.status, 130) << Log() << r.err;
+  EXPECT_TRUE(Has(r.err, "quernmill: ok: s -> s: 3 read, 3 written, 0 rejected")) << r.err;
+  EXPECT_TRUE(Has(r.err, "quernmill: stopped: u -> u: ")) << r.err;
+  EXPECT_TRUE(Has(Log(), cmdmsg::StoppedBySignal("SIGINT", 130))) << Log();
+  const test::Json json = test::JsonReader::Parse(ReadFileBytes(summary));
+  const test::Json& items = json["sessions"][0]["items"];
+  ASSERT_EQ(items.items.size(), 2u) << ReadFileBytes(summary);
+  EXPECT_EQ(items[1]["outcome"].Str(), "stopped") << ReadFileBytes(summary);
+  EXPECT_EQ(items[0]["rows_written"].Int(), 3) << ReadFileBytes(summary);
+  EXPECT_EQ(items[1]["rows_written"].Int(), 0) << ReadFileBytes(summary);
+  EXPECT_EQ(ReadFileBytes(rows), "3\n") << "the rows the server holds";
+}
+#endif
+
 }  // namespace
 }  // namespace qm
