@@ -2,6 +2,7 @@
 
 #include "platform/StopSignals.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "engine/SessionExecutor.h"
 #include "log/Exception.h"
 #include "registry/factory/DBObjectFactory.h"
+#include "uni/StopBreaker.h"
 #include "uni/UniConnection.h"
 #include "platform/IniDocument.h"
 #include "platform/SysUtils.h"
@@ -91,6 +93,11 @@ TRunOutcome TCmdLineConvertSession::Execute(const TCmdLineRunContext& context) {
   auto* convertExecutor = dynamic_cast<TConvertSessionExecutor*>(executor.get());
   if (!outputer || !convertExecutor) throw Exception("The session of " + fileName_ + " cannot be run.");
   if (session_->ItemCount() == 0) throw Exception(cmdmsg::NothingToRun(fileName_));
+  // Refused before its first item makes anything.
+  if (const std::string problem = AwkwardTableNamesProblem(*session_); !problem.empty()) {
+    RefusedBeforeWriting = true;
+    throw Exception(problem);
+  }
   if (StrictSchemaProbe && SessionWantsStrictSchema(*session_)) {
     const std::unique_ptr<TConvertSession> probe = StrictSchemaProbe();
     const std::vector<std::string> lines = SessionSchemaReport(*probe);
@@ -147,11 +154,21 @@ TRunOutcome TCmdLineConvertSession::Execute(const TCmdLineRunContext& context) {
         }
     }
   } handlers{sourceConnection, targetConnection};
+  // A connection that cannot call back during a statement (Oracle) has its
+  // running call broken on a stop instead, after the same half second.
+  std::vector<TUniConnection*> breakable;
   for (TUniConnection* c : {sourceConnection, targetConnection})
-    if (c) c->SetWaitHandler(stopNow);
+    if (c && !c->SetWaitHandler(stopNow) && c->Connected() &&
+        std::find(breakable.begin(), breakable.end(), c) == breakable.end())
+      breakable.push_back(c);
   // One connection for both sides also writes: it is never interrupted.
   if (sourceConnection && sourceConnection != targetConnection) sourceConnection->SetProgressHandler(stopReading);
-  const bool executed = convertExecutor->Execute();
+  convertExecutor->StopRequested = [] { return StopSignal() != 0; };
+  bool executed = false;
+  {
+    TStopBreaker breaker(breakable, [] { return StopSignal() != 0; });
+    executed = convertExecutor->Execute();
+  }
   // Rejected rows that the bad-records file lacks: on standard error too,
   // whether or not a log file is written (an item's line of the run report
   // names it when it is the item's first error).

@@ -15,6 +15,7 @@
 #include "app/SessionPlan.h"
 #include "app/VerifyCommand.h"
 #include "db/DBDictionary.h"
+#include "db/DBHelper.h"
 #include "db/DBLogon.h"
 #include "log/Exception.h"
 #include "log/Log.h"
@@ -210,7 +211,7 @@ std::unique_ptr<TConvertSession> BuildCopySession(const TConvertSessionObjectFac
   // Names the run cannot carry through unchanged are refused before any
   // table is made: blanks around the name, or a "/".
   for (const auto& table : tables)
-    if (Trim(table) != table || table.find('/') != std::string::npos) throw Exception(copy_msg::AwkwardTableName(table));
+    if (IsAwkwardTableName(table)) throw Exception(copy_msg::AwkwardTableName(table));
   choice->SelectedItems.SelectedItems = tables;
   container->Schema.DestSchema = job.Schema;
   container->Batch.LoadType = CopyLoadType(job.Load);

@@ -16,6 +16,7 @@
 #include "schema/Messages.h"
 #include "platform/TextUtil.h"
 #include "registry/factory/DBObjectFactory.h"
+#include "db/DBHelper.h"
 #include "session/ConvertSession.h"
 #include "session/DestOptions.h"
 #include "session/ItemMapOptions.h"
@@ -142,8 +143,13 @@ int WriteSessionPlan(TConvertSession& session, const std::string& what, std::ost
     std::string sourceName = "?";
     try {
       if (auto* n = dynamic_cast<TNToNItemMapOptions*>(session.ItemMapOptions)) {
-        sourceName = n->Items[static_cast<size_t>(n->GetOriginIndex(i))].SourceItem;
+        const TItemMapItem& item = n->Items[static_cast<size_t>(n->GetOriginIndex(i))];
+        sourceName = item.SourceItem;
+        for (const std::string* name : {&item.SourceItem, &item.DestItem})
+          if (IsAwkwardTableName(*name)) throw Exception(msg::AwkwardTableNamesRefused("\"" + *name + "\""));
         CheckSourceTable(*session.SourceSetOptions, sourceName);
+      } else if (const std::string problem = AwkwardTableNamesProblem(session); !problem.empty()) {
+        throw Exception(problem);
       }
       session.ItemMapOptions->ConfigItem(i);
       TSourceOptions& source = session.SourceSetOptions->ItemOptions();

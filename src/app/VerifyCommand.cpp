@@ -798,6 +798,11 @@ class TVerifyCmdLineProcessor : public TDBConvertCmdLineProcessor {
       LogError(cmdmsg::InvalidSessionFile(SessionFile));
       return false;
     }
+    if (const std::string problem = AwkwardTableNamesProblem(*session); !problem.empty()) {
+      LogError(problem);
+      NoteOutcome(TRunOutcome::Failed);
+      return true;
+    }
     if (VerifySession(*session, *Out) != kExitSucceeded) NoteOutcome(TRunOutcome::Failed);
     return true;
   }

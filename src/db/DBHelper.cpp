@@ -61,6 +61,10 @@ std::string TDBHelper::QuoteNames(const std::vector<std::string>& names) const {
   return out;
 }
 
+bool IsAwkwardTableName(const std::string& name) {
+  return TrimBlanks(name) != name || name.find('/') != std::string::npos;
+}
+
 std::unique_ptr<TDBHelper> NewDBHelperFor(const std::string& providerOrKind) {
   return TRttiUtil::CreateAs<TDBHelper>(QualifiedClassName(providerOrKind, "DBHelper"), "TDBHelper");
 }

@@ -79,6 +79,12 @@ class TDBHelper : public TObject {
   std::string QuoteNames(const std::vector<std::string>& names) const;
 };
 
+// True for a table name that generated statements cannot carry through
+// unchanged: blanks at its start or end (QualifiedName trims them) or a "/"
+// (a table made from it is named with "_" there). Runs refuse such tables
+// before they make anything.
+bool IsAwkwardTableName(const std::string& name);
+
 // A dialect object for a provider or kind name (type-checked).
 std::unique_ptr<TDBHelper> NewDBHelperFor(const std::string& providerOrKind);
 

@@ -91,6 +91,11 @@ void TConvertSessionExecutor::Stop() {
   if (Outputer) Outputer->Output(msg::kStopped);
 }
 
+bool TConvertSessionExecutor::StopSeen() {
+  if (!Stopped && StopRequested && StopRequested()) Stop();
+  return Stopped;
+}
+
 void TConvertSessionExecutor::UpdateBatchRow(const std::string& outcome) {
   if (!BatchOutputer) return;
   auto safe = [](const std::function<std::string()>& f) {
@@ -253,6 +258,13 @@ void TConvertSessionExecutor::ConvertAll() {
       Session->ItemNames(index, source, target);
       ItemResults.back().Source = source.empty() ? "Item on index: " + std::to_string(index) : source;
       ItemResults.back().Target = target;
+      if (StopSeen()) {
+        // A stop broke the call that prepared the item (a table being made).
+        FailedItems.push_back(ItemResults.back().Source);
+        PartlyItems.push_back(ItemResults.back().Source);
+        SettleResult(kItemStopped, 0);
+        continue;
+      }
       ReportItemFailure(e.what(), "ConvertSession.ConfigOne(" + std::to_string(index) + ")");
       FailedItems.push_back(ItemResults.back().Source);
       SettleResult(kItemFailed, 0);
@@ -275,7 +287,7 @@ void TConvertSessionExecutor::ConvertAll() {
       try {
         Converter.Execute();
       } catch (const std::exception& e) {
-        if (Converter.IsStopped() && !sharedWriter) {
+        if ((Converter.IsStopped() || StopSeen()) && !sharedWriter) {
           // A stop ended the running statement (a read without rows, a
           // wait for a lock): the item stopped; it did not fail.
           TotalRecords += Converter.CommittedRows();

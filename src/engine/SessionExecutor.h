@@ -70,9 +70,15 @@ class TConvertSessionExecutor : public TSessionExecutor {
   void SetBatchOutputer(TBatchOutputer* outputer) { BatchOutputer = outputer; }
   // Called after every record (the window lets its events run there).
   void SetProcessMessages(std::function<void()> pump) { Converter.ProcessMessages = std::move(pump); }
+  // Asked when an item's step fails: true when a stop was asked for that
+  // may have ended the running call from another thread (a break). The
+  // run then stops as Stop does and the item ends "stopped", not failed.
+  std::function<bool()> StopRequested;
 
   bool Execute() override;
   void Stop() override;
+  // Stops the run when StopRequested says so; true when it is stopped.
+  bool StopSeen();
   virtual void ConvertAll();
 
   TRunMode RunMode;

@@ -20,6 +20,11 @@ inline constexpr const char* kOutputIsInput = "the script cannot be the SQLite d
 inline constexpr const char* kLoaderFileIsScript = "a loader file would replace the script: ";
 inline constexpr const char* kNoTables = "no table of the database matches the tables and exclude arguments";
 inline constexpr const char* kTableNotFound = "table not found: ";
+inline std::string AwkwardTableName(const std::string& table) {
+  return "the table \"" + table +
+         "\" cannot be scripted: its name has blanks at its start or end, or a \"/\" (rename it in the source, "
+         "or leave it out with exclude=)";
+}
 inline constexpr const char* kExcludedTableNotFound = "excluded table not found: ";
 inline constexpr const char* kCannotWrite = "cannot write ";
 inline constexpr const char* kValueTable = "table ";

@@ -18,6 +18,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/SysUtils.h"
 #include "db/DBDictionary.h"
+#include "db/DBHelper.h"
 #include "db/SqlExecutor.h"
 #include "db/oracle/OracleDBHelper.h"
 #include "db/oracle/OracleDateFormatParser.h"
@@ -314,7 +315,11 @@ void TScriptWriter::OpenSource() {
 }
 
 std::vector<std::string> TScriptWriter::SelectTables(TDBDictionary& dictionary) {
-  return SelectSourceTables(dictionary.GetTables(""), opt_.Tables, opt_.Exclude);
+  std::vector<std::string> names = SelectSourceTables(dictionary.GetTables(""), opt_.Tables, opt_.Exclude);
+  // Refused before anything is written: names the statements cannot carry unchanged.
+  for (const auto& name : names)
+    if (IsAwkwardTableName(name)) throw Exception(script_msg::AwkwardTableName(name));
+  return names;
 }
 
 void TScriptWriter::WriteHeader(std::string& out) {

@@ -1,15 +1,18 @@
 #include "session/ConvertSession.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "db/DBHelper.h"
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "platform/RegistryStore.h"
 #include "log/Log.h"
 #include "platform/TextUtil.h"
 #include "session/DestOptions.h"
+#include "session/ItemMapOptions.h"
 #include "session/Messages.h"
 #include "session/SessionObjectFactory.h"
 #include "session/SessionSides.h"
@@ -233,5 +236,30 @@ std::string TConvertSession::GetItemDescription() {
 }
 
 std::string TConvertSession::GetCaption() const { return FileName.empty() ? GetDescription() : FileName; }
+
+std::vector<std::string> AwkwardTableNames(TConvertSession& session) {
+  std::vector<std::string> names;
+  auto add = [&names](const std::string& name) {
+    if (IsAwkwardTableName(name) && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  };
+  if (auto* map = dynamic_cast<TNToNItemMapOptions*>(session.ItemMapOptions)) {
+    for (const TItemMapItem& item : map->Items)
+      if (item.Selected) {
+        add(item.SourceItem);
+        if (!SameText(item.DestItem, kToBeCreated)) add(item.DestItem);
+      }
+    return names;
+  }
+  if (auto* source = dynamic_cast<TTableSourceOptions*>(&session.SourceSetOptions->ItemOptions()))
+    add(source->Table.SourceTable);
+  if (auto* dest = dynamic_cast<TTableDestOptions*>(&session.DestSetOptions->ItemOptions())) add(dest->Table.DestTable);
+  return names;
+}
+
+std::string AwkwardTableNamesProblem(TConvertSession& session) {
+  std::string quoted;
+  for (const std::string& name : AwkwardTableNames(session)) quoted += (quoted.empty() ? "\"" : ", \"") + name + "\"";
+  return quoted.empty() ? std::string() : msg::AwkwardTableNamesRefused(quoted);
+}
 
 }  // namespace qm

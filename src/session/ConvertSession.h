@@ -93,4 +93,11 @@ class TConvertSession : public TTaskSession, public TExecutableSession {
   std::vector<TDataConvertModel*> models_;
 };
 
+// The table names of the session's selected items that a run cannot carry
+// through unchanged (IsAwkwardTableName), each once, in item order: sources,
+// and the targets the session names.
+std::vector<std::string> AwkwardTableNames(TConvertSession& session);
+// Why the session cannot be run as it is because of such names; "" when it has none.
+std::string AwkwardTableNamesProblem(TConvertSession& session);
+
 }  // namespace qm

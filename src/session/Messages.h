@@ -25,6 +25,13 @@ inline std::string TargetTableNotFound(const std::string& schema, const std::str
   if (table.empty()) return "No target table is named.";
   return "Target table \"" + (schema.empty() ? table : schema + "." + table) + "\" does not exist.";
 }
+// Table names a run cannot carry through unchanged (each quoted, joined by
+// ", "); nothing of the run is made.
+inline std::string AwkwardTableNamesRefused(const std::string& quotedNames) {
+  return "table name(s) " + quotedNames +
+         " cannot be carried through unchanged: blanks at the start or end of a name, or a \"/\" (rename the "
+         "table(s) in their database, or leave them out of the session)";
+}
 inline std::string TableMapsNameRefused(const std::string& name) {
   return "Table name \"" + name + "\" cannot be stored in TableMaps: a name there cannot hold \";\" or \"|\".";
 }

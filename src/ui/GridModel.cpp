@@ -20,6 +20,23 @@ void AppendHex(std::string_view bytes, std::string& out) {
 
 }  // namespace
 
+namespace {
+
+bool IsNumberFieldType(TFieldType t) {
+  switch (t) {
+    case TFieldType::ftSmallint: case TFieldType::ftInteger: case TFieldType::ftWord:
+    case TFieldType::ftFloat: case TFieldType::ftCurrency: case TFieldType::ftBCD:
+    case TFieldType::ftAutoInc: case TFieldType::ftLargeint: case TFieldType::ftFMTBcd:
+    case TFieldType::ftLongWord: case TFieldType::ftShortint: case TFieldType::ftByte:
+    case TFieldType::ftExtended: case TFieldType::ftSingle:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 TQueryGridModel::TQueryGridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void TQueryGridModel::Attach(TUniQuery* query) {
@@ -58,10 +75,17 @@ void TQueryGridModel::ReadRows(TBlock& block, int count, int& read) {
   const int columns = static_cast<int>(types_.size());
   block.Ends.reserve(static_cast<size_t>(kFetchBlock * columns));
   block.Nulls.reserve(static_cast<size_t>(kFetchBlock * columns));
+  block.Numbers.reserve(static_cast<size_t>(kFetchBlock * columns));
   while (read < count && query_ && query_->Active() && !query_->Eof()) {
     for (int c = 0; c < columns; ++c) {
       TUniField& field = query_->Fields(c);
       const bool null = field.IsNull();
+      bool number = false;
+      if (!null && !IsNumberFieldType(types_[static_cast<size_t>(c)])) {
+        const TUniValueKind kind = field.StoredKind();
+        number = kind == TUniValueKind::Integer || kind == TUniValueKind::Float || kind == TUniValueKind::Decimal;
+      }
+      block.Numbers.push_back(number);
       if (!null) {
         if (field.IsRawBinary())
           AppendHex(field.AsBytes(), block.Data);
@@ -141,6 +165,12 @@ bool TQueryGridModel::StoredNull(int row, int column) const {
   }
   const TBlock& block = blocks_[static_cast<size_t>(row / kFetchBlock)];
   return block.Nulls[static_cast<size_t>((row % kFetchBlock) * columnCount() + column)];
+}
+
+bool TQueryGridModel::StoredNumber(int row, int column) const {
+  if (row < 0 || row >= rows_ || column < 0 || column >= columnCount()) return false;
+  const TBlock& block = blocks_[static_cast<size_t>(row / kFetchBlock)];
+  return block.Numbers[static_cast<size_t>((row % kFetchBlock) * columnCount() + column)];
 }
 
 const std::optional<std::string>* TQueryGridModel::PendingValue(int row, int column) const {
@@ -246,30 +276,15 @@ bool TQueryGridModel::IsViewerColumn(int column) const {
   return IsBinaryFieldType(type) || IsLongTextFieldType(type);
 }
 
-namespace {
-
-bool IsNumberFieldType(TFieldType t) {
-  switch (t) {
-    case TFieldType::ftSmallint: case TFieldType::ftInteger: case TFieldType::ftWord:
-    case TFieldType::ftFloat: case TFieldType::ftCurrency: case TFieldType::ftBCD:
-    case TFieldType::ftAutoInc: case TFieldType::ftLargeint: case TFieldType::ftFMTBcd:
-    case TFieldType::ftLongWord: case TFieldType::ftShortint: case TFieldType::ftByte:
-    case TFieldType::ftExtended: case TFieldType::ftSingle:
-      return true;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
 
 QVariant TQueryGridModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return QVariant();
   if (role == Qt::EditRole) return ToQString(CellText(index.row(), index.column()));
   if (role == Qt::BackgroundRole && PendingValue(index.row(), index.column())) return QColor(255, 250, 205);
   if (role == Qt::TextAlignmentRole)
-    return IsNumberFieldType(FieldType(index.column())) ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
-                                                        : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    return IsNumberFieldType(FieldType(index.column())) || StoredNumber(index.row(), index.column())
+               ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+               : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
   // A NULL shows as a grey mark (an empty text shows nothing).
   const bool null = (role == Qt::DisplayRole || role == Qt::ForegroundRole) && IsNull(index.row(), index.column());
   if (null && role == Qt::DisplayRole) return QString(kNullMark);
@@ -294,7 +309,8 @@ QVariant TQueryGridModel::headerData(int section, Qt::Orientation orientation, i
 
 size_t TQueryGridModel::MemoryBytes() const {
   size_t bytes = blocks_.capacity() * sizeof(TBlock);
-  for (const TBlock& b : blocks_) bytes += b.Data.capacity() + b.Ends.capacity() * sizeof(uint32_t) + b.Nulls.capacity() / 8;
+  for (const TBlock& b : blocks_) bytes += b.Data.capacity() + b.Ends.capacity() * sizeof(uint32_t) + b.Nulls.capacity() / 8 +
+                                        b.Numbers.capacity() / 8;
   return bytes;
 }
 

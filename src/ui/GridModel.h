@@ -112,6 +112,9 @@ class TQueryGridModel : public QAbstractTableModel {
     std::string Data;
     std::vector<uint32_t> Ends;   // end of every cell in Data, row-major
     std::vector<bool> Nulls;      // one per cell
+    // One per cell: a number in a column whose type is not one (an
+    // expression, a column declared without a type), which aligns right.
+    std::vector<bool> Numbers;
   };
   // Reads up to count more rows of the query into block; read counts them
   // (also when a row fails).
@@ -119,6 +122,7 @@ class TQueryGridModel : public QAbstractTableModel {
   // A cell as read, or as an accepted edit left it.
   std::string_view StoredText(int row, int column) const;
   bool StoredNull(int row, int column) const;
+  bool StoredNumber(int row, int column) const;
   const std::optional<std::string>* PendingValue(int row, int column) const;
   void EmitRowChanged(int row);
 

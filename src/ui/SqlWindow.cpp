@@ -286,6 +286,7 @@ void TSqlForm::Bind() {
       return true;
     });
     MoveTo(model_->rowCount() - 1);
+    FitColumnsToShownRows();
   });
   connect(model_, &TQueryGridModel::PendingChanged, this, [this] { UpdateEditActions(); });
   // The changes of a row are written when another row becomes current.
@@ -883,6 +884,17 @@ void TSqlForm::MoveTo(int row) {
   const QModelIndex target = model_->index(row, column);
   ui_->SqlGrid->setCurrentIndex(target);
   ui_->SqlGrid->scrollTo(target);
+}
+
+void TSqlForm::FitColumnsToShownRows() {
+  // The columns were sized from the first rows; the rows shown now (and
+  // those around them) may be wider. A column never gets narrower here.
+  QTableView* grid = ui_->SqlGrid;
+  for (int c = 0; c < model_->columnCount(); ++c) {
+    const int was = grid->columnWidth(c);
+    grid->resizeColumnToContents(c);
+    grid->setColumnWidth(c, std::max(was, std::min(grid->columnWidth(c), kMaxColumnWidth)));
+  }
 }
 
 void TSqlForm::ViewCell(int row, int column) {

@@ -157,6 +157,8 @@ class TSqlForm : public QWidget {
   class TGridDelegate;
   TGridDelegate* delegate_ = nullptr;  // owned by the grid
   void MoveTo(int row);
+  // Widens the columns to the rows shown now (after Last), up to the usual cap.
+  void FitColumnsToShownRows();
   // Lets pending events run (now, or when PumpIntervalMs passed).
   void Pump(bool now = false);
   // Makes one database call of a run: here, or on a worker while the

@@ -1,5 +1,8 @@
 #include "wizard/BatchFileDialog.h"
 
+#include <QLayout>
+#include <algorithm>
+
 #include "batch/BatchFileCreator.h"
 #include "ui_TLogonBatchFileCreateDlg.h"
 #include "wizard/Dialogs.h"
@@ -17,6 +20,11 @@ TBatchFileDialog::TBatchFileDialog(std::unique_ptr<TBatchFileCreateDlg> state, Q
     ui_->lblSourceDBOptionString->setText(ToQString(logon->lblSourceDBOptionString));
     ui_->lblDestDBType->setText(ToQString(logon->lblDestDBType));
     ui_->lblDestDBOptionString->setText(ToQString(logon->lblDestDBOptionString));
+  }
+  // The logon texts wrap: the dialog opens tall enough to show them whole.
+  if (layout() && layout()->hasHeightForWidth()) {
+    layout()->activate();
+    resize(width(), std::max(height(), layout()->totalHeightForWidth(width())));
   }
   connect(ui_->edtSessionFile, &QLineEdit::textEdited, this,
           [this](const QString& text) { SetSessionFile(ToStdString(text)); });

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <algorithm>
 
+#include "db/DBHelper.h"
 #include "platform/TextUtil.h"
 #include "registry/factory/DBObjectFactory.h"
 #include "session/DestOptions.h"
@@ -357,6 +358,16 @@ bool TNToNItemMapController::CheckOwn() {
   if (included == 0) {
     Warn(grid(), wmsg::kSelectItemRows);
     return false;
+  }
+  // Names a run cannot carry through unchanged are refused before it makes anything.
+  for (int r = 0; r < rows; ++r) {
+    if (!Included(r)) continue;
+    for (const QString& name : {SourceName(r), Target(r) == kToBeCreated ? QString() : Target(r)})
+      if (IsAwkwardTableName(ToStdString(name))) {
+        SelectRow(r);
+        Warn(grid(), wmsg::AwkwardItemName(r + 1, ToStdString(name)));
+        return false;
+      }
   }
   for (int r = 0; r < rows; ++r)
     if (Included(r) && Target(r).isEmpty()) {

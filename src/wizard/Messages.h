@@ -83,6 +83,11 @@ inline constexpr const char* kFields = "Fields";
 inline constexpr const char* kResult = "Result";
 inline constexpr const char* kRows = "Rows";
 inline constexpr const char* kSelectItemRows = "please select items";
+inline std::string AwkwardItemName(int row, const std::string& table) {
+  return "Row " + std::to_string(row) + ": the table \"" + table +
+         "\" cannot be carried through unchanged: its name has blanks at its start or end, or a \"/\". Rename it "
+         "in its database, or untick the row.";
+}
 inline std::string ConfigDestTable(int row) { return "please config dest table #" + std::to_string(row); }
 inline std::string ConfigTableFields(int row, const std::string& table) {
   return "please config table #" + std::to_string(row) + " " + table + " fields";

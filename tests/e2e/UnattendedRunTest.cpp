@@ -21,6 +21,7 @@
 #include "db/PasswordCrypt.h"
 #include "e2e/RunExe.h"
 #include "script/Messages.h"
+#include "session/Messages.h"
 #include "support/MiniJson.h"
 #include "support/SqliteFile.h"
 #include "support/TestSupport.h"
@@ -424,6 +425,57 @@ TEST_F(Unattended, AwkwardTableNamesAreRefusedBeforeAnythingIsMade) {
   EXPECT_EQ(Count(target, "s"), "3");
 }
 
+// Sessions, plans and verify refuse tables whose names a run cannot carry
+// through unchanged, naming them, before anything is made in the target; a
+// script refuses them as copy does and leaves them out with exclude=.
+TEST_F(Unattended, AwkwardTableNamesAreRefusedBySessionsPlansVerifyAndScripts) {
+  Db(source).Exec("create table \"  lead\" (id integer); insert into \"  lead\" values (1);"
+                  "create table \"a/b\" (id integer); insert into \"a/b\" values (2);"
+                  "create table \"trail \" (id integer); insert into \"trail \" values (3)");
+  for (const std::string table : {"  lead", "a/b", "trail "}) {
+    SCOPED_TRACE("[" + table + "]");
+    std::filesystem::remove(target);
+    Db(target).Exec("create table keep (id integer)");
+    // Table s comes first: refused item by item, it would already be made.
+    const std::string session = out + "/awkward.ula";
+    WriteFileBytes(session,
+                   "[Load]\r\nConvertType=TableSetToTableSet\r\nSourceType=TableSet\r\nDestType=TableSet\r\n"
+                   "SourceSchema=\r\nShowViews=0\r\nSelectedItems=s,\"" + table + "\"\r\nDestSchema=\r\n"
+                   "LoadType=Append\r\nTableMaps=-1;s;To Be Created|-1;" + table + ";To Be Created\r\n"
+                   "FieldsMaps=\r\nLoadRowsType=All\r\nLoadRows=0\r\nSkipRows=0\r\nErrorsToAllow=0\r\n"
+                   "[SourceDB]\r\nDatabase=" + source + "\r\n[TargetDB]\r\nDBType=Sqlite\r\nDatabase=" +
+                       target + "\r\n");
+    const std::string said = msg::AwkwardTableNamesRefused("\"" + table + "\"");
+    std::filesystem::remove(log);
+    const ProcResult run = Run({"session=" + session, "logfile=" + log});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(Has(Log(), said)) << Log();
+    EXPECT_EQ(Db(target).Value("select group_concat(name) from sqlite_master"), "keep") << "nothing is made";
+
+    const ProcResult plan = Run({"plan", "session=" + session});
+    EXPECT_EQ(plan.status, 1) << plan.out << plan.err;
+    EXPECT_TRUE(Has(plan.out + plan.err, said)) << plan.out << plan.err;
+
+    Run({"copy", "sqlite_database=" + source, "target_sqlite=" + target, "tables=s"});
+    const ProcResult verify = Run({"verify", "session=" + session});
+    EXPECT_EQ(verify.status, 1) << verify.out << verify.err;
+    EXPECT_TRUE(Has(verify.out + verify.err, said)) << verify.out << verify.err;
+
+    const std::string script = out + "/out.sql";
+    const ProcResult refused =
+        Run({"script", "sqlite_database=" + source, "script=" + script,
+             "tables=s," + (table == "  lead" ? "*lead" : table == "trail " ? "trail*" : table)});
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_TRUE(Has(refused.out + refused.err, script_msg::AwkwardTableName(table))) << refused.err;
+    EXPECT_FALSE(FileExists(script));
+  }
+  const std::string script = out + "/rest.sql";
+  const ProcResult rest =
+      Run({"script", "sqlite_database=" + source, "script=" + script, "exclude=*lead,a/b,trail*"});
+  EXPECT_EQ(rest.status, 0) << rest.err;
+  EXPECT_TRUE(Has(ReadFileBytes(script), "\"s\"")) << ReadFileBytes(script);
+}
+
 // ---------------------------------------------------------------- stops
 
 // Waits for a started run after one stop signal; a run that needs a second
@@ -486,6 +538,43 @@ TEST_F(Unattended, AStopEndsAStatementThatYieldsNoRowsAndAWaitForALock) {
   EXPECT_TRUE(Has(r.err, "quernmill: stopped: ")) << r.err;
   EXPECT_EQ(Count(target, "T"), "0");
 }
+
+#ifdef QM_FAKE_CLIENT
+// A call to Oracle that does not return (a lock another session holds, a
+// long statement) is broken by one stop signal: the item ends "stopped", the
+// table before it keeps its rows, and the counts are the rows the server
+// holds. The stand-in client hangs the insert of the second table.
+TEST_F(Unattended, AStopBreaksARunningOracleCallWithExactCounts) {
+  Db(source).Exec("create table u (id integer, name text); insert into u values (7, 'seven'), (8, 'eight')");
+  const std::string appData = home.DataHome() + "/Quernmill";
+  std::filesystem::create_directories(appData);
+  WriteFileBytes(appData + "/config.ini", "[Oracle]\r\nClientLibrary=" QM_FAKE_CLIENT "\r\n");
+  const std::string script = out + "/oci.txt", blocked = out + "/blocked", rows = out + "/rows.txt";
+  WriteFileBytes(script, "CURRENT_SCHEMA from dual\nCURRENT_SCHEMA:VARCHAR2\nSCOTT\n----\n!block\ninto \"u\"\n");
+  test::ScopedEnv scriptEnv("QM_FAKE_OCI_SCRIPT", script), catalog("QM_FAKE_OCI_CATALOG", "1"),
+      blockedEnv("QM_FAKE_OCI_BLOCKED", blocked), rowsEnv("QM_FAKE_OCI_ROWS", rows);
+  const std::string summary = out + "/summary.json";
+  const pid_t pid = test::StartExe({"copy", "sqlite_database=" + source, "oracle_username=scott",
+                                    "oracle_database=dbhost:1521:ORCL", "tables=s,u", "logfile=" + log,
+                                    "summary=" + summary},
+                                   dir.Path());
+  for (int i = 0; i < 3000 && !FileExists(blocked); ++i) ::usleep(10000);
+  ASSERT_TRUE(FileExists(blocked)) << Log();
+  ::kill(pid, SIGINT);
+  const ProcResult r = EndsAfterOneSignal(pid, dir.Path());
+  EXPECT_EQ(r.status, 130) << Log() << r.err;
+  EXPECT_TRUE(Has(r.err, "quernmill: ok: s -> s: 3 read, 3 written, 0 rejected")) << r.err;
+  EXPECT_TRUE(Has(r.err, "quernmill: stopped: u -> u: ")) << r.err;
+  EXPECT_TRUE(Has(Log(), cmdmsg::StoppedBySignal("SIGINT", 130))) << Log();
+  const test::Json json = test::JsonReader::Parse(ReadFileBytes(summary));
+  const test::Json& items = json["sessions"][0]["items"];
+  ASSERT_EQ(items.items.size(), 2u) << ReadFileBytes(summary);
+  EXPECT_EQ(items[1]["outcome"].Str(), "stopped") << ReadFileBytes(summary);
+  EXPECT_EQ(items[0]["rows_written"].Int(), 3) << ReadFileBytes(summary);
+  EXPECT_EQ(items[1]["rows_written"].Int(), 0) << ReadFileBytes(summary);
+  EXPECT_EQ(ReadFileBytes(rows), "3\n") << "the rows the server holds";
+}
+#endif
 
 }  // namespace
 }  // namespace qm

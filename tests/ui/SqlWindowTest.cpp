@@ -153,6 +153,35 @@ TEST_F(SqlWindow, NullDiffersFromEmptyTextAndNumbersAlignRight) {
   EXPECT_EQ(alignment(1), Qt::AlignLeft);
 }
 
+// A column without a declared type (an expression, an untyped column)
+// aligns each value by what it is: numbers right, text left, whatever the
+// column's first value was.
+TEST_F(SqlWindow, NumbersOfUntypedColumnsAlignRightValueByValue) {
+  test::SqliteFile(path).Exec("create table loose(v); insert into loose values ('text'), (12), (2.5)");
+  form.Editor()->setText("select v, count(*) over () as n, v || '' as t, (select count(*) from items) as c "
+                         "from loose order by rowid");
+  form.Run();
+  ASSERT_TRUE(form.GridShown());
+  TQueryGridModel& m = *form.GridModel();
+  ASSERT_EQ(m.rowCount(), 3);
+  const auto alignment = [&](int row, int column) {
+    return m.data(m.index(row, column), Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask;
+  };
+  struct Case {
+    int row, column;
+    Qt::Alignment expected;
+  } cases[] = {
+      {0, 0, Qt::AlignLeft},  {1, 0, Qt::AlignRight}, {2, 0, Qt::AlignRight},  // 'text', 12, 2.5
+      {0, 1, Qt::AlignRight}, {2, 1, Qt::AlignRight},                          // count(*) over ()
+      {1, 2, Qt::AlignLeft},                                                   // '12' as text
+      {0, 3, Qt::AlignRight},                                                  // a subquery's count
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
+    EXPECT_EQ(alignment(c.row, c.column), c.expected);
+  }
+}
+
 TEST_F(SqlWindow, OnlyTheSelectedTextRuns) {
   form.Editor()->setText("select name from items where id = 1;\nselect name from items where id = 2;");
   form.Editor()->setSelection(1, 0, 1, 36);
@@ -611,6 +640,31 @@ TEST_F(SqlWindow, LastReachesTheLastRecordOfAShownResult) {
   QTest::mouseClick(last, Qt::LeftButton);
   EXPECT_EQ(form.Grid()->currentIndex().row(), 3502);
   EXPECT_TRUE(CurrentCellShown(form.Grid())) << form.Grid()->verticalScrollBar()->value();
+}
+
+// After Last the columns fit the rows it shows (never narrower than they
+// were, at most as wide as the first rows may make them): a wider value at
+// the end is not cut.
+TEST_F(SqlWindow, LastFitsTheColumnsToTheRowsItShows) {
+  test::SqliteFile(path).Exec(
+      "create table tail(v text, n integer);"
+      "insert into tail with recursive c(n) as (select 1 union all select n + 1 from c where n < 3000) "
+      "select 'x', n from c;"
+      "insert into tail with recursive c(n) as (select 1 union all select n + 1 from c where n < 20) "
+      "select 'a value that only the end has', n from c;");
+  form.resize(800, 600);
+  form.show();
+  RunText("select v, n from tail order by rowid");
+  ASSERT_TRUE(form.GridShown());
+  QCoreApplication::processEvents();
+  const int before = form.Grid()->columnWidth(0), numbers = form.Grid()->columnWidth(1);
+  form.findChild<QAction*>("actLast")->trigger();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(form.Grid()->currentIndex().row(), 3019);
+  const int needed = form.Grid()->fontMetrics().horizontalAdvance("a value that only the end has");
+  EXPECT_GT(form.Grid()->columnWidth(0), needed) << "before: " << before;
+  EXPECT_GE(form.Grid()->columnWidth(1), numbers);
+  EXPECT_LE(form.Grid()->columnWidth(0), 200);
 }
 
 // The data window a wizard opens (modal) is large enough for its tools, and

@@ -87,3 +87,48 @@ TEST_F(Screenshot, WizardItemMap) {
 
 }  // namespace
 }  // namespace qm
+
+#include <QLabel>
+
+#include "batch/BatchFileCreator.h"
+#include "db/oracle/OracleDBLogonOption.h"
+#include "db/sqlite/SqliteDBLogonOption.h"
+#include "wizard/BatchFileDialog.h"
+
+namespace qm {
+namespace {
+
+// The "Create Batch File" dialog as it opens, for a session from a long
+// SQLite path into Oracle: each logon panel shows its whole text.
+TEST_F(Screenshot, BatchFileDialog) {
+  TSqliteDBLogonOption from;
+  from.Database = "/home/anna/Documents/Quernmill/migrations/2024/shop-archive-before-the-cleanup.db";
+  TOracleDBLogonOption into;
+  into.Username = "SCOTT";
+  into.Password = "tiger";
+  into.Server = "dbhost.example.com";
+  into.Database = "ORCL";
+  TLogonBatchFileCreator creator;
+  creator.SourceLogonOption = &from;
+  creator.DestLogonOption = &into;
+  TBatchFileDialog dialog(creator.CreateDialog());
+  dialog.SetSessionFile(dir.File("customers.uld"));
+  dialog.show();
+  QApplication::processEvents();
+  for (const char* name : {"lblSourceDBType", "lblSourceDBOptionString", "lblDestDBType", "lblDestDBOptionString"}) {
+    SCOPED_TRACE(name);
+    auto* label = dialog.findChild<QLabel*>(name);
+    ASSERT_NE(label, nullptr);
+    EXPECT_FALSE(label->text().isEmpty());
+    const int needed = label->wordWrap() ? label->heightForWidth(label->contentsRect().width())
+                                         : label->sizeHint().height();
+    EXPECT_GE(label->contentsRect().height(), needed) << label->text().toStdString();
+    if (!label->wordWrap()) EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+  }
+  const char* folder = std::getenv("QM_SCREENSHOT_DIR");
+  if (folder && *folder)
+    EXPECT_TRUE(dialog.grab().save(QString::fromUtf8(folder) + "/BatchFileDialog.png"));
+}
+
+}  // namespace
+}  // namespace qm

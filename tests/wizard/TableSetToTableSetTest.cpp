@@ -188,3 +188,48 @@ TEST_F(TableSetToTableSet, ASavedMappingComesBackWhenTheFileIsOpened) {
 
 }  // namespace
 }  // namespace qm
+
+namespace qm {
+namespace {
+
+// Tables whose names a run cannot carry through unchanged: the item map
+// page names the row and stays; unticked, the rest goes on.
+class TableSetWithAwkwardNames : public test::WizardTest {
+ protected:
+  void Open(const std::string& table) {
+    test::SqliteFile(srcPath).Exec("create table \"" + table + "\" (id integer)");
+    wizard = NewConvertWizard("TableSetToTableSet");
+    wizard->Start();
+  }
+  QWidget* page() const { return wizard->Page(wizard->CurrentPage()); }
+  void Next() { wizard->Button("btnNext")->click(); }
+  std::unique_ptr<TConvertWizard> wizard;
+};
+
+TEST_F(TableSetWithAwkwardNames, TheItemMapRefusesThemNamingTheRow) {
+  for (const std::string table : {"  lead", "a/b", "trail "}) {
+    SCOPED_TRACE("[" + table + "]");
+    Open(table);
+    Next();
+    Next();
+    ASSERT_EQ(wizard->windowTitle(), "Map") << dialogs.messages.join("; ").toStdString();
+    auto* grid = Find<QTableWidget>(page(), "grdTables");
+    int row = -1;
+    for (int r = 0; r < grid->rowCount(); ++r)
+      if (grid->item(r, clmSourceTable)->text().toStdString() == table) row = r;
+    ASSERT_GE(row, 0);
+    Next();
+    EXPECT_EQ(wizard->windowTitle(), "Map");
+    ASSERT_FALSE(dialogs.messages.isEmpty());
+    EXPECT_EQ(dialogs.messages.last().toStdString(), wmsg::AwkwardItemName(row + 1, table));
+    EXPECT_EQ(grid->currentRow(), row);
+    grid->item(row, clmItemInclude)->setCheckState(Qt::Unchecked);
+    Next();
+    EXPECT_EQ(wizard->windowTitle(), "Summary") << dialogs.messages.join("; ").toStdString();
+    wizard.reset();
+    test::SqliteFile(srcPath).Exec("drop table \"" + table + "\"");
+  }
+}
+
+}  // namespace
+}  // namespace qm

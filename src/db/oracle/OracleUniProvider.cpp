@@ -151,7 +151,8 @@ TOciParamKind KindFor(const TUniParam& p, int from, int rows) {
 // missing privileges, an archiver that is stuck, a damaged or unreadable
 // data file.
 bool IsTargetWideError(std::string_view message) {
-  static const char* const kCodes[] = {"ORA-00257", "ORA-01031", "ORA-01114", "ORA-01115", "ORA-01536",
+  // ORA-01013: the call was broken (a stop); no further row runs either.
+  static const char* const kCodes[] = {"ORA-01013", "ORA-00257", "ORA-01031", "ORA-01114", "ORA-01115", "ORA-01536",
                                        "ORA-01578", "ORA-01652", "ORA-01653", "ORA-01654", "ORA-01688",
                                        "ORA-01691", "ORA-01950", "ORA-16000", "ORA-30036", "ORA-00372"};
   for (const char* code : kCodes)

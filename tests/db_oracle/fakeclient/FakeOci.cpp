@@ -21,7 +21,12 @@
 //                       of FakeOci_AddError instead ("!error @logon"
 //                       refuses every logon); a match line "!ddl" followed
 //                       by a CREATE TABLE statement puts that table in the
-//                       catalog below (and turns the catalog on);
+//                       catalog below (and turns the catalog on); a match
+//                       line "!block" followed by a FakeOci_BlockNext match
+//                       makes that call hang until a break;
+//   QM_FAKE_OCI_BLOCKED a file made when a call starts to hang;
+//   QM_FAKE_OCI_ROWS    a file that receives, when the library unloads, the
+//                       number of committed rows the tables hold;
 //   QM_FAKE_OCI_CATALOG set: tables made by "create table" (and removed by
 //                       "drop table") are listed by the dictionary views
 //                       (ALL_TABLES, ALL_TAB_COLUMNS; no indexes), with the
@@ -451,6 +456,8 @@ bool WaitIfBlocked(const std::string& what) {
   if (b.match[0] == '@' ? what != b.match : !Contains(what, b.match)) return false;
   b.match.clear();
   b.waiting = true;
+  if (const char* marker = std::getenv("QM_FAKE_OCI_BLOCKED"))
+    if (FILE* f = std::fopen(marker, "wb")) std::fclose(f);
   b.broken = b.released = false;
   b.cv.notify_all();
   b.cv.wait(lock, [&] { return b.broken || b.released; });
@@ -1176,6 +1183,12 @@ static void LoadEnvironmentScript() {
       CatalogDdl(block.substr(nl + 1));
       continue;
     }
+    if (match == "!block") {
+      // "!block" then a match line of FakeOci_BlockNext: that call hangs
+      // until a break (QM_FAKE_OCI_BLOCKED names a file made when it does).
+      FakeOci_BlockNext(block.substr(nl + 1).c_str());
+      continue;
+    }
     if (match.rfind("!error ", 0) == 0) {
       // "!error MATCH" then "CODE|MESSAGE": the calls matching MATCH fail
       // ("@logon" refuses the logon).
@@ -1186,6 +1199,15 @@ static void LoadEnvironmentScript() {
       continue;
     }
     S().queries.push_back(ParseQuery(match.c_str(), block.substr(nl + 1).c_str()));
+  }
+}
+
+__attribute__((destructor)) static void WriteCommittedRows() {
+  const char* path = std::getenv("QM_FAKE_OCI_ROWS");
+  if (!path) return;
+  if (FILE* f = std::fopen(path, "wb")) {
+    std::fprintf(f, "%zu\n", S().committed.size());
+    std::fclose(f);
   }
 }
 
