@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QStyle>
@@ -17,6 +18,7 @@
 #include "ui/TextViewer.h"
 #include "ui/UiMessages.h"
 #include "ui_DBObjectView.h"
+#include "uni/UniQuery.h"
 #include "wizard/Dialogs.h"
 #include "wizard/QtText.h"
 
@@ -53,8 +55,10 @@ TDBObjectView::TDBObjectView(QWidget* parent) : QWidget(parent), ui_(new Ui::TDB
   actViewTableData_->setObjectName("actViewTableData");
   actViewSql_ = new QAction(uimsg::kViewSql, this);
   actViewSql_->setObjectName("actViewSql");
-  for (QAction* a :
-       {actRefresh_, actCreateTable_, actDropTable_, actViewTableStruct_, actViewTableData_, actViewSql_}) {
+  actCountRows_ = new QAction(uimsg::kCountRows, this);
+  actCountRows_->setObjectName("actCountRows");
+  for (QAction* a : {actRefresh_, actCreateTable_, actDropTable_, actViewTableStruct_, actViewTableData_,
+                     actViewSql_, actCountRows_}) {
     popup_->addAction(a);
     a->setEnabled(false);
   }
@@ -64,6 +68,12 @@ TDBObjectView::TDBObjectView(QWidget* parent) : QWidget(parent), ui_(new Ui::TDB
   connect(actViewTableStruct_, &QAction::triggered, this, [this] { ViewTableStruct(); });
   connect(actViewTableData_, &QAction::triggered, this, [this] { emit viewData(); });
   connect(actViewSql_, &QAction::triggered, this, [this] { ViewSql(); });
+  connect(actCountRows_, &QAction::triggered, this, [this] { CountRows(); });
+  // The names stretch; a count, once asked for, stands right of its name.
+  ui_->tvObjects->header()->setStretchLastSection(false);
+  ui_->tvObjects->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  ui_->tvObjects->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+  ui_->tvObjects->setColumnHidden(1, true);  // until a count is asked for
   ui_->edtFilter->setPlaceholderText(uimsg::kFilterHint);
   connect(ui_->edtFilter, &QLineEdit::textChanged, this, [this] { ApplyFilter(); });
   connect(ui_->tvObjects, &QTreeWidget::customContextMenuRequested, this,
@@ -137,13 +147,14 @@ void TDBObjectView::Clear() {
   stopLoading_ = true;
   ui_->cbbSchema->clear();
   ui_->tvObjects->clear();
+  ui_->tvObjects->setColumnHidden(1, true);
   root_ = tables_ = views_ = nullptr;
   {
     const QSignalBlocker quiet(ui_->edtFilter);
     ui_->edtFilter->clear();
   }
-  for (QAction* a :
-       {actRefresh_, actCreateTable_, actDropTable_, actViewTableStruct_, actViewTableData_, actViewSql_})
+  for (QAction* a : {actRefresh_, actCreateTable_, actDropTable_, actViewTableStruct_, actViewTableData_,
+                     actViewSql_, actCountRows_})
     a->setEnabled(false);
   factory_ = nullptr;
 }
@@ -251,6 +262,28 @@ void TDBObjectView::UpdateTableCommands() {
   actDropTable_->setEnabled(table);
   actViewTableStruct_->setEnabled(table);
   actViewSql_->setEnabled(factory_ && !SelectedView().isEmpty());
+  actCountRows_->setEnabled(factory_ && !SelectedObject().isEmpty());
+}
+
+void TDBObjectView::CountRows() {
+  TDBDictionary* dict = Dictionary();
+  QTreeWidgetItem* item = ui_->tvObjects->currentItem();
+  const QString object = SelectedObject();
+  if (!dict || !item || object.isEmpty()) return;
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  try {
+    TUniQuery q(dict->GetConnection());
+    q.SetSQL(dict->GetCountSql(ToStdString(Schema()), ToStdString(object)));
+    q.Open();
+    item->setText(1, ToQString(q.Fields(0).AsString()));
+    item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    ui_->tvObjects->setColumnHidden(1, false);
+  } catch (const std::exception& e) {
+    QApplication::restoreOverrideCursor();
+    Fail(e);
+    return;
+  }
+  QApplication::restoreOverrideCursor();
 }
 
 void TDBObjectView::CreateTable() {

@@ -42,6 +42,9 @@ class TDBObjectView : public QWidget {
   void ViewTableStruct();
   // "View SQL": the selected view's own statement in a text window.
   void ViewSql();
+  // "Count Rows": the selected table's or view's rows, counted now and shown
+  // beside its name (nothing is counted unasked).
+  void CountRows();
   // The selected table (a third-level node under "Tables"), or empty.
   QString SelectedTable() const;
   // The selected table or view (any third-level node), or empty.
@@ -65,6 +68,7 @@ class TDBObjectView : public QWidget {
   QAction* ViewTableStructAction() const { return actViewTableStruct_; }
   QAction* ViewTableDataAction() const { return actViewTableData_; }
   QAction* ViewSqlAction() const { return actViewSql_; }
+  QAction* CountRowsAction() const { return actCountRows_; }
   TDBObjectFactory* Factory() const { return factory_; }
   bool IsLoading() const { return loading_; }
 
@@ -90,6 +94,7 @@ class TDBObjectView : public QWidget {
   QAction* actViewTableStruct_;
   QAction* actViewTableData_;
   QAction* actViewSql_;
+  QAction* actCountRows_;
   QAction* popupSeparator_ = nullptr;
   TDBObjectFactory* factory_ = nullptr;
   QTreeWidgetItem* root_ = nullptr;

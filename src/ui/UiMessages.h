@@ -57,6 +57,7 @@ inline constexpr const char* kViewSql = "View SQL";
 inline constexpr const char* kViewSqlTitleHead = "View SQL - ";
 inline constexpr const char* kNoViewSqlHead = "The database keeps no SQL text for view ";
 inline constexpr const char* kNoViewSqlTail = ".";
+inline constexpr const char* kCountRows = "Count Rows";
 
 // Session and SQL file choices: default extension and filter (Qt form).
 inline constexpr const char* kTableSessionFilter = "Import Table Session File (*.uld)";

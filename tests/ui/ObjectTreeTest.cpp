@@ -119,5 +119,38 @@ TEST_F(ObjectTree, ViewSqlOfAViewGoneMeanwhileSaysSo) {
   EXPECT_EQ(dialogs.messages.front(), QString(uimsg::kNoViewSqlHead) + "V" + uimsg::kNoViewSqlTail);
 }
 
+TEST_F(ObjectTree, CountRowsShowsTheCountBesideTheNameOnDemand) {
+  Open(
+      "create table A(x); insert into A values (1), (2), (3);"
+      "create view V as select x from A where x > 1; create table \"odd ] name\"(y);");
+  QAction* count = view.findChild<QAction*>("actCountRows");
+  ASSERT_NE(count, nullptr);
+  EXPECT_EQ(count->text(), uimsg::kCountRows);
+  EXPECT_FALSE(count->isEnabled());
+  // Nothing is counted until asked, and the names have the whole width.
+  EXPECT_TRUE(Group(0)->child(0)->text(1).isEmpty());
+  EXPECT_TRUE(view.Tree()->isColumnHidden(1));
+  Select(0, "A");
+  count->trigger();
+  Select(1, "V");
+  count->trigger();
+  Select(0, "odd ] name");
+  count->trigger();
+  EXPECT_EQ(Group(0)->child(0)->text(1).toStdString(), "3");
+  EXPECT_EQ(Group(1)->child(0)->text(1).toStdString(), "2");
+  EXPECT_EQ(Group(0)->child(1)->text(1).toStdString(), "0");
+  EXPECT_EQ(view.SelectedObject(), "odd ] name");  // the name itself unchanged
+  EXPECT_FALSE(view.Tree()->isColumnHidden(1));
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << ToStdString(dialogs.messages.join("|"));
+
+  // A table gone meanwhile: the database's error, no count.
+  side.GetConnection()->ExecSQL("drop table A");
+  Select(0, "A");
+  Group(0)->child(0)->setText(1, QString());
+  count->trigger();
+  EXPECT_EQ(dialogs.messages.size(), 1);
+  EXPECT_TRUE(Group(0)->child(0)->text(1).isEmpty());
+}
+
 }  // namespace
 }  // namespace qm::test

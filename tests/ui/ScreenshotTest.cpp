@@ -100,6 +100,7 @@ TEST_F(Screenshot, MainWindow) {
   // The tree's filter, and the File menu with its letters and keys.
   form.findChild<QTabWidget*>("pgcObjects")->setCurrentIndex(0);
   form.SourceView()->SetFilter("cust");
+  form.SourceView()->CountRowsAction()->trigger();
   Save(form, "MainWindowFilter");
   auto* file = form.findChild<QMenu*>("mnuFile");
   file->popup(form.mapToGlobal(QPoint(0, 0)));
