@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QStyle>
 #include <QTreeWidget>
@@ -13,8 +15,10 @@
 #include "registry/factory/DBObjectFactory.h"
 #include "ui/ChildWindows.h"
 #include "ui/KeepAlive.h"
+#include "ui/TextViewer.h"
 #include "ui/UiMessages.h"
 #include "ui_DBObjectView.h"
+#include "uni/UniQuery.h"
 #include "wizard/Dialogs.h"
 #include "wizard/QtText.h"
 
@@ -25,6 +29,10 @@ namespace {
 constexpr int kFillBatch = 256;
 
 QIcon StdIcon(QStyle::StandardPixmap p) { return QApplication::style()->standardIcon(p); }
+
+bool Matches(const QString& name, const QString& filter) {
+  return filter.isEmpty() || name.contains(filter, Qt::CaseInsensitive);
+}
 }  // namespace
 
 TDBObjectView::TDBObjectView(QWidget* parent) : QWidget(parent), ui_(new Ui::TDBObjectView) {
@@ -45,7 +53,12 @@ TDBObjectView::TDBObjectView(QWidget* parent) : QWidget(parent), ui_(new Ui::TDB
   actViewTableStruct_->setObjectName("actViewTableStruct");
   actViewTableData_ = new QAction(uimsg::kViewTableData, this);
   actViewTableData_->setObjectName("actViewTableData");
-  for (QAction* a : {actRefresh_, actCreateTable_, actDropTable_, actViewTableStruct_, actViewTableData_}) {
+  actViewSql_ = new QAction(uimsg::kViewSql, this);
+  actViewSql_->setObjectName("actViewSql");
+  actCountRows_ = new QAction(uimsg::kCountRows, this);
+  actCountRows_->setObjectName("actCountRows");
+  for (QAction* a : {actRefresh_, actCreateTable_, actDropTable_, actViewTableStruct_, actViewTableData_,
+                     actViewSql_, actCountRows_}) {
     popup_->addAction(a);
     a->setEnabled(false);
   }
@@ -54,6 +67,15 @@ TDBObjectView::TDBObjectView(QWidget* parent) : QWidget(parent), ui_(new Ui::TDB
   connect(actDropTable_, &QAction::triggered, this, [this] { DropTable(); });
   connect(actViewTableStruct_, &QAction::triggered, this, [this] { ViewTableStruct(); });
   connect(actViewTableData_, &QAction::triggered, this, [this] { emit viewData(); });
+  connect(actViewSql_, &QAction::triggered, this, [this] { ViewSql(); });
+  connect(actCountRows_, &QAction::triggered, this, [this] { CountRows(); });
+  // The names stretch; a count, once asked for, stands right of its name.
+  ui_->tvObjects->header()->setStretchLastSection(false);
+  ui_->tvObjects->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  ui_->tvObjects->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+  ui_->tvObjects->setColumnHidden(1, true);  // until a count is asked for
+  ui_->edtFilter->setPlaceholderText(uimsg::kFilterHint);
+  connect(ui_->edtFilter, &QLineEdit::textChanged, this, [this] { ApplyFilter(); });
   connect(ui_->tvObjects, &QTreeWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { popup_->popup(ui_->tvObjects->viewport()->mapToGlobal(pos)); });
   connect(ui_->tvObjects, &QTreeWidget::itemSelectionChanged, this, [this] { SelectionChanged(); });
@@ -70,6 +92,7 @@ TDBObjectView::~TDBObjectView() = default;
 
 QTreeWidget* TDBObjectView::Tree() const { return ui_->tvObjects; }
 QComboBox* TDBObjectView::SchemaBox() const { return ui_->cbbSchema; }
+QLineEdit* TDBObjectView::FilterBox() const { return ui_->edtFilter; }
 TDBDictionary* TDBObjectView::Dictionary() const { return factory_ ? factory_->GetDictionary() : nullptr; }
 QString TDBObjectView::Schema() const { return ui_->cbbSchema->currentText(); }
 
@@ -124,8 +147,14 @@ void TDBObjectView::Clear() {
   stopLoading_ = true;
   ui_->cbbSchema->clear();
   ui_->tvObjects->clear();
+  ui_->tvObjects->setColumnHidden(1, true);
   root_ = tables_ = views_ = nullptr;
-  for (QAction* a : {actRefresh_, actCreateTable_, actDropTable_, actViewTableStruct_, actViewTableData_})
+  {
+    const QSignalBlocker quiet(ui_->edtFilter);
+    ui_->edtFilter->clear();
+  }
+  for (QAction* a : {actRefresh_, actCreateTable_, actDropTable_, actViewTableStruct_, actViewTableData_,
+                     actViewSql_, actCountRows_})
     a->setEnabled(false);
   factory_ = nullptr;
 }
@@ -153,6 +182,10 @@ void TDBObjectView::LoadObjects() {
         batch.push_back(item);
         if (batch.size() == kFillBatch || i + 1 == names.size()) {
           parent->addChildren(batch);
+          // (The filter as it reads now: it may be typed while names come in.)
+          const QString filter = ui_->edtFilter->text();
+          if (!filter.isEmpty())
+            for (QTreeWidgetItem* added : batch) added->setHidden(!Matches(added->text(0), filter));
           batch.clear();
           pump();
           if (stopLoading_) return false;
@@ -187,6 +220,32 @@ QString TDBObjectView::SelectedObject() const {
   return item->text(0);
 }
 
+QString TDBObjectView::SelectedView() const {
+  QTreeWidgetItem* item = ui_->tvObjects->currentItem();
+  if (!item || !item->isSelected() || item->isHidden() || !views_ || item->parent() != views_) return {};
+  return item->text(0);
+}
+
+void TDBObjectView::SetFilter(const QString& text) { ui_->edtFilter->setText(text); }
+
+void TDBObjectView::ApplyFilter() {
+  const QString filter = ui_->edtFilter->text();
+  bool unselected = false;
+  for (QTreeWidgetItem* group : {tables_, views_}) {
+    if (!group) continue;
+    for (int i = 0; i < group->childCount(); ++i) {
+      QTreeWidgetItem* item = group->child(i);
+      const bool hide = !Matches(item->text(0), filter);
+      item->setHidden(hide);
+      if (hide && item->isSelected()) {
+        item->setSelected(false);
+        unselected = true;
+      }
+    }
+  }
+  if (unselected) SelectionChanged();
+}
+
 QString TDBObjectView::SelectedTable() const {
   QTreeWidgetItem* item = ui_->tvObjects->currentItem();
   if (!item || !item->isSelected() || item->parent() != tables_ || !tables_) return {};
@@ -202,6 +261,29 @@ void TDBObjectView::UpdateTableCommands() {
   const bool table = factory_ && !SelectedTable().isEmpty();
   actDropTable_->setEnabled(table);
   actViewTableStruct_->setEnabled(table);
+  actViewSql_->setEnabled(factory_ && !SelectedView().isEmpty());
+  actCountRows_->setEnabled(factory_ && !SelectedObject().isEmpty());
+}
+
+void TDBObjectView::CountRows() {
+  TDBDictionary* dict = Dictionary();
+  QTreeWidgetItem* item = ui_->tvObjects->currentItem();
+  const QString object = SelectedObject();
+  if (!dict || !item || object.isEmpty()) return;
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  try {
+    TUniQuery q(dict->GetConnection());
+    q.SetSQL(dict->GetCountSql(ToStdString(Schema()), ToStdString(object)));
+    q.Open();
+    item->setText(1, ToQString(q.Fields(0).AsString()));
+    item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    ui_->tvObjects->setColumnHidden(1, false);
+  } catch (const std::exception& e) {
+    QApplication::restoreOverrideCursor();
+    Fail(e);
+    return;
+  }
+  QApplication::restoreOverrideCursor();
 }
 
 void TDBObjectView::CreateTable() {
@@ -242,6 +324,33 @@ void TDBObjectView::ViewTableStruct() {
   } catch (const std::exception& e) {
     Fail(e);
   }
+}
+
+void TDBObjectView::ViewSql() {
+  TDBDictionary* dict = Dictionary();
+  const QString view = SelectedView();
+  if (!dict || view.isEmpty()) return;
+  QString text;
+  bool found = false;
+  try {
+    for (const auto& o : dict->GetViewsAndTriggers(ToStdString(Schema()))) {
+      if (o.Type != "view" || ToQString(o.Name).compare(view, Qt::CaseInsensitive) != 0) continue;
+      text = ToQString(o.Sql);
+      found = true;
+      break;
+    }
+  } catch (const std::exception& e) {
+    Fail(e);
+    return;
+  }
+  if (!found) {
+    Dialogs().Message(this, uimsg::kNoViewSqlHead + view + uimsg::kNoViewSqlTail, TMessageKind::Information);
+    return;
+  }
+  TTextViewerForm viewer(this);
+  viewer.setWindowTitle(uimsg::kViewSqlTitleHead + view);
+  viewer.SetText(text);
+  viewer.exec();
 }
 
 }  // namespace qm

@@ -7,6 +7,7 @@
 
 class QAction;
 class QComboBox;
+class QLineEdit;
 class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -39,10 +40,21 @@ class TDBObjectView : public QWidget {
   void CreateTable();
   void DropTable();
   void ViewTableStruct();
+  // "View SQL": the selected view's own statement in a text window.
+  void ViewSql();
+  // "Count Rows": the selected table's or view's rows, counted now and shown
+  // beside its name (nothing is counted unasked).
+  void CountRows();
   // The selected table (a third-level node under "Tables"), or empty.
   QString SelectedTable() const;
   // The selected table or view (any third-level node), or empty.
   QString SelectedObject() const;
+  // The selected view (a third-level node under "Views"), or empty.
+  QString SelectedView() const;
+  // Shows only the tables and views whose names contain text (any case);
+  // empty shows all. Kept over refreshes; a hidden object is unselected.
+  void SetFilter(const QString& text);
+  QLineEdit* FilterBox() const;
   QString Schema() const;
   // Adds commands below the five table items of the popup.
   void AddPopupActions(const QList<QAction*>& actions);
@@ -55,6 +67,8 @@ class TDBObjectView : public QWidget {
   QAction* DropTableAction() const { return actDropTable_; }
   QAction* ViewTableStructAction() const { return actViewTableStruct_; }
   QAction* ViewTableDataAction() const { return actViewTableData_; }
+  QAction* ViewSqlAction() const { return actViewSql_; }
+  QAction* CountRowsAction() const { return actCountRows_; }
   TDBObjectFactory* Factory() const { return factory_; }
   bool IsLoading() const { return loading_; }
 
@@ -67,6 +81,7 @@ class TDBObjectView : public QWidget {
   void SchemaChosen(int index);
   void SelectionChanged();
   void UpdateTableCommands();
+  void ApplyFilter();
   void Fail(const std::exception& e);
   // The selected table, or empty after asking the user to select one.
   QString TableToActOn();
@@ -78,6 +93,8 @@ class TDBObjectView : public QWidget {
   QAction* actDropTable_;
   QAction* actViewTableStruct_;
   QAction* actViewTableData_;
+  QAction* actViewSql_;
+  QAction* actCountRows_;
   QAction* popupSeparator_ = nullptr;
   TDBObjectFactory* factory_ = nullptr;
   QTreeWidgetItem* root_ = nullptr;

@@ -107,6 +107,18 @@ QString ProviderOf(TDBObjectFactory* factory) {
 }
 
 bool Connected(TDBObjectFactory* f) { return f && f->GetLogon() && f->GetLogon()->IsConnected(); }
+
+// A menu caption as shown, for a title elsewhere: without its mnemonic mark
+// ("&&" stays one ampersand).
+QString Shown(const QString& caption) {
+  QString out;
+  out.reserve(caption.size());
+  for (qsizetype i = 0; i < caption.size(); ++i) {
+    if (caption[i] == u'&' && i + 1 < caption.size()) ++i;
+    out += caption[i];
+  }
+  return out;
+}
 }  // namespace
 
 namespace {
@@ -324,7 +336,7 @@ void TMainForm::BindActions() {
   on(ui_->actHelpContent, [] { OpenHelpTopic("index"); });
   on(ui_->actShowLog, [this] {
     TDBInfoDlg log(this);
-    log.setWindowTitle(ui_->actShowLog->text());
+    log.setWindowTitle(Shown(ui_->actShowLog->text()));
     log.SetText(ToQString(TDebugHelper::GetLogText()));
     log.exec();
   });
@@ -454,7 +466,7 @@ void TMainForm::Logoff() {
 void TMainForm::CreateBatchFile() {
   const QString filter = QString(uimsg::kTableSessionFilter) + ";;" + uimsg::kQuerySessionFilter + ";;" +
                          uimsg::kSimilarSessionFilter + ";;" + uimsg::kAllSessionFilter;
-  const QString file = Dialogs().OpenFile(this, ui_->actCreateBatchFile->text(), filter, QString());
+  const QString file = Dialogs().OpenFile(this, Shown(ui_->actCreateBatchFile->text()), filter, QString());
   if (file.isEmpty()) return;
   // The batch file runs with the logons of the two sides.
   auto option = [](TDBObjectFactory* f) { return f && f->GetLogon() ? f->GetLogon()->GetLogonOption() : nullptr; };
@@ -504,7 +516,8 @@ void TMainForm::OpenWizard(TTaskKind kind, const std::string& sessionFile) {
 }
 
 void TMainForm::RunSessionCommand(TTaskKind kind) {
-  const QString file = Dialogs().OpenFile(this, ui_->mnuOpenSession->title(), SessionFilter(kind), QString());
+  const QString file =
+      Dialogs().OpenFile(this, Shown(ui_->mnuOpenSession->title()), SessionFilter(kind), QString());
   if (!file.isEmpty()) OpenSessionFile(kind, file);
 }
 
@@ -526,7 +539,7 @@ void TMainForm::OpenSqlFile(bool source) {
   TDBObjectFactory* f = source ? source_ : target_;
   if (!f) return;
   const QString file =
-      Dialogs().OpenFile(this, source ? ui_->actOpenSourceSql->text() : ui_->actOpenTargetSql->text(),
+      Dialogs().OpenFile(this, Shown(source ? ui_->actOpenSourceSql->text() : ui_->actOpenTargetSql->text()),
                          uimsg::kSqlFileFilter, QString());
   if (file.isEmpty()) return;
   QFile in(file);

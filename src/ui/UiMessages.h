@@ -51,6 +51,13 @@ inline constexpr const char* kCreateTableHint = "Create New Table";
 inline constexpr const char* kDropTable = "Drop Table";
 inline constexpr const char* kViewTableStruct = "View Table Struct";
 inline constexpr const char* kViewTableData = "View Table Data";
+// The tree's name filter and a view's own statement.
+inline constexpr const char* kFilterHint = "Filter tables and views";
+inline constexpr const char* kViewSql = "View SQL";
+inline constexpr const char* kViewSqlTitleHead = "View SQL - ";
+inline constexpr const char* kNoViewSqlHead = "The database keeps no SQL text for view ";
+inline constexpr const char* kNoViewSqlTail = ".";
+inline constexpr const char* kCountRows = "Count Rows";
 
 // Session and SQL file choices: default extension and filter (Qt form).
 inline constexpr const char* kTableSessionFilter = "Import Table Session File (*.uld)";

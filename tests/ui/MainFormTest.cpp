@@ -31,6 +31,7 @@
 #include "platform/AppGlobals.h"
 #include "platform/RegistryStore.h"
 #include "platform/StopSignals.h"
+#include "ui/Captions.h"
 #include "ui/CreateTableDialog.h"
 #include "wizard/WizardHost.h"
 #include "session/SourceOptions.h"
@@ -126,7 +127,7 @@ TEST_F(MainWindow, EveryCommandAndComponentByNameAndCaption) {
   for (const auto& [name, caption] : actions) {
     auto* a = form.findChild<QAction*>(name);
     ASSERT_NE(a, nullptr) << name;
-    EXPECT_EQ(a->text(), caption) << name;
+    EXPECT_EQ(Shown(a->text()), caption) << name;
   }
   const std::vector<std::pair<const char*, const char*>> menus = {
       {"mnuFile", "File"},         {"mnuOpenSession", "Open Session"},
@@ -135,7 +136,7 @@ TEST_F(MainWindow, EveryCommandAndComponentByNameAndCaption) {
   for (const auto& [name, title] : menus) {
     auto* m = form.findChild<QMenu*>(name);
     ASSERT_NE(m, nullptr) << name;
-    EXPECT_EQ(m->title(), title) << name;
+    EXPECT_EQ(Shown(m->title()), title) << name;
   }
   const std::vector<std::pair<const char*, const char*>> buttons = {{"btnImport", "Import"},
                                                                     {"btnQuery", "Sql Query"},
@@ -154,10 +155,10 @@ TEST_F(MainWindow, EveryCommandAndComponentByNameAndCaption) {
   // The tree popups: the five table commands first, then the wizards.
   QStringList popup;
   for (QAction* a : form.SourceView()->Popup()->actions())
-    if (!a->isSeparator()) popup << a->text();
+    if (!a->isSeparator()) popup << Shown(a->text());
   EXPECT_EQ(popup, (QStringList{"Refresh", "Create Table", "Drop Table", "View Table Struct",
-                                "View Table Data", "Table To Table", "Query To Table",
-                                "Similar Tables To 1 Table", "Tables To Tables"}));
+                                "View Table Data", "View SQL", "Count Rows", "Table To Table",
+                                "Query To Table", "Similar Tables To 1 Table", "Tables To Tables"}));
   EXPECT_EQ(form.SourceView()->RefreshAction()->toolTip(), uimsg::kRefreshHint);
   EXPECT_EQ(form.SourceView()->CreateTableAction()->toolTip(), uimsg::kCreateTableHint);
 

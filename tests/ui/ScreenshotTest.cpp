@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QLineEdit>
 #include <QStyle>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -96,6 +97,15 @@ TEST_F(Screenshot, MainWindow) {
   Save(form, "MainWindow");
   form.findChild<QTabWidget*>("pgcObjects")->setCurrentIndex(1);
   Save(form, "MainWindowTarget");
+  // The tree's filter, and the File menu with its letters and keys.
+  form.findChild<QTabWidget*>("pgcObjects")->setCurrentIndex(0);
+  form.SourceView()->SetFilter("cust");
+  form.SourceView()->CountRowsAction()->trigger();
+  Save(form, "MainWindowFilter");
+  auto* file = form.findChild<QMenu*>("mnuFile");
+  file->popup(form.mapToGlobal(QPoint(0, 0)));
+  Save(*file, "MainWindowFileMenu");
+  file->hide();
 }
 
 TEST_F(Screenshot, LogonWindow) {
