@@ -149,6 +149,17 @@ TEST(OracleLogonOption, ParamsPreferPrefixedKeysAndGetParamTextWritesTheServerTe
   EXPECT_EQ(t.GetParamText(),
             " oracle_username=\"scott\" oracle_password=\"tiger\" oracle_database=\"10.0.0.5:1521:XE\""
             " oracle_mode=\"normal\" oracle_unicode=\"True\"");
+
+  // A database text that is already a whole server text (host:port:SID, as
+  // a logon from arguments keeps it) is written as it is, as the logon
+  // itself uses it, never wrapped in another server and port.
+  TOracleDBLogonOption whole;
+  whole.Protocol = "TCP/IP Connect";
+  whole.Port = "1521";
+  whole.Database = "dbhost:1521:ORCL";
+  EXPECT_EQ(whole.GetServerText(), "dbhost:1521:ORCL");
+  EXPECT_NE(whole.GetParamText().find(" oracle_database=\"dbhost:1521:ORCL\""), std::string::npos)
+      << whole.GetParamText();
 }
 
 TEST(OracleLogonOption, IniRoundTripAndPortDefault) {
@@ -394,7 +405,8 @@ TEST(OracleDictionary, EveryQueryIsBoundToItsOwner) {
   for (bool withOwner : {true, false}) {
     for (const std::string& sql :
          {TOracleDBDictionary::FieldTypesSql(withOwner), TOracleDBDictionary::ColumnsSql(withOwner),
-          TOracleDBDictionary::IndexesSql(withOwner), TOracleDBDictionary::PrimaryKeySql(withOwner)}) {
+          TOracleDBDictionary::IndexesSql(withOwner), TOracleDBDictionary::PrimaryKeySql(withOwner),
+          TOracleDBDictionary::GeneratedColumnsSql(withOwner)}) {
       const std::string lower = LowerCase(sql);
       EXPECT_NE(lower.find(withOwner ? "owner=:owner" : "owner=sys_context('userenv','current_schema')"),
                 std::string::npos)

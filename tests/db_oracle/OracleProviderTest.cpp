@@ -175,6 +175,19 @@ TEST_F(OracleProvider, DictionaryBindsOwnerAndTableNames) {
   EXPECT_EQ(log.find("'SCOTT'"), std::string::npos) << "no name is pasted into a statement";
 }
 
+// An existing table's virtual columns are named by the dictionary (the
+// load leaves them out of the fields it writes).
+TEST_F(OracleProvider, DictionaryNamesTheVirtualColumns) {
+  conn.Connect();
+  fake.AddQuery("VIRTUAL_COLUMN='YES'", "COLUMN_NAME\nTOTAL\nTAX\n");
+  TOracleDBDictionary dict;
+  dict.SetConnection(&conn);
+  EXPECT_EQ(dict.GetGeneratedColumns("SCOTT", "LINES"), (std::vector<std::string>{"TOTAL", "TAX"}));
+  const std::string log = fake.Log();
+  EXPECT_NE(log.find(":TABLE_NAME dty=1 ind=0 len=5 val=LINES"), std::string::npos) << log;
+  EXPECT_NE(log.find(":OWNER dty=1 ind=0 len=5 val=SCOTT"), std::string::npos) << log;
+}
+
 TEST_F(OracleProvider, ParameterKindsMayChangeBetweenExecutionsAndDoublesTravelAsExactText) {
   conn.Connect();
   TUniQuery q(&conn);

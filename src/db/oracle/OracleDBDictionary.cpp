@@ -78,6 +78,23 @@ std::string TOracleDBDictionary::PrimaryKeySql(bool withOwner) {
          "AND cons.owner=" + OwnerIs(withOwner) + " order by cols.position";
 }
 
+std::string TOracleDBDictionary::GeneratedColumnsSql(bool withOwner) {
+  return std::string(
+             "SELECT COLUMN_NAME FROM ALL_TAB_COLS WHERE TABLE_NAME=:TABLE_NAME and VIRTUAL_COLUMN='YES' and "
+             "HIDDEN_COLUMN='NO' and OWNER=") +
+         OwnerIs(withOwner) + " order by COLUMN_ID";
+}
+
+std::vector<std::string> TOracleDBDictionary::GetGeneratedColumns(const std::string& schema, const std::string& table) {
+  std::string s = DictionaryName(schema), t = DictionaryName(table);
+  auto q = NewQuery();
+  OpenBound(*q, GeneratedColumnsSql(!s.empty()), s, t);
+  std::vector<std::string> out;
+  for (; !q->Eof(); q->Next()) out.push_back(Field(*q, "COLUMN_NAME"));
+  q->Close();
+  return out;
+}
+
 std::string TOracleDBDictionary::DictionaryName(const std::string& name) {
   std::string n = Trim(name);
   if (n.empty() || n[0] != '"') return n;

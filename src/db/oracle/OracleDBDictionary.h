@@ -18,6 +18,8 @@ class TOracleDBDictionary : public TUniDBDictionary {
   TNameValueList GetDBFieldTypes(const std::string& schema, const std::string& table) override;
   std::unique_ptr<TTableInfo> GetTableInfo(const std::string& schema, const std::string& table) override;
   void GetConstraints(const std::string& schema, const std::string& table, TTableInfo& info) override {}
+  // The table's virtual columns (computed by the server, never written).
+  std::vector<std::string> GetGeneratedColumns(const std::string& schema, const std::string& table) override;
 
   // A name as the dictionary compares it: trimmed; a name starting with a
   // double quote loses its surrounding quotes and has doubled quotes made
@@ -31,6 +33,7 @@ class TOracleDBDictionary : public TUniDBDictionary {
   static std::string ColumnsSql(bool withOwner);
   static std::string IndexesSql(bool withOwner);
   static std::string PrimaryKeySql(bool withOwner);
+  static std::string GeneratedColumnsSql(bool withOwner);
 };
 
 }  // namespace qm

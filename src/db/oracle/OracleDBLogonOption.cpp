@@ -52,6 +52,8 @@ void TOracleDBLogonOption::LoadFromParams(const TParamList& params) {
 }
 
 std::string TOracleDBLogonOption::GetServerText() const {
+  // A database text with two or more ":" is already a whole server text.
+  if (CountColons(Database) >= 2) return Database;
   return OracleServerText(Protocol, Server, Port, Database);
 }
 
@@ -101,7 +103,7 @@ void TOracleDBLogonOption::ReadFromConnection(TUniConnection& connection) {
 void TOracleDBLogonOption::ApplyToConnection(TUniConnection& connection) {
   connection.Username = Username;
   connection.Password = Password;
-  connection.Server = CountColons(Database) < 2 ? GetServerText() : Database;
+  connection.Server = GetServerText();
   if (CountColons(connection.Server) > 1) connection.SpecificOptions.SetValue("Direct", "True");
   connection.SpecificOptions.SetValue("UseUnicode", UseUnicode);
   connection.SpecificOptions.SetValue("CharLength", LowerAscii(UseUnicode) == "true" ? "0" : "1");

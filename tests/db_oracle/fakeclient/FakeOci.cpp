@@ -29,7 +29,8 @@
 //                       number of committed rows the tables hold;
 //   QM_FAKE_OCI_CATALOG set: tables made by "create table" (and removed by
 //                       "drop table") are listed by the dictionary views
-//                       (ALL_TABLES, ALL_TAB_COLUMNS; no indexes), with the
+//                       (ALL_TABLES, ALL_TAB_COLUMNS; no indexes, no virtual
+//                       columns in ALL_TAB_COLS), with the
 //                       TABLE_NAME bind honoured, for owner SCOTT;
 //   QM_FAKE_OCI_TRIPS   a file that receives, when the library unloads, the
 //                       calls that would reach a server ("execute N",
@@ -581,6 +582,11 @@ std::unique_ptr<FQuery> CatalogAnswer(const FStmt& st) {
     if (t == S().catalog.end()) return nullptr;
     auto q = std::make_unique<FQuery>();
     for (const auto& [name, type] : t->second) q->columns.emplace_back(name, TrimBlank(type.substr(0, type.find('('))));
+    return q;
+  }
+  if (Contains(u, "VIRTUAL_COLUMN='YES'")) {  // the catalog's tables have no virtual columns
+    auto q = std::make_unique<FQuery>();
+    q->columns.emplace_back("COLUMN_NAME", "VARCHAR2");
     return q;
   }
   const bool tables = Contains(u, "FROM ALL_TABLES");
