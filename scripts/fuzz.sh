@@ -37,10 +37,13 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 run_one() {
   local t=$1
   local corpus=$BUILD/corpus/$t findings=$BUILD/findings/$t log=$BUILD/logs/$t.log times=$BUILD/logs/$t.time
-  mkdir -p "$corpus" "$findings" "$BUILD/logs" "$BUILD/results"
+  # Each target runs in a folder of its own: what an input makes it write
+  # (a log or session file named by the input) stays out of the source tree.
+  local work=$BUILD/work/$t
+  mkdir -p "$corpus" "$findings" "$BUILD/logs" "$BUILD/results" "$work"
   local status=0
   local TIMEFORMAT='%U %S'
-  { time "$BUILD/tests/fuzz/fuzz_$t" -max_total_time="$SECS" -timeout=10 -rss_limit_mb=2048 \
+  { time env -C "$work" "$BUILD/tests/fuzz/fuzz_$t" -max_total_time="$SECS" -timeout=10 -rss_limit_mb=2048 \
       -artifact_prefix="$findings/" -print_final_stats=1 \
       "$corpus" "$ROOT/tests/fuzz/corpus/$t" >"$log" 2>&1 || status=$?; } 2>"$times"
   local cpu runs artifact
