@@ -68,6 +68,20 @@ struct TRejectedRows {
   }
 };
 
+// One target table compared with the source rows the run wrote into it
+// (the rows of one item, or of all the parts of a many-to-one session).
+class TTableCheck {
+ public:
+  // kOnlyRejected: every row the run wrote matches, but the run rejected some.
+  enum TResult { kSame, kDiffer, kOnlyRejected };
+  virtual ~TTableCheck() = default;
+  // Takes the rows of reader (open), leaving out those the run rejected.
+  virtual void AddSource(TDataReader& reader, const TRejectedRows& rejected) = 0;
+  // Reads the target and writes the report lines.
+  virtual TResult Finish(const std::string& table, const std::function<void(const std::string&)>& line,
+                         const TRejectedRows& rejected, const std::vector<std::string>& badFiles) = 0;
+};
+
 // One SQLite target table compared row by row with the source rows the
 // run wrote into it: both read as stored, the source value put through the
 // target column's affinity by SQLite itself, then compared exactly (storage
@@ -75,7 +89,7 @@ struct TRejectedRows {
 // chose compares the moment the source text names in that format with the
 // target's date. Rows follow the target's rowid order, which is the order
 // the run inserted them in.
-class TSqliteTableCheck {
+class TSqliteTableCheck : public TTableCheck {
  public:
   static constexpr size_t kExamples = 3;
 
@@ -129,7 +143,7 @@ class TSqliteTableCheck {
   }
 
   // Compares the rows of reader (open) with the next target rows.
-  void AddSource(TDataReader& reader, const TRejectedRows& rejected) {
+  void AddSource(TDataReader& reader, const TRejectedRows& rejected) override {
     const int n = static_cast<int>(fields_.size());
     TStoredValue v;
     for (; reader.HasRecord(); reader.Next()) {
@@ -151,11 +165,9 @@ class TSqliteTableCheck {
     }
   }
 
-  enum TResult { kSame, kDiffer, kOnlyRejected };
-  // Reads the target rows left over; writes the report lines. kOnlyRejected:
-  // every row the run wrote matches, but the run rejected some.
+  // Reads the target rows left over; writes the report lines.
   TResult Finish(const std::string& table, const std::function<void(const std::string&)>& line,
-              const TRejectedRows& rejected, const std::vector<std::string>& badFiles) {
+                 const TRejectedRows& rejected, const std::vector<std::string>& badFiles) override {
     int64_t extra = 0;
     for (; !target_->Eof(); target_->Next()) ++extra;
     target_->Close();
@@ -299,9 +311,9 @@ class TSqliteTableCheck {
 // Source values the column's type gives no form to (a formatted number
 // text, a date text in no form the session chose) are named and leave their
 // column out of the comparison.
-class TOracleTableCheck {
+class TOracleTableCheck : public TTableCheck {
  public:
-  TOracleTableCheck(TUniConnection* connection, TSqlCreator& creator) : creator_(creator) {
+  TOracleTableCheck(TUniConnection* connection, TSqlCreator& creator) : connection_(connection), creator_(creator) {
     creator.Prepare();
     fields_ = creator.GetFieldNames();
     columns_.assign(fields_.size(), TColumn());
@@ -326,7 +338,7 @@ class TOracleTableCheck {
     currentYear_ = local.tm_year + 1900;
   }
 
-  void AddSource(TDataReader& reader, const TRejectedRows& rejected) {
+  void AddSource(TDataReader& reader, const TRejectedRows& rejected) override {
     const int n = static_cast<int>(fields_.size());
     if (reader.GetFieldCount() != n)
       throw Exception("the source gives " + std::to_string(reader.GetFieldCount()) + " columns, the target takes " +
@@ -346,10 +358,9 @@ class TOracleTableCheck {
   }
 
   // Reads the target and writes the report lines (as the SQLite check).
-  TSqliteTableCheck::TResult Finish(const std::string& table, TUniConnection* connection,
-                                    const std::function<void(const std::string&)>& line, const TRejectedRows& rejected,
-                                    const std::vector<std::string>& badFiles) {
-    const int64_t targetRows = ReadTarget(connection);
+  TResult Finish(const std::string& table, const std::function<void(const std::string&)>& line,
+                 const TRejectedRows& rejected, const std::vector<std::string>& badFiles) override {
+    const int64_t targetRows = ReadTarget();
     const int64_t written = sourceRows_ - rejectedRows_;
     bool same = true;
     if (targetRows != sourceRows_) {
@@ -364,7 +375,7 @@ class TOracleTableCheck {
     if (targetRows < written) line(verifymsg::MissingTargetRows(table, written - targetRows));
     if (targetRows != written) {
       line(verifymsg::ColumnsNotCompared(table));
-      return TSqliteTableCheck::kDiffer;
+      return kDiffer;
     }
     bool valuesSame = true;
     int compared = 0;
@@ -387,9 +398,9 @@ class TOracleTableCheck {
     }
     if (same && rejectedRows_ == 0) {
       line(verifymsg::ItemMatches(table, targetRows, compared));
-      return TSqliteTableCheck::kSame;
+      return kSame;
     }
-    return valuesSame ? TSqliteTableCheck::kOnlyRejected : TSqliteTableCheck::kDiffer;
+    return valuesSame ? kOnlyRejected : kDiffer;
   }
 
  private:
@@ -527,7 +538,7 @@ class TOracleTableCheck {
     }
   }
 
-  int64_t ReadTarget(TUniConnection* connection) {
+  int64_t ReadTarget() {
     std::string sql = "select ";
     for (size_t i = 0; i < fields_.size(); ++i) {
       const std::string quoted = creator_.GetHelper().QuoteName(fields_[i]);
@@ -538,7 +549,7 @@ class TOracleTableCheck {
         sql += " " + quoted;
     }
     sql += " from " + creator_.GetQualifiedTableName();
-    TUniQuery q(connection);
+    TUniQuery q(connection_);
     q.SetSQL(sql);
     try {
       q.Open();
@@ -557,8 +568,9 @@ class TOracleTableCheck {
           continue;
         }
         TargetKey(c, f, key_);
-        if ((c.Type.Class == TOracleColumnClass::Blob || c.Type.Class == TOracleColumnClass::Raw) && key_.size() <= 2 &&
-            (key_.empty() || key_ == "b:")) {
+        const bool noBytes = (c.Type.Class == TOracleColumnClass::Blob && key_ == "b:") ||
+                             (c.Type.Class == TOracleColumnClass::Raw && key_.empty());
+        if (noBytes) {
           c.Actual.AddNull();  // an empty LOB reads as no bytes: as NULL, as the source side counts it
           continue;
         }
@@ -569,6 +581,7 @@ class TOracleTableCheck {
     return rows;
   }
 
+  TUniConnection* connection_;  // not owned
   TSqlCreator& creator_;
   std::vector<std::string> fields_;
   std::vector<TColumn> columns_;
@@ -654,52 +667,30 @@ class TVerifier {
       }
       const bool first = !part || item.DestOptions->IsFirstPart || !partsOpen_;
       TUniConnection* targetConnection = writer->GetQuery().Connection();
-      if (targetConnection && LowerAscii(targetConnection->ProviderName) == "sqlite") {
-        if (first) {
-          exact_ = std::make_unique<TSqliteTableCheck>(targetConnection, writer->GetSqlCreator());
-          exactRejected_ = TRejectedRows();
-          exactBadFiles_.clear();
-        }
-        partsOpen_ = part;
-        ReadSourceRows(item, [this](TDataReader& reader, const TRejectedRows& rejected) {
-          exact_->AddSource(reader, rejected);
-        });
-        if (lastPart) {
-          partsOpen_ = false;
-          ++tables_;
-          counted_ = true;
-          const auto result = exact_->Finish(table, [this](const std::string& l) { Line(l); }, exactRejected_,
-                                             exactBadFiles_);
-          exact_.reset();
-          if (result != TSqliteTableCheck::kSame) ++differ_;
-          if (result == TSqliteTableCheck::kOnlyRejected) ++onlyRejected_;
-          EndTable(table, result == TSqliteTableCheck::kSame           ? verifymsg::kResultMatch
-                          : result == TSqliteTableCheck::kOnlyRejected ? verifymsg::kResultOnlyRejected
-                                                                       : verifymsg::kResultDiffer);
-        }
-        return;
-      }
       if (first) {
-        oracle_ = std::make_unique<TOracleTableCheck>(targetConnection, writer->GetSqlCreator());
-        exactRejected_ = TRejectedRows();
-        exactBadFiles_.clear();
+        if (targetConnection && LowerAscii(targetConnection->ProviderName) == "sqlite")
+          check_ = std::make_unique<TSqliteTableCheck>(targetConnection, writer->GetSqlCreator());
+        else
+          check_ = std::make_unique<TOracleTableCheck>(targetConnection, writer->GetSqlCreator());
+        rejected_ = TRejectedRows();
+        badFiles_.clear();
       }
       partsOpen_ = part;
       ReadSourceRows(item, [this](TDataReader& reader, const TRejectedRows& rejected) {
-        oracle_->AddSource(reader, rejected);
+        check_->AddSource(reader, rejected);
       });
       if (lastPart) {
         partsOpen_ = false;
         ++tables_;
         counted_ = true;
-        const auto result = oracle_->Finish(table, targetConnection, [this](const std::string& l) { Line(l); },
-                                            exactRejected_, exactBadFiles_);
-        oracle_.reset();
-        if (result != TSqliteTableCheck::kSame) ++differ_;
-        if (result == TSqliteTableCheck::kOnlyRejected) ++onlyRejected_;
-        EndTable(table, result == TSqliteTableCheck::kSame           ? verifymsg::kResultMatch
-                        : result == TSqliteTableCheck::kOnlyRejected ? verifymsg::kResultOnlyRejected
-                                                                     : verifymsg::kResultDiffer);
+        const auto result =
+            check_->Finish(table, [this](const std::string& l) { Line(l); }, rejected_, badFiles_);
+        check_.reset();
+        if (result != TTableCheck::kSame) ++differ_;
+        if (result == TTableCheck::kOnlyRejected) ++onlyRejected_;
+        EndTable(table, result == TTableCheck::kSame           ? verifymsg::kResultMatch
+                        : result == TTableCheck::kOnlyRejected ? verifymsg::kResultOnlyRejected
+                                                               : verifymsg::kResultDiffer);
       }
     } catch (const std::exception& e) {
       Fail(missingTable_.empty() ? table : missingTable_, e.what());
@@ -742,20 +733,19 @@ class TVerifier {
     WithOpenSource(item, [&](TDataReader& reader) {
       if (std::string bad = ExistingBadFile(item); !bad.empty()) {
         rejected.Read(TBadFileCreator::ReasonsFileNameFor(bad));
-        exactBadFiles_.push_back(bad);
+        badFiles_.push_back(bad);
       }
       add(reader, rejected);
     });
-    if (exactRejected_.FirstReason.empty()) exactRejected_.FirstReason = rejected.FirstReason;
-    exactRejected_.Rows.insert(rejected.Rows.begin(), rejected.Rows.end());
+    if (rejected_.FirstReason.empty()) rejected_.FirstReason = rejected.FirstReason;
+    rejected_.Rows.insert(rejected.Rows.begin(), rejected.Rows.end());
   }
 
   TConvertSession& session_;
   std::ostream& out_;
-  std::unique_ptr<TSqliteTableCheck> exact_;  // the SQLite target table being compared
-  std::unique_ptr<TOracleTableCheck> oracle_;  // the Oracle target table being compared
-  TRejectedRows exactRejected_;
-  std::vector<std::string> exactBadFiles_;
+  std::unique_ptr<TTableCheck> check_;  // the target table being compared
+  TRejectedRows rejected_;
+  std::vector<std::string> badFiles_;
   bool partsOpen_ = false;  // parts of a many-to-one table are being summed
   bool counted_ = false;    // the current item's table is counted
   bool skipParts_ = false;  // the later parts of a table whose part failed
