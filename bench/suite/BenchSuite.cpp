@@ -153,6 +153,32 @@ void FreshTarget(const std::string& path) {
   sqlite3_close(db);
 }
 
+// Steps sel into ins, bind(i) binding value i of each row, committing on dst
+// every 1,000 rows; finalizes both. Returns the rows copied, -1 when an
+// insert failed.
+template <class Bind>
+long CopyRows(sqlite3* dst, sqlite3_stmt* sel, sqlite3_stmt* ins, Bind bind) {
+  Exec(dst, "begin");
+  long n = 0;
+  while (sqlite3_step(sel) == SQLITE_ROW) {
+    for (int i = 0; i < 8; ++i) bind(i);
+    if (sqlite3_step(ins) != SQLITE_DONE) {
+      std::fprintf(stderr, "insert: %s\n", sqlite3_errmsg(dst));
+      n = -1;
+      break;
+    }
+    sqlite3_reset(ins);
+    if (++n % 1000 == 0) {
+      Exec(dst, "commit");
+      Exec(dst, "begin");
+    }
+  }
+  Exec(dst, "commit");
+  sqlite3_finalize(sel);
+  sqlite3_finalize(ins);
+  return n;
+}
+
 // Prepared INSERT, text binds, commit every 1,000 rows.
 int Copy(const std::string& source, const std::string& target) {
   FreshTarget(target);
@@ -163,26 +189,13 @@ int Copy(const std::string& source, const std::string& target) {
   sqlite3_stmt *sel = nullptr, *ins = nullptr;
   sqlite3_prepare_v2(src, "select * from SRC", -1, &sel, nullptr);
   sqlite3_prepare_v2(dst, "insert into DST values (?, ?, ?, ?, ?, ?, ?, ?)", -1, &ins, nullptr);
-  Exec(dst, "begin");
-  long n = 0;
-  while (sqlite3_step(sel) == SQLITE_ROW) {
-    for (int i = 0; i < 8; ++i) {
-      if (sqlite3_column_type(sel, i) == SQLITE_NULL)
-        sqlite3_bind_null(ins, i + 1);
-      else
-        sqlite3_bind_text(ins, i + 1, reinterpret_cast<const char*>(sqlite3_column_text(sel, i)),
-                          sqlite3_column_bytes(sel, i), SQLITE_TRANSIENT);
-    }
-    sqlite3_step(ins);
-    sqlite3_reset(ins);
-    if (++n % 1000 == 0) {
-      Exec(dst, "commit");
-      Exec(dst, "begin");
-    }
-  }
-  Exec(dst, "commit");
-  sqlite3_finalize(sel);
-  sqlite3_finalize(ins);
+  const long n = CopyRows(dst, sel, ins, [&](int i) {
+    if (sqlite3_column_type(sel, i) == SQLITE_NULL)
+      sqlite3_bind_null(ins, i + 1);
+    else
+      sqlite3_bind_text(ins, i + 1, reinterpret_cast<const char*>(sqlite3_column_text(sel, i)),
+                        sqlite3_column_bytes(sel, i), SQLITE_TRANSIENT);
+  });
   sqlite3_close(src);
   sqlite3_close(dst);
   const double s = std::chrono::duration<double>(Clock::now() - t0).count();
@@ -204,25 +217,10 @@ int BindFloor(const std::string& source, const std::string& target) {
   sqlite3_stmt *sel = nullptr, *ins = nullptr;
   sqlite3_prepare_v2(src, "select * from SRC", -1, &sel, nullptr);
   sqlite3_prepare_v2(dst, "insert into SRC values (?, ?, ?, ?, ?, ?, ?, ?)", -1, &ins, nullptr);
-  Exec(dst, "begin");
-  long n = 0;
-  while (sqlite3_step(sel) == SQLITE_ROW) {
-    for (int i = 0; i < 8; ++i) sqlite3_bind_value(ins, i + 1, sqlite3_column_value(sel, i));
-    if (sqlite3_step(ins) != SQLITE_DONE) {
-      std::fprintf(stderr, "insert: %s\n", sqlite3_errmsg(dst));
-      return 1;
-    }
-    sqlite3_reset(ins);
-    if (++n % 1000 == 0) {
-      Exec(dst, "commit");
-      Exec(dst, "begin");
-    }
-  }
-  Exec(dst, "commit");
-  sqlite3_finalize(sel);
-  sqlite3_finalize(ins);
+  const long n = CopyRows(dst, sel, ins, [&](int i) { sqlite3_bind_value(ins, i + 1, sqlite3_column_value(sel, i)); });
   sqlite3_close(src);
   sqlite3_close(dst);
+  if (n < 0) return 1;
   std::printf("bind_floor_rows %ld rows -\nbind_floor_cpu_seconds %.3f s -\n", n, CpuSeconds() - c0);
   return 0;
 }
