@@ -268,7 +268,9 @@ fi
 # statement, and verify of that table against two full scans. Wall and CPU
 # (user + system) ratios, run by run; on a shared machine only the CPU ones
 # mean anything. bind_floor: the least any row-by-row copy costs (each value
-# bound as stored, nothing between the two statements).
+# bound as stored, nothing between the two statements). The copy runs inside
+# SQLite (its default for a table of one SQLite file into another);
+# row_by_row is the same copy with config.ini [DBImport] InEngineCopy=0.
 #   quernmill copy sqlite_database=SRC target_sqlite=NEW tables=SRC
 #   sqlite3 NEW "attach SRC; create table SRC as ...; insert ... select" (one transaction)
 sync_setting normal
@@ -276,16 +278,21 @@ ENGINE_SQL="attach '$WORK/src.db' as s; begin; create table SRC (ID integer, NAM
 # timedcpu OUT CMD...: as timed, appending "wall_seconds peak_kb cpu_seconds".
 timedcpu() { local out=$1; shift; "$TIME" -f "%e %M %U %S" -o "$WORK/time.txt" "$@" >"$WORK/last.out" 2>&1 || true; awk '{printf "%s %s %.3f\n", $1, $2, $3 + $4}' "$WORK/time.txt" >>"$out"; }
 ratio() { paste <(tail -1 "$1") <(tail -1 "$2") | awk -v c="$3" '{printf "%.6g\n", $c / $(c + 3)}'; }
-for f in qcopy ecopy floor verify scan ratio8 ratio8c ratio8f ratio8v ratio8vc; do : >"$WORK/$f.t"; done
+for f in qcopy rcopy ecopy floor verify scan ratio8 ratio8c ratio8r ratio8f ratio8v ratio8vc; do : >"$WORK/$f.t"; done
 for _ in $(seq "$RUNS"); do
-  rm -f "$WORK/qcopy.db" "$WORK/ecopy.db" "$WORK/floor.db" "$WORK/qcopy.ula"
+  rm -f "$WORK/qcopy.db" "$WORK/rcopy.db" "$WORK/ecopy.db" "$WORK/floor.db" "$WORK/qcopy.ula"
   HOME="$WORK/home" timedcpu "$WORK/qcopy.t" "$QM" copy "sqlite_database=$WORK/src.db" "target_sqlite=$WORK/qcopy.db" \
     tables=SRC "logfile=$WORK/qcopy.log" "save=$WORK/qcopy.ula"
+  printf '[DBImport]\r\nInEngineCopy=0\r\n' >"$XDG_DATA_HOME/Quernmill/config.ini"
+  HOME="$WORK/home" timedcpu "$WORK/rcopy.t" "$QM" copy "sqlite_database=$WORK/src.db" "target_sqlite=$WORK/rcopy.db" \
+    tables=SRC "logfile=$WORK/rcopy.log"
+  sync_setting normal
   timedcpu "$WORK/ecopy.t" sqlite3 "$WORK/ecopy.db" "$ENGINE_SQL"
   timedcpu "$WORK/floor.t" "$SUITE" bindfloor "$WORK/src.db" "$WORK/floor.db"
   ratio "$WORK/qcopy.t" "$WORK/ecopy.t" 1 >>"$WORK/ratio8.t"
   ratio "$WORK/qcopy.t" "$WORK/ecopy.t" 3 >>"$WORK/ratio8c.t"
   ratio "$WORK/floor.t" "$WORK/ecopy.t" 3 >>"$WORK/ratio8f.t"
+  ratio "$WORK/rcopy.t" "$WORK/ecopy.t" 3 >>"$WORK/ratio8r.t"
   HOME="$WORK/home" timedcpu "$WORK/verify.t" "$QM" verify "session=$WORK/qcopy.ula"
   timedcpu "$WORK/scan.t" sh -c "sqlite3 '$WORK/src.db' 'select * from SRC' >/dev/null; sqlite3 '$WORK/qcopy.db' 'select * from SRC' >/dev/null"
   ratio "$WORK/verify.t" "$WORK/scan.t" 1 >>"$WORK/ratio8v.t"
@@ -300,6 +307,8 @@ figure sqlite_in_engine_cpu_seconds "$(awk '{print $3}' "$WORK/ecopy.t" | median
 figure sqlite_bind_floor_cpu_seconds "$(awk '{print $3}' "$WORK/floor.t" | median)" s "-"
 figure sqlite_copy_vs_in_engine "$(median <"$WORK/ratio8.t")" x "<=2.0"
 figure sqlite_copy_vs_in_engine_cpu "$(median <"$WORK/ratio8c.t")" x "<=2.0"
+figure sqlite_copy_row_by_row_cpu_seconds "$(awk '{print $3}' "$WORK/rcopy.t" | median)" s "-"
+figure sqlite_copy_row_by_row_vs_in_engine_cpu "$(median <"$WORK/ratio8r.t")" x "-"
 figure sqlite_bind_floor_vs_in_engine_cpu "$(median <"$WORK/ratio8f.t")" x "-"
 figure verify_seconds "$(awk '{print $1}' "$WORK/verify.t" | median)" s "-"
 figure verify_vs_two_scans "$(median <"$WORK/ratio8v.t")" x "<=2.0"

@@ -463,11 +463,61 @@ void TGridDataConverter::RunRecords() {
   reporting_ = nullptr;
   head_ = tail_ = 0;
   pendingImmediate_ = 0;
+  if (RunInEngineCopy()) return;
   if (!DataWriter->DefersWrites()) {
     TIterativeConverter::RunRecords();
     return;
   }
   RunDeferredRecords();
+}
+
+bool TGridDataConverter::RunInEngineCopy() {
+  // A part of a many-to-one run shares its writer with the others; a row
+  // window or a column subset is the reader's work.
+  if (ConvertItem->DestOptions->PartOfMany || Stopped) return false;
+  std::unique_ptr<TInEngineCopy> copy = DataWriter->InEngineCopyFrom(*DataReader);
+  if (!copy) return false;
+  auto note = [this](const std::string& text) {
+    GlobalLogger().Info(text);
+    Status.Message = text;
+    Status.DoMessage();
+  };
+  note(msg::kInEngineCopy);
+  copy->StopRequested = [this] {
+    if (ProcessMessages) ProcessMessages();
+    return Stopped;
+  };
+  CurrentStep = msg::kStepInEngineCopy;
+  DataIndex = 0;
+  TInEngineCopy::TBlock outcome = TInEngineCopy::TBlock::Done;
+  try {
+    // A stop (the desktop's button, a signal) ends the copy between blocks:
+    // every block before it is committed and counted.
+    while (!Stopped) {
+      outcome = copy->CopyBlock();
+      if (outcome != TInEngineCopy::TBlock::Copied) break;
+      DataIndex += copy->Rows;
+      Status.Converted = DataIndex;
+      Status.DoProgress();
+      if (ProcessMessages) ProcessMessages();
+    }
+  } catch (...) {
+    try {
+      copy->Finish();
+    } catch (const std::exception& f) {
+      // The error being raised ends the item; this one is logged.
+      GlobalLogger().Error(std::string(msg::kCleanUpFailed) + f.what());
+    }
+    throw;
+  }
+  copy->Finish();
+  if (outcome == TInEngineCopy::TBlock::Stopped) Stopped = true;
+  if (outcome != TInEngineCopy::TBlock::Refused) return true;
+  note(msg::InEngineCopyRefused(copy->Reason));
+  DataIndex = 0;
+  Status.Converted = 0;
+  Status.DoProgress();
+  return false;
 }
 
 // The loop of a writer that reports rows later. Records are read, bound and

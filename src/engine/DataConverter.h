@@ -110,6 +110,9 @@ class TGridDataConverter : public TIterativeConverter {
 
  private:
   void RunRecords() override;
+  // Copies the item's rows inside the target's engine when the writer offers
+  // it for this reader; false when the record loop is to write them.
+  bool RunInEngineCopy();
   // What stopped MoveValues: reading column Column, or setting it in the writer.
   struct TMoveFailure {
     bool Read = false;

@@ -70,6 +70,16 @@ inline constexpr const char* kStepHasNext = "HasNext";
 inline constexpr const char* kStepConvertOneRecord = "ConvertOneRecord";
 inline constexpr const char* kStepDoAfterConvertOneRecord = "DoAfterConvertOneRecord";
 inline constexpr const char* kStepNext = "Next";
+inline constexpr const char* kStepInEngineCopy = "InEngineCopy";
+// A table copied inside the target's engine (no value leaves it).
+inline constexpr const char* kInEngineCopy =
+    "The rows are copied inside SQLite; each block of them (the whole table from a small file) is committed on its "
+    "own.";
+// The in-engine copy met a row the target refuses: it was taken back whole.
+inline std::string InEngineCopyRefused(const std::string& reason) {
+  return "A row was refused inside SQLite (" + reason + "): the rows copied so far were taken back and the rows "
+         "are written one by one, where each refused row is reported.";
+}
 
 // Session execution.
 inline constexpr const char* kStartConvert = "Start Convert";

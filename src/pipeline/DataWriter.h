@@ -3,6 +3,7 @@
 // loop, one value at a time (NewRow, SetValue for each column, Write).
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,43 @@ struct TWriteResult {
   bool Busy = false;
   std::string Message;
   std::string Plain;  // of a failed row: the database's own message
+};
+
+class TDataReader;
+
+// A copy of a whole source table that runs inside the target's engine (the
+// source attached to the target and read by the INSERT itself), block by
+// block, each block committed on its own. The rows reach the target exactly
+// as the record loop would write them: a writer offers it only when no value
+// would be converted on the way (see TDataWriter::InEngineCopyFrom).
+class TInEngineCopy {
+ public:
+  enum class TBlock : uint8_t {
+    Copied,  // Rows were copied and committed
+    Done,    // no rows were left; nothing was copied
+    // A row of the block was refused: the block was undone, and so was every
+    // block committed before it (the target is as it was before the copy).
+    // The rows are to be written one by one, where each refusal is reported.
+    Refused,
+    // StopRequested answered true while the block ran: the block was undone,
+    // the blocks before it stay committed.
+    Stopped,
+  };
+  // Asked now and then while a block runs (and between blocks by the
+  // caller): true ends the block at once.
+  std::function<bool()> StopRequested;
+  virtual ~TInEngineCopy() = default;
+  // Copies the next block. Raises for what ends the item (the target cannot
+  // be written at all, a stop that broke the block: that block is undone,
+  // the blocks before it stay committed).
+  virtual TBlock CopyBlock() = 0;
+  // The rows of the last block (Copied), and the reason of a Refused one.
+  int64_t Rows = 0;
+  std::string Reason;
+  // Ends the copy: the target's engine lets go of the source; the writer is
+  // ready for rows again. Safe after any outcome; raises only when the
+  // target cannot be used any more.
+  virtual void Finish() = 0;
 };
 
 class TDataWriter : public TObject {
@@ -95,6 +133,12 @@ class TDataWriter : public TObject {
   virtual void DiscardWrites() {}
   virtual void SetStopMargin(int64_t rows) {}
   virtual void TakeRecordLog(std::vector<std::string>& lines) {}
+
+  // After BeforeWork: a copy of reader's rows that never leaves the target's
+  // engine, when the writer can offer one for this reader (same engine, a
+  // whole table, no value converted, an empty target); null otherwise. The
+  // reader stays where it is, so a Refused copy goes on row by row.
+  virtual std::unique_ptr<TInEngineCopy> InEngineCopyFrom(TDataReader& reader) { return nullptr; }
 
   // "DataWriter class " + class name + CR LF + " Desc: " + GetDescription
   std::string GetLogDescription();

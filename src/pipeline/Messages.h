@@ -69,6 +69,17 @@ inline constexpr const char* kWriterNotOpen = "The writer is not open: no row ca
 inline constexpr const char* kArray = "array";
 inline constexpr const char* kWriteMethodSection = "DBImport";
 inline constexpr const char* kWriteMethodKey = "WriteMethod";
+// [DBImport] InEngineCopy=0: tables of one SQLite file into another are
+// copied row by row, as every other load.
+inline constexpr const char* kInEngineCopyKey = "InEngineCopy";
+inline constexpr const char* kInEngineWholeTableBytesKey = "InEngineWholeTableBytes";
+inline constexpr const char* kInEngineBlockRowsKey = "InEngineBlockRows";
+// Why a table of another SQLite file is copied row by row after all.
+inline std::string InEngineCopyNotUsed(const std::string& reason) {
+  return "The rows are copied row by row, not inside SQLite: " + reason;
+}
+// The name under which an in-engine copy attaches its source file.
+inline constexpr const char* kInEngineSourceSchema = "quernmill_source";
 inline constexpr const char* kRowsNotTaken =
     "Cannot write the next row: the outcome of the rows written before it is not known yet.";
 inline constexpr const char* kCannotUndoBatch =

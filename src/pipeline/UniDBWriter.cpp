@@ -44,6 +44,7 @@ void TUniDBWriter::SetConnection(TUniConnection* connection) { Query->SetConnect
 void TUniDBWriter::BeforeWork() {
   RowCount = 0;
   committedRows_ = 0;
+  inEngineRows_ = 0;
   Refused = false;
   Executor.reset();
   Query->SetArraySize(1);
@@ -153,7 +154,9 @@ void TUniDBWriter::SetStopMargin(int64_t rows) {
   if (Executor) Executor->SetStopMargin(rows);
 }
 
-int64_t TUniDBWriter::GetCommittedRows() { return Executor ? Executor->CommittedRows() : committedRows_; }
+int64_t TUniDBWriter::GetCommittedRows() {
+  return (Executor ? Executor->CommittedRows() : committedRows_) + inEngineRows_;
+}
 
 void TUniDBWriter::TakeRecordLog(std::vector<std::string>& lines) {
   if (Executor) Executor->TakeRecordLog(lines);

@@ -88,6 +88,7 @@ class TUniDBWriter : public TDBWriter {
   std::unique_ptr<TUniQuery> Query;
   int RowCount = 0;
   int64_t committedRows_ = 0;  // of the executor that was closed
+  int64_t inEngineRows_ = 0;   // committed by an in-engine copy (InEngineCopyFrom)
   bool Refused = false;
   std::string WriteMethod;
 };

@@ -121,6 +121,10 @@ class TUniConnection {
   // a lock of another connection, also across a later Connect; true ends
   // the wait (see TUniProviderConnection::SetWaitHandler).
   bool SetWaitHandler(std::function<bool()> handler);
+  // See TUniProviderConnection::SetBulkWrite; nothing when closed.
+  void SetBulkWrite(bool on) {
+    if (conn_) conn_->SetBulkWrite(on);
+  }
   // True while a statement runs and its progress handler is being called
   // (the only way code on the connection's thread runs meanwhile).
   bool InStatement() const { return inProgress_ > 0; }

@@ -244,6 +244,11 @@ class TUniProviderConnection {
   // statement then fails as it does when the wait times out). False when
   // the engine does not wait that way.
   virtual bool SetWaitHandler(std::function<bool()> handler) { return false; }
+  // A transaction that writes a great deal at once (a whole table) is about
+  // to start (on) or has ended (off), outside any transaction. An engine
+  // whose cheapest journal for that differs from the one it keeps for many
+  // small commits switches between them; others do nothing.
+  virtual void SetBulkWrite(bool on) {}
 
   // The statement that counts the rows of query sql (given without a
   // trailing ";"; it may end in a line comment, hence the line break).

@@ -1,7 +1,9 @@
 // Values arrive as stored: a corpus of awkward values in columns of every
 // affinity, copied into an SQLite target by the real executable, compared
 // by SQLite itself (storage class and value) and by "quernmill verify",
-// which must also see each change made by hand afterwards.
+// which must also see each change made by hand afterwards. The copies run
+// both ways a table of one SQLite file reaches another: inside SQLite (the
+// default) and row by row (config.ini [DBImport] InEngineCopy=0).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +12,7 @@
 
 #include "app/CheckVerifyMessages.h"
 #include "e2e/RunExe.h"
+#include "engine/Messages.h"
 #include "support/SqliteFile.h"
 #include "support/TestSupport.h"
 
@@ -46,6 +49,7 @@ class FaithfulValues : public testing::Test {
  protected:
   void SetUp() override {
     out = dir.Path() + "/values";
+    std::filesystem::create_directories(home.DataHome() + "/Quernmill");
     std::filesystem::create_directories(out);
     source = out + "/source.db";
     target = out + "/target.db";
@@ -66,6 +70,10 @@ class FaithfulValues : public testing::Test {
     return Run(args);
   }
   ProcResult Verify() { return Run({"verify", "session=" + session}); }
+  void CopyRowByRow() {
+    test::WriteFileBytes(home.DataHome() + "/Quernmill/config.ini", "[DBImport]\r\nInEngineCopy=0\r\n");
+  }
+  bool CopiedInEngine() { return Has(ReadFileBytes(out + "/run.log"), msg::kInEngineCopy); }
   // Rows whose column c differs between source and target, by SQLite's own
   // comparison: storage class and value.
   std::vector<std::string> Differences() {
@@ -86,10 +94,25 @@ class FaithfulValues : public testing::Test {
   std::string out, source, target, session;
 };
 
-TEST_F(FaithfulValues, ACopyIntoTheSameTableKeepsEveryStorageClassAndValue) {
+// Both ways of copying: inside SQLite (true) and row by row.
+class FaithfulCopies : public FaithfulValues, public testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    FaithfulValues::SetUp();
+    if (!GetParam()) CopyRowByRow();
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, FaithfulCopies, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "InsideSqlite" : "RowByRow");
+                         });
+
+TEST_P(FaithfulCopies, ACopyIntoTheSameTableKeepsEveryStorageClassAndValue) {
   Db(target).Exec(kTable);  // the same declared types on both sides
   const ProcResult r = Copy({"load=append"});
   ASSERT_EQ(r.status, 0) << r.err << ReadFileBytes(out + "/run.log");
+  EXPECT_EQ(CopiedInEngine(), GetParam()) << ReadFileBytes(out + "/run.log");
   EXPECT_EQ(Differences(), std::vector<std::string>{});
   EXPECT_EQ(Db(target).Value("select count(*) from vals"), std::to_string(kValues.size()));
 
@@ -102,9 +125,10 @@ TEST_F(FaithfulValues, ACopyIntoTheSameTableKeepsEveryStorageClassAndValue) {
 
 // The same into a file the copy creates: the table made from the source's
 // own statement keeps every column's affinity, so every value arrives too.
-TEST_F(FaithfulValues, ACopyIntoANewFileKeepsEveryStorageClassAndValue) {
+TEST_P(FaithfulCopies, ACopyIntoANewFileKeepsEveryStorageClassAndValue) {
   const ProcResult r = Copy();
   ASSERT_EQ(r.status, 0) << r.err << ReadFileBytes(out + "/run.log");
+  EXPECT_EQ(CopiedInEngine(), GetParam()) << ReadFileBytes(out + "/run.log");
   EXPECT_EQ(Differences(), std::vector<std::string>{});
   const ProcResult v = Verify();
   EXPECT_EQ(v.status, 0) << v.out << v.err;

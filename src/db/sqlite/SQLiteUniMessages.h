@@ -41,6 +41,11 @@ inline constexpr const char* kPasswordIgnored =
 inline constexpr const char* kWalMarkerSuffix = "-quernmill-wal";
 inline constexpr const char* kJournalNotRestored =
     "The database file stays in write-ahead-log mode, another connection still has it open: ";
+// A whole-table copy went back to the rollback journal and the log could not
+// be switched on again after it (nothing is lost; later commits cost more).
+inline constexpr const char* kWalNotResumed =
+    "The database file keeps its rollback journal for the rest of the load, the write-ahead log could not be "
+    "switched on again: ";
 
 // SQLite's "database is locked" + kPathSeparator + path + kBusyNote
 inline constexpr const char* kBusyNote =

@@ -777,7 +777,10 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
     // "ReadOnly": a run that only looks (check, plan, verify) changes nothing.
     int flags = readOnly_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (force_) flags |= SQLITE_OPEN_CREATE;
-    // A relative name that looks like a URI stays a file name.
+    // URIs are read in ATTACH (an in-engine copy attaches its source
+    // read-only); the file's own name never is one:
+    flags |= SQLITE_OPEN_URI;
+    // a relative name that looks like a URI stays a file name.
     std::string name = path_;
     if (name.rfind("file:", 0) == 0) name = "./" + name;
     const int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
@@ -851,8 +854,8 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
   // write-ahead-log mode has no marker and is left so.
   void StartLoadSync() {
     restoreRollbackJournal_ = false;
-    if (Pragma("PRAGMA journal_mode") != "wal") {
-      if (Pragma("PRAGMA journal_mode=WAL") != "wal") return;
+    if (Pragma("PRAGMA main.journal_mode") != "wal") {
+      if (Pragma("PRAGMA main.journal_mode=WAL") != "wal") return;
       restoreRollbackJournal_ = true;
       const int fd = ::open(WalMarker().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
       if (fd >= 0) ::close(fd);
@@ -863,6 +866,25 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
     sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
   }
 
+  // One transaction that writes a whole table costs half as much with a
+  // rollback journal (its new pages are written once, not to the log and
+  // again at the checkpoint). A file this load switched to write-ahead
+  // logging goes back to the rollback journal for it, and to the log
+  // after; a file its owner keeps in write-ahead-log mode stays so, and so
+  // does one that another connection has open (the switch then fails and
+  // changes nothing).
+  void SetBulkWrite(bool on) override {
+    if (!db_ || !sqlite3_get_autocommit(db_)) return;
+    if (on) {
+      bulkJournal_ = restoreRollbackJournal_ && Pragma("PRAGMA main.journal_mode=DELETE") == "delete";
+      return;
+    }
+    if (!bulkJournal_) return;
+    bulkJournal_ = false;
+    if (Pragma("PRAGMA main.journal_mode=WAL") != "wal")
+      GlobalLogger().Log(llWarn, msg::kWalNotResumed + path_ + msg::kPathSeparator + sqlite3_errmsg(db_));
+  }
+
   // A file that was not in write-ahead-log mode goes back to a rollback
   // journal (which checkpoints the log and removes it). This needs the
   // file to itself: when another connection still has it open, the file
@@ -871,7 +893,7 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
   void EndLoadSync() {
     if (!restoreRollbackJournal_) return;
     restoreRollbackJournal_ = false;
-    if (Pragma("PRAGMA journal_mode=DELETE") == "delete") {
+    if (Pragma("PRAGMA main.journal_mode=DELETE") == "delete") {
       ::unlink(WalMarker().c_str());
       return;
     }
@@ -1068,6 +1090,7 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
   std::function<bool()> wait_;
   std::chrono::steady_clock::time_point busySince_;
   bool restoreRollbackJournal_ = false;  // LoadSync switched the file to write-ahead logging
+  bool bulkJournal_ = false;  // SetBulkWrite switched the file back to the rollback journal
 };
 
 }  // namespace
