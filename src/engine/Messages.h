@@ -75,10 +75,11 @@ inline constexpr const char* kStepInEngineCopy = "InEngineCopy";
 inline constexpr const char* kInEngineCopy =
     "The rows are copied inside SQLite; each block of them (the whole table from a small file) is committed on its "
     "own.";
-// The in-engine copy met a row the target refuses: it was taken back whole.
+// The in-engine copy failed (a row the target refuses, a damaged source
+// page, a full disk): what it had committed was taken back.
 inline std::string InEngineCopyRefused(const std::string& reason) {
-  return "A row was refused inside SQLite (" + reason + "): the rows copied so far were taken back and the rows "
-         "are written one by one, where each refused row is reported.";
+  return "The copy inside SQLite failed (" + reason + "): the rows it had committed were taken back, and the rows "
+         "are written one by one, where each failure is reported.";
 }
 
 // Session execution.

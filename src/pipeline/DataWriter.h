@@ -56,9 +56,10 @@ class TInEngineCopy {
   enum class TBlock : uint8_t {
     Copied,  // Rows were copied and committed
     Done,    // no rows were left; nothing was copied
-    // A row of the block was refused: the block was undone, and so was every
-    // block committed before it (the target is as it was before the copy).
-    // The rows are to be written one by one, where each refusal is reported.
+    // The block failed (a row the target refuses, a source page it cannot
+    // read, a full disk): the block was undone, and so was every block
+    // committed before it (the target is as it was before the copy). The
+    // rows are to be written one by one, where each failure is reported.
     Refused,
     // StopRequested answered true while the block ran: the block was undone,
     // the blocks before it stay committed.
@@ -68,9 +69,9 @@ class TInEngineCopy {
   // caller): true ends the block at once.
   std::function<bool()> StopRequested;
   virtual ~TInEngineCopy() = default;
-  // Copies the next block. Raises for what ends the item (the target cannot
-  // be written at all, a stop that broke the block: that block is undone,
-  // the blocks before it stay committed).
+  // Copies the next block. Raises for what ends the item at once (a lock
+  // held beyond the timeout): that block is undone, the blocks before it
+  // stay committed.
   virtual TBlock CopyBlock() = 0;
   // The rows of the last block (Copied), and the reason of a Refused one.
   int64_t Rows = 0;

@@ -7,6 +7,7 @@
 
 #include "db/sqlite/SqliteKind.h"
 #include "support/SqliteFile.h"
+#include "platform/Config.h"
 #include "platform/Folders.h"
 #include "engine/BatchOutputer.h"
 #include "engine/Messages.h"
@@ -460,7 +461,21 @@ bool AnyContains(const std::vector<std::string>& lines, const std::string& part)
   return false;
 }
 
+// The record loop's pump runs after every record: these sessions copy row by
+// row (a table of another SQLite file is otherwise copied inside SQLite,
+// where the pump runs between blocks).
+struct RowByRow {
+  RowByRow() {
+    TAppConfig config = saved;
+    config.SetValue(pipemsg::kWriteMethodSection, pipemsg::kInEngineCopyKey, "0");
+    SetAppConfigForTesting(config);
+  }
+  ~RowByRow() { SetAppConfigForTesting(saved); }
+  const TAppConfig saved = AppConfig();
+};
+
 TEST_F(Run, StopFromThePumpCommitsTheRowsWrittenSoFar) {
+  const RowByRow rowByRow;
   const std::string file = dir.File("stop.uld");
   const std::string logPath = dir.File("stop.log");
   test::WriteFileBytes(file, TableToTable("1|2|3", "id|customer|created", 1, "LoadRowsType=All\r\n"));
@@ -506,6 +521,7 @@ TEST_F(Run, StopFromThePumpCommitsTheRowsWrittenSoFar) {
 }
 
 TEST_F(Run, StopOnTheExecutePageRetitlesTheApplication) {
+  const RowByRow rowByRow;
   const std::string file = dir.File("page-stop.uld");
   test::WriteFileBytes(file, TableToTable("1|2|3", "id|customer|created", 1, "LoadRowsType=All\r\n"));
   auto session = test::Factory().OpenSession(file);

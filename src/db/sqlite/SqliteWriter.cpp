@@ -121,6 +121,9 @@ class TSqliteInEngineCopy : public TInEngineCopy {
           insert_.Execute();
         }
       }
+      // A commit can fail as a statement does (a full disk takes the pages
+      // only now): it is part of the block.
+      if (count > 0) c.Commit();
       WatchStop(false);
     } catch (const std::exception& e) {
       WatchStop(false);
@@ -128,10 +131,12 @@ class TSqliteInEngineCopy : public TInEngineCopy {
       RollBack();
       done_ = false;
       if (stopped_) return TBlock::Stopped;
-      // The target cannot be written (locked, full, read-only): the item ends.
-      if (dynamic_cast<const EUniTargetFailed*>(&e) || dynamic_cast<const EUniConnectionLost*>(&e)) throw;
-      // A row the target refuses (a constraint, a type of a strict table):
-      // the rows are written one by one, where each refusal is reported.
+      // A lock another connection held beyond the timeout ends the item as
+      // it does row by row (waiting again would only wait again).
+      if (dynamic_cast<const EUniBusy*>(&e)) throw;
+      // Anything else (a row the target refuses, a damaged source page, a
+      // full disk): the rows go one by one, where each failure is reported
+      // and the rows before it are committed and counted as always.
       Reason = e.what();
       Undo();
       return TBlock::Refused;
@@ -141,7 +146,6 @@ class TSqliteInEngineCopy : public TInEngineCopy {
       done_ = true;
       return TBlock::Done;
     }
-    c.Commit();
     if (!whole_) {
       if (hi == std::numeric_limits<int64_t>::max())
         done_ = true;
@@ -294,7 +298,7 @@ class TSqliteInEngineCopy : public TInEngineCopy {
   // Takes back every committed block: the target held no rows before the
   // copy, and its AUTOINCREMENT counter goes back to where it stood.
   void Undo() {
-    if (*plan_.Committed == 0 && !hasSequence_) return;
+    if (*plan_.Committed == 0) return;  // the rolled-back block took its own changes back
     TUniConnection& c = *plan_.Target;
     c.StartTransaction();
     c.ExecSQL("DELETE FROM " + plan_.TargetTable);
