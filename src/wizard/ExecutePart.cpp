@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QUrl>
 #include <algorithm>
 #include <climits>
@@ -24,6 +25,7 @@ void TOutputUIPackage::BindControls(QWidget* page) {
   lblPercent = FindControl<QLabel>(page, "lblPercent");
   memOutput = FindControl<QPlainTextEdit>(page, "memOutput");
   lstSchemaReport = FindControl<QListWidget>(page, "lstSchemaReport", true);
+  if (lstSchemaReport) lstSchemaReport->setVisible(false);  // shown with its first line
   lblRunSummary = FindControl<QLabel>(page, "lblRunSummary", true);
   if (lblRunSummary) {
     // A file of the run opens in the desktop's program for it.
@@ -46,6 +48,13 @@ void TNItemConvertExecuteUIPackage::BindControls(QWidget* page) {
   lblBatchNotify = FindControl<QLabel>(page, "lblBatchNotify");
   lblBatchPercent = FindControl<QLabel>(page, "lblBatchPercent");
   grdTables = FindControl<QTableWidget>(page, "grdTables", true);
+  if (grdTables) {
+    // The names take the room; counts, status and time as wide as they are.
+    grdTables->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    grdTables->horizontalHeader()->setSectionResizeMode(clmRunItem, QHeaderView::Stretch);
+    grdTables->horizontalHeader()->setSectionResizeMode(clmRunTarget, QHeaderView::Stretch);
+    grdTables->verticalHeader()->setVisible(false);
+  }
 }
 
 TWizardExecuteController::TWizardExecuteController(bool manyItems) {
@@ -187,7 +196,11 @@ void TWizardExecuteController::BeginRun(TConvertSession& session) {
   itemTimes_.clear();
   // A run refused before it starts shows no items of an earlier one.
   core_->Executor.ItemResults.clear();
-  if (pkg() && pkg()->lstSchemaReport) pkg()->lstSchemaReport->clear();
+  if (pkg() && pkg()->lstSchemaReport) {
+    // An empty report takes no room from the output.
+    pkg()->lstSchemaReport->clear();
+    pkg()->lstSchemaReport->setVisible(false);
+  }
   if (pkg() && pkg()->lblRunSummary) pkg()->lblRunSummary->clear();
   QTableWidget* grid = Items();
   if (!grid) return;
@@ -244,16 +257,19 @@ void TWizardExecuteController::ShowRunningCounts() {
 void TWizardExecuteController::ShowSchemaReport(const std::vector<std::string>& lines) {
   if (!pkg() || !pkg()->lstSchemaReport) return;
   pkg()->lstSchemaReport->clear();
+  pkg()->lstSchemaReport->setVisible(false);
   for (const auto& line : lines) AddSchemaLine(line);
 }
 
 void TWizardExecuteController::AddSchemaLine(const std::string& line) {
   if (!pkg() || !pkg()->lstSchemaReport) return;
   QListWidget* list = pkg()->lstSchemaReport;
-  const QString text = ToQString(line);
+  // One line a feature; the SQL's own line breaks are in the tool tip.
+  const QString text = ToQString(line).simplified();
   if (!list->findItems(text, Qt::MatchExactly).isEmpty()) return;
   auto* item = new QListWidgetItem(text, list);
-  item->setToolTip(text);
+  item->setToolTip(ToQString(line));
+  list->setVisible(true);
   list->scrollToItem(item);
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "WizardFixture.h"
+#include "e2e/RunExe.h"
 #include "app/CopyMessages.h"
 #include "app/SessionPlan.h"
 #include "schema/Messages.h"
@@ -136,6 +137,7 @@ TEST_F(RunTrust, StrictSchemaRefusesALossyRunBeforeWriting) {
     Next();
     EXPECT_EQ(wizard->LastRunResult(), c.runs) << dialogs.messages.join("; ").toStdString();
     EXPECT_EQ(NamesTheView(ReportLines()), c.lossy) << ReportLines().join("\n").toStdString();
+    EXPECT_EQ(Find<QListWidget>(wizard->ConvertPage(), "lstSchemaReport")->isVisibleTo(wizard->ConvertPage()), c.lossy);
     if (c.runs) {
       EXPECT_EQ(TargetTables(), (std::vector<std::string>{"ORDERS", "jan"}));
       EXPECT_EQ(test::SqliteFile(dstPath).Rows("select count(*) from ORDERS"), std::vector<std::string>{"20"});
@@ -183,6 +185,27 @@ TEST_F(RunTrust, TheStrictSwitchIsStoredWithTheSession) {
       EXPECT_EQ(Find<QCheckBox>(page(), "chkStrictSchema")->isChecked(), strict);
     }
   }
+}
+
+// A one-table session with the switch on runs from the command line as the
+// wizard saved it (its plan is made first; a run into an existing table
+// loses nothing of the schema).
+TEST_F(RunTrust, TheCommandLineRunsAStrictOneTableSession) {
+  wizard = NewConvertWizard("TableToTable");
+  wizard->Start();
+  Choose(page(), "cbbSourceTable", "orders");
+  Next();
+  Choose(page(), "cbbLoadType", "Replace");
+  Find<QCheckBox>(page(), "chkStrictSchema")->click();
+  wizard->Configuration().SaveAll();
+  const std::string file = dir.File("strict.uld");
+  wizard->Session().Save(file);
+  test::WriteFileBytes(file, test::ReadFileBytes(file) + "[SourceDB]\r\nDBType=Sqlite\r\nDatabase=" + srcPath +
+                                 "\r\n[TargetDB]\r\nDBType=Sqlite\r\nDatabase=" + dstPath + "\r\n");
+  ASSERT_NE(test::ReadFileBytes(file).find("StrictSchema=1"), std::string::npos);
+  const test::ProcResult r = test::RunExe({"session=" + file, "logfile=" + dir.File("cli.log")}, dir.Path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(test::SqliteFile(dstPath).Rows("select count(*) from ORDERS"), std::vector<std::string>{"20"});
 }
 
 // The items of a set run, each with its counts, status and time; the
