@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "batch/BatchFileCreator.h"
 #include "db/DBLogon.h"
@@ -49,6 +50,9 @@ class TSchemaLineAppender : public TLogAppender {
   }
   ~TSchemaLineAppender() override { GlobalLogger().RemoveAppender(this); }
   void Append(const std::string& text) override {
+    // The run logs on the window's thread; a line of another thread (a
+    // background check) is none of the run's and must not touch widgets.
+    if (QThread::currentThread() != thread_) return;
     // Lines arrive tagged: "<tag>Schema: ...".
     const std::string tag = std::string(LogLevelTag(llWarn)) + schema_msg::kSchemaWarningPrefix;
     const size_t at = text.find(tag);
@@ -57,6 +61,7 @@ class TSchemaLineAppender : public TLogAppender {
 
  private:
   std::function<void(const std::string&)> onLine_;
+  QThread* thread_ = QThread::currentThread();
 };
 
 template <typename Form>
