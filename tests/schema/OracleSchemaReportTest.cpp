@@ -111,6 +111,19 @@ const ReportCase kCases[] = {
      {"Schema: docs: a virtual table, created as a plain table | CREATE VIRTUAL TABLE docs using fts5(title, body)",
       "Schema: boxes: a virtual table, created as a plain table | CREATE VIRTUAL TABLE boxes using rtree(id, minx, maxx)"},
      {}},
+    {"a composite key keeps the table's other indexes",
+     R"(create table pt (a integer not null, b integer not null, primary key (a, b));
+        create index pt_b on pt (b);
+        create index pt_a on pt (a desc);
+        create unique index pt_ab on pt (a, b);
+        create table tk (code text primary key, n int);
+        create index tk_code_n on tk (code, n))",
+     {"on \"pt\" (\"b\")", "on \"pt\" (\"a\")", "on \"tk\" (\"code\",\"n\")",
+      "CONSTRAINT pk_pt PRIMARY KEY(\"a\",\"b\")"},
+     {"(\"a\",\"b\")\n", "sqlite_autoindex"},
+     {"Schema: pt: unique index pt_ab over the same columns as the primary key, not created (Oracle takes one index "
+      "per column list)"},
+     {}},
     // Oracle's columns are typed and every table has a key-ordered index for
     // its primary key: STRICT and WITHOUT ROWID lose nothing there, so they
     // have no report line; the declared type names give the column types.
