@@ -2,7 +2,8 @@
 # Drives the desktop by real mouse and keyboard input on a virtual X display
 # and checks what it did: logs on to the demo shop database and a fresh
 # SQLite target, runs the "Import From Table" wizard (customers into
-# CUSTOMERS), saves the session with its logons, and then runs the saved file
+# CUSTOMERS; on the summary page its Plan window opens and closes and the
+# target stays as it was), saves the session with its logons, and then runs the saved file
 # alone through the command line into the emptied target; both runs must
 # give the same rows.
 #   scripts/drive-wizard.sh
@@ -107,6 +108,17 @@ click "$WIZARD" 723 497         # Next
 titled "$WIZARD" "Target" || fail "Next did not lead to the target page"
 click "$WIZARD" 723 497         # Next (CUSTOMERS is proposed, Append)
 titled "$WIZARD" "Summary" || fail "Next did not lead to the summary"
+
+echo "plan"
+TARGET_BEFORE=$(sqlite3 "$TMP/target.db" ".dump" | md5sum)
+click "$WIZARD" 252 461         # Plan
+PLAN=$(window "Plan") || fail "Plan opened no window"
+sleep 0.5
+[ "$(sqlite3 "$TMP/target.db" ".dump" | md5sum)" = "$TARGET_BEFORE" ] || fail "Plan changed the target"
+eval "$(xdotool getwindowgeometry --shell "$PLAN")"
+click "$PLAN" $((WIDTH - 52)) $((HEIGHT - 23))   # Close
+for _ in $(seq 50); do xdotool search --onlyvisible --name "^Plan\$" >/dev/null 2>&1 || break; sleep 0.1; done
+xdotool search --onlyvisible --name "^Plan\$" >/dev/null 2>&1 && fail "Close left the plan window open"
 click "$WIZARD" 723 497         # Next: the run
 titled "$WIZARD" "Convert" || fail "the run did not start"
 sleep 2

@@ -243,12 +243,6 @@ int WriteSessionPlan(TConvertSession& session, const std::string& what, std::ost
   return failed;
 }
 
-bool SessionWantsStrictSchema(const TConvertSession& session) {
-  auto* dest = dynamic_cast<TNItemDestSetOptions*>(session.DestSetOptions);
-  auto* container = dest ? dynamic_cast<TSchemaContainOptions*>(&dest->Container()) : nullptr;
-  return container && container->Batch.StrictSchema;
-}
-
 std::vector<std::string> SessionSchemaReport(TConvertSession& probe) {
   TMemoryLogAppender warnings(llWarn, 0);
   GlobalLogger().AddAppender(&warnings);

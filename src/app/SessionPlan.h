@@ -21,9 +21,6 @@ int WriteSessionPlan(TConvertSession& session, const std::string& what, std::ost
 // session): what the window's summary page shows before a run.
 std::string SessionPlanText(TConvertSession& session);
 
-// Whether the session's load options refuse a run that would lose a
-// feature of the source ("StrictSchema").
-bool SessionWantsStrictSchema(const TConvertSession& session);
 // The schema report's lines a run of the session would give (its plan is
 // made on it, so give a session of its own, not the one that runs).
 std::vector<std::string> SessionSchemaReport(TConvertSession& probe);

@@ -56,8 +56,10 @@ int RunWindow(TDBConvertApp& app) {
   RegisterLogonForms();
   InstallDesktopHandlers();
   QApplication::setWindowIcon(ProgramIcon());
-  // The wizards' summary shows the plan of the run, as "plan" writes it.
+  // The wizards' Plan shows the plan of the run, as "plan" writes it; a
+  // run with StrictSchema on is checked against its schema report.
   TConvertWizard::OnDescribePlan = &SessionPlanText;
+  TConvertWizard::OnSchemaReport = &SessionSchemaReport;
 
   // The target tab offers SQLite besides the program's own target kind.
   std::unique_ptr<TDBObjectFactory> sqliteTarget;
@@ -95,6 +97,7 @@ int RunWindow(TDBConvertApp& app) {
   sqliteTarget.reset();
   RemoveDesktopHandlers();
   TConvertWizard::OnDescribePlan = nullptr;
+  TConvertWizard::OnSchemaReport = nullptr;
   return status;
 }
 

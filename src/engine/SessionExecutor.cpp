@@ -219,6 +219,7 @@ void TConvertSessionExecutor::SettleResult(const char* outcome, int64_t written)
     if (result.FirstError.empty()) result.FirstError = Converter.FirstRejection();
   }
   result.Outcome = outcome;
+  if (OnItemSettled) OnItemSettled(currentResult_);
 }
 
 void TConvertSessionExecutor::ConvertAll() {
@@ -249,6 +250,7 @@ void TConvertSessionExecutor::ConvertAll() {
     ItemResults.emplace_back();
     ItemResults.back().Kind = sourceType == "Query" ? kKindQuery : kKindTable;
     currentResult_ = ItemResults.size() - 1;
+    if (OnItemStarted) OnItemStarted(currentResult_);
     const int64_t totalBefore = TotalRecords;
     try {
       Session->ConfigOne(index);

@@ -108,6 +108,11 @@ class TConvertSessionExecutor : public TSessionExecutor {
   // The step after the last item failed (relations between the tables):
   // its error, empty when it did not fail.
   std::string AfterAllError;
+  // Told when an item starts (its entry in ItemResults exists, names not
+  // yet) and when its result is settled (counts and outcome final, apart
+  // from a shared writer's later commit); index into ItemResults.
+  std::function<void(size_t)> OnItemStarted;
+  std::function<void(size_t)> OnItemSettled;
 
  protected:
   // The item's bad-records file failed: reported in the log and kept in

@@ -254,8 +254,9 @@ std::string Parenthesised(const std::string& t) {
 
 std::string SqliteColumnOracleType(const std::string& declared) {
   const std::string t = SchemaLower(SchemaTrim(declared));
-  // No declared type: any value may be there; text, sized from the data.
-  if (t.empty()) return "clob";
+  // No declared type, or ANY (a STRICT table's way to say it): any value may
+  // be there; text, sized from the data.
+  if (t.empty() || t == "any") return "clob";
   const std::string base = SchemaTrim(t.substr(0, t.find('(')));
   // SQLite's affinity rules, in their order.
   if (SchemaContains(t, "int")) {

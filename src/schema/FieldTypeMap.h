@@ -36,8 +36,8 @@ std::string OracleTypeInRange(const std::string& type);
 // the declared name: INT-family NUMBER(19) (TINYINT NUMBER(3), SMALLINT
 // NUMBER(5), MEDIUMINT NUMBER(7)), REAL/FLOAT/DOUBLE NUMBER, NUMERIC and
 // DECIMAL as declared (bare: NUMBER), BOOLEAN NUMBER(1), DATE DATE,
-// DATETIME/TIMESTAMP TIMESTAMP, TIME text, BLOB BLOB, no type CLOB (sized
-// from the data later). "" for the text types, which the map's text rules
+// DATETIME/TIMESTAMP TIMESTAMP, TIME text, BLOB BLOB, no type or ANY CLOB
+// (sized from the data later). "" for the text types, which the map's text rules
 // size.
 std::string SqliteColumnOracleType(const std::string& declared);
 

@@ -267,16 +267,37 @@ void TTableCreator::BuildIndexSql() {
     size_t At;
   };
   std::vector<TMade> made;
+  std::vector<std::string> keyColumns;
+  for (const auto& e : info.PrimaryKeys.Entries())
+    if (ReadFlag(e.second)) keyColumns.push_back(SchemaUpper(SchemaTrim(e.first)));
+  std::sort(keyColumns.begin(), keyColumns.end());
   for (const auto& e : info.IndexFields.Entries()) {
     const std::vector<std::string> columns = SchemaSplit(e.second, ',');
     bool onKey = false;
     bool expression = false;
+    std::vector<std::string> listed;
     for (const auto& c : columns) {
       if (ReadFlag(info.PrimaryKeys.Value(SchemaTrim(c)))) onKey = true;
       if (SchemaTrim(c).empty()) expression = true;
+      listed.push_back(SchemaUpper(SchemaTrim(c)));
     }
-    if (onKey) continue;
     const bool unique = info.IndexTypes.Value(e.first) == "UNIQUE";
+    if (onKey) {
+      if (!OneIndexPerColumnList()) continue;
+      // Where the kind takes one index per column list, only an index over
+      // the key's own columns is left to the key (named, unless it is the
+      // index SQLite itself made for the key or a UNIQUE constraint); an
+      // index over some of a composite key's columns, or over key and other
+      // columns, is made as any other.
+      std::sort(listed.begin(), listed.end());
+      if (listed == keyColumns) {
+        if (SchemaLower(e.first).rfind("sqlite_autoindex_", 0) != 0)
+          GlobalLogger().Log(llWarn, schema_msg::DuplicateIndex(info.TableName,
+                                                                (unique ? "unique index " : "index ") + e.first,
+                                                                "the primary key", SourceIndexSql(info, e.first)));
+        continue;
+      }
+    }
     if (expression) {
       // An index over an expression has no column name to recreate it with.
       GlobalLogger().Log(llWarn, schema_msg::kExpressionIndexSkipped + e.first);

@@ -193,7 +193,15 @@ void TTableInfoMapper::ConvertDefaultValuesBySourceDBType(TTableInfo& info) cons
 void TTableInfoMapper::ConvertFieldTypes(TTableInfo& info) {
   typeMap_.SetSourceDBType(sourceKind_);
   typeMap_.SetDestDBType(destKind_);
-  TNameValueList converted = typeMap_.ConvertTypes(info.FieldTypes);
+  TNameValueList types = info.FieldTypes;
+  // A column declared without a type has no entry (an empty value is none);
+  // from SQLite to Oracle it still gets its type by the affinity rules (text
+  // sized from its data), not the target's default text type.
+  if (sourceKey_ == "sqlite" && destKey_ == "oracle" && !LiteralTypeMap()) {
+    types.Clear();
+    for (const auto& name : info.FieldNames) types.Add(name, info.FieldTypes.Value(name));
+  }
+  TNameValueList converted = typeMap_.ConvertTypes(types);
   info.FieldTypes.Clear();
   for (const auto& e : converted.Entries()) info.FieldTypes.Add(e.first, e.second);
 }

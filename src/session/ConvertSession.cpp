@@ -263,3 +263,17 @@ std::string AwkwardTableNamesProblem(TConvertSession& session) {
 }
 
 }  // namespace qm
+
+namespace qm {
+
+bool SessionWantsStrictSchema(const TConvertSession& session) {
+  if (auto* set = dynamic_cast<const TNItemDestSetOptions*>(session.DestSetOptions)) {
+    auto* container = dynamic_cast<const TSchemaContainOptions*>(&set->Container());
+    return container && container->Batch.StrictSchema;
+  }
+  auto* table = session.DestSetOptions ? dynamic_cast<const TTableDestOptions*>(&session.DestSetOptions->ItemOptions())
+                                       : nullptr;
+  return table && table->Table.StrictSchema;
+}
+
+}  // namespace qm

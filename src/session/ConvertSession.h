@@ -93,6 +93,11 @@ class TConvertSession : public TTaskSession, public TExecutableSession {
   std::vector<TDataConvertModel*> models_;
 };
 
+// Whether the session refuses a run that would lose a feature of the source
+// ("StrictSchema": the table-set kind's load options, the table options of
+// the one-target kinds).
+bool SessionWantsStrictSchema(const TConvertSession& session);
+
 // The table names of the session's selected items that a run cannot carry
 // through unchanged (IsAwkwardTableName), each once, in item order: sources,
 // and the targets the session names.

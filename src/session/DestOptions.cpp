@@ -118,6 +118,10 @@ void TDestTableOptions::Save(TMyIniFile& ini, const std::string& section) {
   }
   ini.WriteString(section, "SaveToSqlFile", SaveToSqlFile);
   ini.WriteString(section, "SqlToSqlEncoding", SqlToSqlEncoding);
+  if (StrictSchema)
+    ini.WriteBool(section, "StrictSchema", true);
+  else
+    ini.DeleteKey(section, "StrictSchema");
 }
 
 std::string ReadLoadType(const TMyIniFile& ini, const std::string& section, bool batchKind) {
@@ -144,6 +148,7 @@ void TDestTableOptions::Load(const TMyIniFile& ini, const std::string& section) 
   UpdateKey = ini.ReadString(section, "UpdateKey", "");
   SaveToSqlFile = ini.ReadString(section, "SaveToSqlFile", "");
   SqlToSqlEncoding = ini.ReadString(section, "SqlToSqlEncoding", "");
+  StrictSchema = ini.ReadBool(section, "StrictSchema", false);
 }
 
 void TDestTableOptions::SaveToFile(const std::string& fileName, const std::string& section) {
@@ -161,7 +166,8 @@ void TDestTableOptions::LoadFromFile(const std::string& fileName, const std::str
 bool TDestTableOptions::IsSame(const TDataConvertModel& other) const {
   auto* o = dynamic_cast<const TDestTableOptions*>(&other);
   return o && DestTable == o->DestTable && LoadType == o->LoadType && UpdateKey == o->UpdateKey &&
-         SaveToSqlFile == o->SaveToSqlFile && SqlToSqlEncoding == o->SqlToSqlEncoding;
+         SaveToSqlFile == o->SaveToSqlFile && SqlToSqlEncoding == o->SqlToSqlEncoding &&
+         StrictSchema == o->StrictSchema;
 }
 
 void TDestBatchDBOptions::Save(TMyIniFile& ini, const std::string& section) const {

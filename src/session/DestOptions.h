@@ -99,6 +99,10 @@ class TDestTableOptions : public TDataConvertModel {
   std::string UpdateKey;
   std::string SaveToSqlFile;
   std::string SqlToSqlEncoding;
+  // "StrictSchema", as the table-set kind's load options have it: a run
+  // that would lose a feature of the source is refused before anything is
+  // written. Written only when on; a file without the key runs as ever.
+  bool StrictSchema = false;
 
   void SaveToFile(const std::string& fileName, const std::string& section) override;
   void LoadFromFile(const std::string& fileName, const std::string& section) override;

@@ -5,6 +5,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include "batch/BatchFileCreator.h"
 #include "db/DBLogon.h"
@@ -17,6 +19,7 @@
 #include "ui_TOpenTableDlg.h"
 #include "ui_TOutputAllDlg.h"
 #include "ui_TOutputDlg.h"
+#include "ui_TPlanDlg.h"
 #include "ui_TSelectSourceDBSchemaDlg.h"
 #include "ui_TSelectDestDBSchemaDlg.h"
 #include "ui_TItemMapDlg.h"
@@ -32,10 +35,34 @@
 #include "wizard/TableParts.h"
 #include "wizard/WizardHost.h"
 #include "registry/factory/DBObjectFactory.h"
+#include "schema/Messages.h"
 #include "session/SessionSides.h"
 
 namespace qm {
 namespace {
+
+// The lines of the schema report as a run logs them, handed on as they come.
+class TSchemaLineAppender : public TLogAppender {
+ public:
+  explicit TSchemaLineAppender(std::function<void(const std::string&)> onLine) : onLine_(std::move(onLine)) {
+    Level = llWarn;
+    GlobalLogger().AddAppender(this);
+  }
+  ~TSchemaLineAppender() override { GlobalLogger().RemoveAppender(this); }
+  void Append(const std::string& text) override {
+    // The run logs on the window's thread; a line of another thread (a
+    // background check) is none of the run's and must not touch widgets.
+    if (QThread::currentThread() != thread_) return;
+    // Lines arrive tagged: "<tag>Schema: ...".
+    const std::string tag = std::string(LogLevelTag(llWarn)) + schema_msg::kSchemaWarningPrefix;
+    const size_t at = text.find(tag);
+    if (at != std::string::npos) onLine_(text.substr(at + std::string(LogLevelTag(llWarn)).size()));
+  }
+
+ private:
+  std::function<void(const std::string&)> onLine_;
+  QThread* thread_ = QThread::currentThread();
+};
 
 template <typename Form>
 QWidget* MakePage() {
@@ -85,6 +112,8 @@ void TConvertWizard::Build() {
   summaryPage_ = AddPage(factory_.NewWizardDlg(type_->DestType, "Summary"));
   convertPage_ = AddPage(factory_.NewWizardDlg(type_->SourceType, "Convert"));
   connect(convertPage_->findChild<QPushButton*>("btnStop"), &QPushButton::clicked, this, [this] { Stop(); });
+  if (auto* plan = summaryPage_->findChild<QPushButton*>("btnPlan"))
+    connect(plan, &QPushButton::clicked, this, [this] { RunShowingError(this, [this] { ShowPlan(); }); });
   package_ = std::make_unique<TConvertUIPackage>(*type_, factory_, parts_);
   BeforePagesBound();
   BindPages();
@@ -184,21 +213,40 @@ void TConvertWizard::Back() {
 }
 
 void TConvertWizard::FillSummary() {
-  if (auto* memo = summaryPage_->findChild<QPlainTextEdit*>("memSummary")) {
-    std::string text = session_->GetDescription();
-    if (OnDescribePlan) {
-      try {
-        config_->SaveAll();
-        text = OnDescribePlan(*session_);
-      } catch (const std::exception& e) {
-        // The description stays, with why there is no plan.
-        GlobalLogger().Error(e.what());
-        text += "\r\n\r\n" + std::string(e.what());
-      }
-    }
-    memo->setPlainText(ToQString(text));
-  }
+  if (auto* memo = summaryPage_->findChild<QPlainTextEdit*>("memSummary"))
+    memo->setPlainText(ToQString(session_->GetDescription()));
+  if (auto* plan = summaryPage_->findChild<QPushButton*>("btnPlan")) plan->setVisible(static_cast<bool>(OnDescribePlan));
   config_->Preview->LoadSessionOptions();
+}
+
+std::unique_ptr<TConvertSession> TConvertWizard::SessionCopy() {
+  QTemporaryDir folder;
+  if (!folder.isValid()) throw Exception(ToStdString(folder.errorString()));
+  std::string ext = session_->DefaultExt;
+  if (!ext.empty() && ext[0] != '.') ext = "." + ext;
+  const std::string file = ToStdString(folder.filePath("session")) + ext;
+  session_->SaveContents(file);
+  std::unique_ptr<TConvertSession> copy = session_->NewEmptyCopy();
+  copy->Section = session_->Section;
+  copy->LoadContents(file);
+  return copy;
+}
+
+void TConvertWizard::ShowPlan() {
+  if (!OnDescribePlan || running_) return;
+  config_->SaveAll();
+  std::unique_ptr<TConvertSession> copy = SessionCopy();
+  const std::string text = OnDescribePlan(*copy);
+  if (!planDlg_) {
+    planDlg_ = new QDialog(this);
+    Ui::TPlanDlg form;
+    form.setupUi(planDlg_);
+  }
+  planDlg_->setWindowTitle(wmsg::kPlanTitle);
+  planDlg_->findChild<QPlainTextEdit*>("memPlan")->setPlainText(ToQString(text));
+  planDlg_->show();
+  planDlg_->raise();
+  planDlg_->activateWindow();
 }
 
 void TConvertWizard::SetRunning(bool running) {
@@ -217,12 +265,24 @@ void TConvertWizard::RunSession() {
   std::string error;
   try {
     config_->SaveAll();
+    execute->BeginRun(*session_);
+    if (SessionWantsStrictSchema(*session_)) {
+      // The run is planned first on a copy: any line of its schema report
+      // refuses it before a table is made or a row written.
+      if (!OnSchemaReport) throw Exception(wmsg::kStrictSchemaUnchecked);
+      std::unique_ptr<TConvertSession> copy = SessionCopy();
+      const std::vector<std::string> lines = OnSchemaReport(*copy);
+      execute->ShowSchemaReport(lines);
+      if (!lines.empty()) throw Exception(wmsg::StrictSchemaRefused(lines.size()));
+    }
+    TSchemaLineAppender schemaLines([execute](const std::string& line) { execute->AddSchemaLine(line); });
     lastRun_ = execute->Run();
   } catch (const std::exception& e) {
     error = e.what();
     execute->AddLine(error);
     GlobalLogger().Error(error);
   }
+  execute->EndRun(session_->MiscOptions->LogFile);
   SetRunning(false);
   config_->ItemMap->AfterRun();
   // The end of the run is told by its outcome, not by what was logged: a

@@ -46,6 +46,12 @@ class TConvertWizard : public QDialog {
   void Stop();
   // View: the target table's data in the host's SQL window.
   void ViewTarget();
+  // Plan (summary page): what the run would do, in the plan window, made on
+  // a copy of the session so that nothing of this one changes and nothing
+  // is written.
+  void ShowPlan();
+  // The plan window (after ShowPlan; null before).
+  QDialog* PlanWindow() const { return planDlg_; }
 
   int CurrentPage() const { return current_; }
   QWidget* Page(int index) const { return pages_[index]; }
@@ -62,9 +68,14 @@ class TConvertWizard : public QDialog {
   // File" opens (tests).
   static inline std::function<void(QWidget* parent, const std::string& sessionFile)> OnMakeBatchFile;
   // What the run would do, item by item (sources, targets, whether they are
-  // created, load types, row counts): the summary page shows it when set
-  // (by the window run), else the session's description.
+  // created, load types, row counts, the schema report): the summary page's
+  // Plan button shows it (set by the window run; without it there is no
+  // Plan button). Given a copy of the session of its own.
   static inline std::function<std::string(TConvertSession& session)> OnDescribePlan;
+  // The schema report a run of the session would give (the lines of what
+  // the targets would not get); asked before a run whose StrictSchema is
+  // on. Given a copy of the session of its own.
+  static inline std::function<std::vector<std::string>(TConvertSession& session)> OnSchemaReport;
   // Sets the application's title (Stop retitles it; set by the main window).
   static inline std::function<void(const std::string& title)> OnApplicationTitle;
 
@@ -96,6 +107,9 @@ class TConvertWizard : public QDialog {
   // After a save: stores the logons when the save dialog asked for it.
   void AfterSave();
   void RunSession();
+  // A copy of the session as the pages set it (through a file of its own
+  // in a temporary folder), for plans: planning configures its items.
+  std::unique_ptr<TConvertSession> SessionCopy();
   void SetRunning(bool running);
   void reject() override;
   void closeEvent(QCloseEvent* event) override;
@@ -114,6 +128,7 @@ class TConvertWizard : public QDialog {
   QWidget* summaryPage_ = nullptr;
   QWidget* itemMapPage_ = nullptr;
   QWidget* convertPage_ = nullptr;
+  QDialog* planDlg_ = nullptr;  // owned as a child
   int current_ = -1;
   bool running_ = false;
   bool lastRun_ = false;

@@ -1,9 +1,11 @@
 #include "wizard/Dialogs.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QUrl>
 
 #include "log/Log.h"
 
@@ -40,6 +42,9 @@ class TWidgetDialogs final : public TDialogs {
     const QString answer = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, value, &ok);
     if (ok) value = answer;
     return ok;
+  }
+  bool OpenDocument(QWidget*, const QString& fileName) override {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
   }
 };
 

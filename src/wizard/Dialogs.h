@@ -26,6 +26,10 @@ class TDialogs {
                            const QString& folder) = 0;
   // One line of text; false when cancelled (value is then unchanged).
   virtual bool AskValue(QWidget* parent, const QString& caption, const QString& prompt, QString& value) = 0;
+  // Opens a file of the run (log, bad records) in the program the desktop
+  // has for it; false when none opened it. The name goes to the desktop as
+  // a file address, never through a shell.
+  virtual bool OpenDocument(QWidget* parent, const QString& fileName) = 0;
 };
 
 // Runs work; an error it raises is a failure of what the user asked for:

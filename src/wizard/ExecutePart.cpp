@@ -1,9 +1,19 @@
 #include "wizard/ExecutePart.h"
 
+#include <QColor>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QUrl>
 #include <algorithm>
 #include <climits>
 
+#include "engine/ConvertStatus.h"
+#include "engine/ItemResult.h"
+#include "parse/NumberFormatParser.h"
+#include "session/ConvertSession.h"
+#include "wizard/Dialogs.h"
+#include "wizard/Messages.h"
 #include "wizard/QtText.h"
 
 namespace qm {
@@ -14,6 +24,16 @@ void TOutputUIPackage::BindControls(QWidget* page) {
   lblNotify = FindControl<QLabel>(page, "lblNotify");
   lblPercent = FindControl<QLabel>(page, "lblPercent");
   memOutput = FindControl<QPlainTextEdit>(page, "memOutput");
+  lstSchemaReport = FindControl<QListWidget>(page, "lstSchemaReport", true);
+  if (lstSchemaReport) lstSchemaReport->setVisible(false);  // shown with its first line
+  lblRunSummary = FindControl<QLabel>(page, "lblRunSummary", true);
+  if (lblRunSummary) {
+    // A file of the run opens in the desktop's program for it.
+    lblRunSummary->setOpenExternalLinks(false);
+    QObject::connect(lblRunSummary, &QLabel::linkActivated, lblRunSummary, [label = lblRunSummary](const QString& link) {
+      Dialogs().OpenDocument(label->window(), QUrl(link).toLocalFile());
+    });
+  }
 }
 
 void TConvertExecuteUIPackage::BindControls(QWidget* page) {
@@ -27,6 +47,14 @@ void TNItemConvertExecuteUIPackage::BindControls(QWidget* page) {
   lblBatchMessage = FindControl<QLabel>(page, "lblBatchMessage");
   lblBatchNotify = FindControl<QLabel>(page, "lblBatchNotify");
   lblBatchPercent = FindControl<QLabel>(page, "lblBatchPercent");
+  grdTables = FindControl<QTableWidget>(page, "grdTables", true);
+  if (grdTables) {
+    // The names take the room; counts, status and time as wide as they are.
+    grdTables->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    grdTables->horizontalHeader()->setSectionResizeMode(clmRunItem, QHeaderView::Stretch);
+    grdTables->horizontalHeader()->setSectionResizeMode(clmRunTarget, QHeaderView::Stretch);
+    grdTables->verticalHeader()->setVisible(false);
+  }
 }
 
 TWizardExecuteController::TWizardExecuteController(bool manyItems) {
@@ -48,9 +76,21 @@ bool TWizardExecuteController::Run() {
     nItem_->SetBatchOutputer(std::move(batch));
   }
   pumpTimer_.start();
+  core_->Executor.OnItemStarted = [this](size_t index) {
+    if (itemTimers_.size() <= index) itemTimers_.resize(index + 1);
+    itemTimers_[index].start();
+    ShowItem(index, wmsg::kItemRunning);
+  };
+  core_->Executor.OnItemSettled = [this](size_t index) {
+    if (itemTimes_.size() <= index) itemTimes_.resize(index + 1);
+    if (index < itemTimers_.size() && itemTimers_[index].isValid())
+      itemTimes_[index] = FormatElapsed(static_cast<double>(itemTimers_[index].elapsed()));
+    ShowItem(index, nullptr);
+  };
   core_->Executor.SetProcessMessages([this] {
     if (OnPump) OnPump();
     if (pumpTimer_.elapsed() >= PumpIntervalMs) {
+      ShowRunningCounts();
       QCoreApplication::processEvents();
       pumpTimer_.restart();
     }
@@ -106,6 +146,168 @@ std::string TWizardExecuteController::LastLine() const {
 
 void TWizardExecuteController::AddLine(const std::string& text) {
   if (pkg()) pkg()->memOutput->appendPlainText(ToQString(text));
+}
+
+// ---------------------------------------------------------------- items, report, summary
+
+namespace {
+
+// The status words of the table, from the run's outcome of an item.
+const char* StatusWord(const std::string& outcome) {
+  if (outcome == kItemOk) return wmsg::kItemSuccess;
+  if (outcome == kItemPartly) return wmsg::kItemPartly;
+  if (outcome == kItemStopped) return wmsg::kItemStopped;
+  return wmsg::kItemFailed;
+}
+
+QColor StatusColour(const QString& status) {
+  if (status == wmsg::kItemFailed) return QColor(0xFF, 0, 0);
+  if (status == wmsg::kItemPartly) return QColor(0x80, 0, 0x80);
+  if (status == wmsg::kItemSuccess) return QColor(0, 0x80, 0);
+  return QColor(0x80, 0x80, 0);
+}
+
+void SetCell(QTableWidget* grid, int row, int column, const QString& text) {
+  QTableWidgetItem* item = grid->item(row, column);
+  if (!item) {
+    item = new QTableWidgetItem;
+    if (column >= clmRunRead && column <= clmRunRejected) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid->setItem(row, column, item);
+  }
+  if (item->text() != text) item->setText(text);
+  if (column == clmRunStatus) item->setForeground(StatusColour(text));
+}
+
+QString Link(const std::string& fileName) {
+  const QString name = ToQString(fileName);
+  return "<a href=\"" + QUrl::fromLocalFile(name).toString(QUrl::FullyEncoded).toHtmlEscaped() + "\">" +
+         name.toHtmlEscaped() + "</a>";
+}
+
+}  // namespace
+
+QTableWidget* TWizardExecuteController::Items() const {
+  auto* n = dynamic_cast<TNItemConvertExecuteUIPackage*>(UIPackage());
+  return n ? n->grdTables : nullptr;
+}
+
+void TWizardExecuteController::BeginRun(TConvertSession& session) {
+  itemTimers_.clear();
+  itemTimes_.clear();
+  // A run refused before it starts shows no items of an earlier one.
+  core_->Executor.ItemResults.clear();
+  if (pkg() && pkg()->lstSchemaReport) {
+    // An empty report takes no room from the output.
+    pkg()->lstSchemaReport->clear();
+    pkg()->lstSchemaReport->setVisible(false);
+  }
+  if (pkg() && pkg()->lblRunSummary) pkg()->lblRunSummary->clear();
+  QTableWidget* grid = Items();
+  if (!grid) return;
+  grid->clearContents();
+  const int count = session.ItemCount();
+  grid->setRowCount(count);
+  for (int i = 0; i < count; ++i) {
+    std::string source, target;
+    try {
+      session.ItemNames(i, source, target);
+    } catch (const std::exception&) {
+      // Named when the run reaches it.
+    }
+    SetCell(grid, i, clmRunItem, ToQString(source));
+    SetCell(grid, i, clmRunTarget, ToQString(target));
+    SetCell(grid, i, clmRunStatus, wmsg::kItemWaiting);
+  }
+}
+
+void TWizardExecuteController::ShowItem(size_t index, const char* status) {
+  QTableWidget* grid = Items();
+  const auto& results = core_->Executor.ItemResults;
+  if (!grid || index >= results.size()) return;
+  const int row = static_cast<int>(index);
+  if (row >= grid->rowCount()) grid->setRowCount(row + 1);
+  const TItemResult& r = results[index];
+  if (!r.Source.empty()) SetCell(grid, row, clmRunItem, ToQString(r.Source));
+  if (!r.Target.empty()) SetCell(grid, row, clmRunTarget, ToQString(r.Target));
+  if (status) {
+    SetCell(grid, row, clmRunStatus, status);
+    for (int c : {clmRunRead, clmRunWritten, clmRunRejected, clmRunTime}) SetCell(grid, row, c, QString());
+    return;
+  }
+  SetCell(grid, row, clmRunRead, QString::number(r.Read));
+  SetCell(grid, row, clmRunWritten, QString::number(r.Written));
+  SetCell(grid, row, clmRunRejected, QString::number(r.Rejected));
+  SetCell(grid, row, clmRunStatus, StatusWord(r.Outcome));
+  if (index < itemTimes_.size()) SetCell(grid, row, clmRunTime, ToQString(itemTimes_[index]));
+}
+
+void TWizardExecuteController::ShowRunningCounts() {
+  QTableWidget* grid = Items();
+  const auto& results = core_->Executor.ItemResults;
+  if (!grid || results.empty()) return;
+  const int row = static_cast<int>(results.size() - 1);
+  if (row >= grid->rowCount() || !grid->item(row, clmRunStatus) ||
+      grid->item(row, clmRunStatus)->text() != wmsg::kItemRunning)
+    return;
+  const TConvertStatus& status = core_->Executor.Converter.Status;
+  SetCell(grid, row, clmRunRead, QString::number(status.Converted + status.ErrorCount));
+  SetCell(grid, row, clmRunRejected, QString::number(status.ErrorCount));
+}
+
+void TWizardExecuteController::ShowSchemaReport(const std::vector<std::string>& lines) {
+  if (!pkg() || !pkg()->lstSchemaReport) return;
+  pkg()->lstSchemaReport->clear();
+  pkg()->lstSchemaReport->setVisible(false);
+  for (const auto& line : lines) AddSchemaLine(line);
+}
+
+void TWizardExecuteController::AddSchemaLine(const std::string& line) {
+  if (!pkg() || !pkg()->lstSchemaReport) return;
+  QListWidget* list = pkg()->lstSchemaReport;
+  // One line a feature; the SQL's own line breaks are in the tool tip.
+  const QString text = ToQString(line).simplified();
+  if (!list->findItems(text, Qt::MatchExactly).isEmpty()) return;
+  auto* item = new QListWidgetItem(text, list);
+  item->setToolTip(ToQString(line));
+  list->setVisible(true);
+  list->scrollToItem(item);
+}
+
+std::vector<std::string> TWizardExecuteController::SchemaReport() const {
+  std::vector<std::string> lines;
+  if (!pkg() || !pkg()->lstSchemaReport) return lines;
+  for (int i = 0; i < pkg()->lstSchemaReport->count(); ++i)
+    lines.push_back(ToStdString(pkg()->lstSchemaReport->item(i)->text()));
+  return lines;
+}
+
+void TWizardExecuteController::EndRun(const std::string& logFile) {
+  const auto& results = core_->Executor.ItemResults;
+  // A shared writer commits after its parts settled: the rows as kept.
+  for (size_t i = 0; i < results.size(); ++i) ShowItem(i, nullptr);
+  if (!pkg() || !pkg()->lblRunSummary) return;
+  int ok = 0, partly = 0, failed = 0, stopped = 0;
+  int64_t written = 0, rejected = 0;
+  std::vector<std::string> bad;
+  QString files;
+  for (const TItemResult& r : results) {
+    ok += r.Outcome == kItemOk;
+    partly += r.Outcome == kItemPartly;
+    failed += r.Outcome == kItemFailed;
+    stopped += r.Outcome == kItemStopped;
+    written += r.Written;
+    rejected += r.Rejected;
+    if (r.BadFile.empty() || std::find(bad.begin(), bad.end(), r.BadFile) != bad.end()) continue;
+    bad.push_back(r.BadFile);
+    files += "<br>" + QString(wmsg::kBadRecordsLink).toHtmlEscaped() + " " + Link(r.BadFile);
+    if (!r.ReasonsFile.empty() && QFileInfo::exists(ToQString(r.ReasonsFile)))
+      files += " &nbsp; " + QString(wmsg::kReasonsLink).toHtmlEscaped() + " " + Link(r.ReasonsFile);
+  }
+  QString text = ToQString(wmsg::RunSummary(results.size(), ok, partly, failed, stopped, written, rejected)).toHtmlEscaped();
+  text += "<br>";
+  text += logFile.empty() ? QString(wmsg::kNoLogFile).toHtmlEscaped()
+                          : QString(wmsg::kLogLink).toHtmlEscaped() + " " + Link(logFile);
+  pkg()->lblRunSummary->setText(text + files);
 }
 
 }  // namespace qm

@@ -3,11 +3,15 @@
 // window outputer writes to, and the run with its event pump.
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableWidget>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/Outputer.h"
 #include "engine/ProgressMonitor.h"
@@ -24,6 +28,8 @@ struct TOutputUIPackage : TUIPackage {
   QLabel* lblNotify = nullptr;
   QLabel* lblPercent = nullptr;
   QPlainTextEdit* memOutput = nullptr;
+  QListWidget* lstSchemaReport = nullptr;  // optional: the schema report
+  QLabel* lblRunSummary = nullptr;         // optional: a finished run's summary with its files
 };
 
 struct TConvertExecuteUIPackage : TOutputUIPackage {
@@ -38,7 +44,12 @@ struct TNItemConvertExecuteUIPackage : TConvertExecuteUIPackage {
   QLabel* lblBatchMessage = nullptr;
   QLabel* lblBatchNotify = nullptr;
   QLabel* lblBatchPercent = nullptr;
+  QTableWidget* grdTables = nullptr;  // optional: one row per item
 };
+
+// The columns of the conversion page's table of items.
+enum TRunItemColumn { clmRunItem = 0, clmRunTarget, clmRunRead, clmRunWritten, clmRunRejected, clmRunStatus, clmRunTime,
+                      kRunItemColumns };
 
 // The items' progress widgets as a progress view.
 class TBatchProgressWidgets : public TProgressView {
@@ -67,6 +78,19 @@ class TWizardExecuteController : public TDataConvertController, public TProgress
   std::string LastLine() const;
   TConvertSessionExecuteController& Core() { return *core_; }
 
+  // Before a run: the schema report, the summary and the item table are
+  // emptied; the table lists the session's items, waiting.
+  void BeginRun(TConvertSession& session);
+  // The schema report's lines (a plan's, before the run) and one more line
+  // the run reports (once).
+  void ShowSchemaReport(const std::vector<std::string>& lines);
+  void AddSchemaLine(const std::string& line);
+  std::vector<std::string> SchemaReport() const;
+  // After a run: every item's row as the run settled it, and the summary
+  // with the log (logFile, when one was chosen) and the bad-records and
+  // reasons files as links.
+  void EndRun(const std::string& logFile);
+
   // Called after every record before the events may run (tests press Stop
   // from here at a chosen record).
   std::function<void()> OnPump;
@@ -89,6 +113,11 @@ class TWizardExecuteController : public TDataConvertController, public TProgress
   TNItemConvertSessionExecuteController* nItem_ = nullptr;
   TBatchProgressWidgets batchView_;
   QElapsedTimer pumpTimer_;
+  QTableWidget* Items() const;
+  void ShowItem(size_t index, const char* status);
+  void ShowRunningCounts();
+  std::vector<QElapsedTimer> itemTimers_;
+  std::vector<std::string> itemTimes_;
 };
 
 }  // namespace qm

@@ -43,6 +43,7 @@ QString MatchKey(const std::string& source) {
 void TDestBatchDBUIPackage::BindControls(QWidget* page) {
   rgConvertType = FindControl<QGroupBox>(page, "rgConvertType");
   Items = rgConvertType->findChildren<QRadioButton*>();
+  chkStrictSchema = FindControl<QCheckBox>(page, "chkStrictSchema", true);
 }
 
 void TSchemaContainUIPackage::BindControls(QWidget* page) {
@@ -59,16 +60,20 @@ void TItemMapUIPackage::BindControls(QWidget* page) {
 void TDestBatchDBController::CreateView() {
   SetView(std::make_unique<TDataConvertView>());
   for (QRadioButton* item : pkg()->Items) View()->Register(item, &QRadioButton::clicked, [this] { View()->FireChange(); });
+  if (pkg()->chkStrictSchema)
+    View()->Register(pkg()->chkStrictSchema, &QCheckBox::clicked, [this] { View()->FireChange(); });
 }
 
 void TDestBatchDBController::LoadOwnOptions() {
   const QString type = ToQString(opts_->LoadType.empty() ? kLoadReplace : opts_->LoadType);
   for (QRadioButton* item : pkg()->Items) item->setChecked(item->text() == type);
+  if (pkg()->chkStrictSchema) pkg()->chkStrictSchema->setChecked(opts_->StrictSchema);
 }
 
 void TDestBatchDBController::SaveOwnOptions() {
   for (QRadioButton* item : pkg()->Items)
     if (item->isChecked()) opts_->LoadType = ToStdString(item->text());
+  if (pkg()->chkStrictSchema) opts_->StrictSchema = pkg()->chkStrictSchema->isChecked();
 }
 
 TSchemaContainController::TSchemaContainController(TSchemaContainOptions* options) : opts_(options) {

@@ -24,6 +24,7 @@ struct TDestBatchDBUIPackage : TUIPackage {
   void BindControls(QWidget* page) override;
   QGroupBox* rgConvertType = nullptr;
   QList<QRadioButton*> Items;
+  QCheckBox* chkStrictSchema = nullptr;  // optional
 };
 
 struct TSchemaContainUIPackage : TUIPackage {

@@ -1,6 +1,7 @@
 #pragma once
 // The texts of the wizards: errors of the framework, step captions and
 // comments, page checks. Shared by the pages and their tests.
+#include <cstdint>
 #include <string>
 
 namespace qm::wmsg {
@@ -107,6 +108,35 @@ inline constexpr const char* kDateFormat = "Date Format";
 // Conversion page.
 inline constexpr const char* kStopped = "Stopped";
 inline constexpr const char* kViewLast = "View Last";
+
+// The conversion page's schema report and the strict schema switch.
+inline std::string StrictSchemaRefused(size_t lines) {
+  return "StrictSchema is on: the run was refused before anything was written, the target would lose " +
+         std::to_string(lines) + " feature(s) of the source (see the schema report).";
+}
+inline constexpr const char* kStrictSchemaUnchecked =
+    "StrictSchema is on, but this window cannot plan the run to check it: nothing was written.";
+
+// The conversion page's table of items, and a finished run's summary.
+inline constexpr const char* kItemWaiting = "Waiting";
+inline constexpr const char* kItemRunning = "Running";
+inline constexpr const char* kItemSuccess = "Success";
+inline constexpr const char* kItemPartly = "Partly";
+inline constexpr const char* kItemFailed = "Failed";
+inline constexpr const char* kItemStopped = "Stopped";
+inline std::string RunSummary(size_t items, int ok, int partly, int failed, int stopped, int64_t written,
+                              int64_t rejected) {
+  return std::to_string(items) + " item(s): " + std::to_string(ok) + " succeeded, " + std::to_string(partly) +
+         " partly, " + std::to_string(failed) + " failed, " + std::to_string(stopped) + " stopped; " +
+         std::to_string(written) + " rows written, " + std::to_string(rejected) + " rejected.";
+}
+inline constexpr const char* kLogLink = "Log:";
+inline constexpr const char* kNoLogFile = "Log: no log file was chosen for this session.";
+inline constexpr const char* kBadRecordsLink = "Bad records:";
+inline constexpr const char* kReasonsLink = "Reasons:";
+
+// The plan window (the summary page's Plan button).
+inline constexpr const char* kPlanTitle = "Plan";
 
 // Summary page.
 inline std::string SessionSummary(const std::string& source, const std::string& target) {

@@ -129,6 +129,7 @@ void TDestTableUIPackage::BindControls(QWidget* page) {
   btnShowTableData = FindControl<QPushButton>(page, "btnShowTableData", true);
   btnShowTableCount = FindControl<QPushButton>(page, "btnShowTableCount", true);
   edtSaveToSqlFile = FindControl<QLineEdit>(page, "edtSaveToSqlFile", true);
+  chkStrictSchema = FindControl<QCheckBox>(page, "chkStrictSchema", true);
 }
 
 void TTableDestUIPackage::BindControls(QWidget* page) {
@@ -529,6 +530,7 @@ void TDestTableController::CreateView() {
   View()->Register(p->btnShowTableCount, &QPushButton::clicked, [show] { show(true); });
   if (p->edtSaveToSqlFile)
     View()->Register(p->edtSaveToSqlFile, &QLineEdit::textEdited, [this] { View()->FireChange(); });
+  if (p->chkStrictSchema) View()->Register(p->chkStrictSchema, &QCheckBox::clicked, [this] { View()->FireChange(); });
 }
 
 void TDestTableController::Refill() {
@@ -585,6 +587,7 @@ void TDestTableController::LoadOwnOptions() {
   pkg()->cbbLoadType->setCurrentIndex(FindText(pkg()->cbbLoadType, loadType));
   pkg()->cbbUpdateKey->setEditText(ToQString(dest_->Table.UpdateKey));
   if (pkg()->edtSaveToSqlFile) pkg()->edtSaveToSqlFile->setText(ToQString(dest_->Table.SaveToSqlFile));
+  if (pkg()->chkStrictSchema) pkg()->chkStrictSchema->setChecked(dest_->Table.StrictSchema);
   ShowUpdateKey();
 }
 
@@ -594,6 +597,7 @@ void TDestTableController::SaveOwnOptions() {
   dest_->Table.LoadType = ToStdString(pkg()->cbbLoadType->currentText());
   dest_->Table.UpdateKey = ToStdString(pkg()->cbbUpdateKey->currentText());
   if (pkg()->edtSaveToSqlFile) dest_->Table.SaveToSqlFile = ToStdString(pkg()->edtSaveToSqlFile->text().trimmed());
+  if (pkg()->chkStrictSchema) dest_->Table.StrictSchema = pkg()->chkStrictSchema->isChecked();
 }
 
 bool TDestTableController::CheckOwn() {

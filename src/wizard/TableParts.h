@@ -99,6 +99,7 @@ struct TDestTableUIPackage : TUIPackage {
   QPushButton* btnShowTableData = nullptr;   // optional
   QPushButton* btnShowTableCount = nullptr;  // optional
   QLineEdit* edtSaveToSqlFile = nullptr;     // optional
+  QCheckBox* chkStrictSchema = nullptr;      // optional
 };
 
 struct TTableDestUIPackage : TUIPackage {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -168,10 +169,25 @@ std::vector<std::string> Describe(const std::string& file) {
   };
   add("table_list", db.Rows("select name, type, ncol, wr, strict from pragma_table_list "
                             "where schema = 'main' order by name"));
-  // Tables and indexes are compared by their pragmas below (their statements
-  // name the table as the target quotes it); views and triggers by text.
+  // Views and triggers are compared by their text; tables and indexes by
+  // their pragmas below and by their statements without their names (the
+  // target may quote a name otherwise).
   add("sqlite_master", db.Rows("select type, name, tbl_name, case when type in ('view', 'trigger') then sql end "
                                "from sqlite_master order by type, name"));
+  // What no pragma shows (CHECK, a column's COLLATE, a generated column's
+  // expression, an index's expressions and WHERE, a virtual table's module
+  // arguments) is compared by the statement with the names cut out.
+  static const std::regex head(R"(^(create\s+(unique\s+|virtual\s+)?(table|index)\s+)("[^"]*"|\[[^\]]*\]|`[^`]*`|[^\s(]+))",
+                               std::regex::icase);
+  static const std::regex on(R"(\bon\s+("[^"]*"|\[[^\]]*\]|`[^`]*`|\w+)\s*\()", std::regex::icase);
+  for (const char* type : {"table", "index"}) {
+    for (const auto& sql : db.Rows(std::string("select sql from sqlite_master where type = '") + type +
+                                   "' and sql is not null order by name")) {
+      std::string cut = std::regex_replace(sql, head, "$1N", std::regex_constants::format_first_only);
+      if (std::string(type) == "index") cut = std::regex_replace(cut, on, "on T(", std::regex_constants::format_first_only);
+      out.push_back(std::string(type) + " statement: " + cut);
+    }
+  }
   const std::vector<std::string> tables =
       db.Rows("select name from pragma_table_list where schema = 'main' and type in ('table', 'virtual') "
               "and name not like 'sqlite_%' order by name");
@@ -195,12 +211,18 @@ std::vector<std::string> Describe(const std::string& file) {
 }
 
 TEST_F(SchemaCopy, ANewSqliteTargetMatchesTheSourceByEveryPragma) {
+  // The corpus above, then whole sample schemas as published (a few rows each).
+  std::vector<std::pair<std::string, std::string>> schemas;
+  for (const auto& c : kCorpus) schemas.emplace_back(c.name, c.sql);
+  for (const char* file : {"shop.sql", "music-store.sql", "film-rental.sql"})
+    schemas.emplace_back(file, ReadFileBytes(std::string(QM_SCHEMAS_DIR) + "/" + file));
   int n = 0;
-  for (const auto& c : kCorpus) {
-    SCOPED_TRACE(c.name);
+  for (const auto& [name, sql] : schemas) {
+    SCOPED_TRACE(name);
+    ASSERT_FALSE(sql.empty());
     const std::string source = dir.Path() + "/source" + std::to_string(++n) + ".db";
     const std::string target = dir.Path() + "/target" + std::to_string(n) + ".db";
-    Db(source).Exec(c.sql);
+    Db(source).Exec(sql);
     const ProcResult r = Copy(source, target);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Describe(target), Describe(source));

@@ -64,6 +64,9 @@ TEST(DBFieldTypeMap, SqliteAffinityGivesTheOracleType) {
       {"time", "varchar2(255 char)"},  {"blob", "blob"},                {"", "clob"},
       {"money", "number"},             {"varchar(40)", "varchar2(40 char)"}, {"text", "clob"},
       {"nvarchar(20)", "varchar2(20 char)"}, {"character(20)", "varchar2(20 char)"},
+      // ANY holds any value as it is (in a STRICT table it is the only way
+      // to say so): text sized from the data, as a column without a type
+      {"any", "clob"},                 {"ANY", "clob"},
   };
   TDBFieldTypeMap m;
   m.SetSourceDBType("Sqlite");

@@ -104,10 +104,48 @@ const ReportCase kCases[] = {
       "Schema: checks: a CHECK constraint, not carried | check (code in ('a', 'b') and qty > 0)"},
      {}},
     {"virtual tables",
-     R"(create virtual table docs using fts5(title, body); insert into docs values ('a', 'b'))",
-     {"create table \"docs\""},
-     {"docs_data", "docs_idx"},
-     {"Schema: docs: a virtual table, created as a plain table | CREATE VIRTUAL TABLE docs using fts5(title, body)"},
+     R"(create virtual table docs using fts5(title, body); insert into docs values ('a', 'b');
+        create virtual table boxes using rtree(id, minx, maxx); insert into boxes values (1, 0, 10))",
+     {"create table \"docs\"", "create table \"boxes\""},
+     {"docs_data", "docs_idx", "boxes_node", "boxes_parent", "boxes_rowid"},
+     {"Schema: docs: a virtual table, created as a plain table | CREATE VIRTUAL TABLE docs using fts5(title, body)",
+      "Schema: boxes: a virtual table, created as a plain table | CREATE VIRTUAL TABLE boxes using rtree(id, minx, maxx)"},
+     {}},
+    {"a composite key keeps the table's other indexes",
+     R"(create table pt (a integer not null, b integer not null, primary key (a, b));
+        create index pt_b on pt (b);
+        create index pt_a on pt (a desc);
+        create unique index pt_ab on pt (a, b);
+        create table tk (code text primary key, n int);
+        create index tk_code_n on tk (code, n))",
+     {"on \"pt\" (\"b\")", "on \"pt\" (\"a\")", "on \"tk\" (\"code\",\"n\")",
+      "CONSTRAINT pk_pt PRIMARY KEY(\"a\",\"b\")"},
+     {"(\"a\",\"b\")\n", "sqlite_autoindex"},
+     {"Schema: pt: unique index pt_ab over the same columns as the primary key, not created (Oracle takes one index "
+      "per column list)"},
+     {}},
+    // Oracle's columns are typed and every table has a key-ordered index for
+    // its primary key: STRICT and WITHOUT ROWID lose nothing there, so they
+    // have no report line; the declared type names give the column types.
+    {"table kinds, type names and untyped columns",
+     R"(create table kinds (id integer primary key, big bigint, small smallint, tiny tinyint, dbl double,
+          flt float, r real, ts timestamp, dt datetime, d date, t time, b boolean, dec decimal(10,2), n numeric,
+          bl blob, loose, name varchar(40));
+        create table typed (id integer primary key, v text not null, a any) strict;
+        create table kv (k text primary key, v int) without rowid;
+        create table both_t (k integer primary key, v real) strict, without rowid;
+        insert into kinds (id, big, loose, name) values (1, 9000000000, 'abc', 'x'), (2, 1, 42, 'y');
+        insert into typed values (1, 'x', 5), (2, 'y', 'text'), (3, 'z', x'0102');
+        insert into kv values ('a', 1))",
+     {"\"big\" number(19),", "\"small\" number(5),", "\"tiny\" number(3),", "\"dbl\" number,",
+      "\"flt\" number,", "\"r\" number,", "\"ts\" timestamp,", "\"dt\" timestamp,", "\"d\" date,",
+      "\"t\" varchar2(255 char),", "\"b\" number(1),", "\"dec\" number(10,2),", "\"n\" number,",
+      "\"bl\" blob,", "\"name\" varchar2(40 char)", "CHECK (\"b\" IN (0, 1))",
+      "\"loose\" varchar2(", "\"a\" varchar2(",
+      "create table \"kv\"", "CONSTRAINT pk_kv PRIMARY KEY(\"k\")", "create table \"both_t\"",
+      "CONSTRAINT pk_both_t PRIMARY KEY(\"k\")"},
+     {"\"loose\" nvarchar2(255)", "\"a\" number", "strict", "without rowid", "organization"},
+     {},
      {}},
 };
 

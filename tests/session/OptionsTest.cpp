@@ -297,6 +297,36 @@ TEST_F(OptionsFile, DestFieldsForms) {
   }
 }
 
+// StrictSchema of the one-target kinds: absent reads as off and is never
+// written off; on survives a save and a load and makes the options differ.
+TEST_F(OptionsFile, TableDestinationStrictSchemaKey) {
+  struct Case {
+    const char* file;
+    bool strict;
+  } cases[] = {
+      {"[Load]\r\nDestTable=T\r\n", false},
+      {"[Load]\r\nDestTable=T\r\nStrictSchema=0\r\n", false},
+      {"[Load]\r\nDestTable=T\r\nStrictSchema=1\r\n", true},
+      {"[Load]\r\nDestTable=T\r\nStrictSchema=true\r\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    TTableDestOptions o;
+    o.LoadFromFile(Write(c.file), "Load");
+    EXPECT_EQ(o.Table.StrictSchema, c.strict);
+    const std::string f = dir_.File("strict.uld");
+    o.SaveToFile(f, "Load");
+    const std::string text = test::ReadFileBytes(f);
+    EXPECT_EQ(text.find("StrictSchema=1") != std::string::npos, c.strict) << text;
+    EXPECT_EQ(text.find("StrictSchema=0"), std::string::npos) << text;
+    TTableDestOptions back;
+    back.LoadFromFile(f, "Load");
+    EXPECT_TRUE(back.IsSame(o));
+    back.Table.StrictSchema = !back.Table.StrictSchema;
+    EXPECT_FALSE(back.IsSame(o));
+  }
+}
+
 TEST_F(OptionsFile, ManyToManyDestinationKeys) {
   TSchemaContainOptions o;
   o.LoadFromFile(Write("[Load]\r\nSchema=SALES\r\nLoadType=0\r\n"), "Load");

@@ -42,7 +42,13 @@ class TDialogRecorder final : public TDialogs {
     return true;
   }
 
+  bool OpenDocument(QWidget*, const QString& fileName) override {
+    documents.push_back(fileName);
+    return true;
+  }
+
   QStringList messages;           // every Message text, in order
+  QStringList documents;          // every file OpenDocument was asked to open, in order
   std::vector<TMessageKind> kinds;  // and its kind
   QStringList questions;          // every Confirm and AskValue text, in order
   std::deque<bool> answers;       // answers to Confirm

@@ -49,7 +49,7 @@ class Screenshot : public ::testing::Test {
 };
 
 TEST_F(Screenshot, WizardTableToTablePages) {
-  // The summary shows the run's plan, as in the window run.
+  // The summary's Plan shows the run's plan, as in the window run.
   TConvertWizard::OnDescribePlan = &SessionPlanText;
   struct Restore {
     ~Restore() { TConvertWizard::OnDescribePlan = nullptr; }
@@ -64,6 +64,10 @@ TEST_F(Screenshot, WizardTableToTablePages) {
   Save(wizard.get(), "WizardTarget");
   wizard->Next();
   Save(wizard.get(), "WizardSummary");
+  wizard->ShowPlan();
+  ASSERT_NE(wizard->PlanWindow(), nullptr) << dialogs.messages.join("; ").toStdString();
+  Save(wizard->PlanWindow(), "WizardPlan");
+  wizard->PlanWindow()->hide();
   wizard->Next();
   EXPECT_TRUE(wizard->LastRunResult()) << dialogs.messages.join("; ").toStdString();
   Save(wizard.get(), "WizardConvert");
@@ -83,6 +87,36 @@ TEST_F(Screenshot, WizardItemMap) {
   wizard->Next();
   ASSERT_EQ(wizard->windowTitle(), "Map") << dialogs.messages.join("; ").toStdString();
   Save(wizard.get(), "WizardItemMap");
+}
+
+// A set run as it ends: the items with their counts, status and time, the
+// schema report and the run's files.
+TEST_F(Screenshot, WizardSetConvert) {
+  TConvertWizard::OnDescribePlan = &SessionPlanText;
+  TConvertWizard::OnSchemaReport = &SessionSchemaReport;
+  struct Restore {
+    ~Restore() {
+      TConvertWizard::OnDescribePlan = nullptr;
+      TConvertWizard::OnSchemaReport = nullptr;
+    }
+  } restore;
+  auto wizard = NewConvertWizard("TableSetToTableSet");
+  wizard->Start();
+  wizard->Next();
+  Save(wizard.get(), "WizardSetTarget");
+  wizard->Next();
+  wizard->Next();
+  ASSERT_EQ(wizard->windowTitle(), "Summary") << dialogs.messages.join("; ").toStdString();
+  auto* log = wizard->Page(wizard->CurrentPage())->findChild<QLineEdit*>("edtLogFile");
+  ASSERT_NE(log, nullptr);
+  log->setText(QString::fromStdString(dir.File("shop.log")));
+  wizard->Next();
+  Save(wizard.get(), "WizardSetConvert");
+  // The demo's rows break some of the target's rules on purpose: the run
+  // ends with items that did not all go well, shown as such.
+  auto* items = wizard->ConvertPage()->findChild<QTableWidget*>("grdTables");
+  ASSERT_NE(items, nullptr);
+  EXPECT_GT(items->rowCount(), 1);
 }
 
 }  // namespace

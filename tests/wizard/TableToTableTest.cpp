@@ -219,9 +219,10 @@ TEST_F(TableToTableChecks, TheFieldMappingChangesOnlyByTheUsersHand) {
             (std::vector<std::string>{"ID", "CREATED"}));
 }
 
-// Before a run the summary says what it will do: both databases by file,
-// the item with its load type, whether the target exists, the row count.
-TEST_F(TableToTableChecks, TheSummaryShowsThePlanOfTheRun) {
+// Before a run the summary's Plan says what it will do: both databases by
+// file, the item with its load type, whether the target exists, the row
+// count.
+TEST_F(TableToTableChecks, TheSummarysPlanShowsWhatTheRunWillDo) {
   TConvertWizard::OnDescribePlan = &SessionPlanText;
   struct Restore {
     ~Restore() { TConvertWizard::OnDescribePlan = nullptr; }
@@ -231,7 +232,9 @@ TEST_F(TableToTableChecks, TheSummaryShowsThePlanOfTheRun) {
   Choose(page(), "cbbLoadType", "Replace");
   Next();
   ASSERT_EQ(wizard->windowTitle(), "Summary") << LastMessage();
-  const std::string plan = Find<QPlainTextEdit>(page(), "memSummary")->toPlainText().toStdString();
+  Click(page(), "btnPlan");
+  ASSERT_NE(wizard->PlanWindow(), nullptr) << LastMessage();
+  const std::string plan = Find<QPlainTextEdit>(wizard->PlanWindow(), "memPlan")->toPlainText().toStdString();
   for (const std::string& part : {srcPath, dstPath, std::string("orders"), std::string("ORDERS"),
                                   std::string(copy_msg::kLoadType) + "Replace", std::string(copy_msg::kTargetExists),
                                   std::string(copy_msg::kSourceRows) + "20"})
