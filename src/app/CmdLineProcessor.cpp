@@ -28,7 +28,6 @@
 #include "registry/DBKind.h"
 #include "platform/TextUtil.h"
 #include "platform/StopSignals.h"
-#include "registry/RttiUtil.h"
 #include "registry/factory/DBObjectFactory.h"
 #include "log/Exception.h"
 #include "session/DataConvertModel.h"
@@ -499,14 +498,10 @@ void TDBConvertCmdLineProcessor::SelectTargetKind() {
     destConnectionReplaced_ = false;
     return;
   }
-  if (!TRttiUtil::IsRegistered(QualifiedClassName(kind, "DBLogonOption"))) {
+  if (!FindKind(kind)) {
     // An unknown kind would silently send the rows to the default target.
-    std::string accepted;
-    for (const char* known : {"Oracle", "Sqlite"})
-      if (TRttiUtil::IsRegistered(QualifiedClassName(known, "DBLogonOption")))
-        accepted += (accepted.empty() ? "" : ", ") + std::string(known);
     throw Exception(msg::InvalidSessionValue(SessionFile, std::string("[") + cmdmsg::kTargetDBSection + "] " +
-                                                               cmdmsg::kDBTypeKey, named, accepted));
+                                                               cmdmsg::kDBTypeKey, named, SupportedKindNames()));
   }
   UseTargetKind(kind);
   GlobalLogger().Debug(cmdmsg::TargetKindFromSession(kind));

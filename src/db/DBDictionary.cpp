@@ -89,8 +89,7 @@ std::string TDBDictionary::GetProviderName() const { return Connection ? Connect
 std::string TDBDictionary::GetDatabaseName() const { return Connection ? Connection->Database : std::string(); }
 
 bool TDBDictionary::IsServerDatabase() const {
-  const std::string p = LowerAscii(GetProviderName());
-  return !(p == "access" || p == "sqlite" || p == "dbf");
+  return KindHasFeature(GetProviderName(), KindFeature::Schemas);
 }
 
 std::string TDBDictionary::GetConnectionKey() { Abstract(ClassName(), "GetConnectionKey"); }

@@ -15,6 +15,7 @@ namespace {
 
 std::mutex gMessageMutex;
 std::function<void(const std::string&)> gMessageHandler;
+TDBLogon::TLogonFormFactory gLogonFormFactory;
 
 void ShowMessage(const std::string& text) {
   std::function<void(const std::string&)> h;
@@ -28,11 +29,6 @@ void ShowMessage(const std::string& text) {
     GlobalLogger().Error(text);
 }
 
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
 }  // namespace
 
 void TDBLogon::SetMessageHandler(std::function<void(const std::string&)> handler) {
@@ -40,31 +36,18 @@ void TDBLogon::SetMessageHandler(std::function<void(const std::string&)> handler
   gMessageHandler = std::move(handler);
 }
 
-std::string TDBLogon::ProviderClassNameOfKind(const std::string& kind) {
-  const std::string k = Lower(kind);
-  std::string p = kind;
-  if (k.find("postgres") != std::string::npos)
-    p = "PostgreSQL";
-  else if (k.find("mysql") != std::string::npos)
-    p = "MySQL";
-  else if (k.find("sql server") != std::string::npos)
-    p = "SQLServer";
-  else if (k.find("sqlite") != std::string::npos)
-    p = "SQLite";
-  else if (k.find("dbf") != std::string::npos)
-    p = "DBF";
-  return p + "UniProvider.T" + p + "UniProvider";
+void TDBLogon::SetLogonFormFactory(TLogonFormFactory factory) {
+  std::lock_guard<std::mutex> lock(gMessageMutex);
+  gLogonFormFactory = std::move(factory);
 }
 
-TDBLogon::TDBLogon(const std::string& kind) : DBType(kind) {
-  Provider = TRttiUtil::CastTo<TUniProvider>(TRttiUtil::CreateObject(ProviderClassNameOfKind(kind)), "TComponent",
-                                             "TUniProvider");
+TDBLogon::TDBLogon(const DatabaseKind& kind) : DBType(kind.Name()) {
+  Provider = kind.NewProvider();
   Connection = std::make_unique<TUniConnection>();
   Connection->LoginPrompt = false;
-  Connection->ProviderName = KindToProviderName(KindFromProviderName(kind));
+  Connection->ProviderName = kind.ProviderName();
   SSHConnection = std::make_unique<TSSHConnection>();
-  LogonOption =
-      TRttiUtil::CreateAs<TDBLogonOption>(QualifiedClassName(kind, "DBLogonOption"), "TDBLogonOption");
+  LogonOption = kind.NewLogonOption();
   LogonOption->PrepareConnection(*Connection);
 }
 
@@ -80,7 +63,13 @@ TDBLogon::~TDBLogon() {
 
 TDBLogonForm* TDBLogon::GetLogonForm() {
   if (!LogonForm) {
-    LogonForm = TRttiUtil::CreateComponentAs<TDBLogonForm>(QualifiedClassName(DBType, "LogonForm"), "TDBLogonForm");
+    TLogonFormFactory factory;
+    {
+      std::lock_guard<std::mutex> lock(gMessageMutex);
+      factory = gLogonFormFactory;
+    }
+    if (factory) LogonForm = factory(DBType);
+    if (!LogonForm) throw Exception(dbmsg::NoLogonDialog(DBType));
     LogonForm->SetLogon(this);
     LogonForm->SetSSHConnection(SSHConnection.get());
     LogonForm->SetLogonOption(LogonOption.get());

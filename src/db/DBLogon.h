@@ -7,6 +7,7 @@
 #include <string>
 
 #include "db/DBLogonForm.h"
+#include "db/DatabaseKind.h"
 #include "db/LogonOption.h"
 #include "db/SSHConnection.h"
 #include "uni/UniConnection.h"
@@ -16,9 +17,8 @@ namespace qm {
 
 class TDBLogon {
  public:
-  // Resolves the kind's provider and logon options through the class
-  // registry; raises "Can not find class type: ..." or "Cast Error: ...".
-  explicit TDBLogon(const std::string& kind);
+  // Makes the kind's provider and logon options; the kind outlives the logon.
+  explicit TDBLogon(const DatabaseKind& kind);
   ~TDBLogon();
   TDBLogon(const TDBLogon&) = delete;
   TDBLogon& operator=(const TDBLogon&) = delete;
@@ -65,8 +65,10 @@ class TDBLogon {
   // PrepareTargetConnection runs first).
   void ConnectCreatingWhenAsked();
 
-  // "<P>UniProvider.T<P>UniProvider" of a kind name.
-  static std::string ProviderClassNameOfKind(const std::string& kind);
+  // Makes the logon dialog of a kind (by its name). The desktop installs one
+  // at start; without it a logon has no dialog.
+  using TLogonFormFactory = std::function<std::unique_ptr<TDBLogonForm>(const std::string& kind)>;
+  static void SetLogonFormFactory(TLogonFormFactory factory);
 
   // Shows an error to the user (the window run installs a message box);
   // by default the text goes to the global logger at error level.

@@ -1,7 +1,7 @@
 #pragma once
 // TDBLogonForm: what a logon dialog of a kind receives from its TDBLogon.
-// The dialogs themselves belong to the desktop layer, which registers them
-// as "U<Kind>LogonForm.T<Kind>LogonForm" components.
+// The dialogs themselves belong to the desktop layer, which hands TDBLogon
+// the factory that makes them.
 #include "registry/RttiUtil.h"
 
 namespace qm {

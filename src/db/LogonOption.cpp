@@ -8,6 +8,7 @@
 #include "db/Messages.h"
 #include "db/PasswordCrypt.h"
 #include "db/SSHConnection.h"
+#include "registry/DBKind.h"
 #include "uni/UniConnection.h"
 
 namespace qm {
@@ -87,12 +88,7 @@ std::string MakeConnectionKey(const std::string& username, const std::string& se
 }
 
 std::string TDBLogonOption::GetListKey() const {
-  std::string kind = GetDBType();
-  if (kind == "PostgreSQL")
-    kind = "Postgres";
-  else if (kind == "SQL Server")
-    kind = "SqlServer";
-  return std::string(dbmsg::kRegistryRoot) + kind + "List";
+  return std::string(dbmsg::kRegistryRoot) + GetDBType() + "List";
 }
 
 std::string TDBLogonOption::LogonKeyPath(const std::string& name) const {
@@ -156,6 +152,11 @@ void TDBLogonOption::LoadFromIni(const std::string& fileName, const std::string&
   std::error_code ec;
   auto full = std::filesystem::absolute(fileName, ec);
   const TMyIniFile ini(ec ? fileName : full.lexically_normal().string());
+  // A section written for a kind this program does not work with would
+  // otherwise be read as this kind's logon.
+  const std::string storedKind = ini.ReadString(section, "DBType", "");
+  if (!storedKind.empty() && !FindKind(storedKind))
+    throw Exception(dbmsg::StoredKindNotSupported(fileName, section, storedKind, UnsupportedKindText(storedKind)));
   SavePassword = ini.ReadBool(section, "SavePassword", false);
   PasswordEncrypted = ini.ReadBool(section, "PasswordEncrypted", false);
   Password = ini.ReadString(section, "Password", "");

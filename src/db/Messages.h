@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 // Message texts of the database-access subsystem, shared by code and tests.
 namespace qm::dbmsg {
 
@@ -77,6 +78,17 @@ inline constexpr const char* kSSHListening = "SSH tunnel listening on 127.0.0.1:
 // + the statement + "\r\n" + the database's message; the table then has no
 // field names.
 inline constexpr const char* kFieldNamesUnreadable = "Cannot read the field names of the table: ";
+
+// A stored logon section whose "DBType" names a kind this program does not
+// work with: file + ": [" + section + "] DBType=" + value + ": " + the
+// kind table's reason.
+inline std::string StoredKindNotSupported(const std::string& file, const std::string& section,
+                                          const std::string& value, const std::string& reason) {
+  return file + ": [" + section + "] DBType=" + value + ": " + reason;
+}
+
+// A logon dialog asked for where none is available (no desktop).
+inline std::string NoLogonDialog(const std::string& kind) { return "There is no logon dialog for " + kind + "."; }
 
 // + the reason; the logon itself stands.
 inline constexpr const char* kLogonNotRemembered = "The logon could not be remembered for the next time: ";

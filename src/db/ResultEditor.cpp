@@ -13,6 +13,7 @@
 #include "log/Log.h"
 #include "platform/AsciiText.h"
 #include "platform/TextUtil.h"
+#include "registry/DBKind.h"
 #include "uni/UniConnection.h"
 #include "uni/UniQuery.h"
 
@@ -313,10 +314,11 @@ void TResultEditor::Analyse(const std::string& sql, const std::vector<std::strin
     reason_ = dbmsg::kResultNotOneTable;
     return;
   }
-  const bool oracle = SameText(connection_->ProviderName, "Oracle");
-  // The dictionary knows unquoted Oracle names in upper case.
-  auto dictionaryName = [oracle](const std::string& name, bool quoted) {
-    return oracle && !quoted ? UpperCase(name) : name;
+  const bool upperNames = KindHasFeature(connection_->ProviderName, KindFeature::UpperCaseNames);
+  const bool compareLongText = KindHasFeature(connection_->ProviderName, KindFeature::CompareLargeText);
+  // Such a dictionary knows unquoted names in upper case.
+  auto dictionaryName = [upperNames](const std::string& name, bool quoted) {
+    return upperNames && !quoted ? UpperCase(name) : name;
   };
   const std::string schema = dictionaryName(source.Schema, source.SchemaQuoted);
   const std::string table = dictionaryName(source.Table, source.TableQuoted);
@@ -340,7 +342,7 @@ void TResultEditor::Analyse(const std::string& sql, const std::vector<std::strin
   std::vector<std::string> columns;
   auto find = [&](const TSelectItem& item) -> std::string {
     for (const std::string& name : info->FieldNames)
-      if (item.Quoted && oracle ? name == item.Column : SameText(name, item.Column)) return name;
+      if (item.Quoted && upperNames ? name == item.Column : SameText(name, item.Column)) return name;
     return std::string();
   };
   int rowIdField = -1;
@@ -411,7 +413,7 @@ void TResultEditor::Analyse(const std::string& sql, const std::vector<std::strin
     // checks that it found exactly one).
     for (size_t f = 0; f < columns_.size(); ++f) {
       if (columns_[f].empty() || IsBinaryFieldType(types_[f])) continue;
-      if (IsLongTextFieldType(types_[f]) && (oracle || types_[f] == TFieldType::ftOraClob)) continue;
+      if (IsLongTextFieldType(types_[f]) && (!compareLongText || types_[f] == TFieldType::ftOraClob)) continue;
       keyFields_.push_back(static_cast<int>(f));
     }
   }
@@ -478,7 +480,7 @@ void TResultEditor::Update(const std::vector<TCellValue>& old, const std::vector
   std::vector<bool> oldNulls(old.size());
   for (size_t f = 0; f < old.size(); ++f) oldNulls[f] = !old[f].has_value();
 
-  const bool typed = SameText(connection_->ProviderName, "SQLite");
+  const bool typed = KindHasFeature(connection_->ProviderName, KindFeature::DynamicTyping);
   TUniQuery q(connection_);
   q.SetSQL(UpdateSql(fields, oldNulls));
   for (size_t i = 0; i < fields.size(); ++i)

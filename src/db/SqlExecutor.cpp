@@ -14,10 +14,6 @@ bool TUniSqlExecutor::Execute(const std::string& sql) {
     action = eaFail;  // the script raises the statement's error
   };
   Script.Execute();
-  if (Connection && Connection->ProviderName == "DBF") {
-    Connection->Close();
-    Connection->Connect();
-  }
   return Succeeded;
 }
 

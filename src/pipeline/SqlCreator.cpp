@@ -484,8 +484,6 @@ std::string TSqlCreator::Literal(int i, std::string_view value, bool& wholeExpr)
     auto r = std::from_chars(b, e, v);
     if (b == e || r.ec != std::errc() || r.ptr != e)
       throw Exception("'" + std::string(value) + pipemsg::kNotABoolean);
-    if (SameText(TableStruct->GetDBType(), "Postgres") || SameText(TableStruct->GetDBType(), "PostgreSQL"))
-      return v != 0 ? "True" : "False";
     return std::to_string(v);
   }
   if (cls == TFieldClass::Lob && IsBinaryLobKind(Kinds.at(fi))) {

@@ -8,6 +8,7 @@
 #include "log/Log.h"
 #include "parse/NumberFormatParser.h"
 #include "platform/TextUtil.h"
+#include "registry/DBKind.h"
 #include "pipeline/Messages.h"
 #include "uni/Messages.h"
 #include "uni/UniConnection.h"
@@ -108,7 +109,7 @@ void TOneByOneExecutor::Open() {
   if (!DataSet || !DataSet->Connection() || !Helper) throw Exception(uni_msg::kNotConnected);
   TUniConnection& conn = *Connection();
   RowDateText.clear();
-  Provider = LowerCase(conn.ProviderName);
+  Kind = FindKind(conn.ProviderName);
   CommitCount = Helper->GetCommitCount();
   if (CommitCount < 1) CommitCount = 1;
   UseUnicode = ReadBoolOption(conn.SpecificOptions.Value("UseUnicode"));
@@ -139,7 +140,7 @@ void TOneByOneExecutor::Open() {
     Groups.assign(static_cast<size_t>(n), TBindGroup::Text);
     Exact.assign(static_cast<size_t>(n), 0);
     BinaryDouble.assign(static_cast<size_t>(n), 0);
-    const bool inProcess = Provider == "sqlite";
+    const bool inProcess = Kind && Kind->HasFeature(KindFeature::InProcess);
     for (int i = 0; i < n; ++i) {
       TUniParam& p = DataSet->ParamByName(SqlCreator->GetParamName(i));
       const TFieldType k = SqlCreator->GetFieldKind(i);
@@ -457,8 +458,8 @@ namespace qm {
 void TArrayExecutor::Open() {
   // An engine in the process has no round trips to save: short batches keep
   // the buffered rows in the processor's cache.
-  if (DataSet && DataSet->Connection() && LowerCase(DataSet->Connection()->ProviderName) == "sqlite" &&
-      MaxBatchRows > InProcessBatchRows)
+  if (DataSet && DataSet->Connection() &&
+      KindHasFeature(DataSet->Connection()->ProviderName, KindFeature::InProcess) && MaxBatchRows > InProcessBatchRows)
     MaxBatchRows = InProcessBatchRows;
   TOneByOneExecutor::Open();
   const size_t cap = static_cast<size_t>(ArrayCapacity());
@@ -475,13 +476,12 @@ void TArrayExecutor::Open() {
   slot_ = 0;
   dateText_ = &rowDates_[0];
   SqlCreator->DeferredLog = &recordLog_;
-  isOracle_ = Provider == "oracle";
   savepointQuery_.reset();
   rollbackQuery_.reset();
   releaseQuery_.reset();
   if (UseTransactions()) {
     TUniConnection* conn = Connection();
-    const char* name = isOracle_ ? "QM_BATCH" : "qm_batch";
+    const char* name = Kind && Kind->HasFeature(KindFeature::UpperCaseNames) ? "QM_BATCH" : "qm_batch";
     auto make = [&](const std::string& sql) {
       auto q = std::make_unique<TUniQuery>(conn);
       q->SetSQL(sql);
@@ -491,7 +491,7 @@ void TArrayExecutor::Open() {
     try {
       savepointQuery_ = make(std::string("SAVEPOINT ") + name);
       rollbackQuery_ = make(std::string("ROLLBACK TO SAVEPOINT ") + name);
-      if (!isOracle_) releaseQuery_ = make(std::string("RELEASE SAVEPOINT ") + name);
+      if (Kind && Kind->HasFeature(KindFeature::ReleaseSavepoint)) releaseQuery_ = make(std::string("RELEASE SAVEPOINT ") + name);
     } catch (const std::exception& e) {
       throw Exception(StatementText() + "\r\n" + e.what());
     }

@@ -16,6 +16,7 @@
 #include "log/Exception.h"
 #include "pipeline/DataWriter.h"
 #include "pipeline/SqlCreator.h"
+#include "registry/DBKind.h"
 #include "uni/UniQuery.h"
 
 namespace qm {
@@ -142,7 +143,7 @@ class TOneByOneExecutor : public TDBWriteExecutor {
   const std::string& StatementText() const { return statementText_; }
 
   std::string RowDateText;
-  std::string Provider;
+  const KindInfo* Kind = nullptr;  // the connection's kind; null for another provider
   bool UseUnicode = false;
   std::vector<TUniParam*> Params;
   std::vector<TFieldType> Kinds;
@@ -255,7 +256,6 @@ class TArrayExecutor : public TOneByOneExecutor {
   bool savepoint_ = false;      // a savepoint precedes the current batch
   bool refused_ = false;        // one row per execution from now on
   std::string refusedMessage_;
-  bool isOracle_ = false;
   int64_t executions_ = 0;
   int64_t savepoints_ = 0;
   std::vector<TRowState> states_;

@@ -3,34 +3,60 @@
 #include <algorithm>
 #include <cctype>
 
+#include "log/Exception.h"
+#include "registry/Messages.h"
+
 namespace qm {
 
-std::string NormalizeKindAbbreviation(const std::string& text) {
-  if (text == "My") return "Mysql";
-  if (text == "Ora") return "Oracle";
-  if (text == "PG") return "Postgres";
-  if (text == "Sql") return "MsSql";
-  if (text == "Mdb") return "Access";
-  return text;
+namespace {
+
+constexpr unsigned Bits(KindFeature f) { return static_cast<unsigned>(f); }
+
+constexpr KindInfo kKinds[] = {
+    {kOracleKind, "Oracle", Bits(KindFeature::Schemas) | Bits(KindFeature::UpperCaseNames)},
+    {kSqliteKind, "SQLite",
+     Bits(KindFeature::SingleFile) | Bits(KindFeature::InProcess) | Bits(KindFeature::DynamicTyping) |
+         Bits(KindFeature::ReleaseSavepoint) | Bits(KindFeature::CompareLargeText)},
+};
+
+}  // namespace
+
+const KindInfo* FindKind(std::string_view text) {
+  const std::string name = KindFromProviderName(NormalizeKindAbbreviation(std::string(text)));
+  for (const KindInfo& k : kKinds)
+    if (name == k.Name) return &k;
+  return nullptr;
 }
 
-std::string KindToProviderName(const std::string& kind) {
-  if (kind == "MsSql") return "SQL Server";
-  if (kind == "Mysql") return "MySQL";
-  if (kind == "Postgres") return "PostgreSQL";
-  if (kind == "Sqlite") return "SQLite";
-  return kind;
+const KindInfo& RequireKind(std::string_view text) {
+  if (const KindInfo* k = FindKind(text)) return *k;
+  throw Exception(UnsupportedKindText(text));
 }
+
+bool KindHasFeature(std::string_view text, KindFeature f) {
+  const KindInfo* k = FindKind(text);
+  return k && k->HasFeature(f);
+}
+
+std::string SupportedKindNames() {
+  std::string out;
+  for (const KindInfo& k : kKinds) out += (out.empty() ? "" : ", ") + std::string(k.Name);
+  return out;
+}
+
+std::string UnsupportedKindText(std::string_view text) {
+  return kindmsg::UnsupportedKind(text, SupportedKindNames());
+}
+
+std::string NormalizeKindAbbreviation(const std::string& text) { return text == "Ora" ? kOracleKind : text; }
+
+std::string KindToProviderName(const std::string& kind) { return kind == kSqliteKind ? "SQLite" : kind; }
 
 std::string KindFromProviderName(const std::string& text) {
   std::string lower = text;
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (lower.find("postgres") != std::string::npos) return "Postgres";
-  if (lower.find("sql server") != std::string::npos) return "MsSql";
-  if (lower.find("mysql") != std::string::npos) return "Mysql";
-  if (lower.find("sqlite") != std::string::npos) return "Sqlite";
-  if (lower.find("dbf") != std::string::npos) return "DBF";
+  if (lower.find("sqlite") != std::string::npos) return kSqliteKind;
   return text;
 }
 

@@ -14,23 +14,6 @@ namespace {
 using Pair = std::pair<const char*, const char*>;
 
 // Source maps: database type -> neutral type.
-const std::vector<Pair> kAccessSource = {
-    {"varchar", "nvarchar"}, {"longchar", "nclob"},   {"byte", "int"},       {"integer", "bigint"},
-    {"counter", "bigint"},   {"real", "real"},        {"double", "double"},  {"numeric", "numeric"},
-    {"currency", "money"},   {"guid", "varchar"},     {"datetime", "datetime"}, {"date", "date"},
-    {"time", "time"},        {"timestamp", "timestamp"}, {"bit", "bit"},     {"longbinary", "blob"},
-    {"binary", "raw"}};
-const std::vector<Pair> kMsSqlSource = {
-    {"bigint", "bigint"},     {"binary", "raw"},          {"bit", "bit"},
-    {"char", "char"},         {"date", "date"},           {"datetime", "datetime"},
-    {"decimal", "decimal"},   {"float", "float"},         {"image", "blob"},
-    {"int", "int"},           {"money", "money"},         {"nchar", "nchar"},
-    {"ntext", "nclob"},       {"numeric", "numeric"},     {"nvarchar", "nvarchar"},
-    {"nvarchar(MAX)", "nclob"}, {"real", "real"},         {"smalldatetime", "datetime"},
-    {"smallint", "int"},      {"smallmoney", "money"},    {"sql_variant", "other"},
-    {"text", "clob"},         {"timestamp", "varchar"},   {"tinyint", "int"},
-    {"uniqueidentifier", "varchar"}, {"varbinary", "blob"}, {"varbinary(MAX)", "blob"},
-    {"varchar", "varchar"},   {"varchar(MAX)", "clob"},   {"xml", "xml"}};
 // "long" gives "blob" and "long raw" gives "clob" on purpose: stored
 // mappings rely on it.
 const std::vector<Pair> kOracleSource = {
@@ -38,33 +21,7 @@ const std::vector<Pair> kOracleSource = {
     {"blob", "blob"},            {"clob", "clob"},          {"nclob", "nclob"}, {"char", "char"},
     {"nchar", "nchar"},          {"varchar2", "varchar"},   {"nvarchar2", "nvarchar"}, {"date", "datetime"},
     {"timestamp", "timestamp"},  {"number", "decimal"},     {"raw", "raw"}};
-const std::vector<Pair> kMySqlSource = {
-    {"bigint", "bigint"},   {"binary", "raw"},      {"bit", "bit"},          {"blob", "blob"},
-    {"bool", "bit"},        {"boolean", "bit"},     {"char", "nchar"},       {"date", "date"},
-    {"datetime", "datetime"}, {"decimal", "decimal"}, {"double", "double"},  {"enum", "nvarchar"},
-    {"float", "float"},     {"int", "int"},         {"longblob", "blob"},    {"longtext", "nclob"},
-    {"mediumblob", "blob"}, {"mediumint", "int"},   {"mediumtext", "nclob"}, {"numeric", "numeric"},
-    {"real", "real"},       {"set", "int"},         {"smallint", "int"},     {"text", "nclob"},
-    {"time", "time"},       {"timestamp", "timestamp"}, {"tinyblob", "blob"}, {"tinyint", "int"},
-    {"tinytext", "nclob"},  {"varbinary", "raw"},   {"varchar", "nvarchar"}, {"year", "int"}};
-const std::vector<Pair> kDb2Source = {
-    {"smallint", "int"},     {"integer", "int"},       {"bigint", "bigint"},   {"decimal", "decimal"},
-    {"real", "real"},        {"double", "double"},     {"character", "char"},  {"varchar", "varchar"},
-    {"graphic", "nvarchar"}, {"vargraphic", "nvarchar"}, {"date", "date"},    {"time", "time"},
-    {"timestamp", "timestamp"}, {"blob", "blob"},      {"clob", "clob"},       {"dbclob", "nclob"},
-    {"long varchar", "nclob"}, {"long vargraphic", "nclob"}};
-const std::vector<Pair> kPostgresSource = {
-    {"smallint", "int"},        {"integer", "int"},          {"bigint", "bigint"},
-    {"serial", "int"},          {"bigserial", "bigint"},     {"decimal", "decimal"},
-    {"numeric", "numeric"},     {"real", "real"},            {"double", "double"},
-    {"char", "nchar"},          {"varchar", "nvarchar"},     {"character varying", "nvarchar"},
-    {"interval", "varchar"},    {"date", "date"},            {"time", "time"},
-    {"timestamp", "timestamp"}, {"timestamp without time zone", "timestamp"},
-    {"timestamp with time zone", "timestamp"},               {"boolean", "bit"},
-    {"bit", "raw"},             {"bit varying", "raw"},      {"xml", "xml"},
-    {"text", "clob"},           {"bytea", "blob"},           {"cidr", "varchar"},
-    {"inet", "varchar"},        {"macaddr", "varchar"}};
-// The SQLite and DBF source map. "float" and "decimal" match the plain type
+// The SQLite source map. "float" and "decimal" match the plain type
 // names; the keys with a trailing blank match "float (53)" and
 // "decimal (10,2)", whose base name keeps the blank before "(".
 const std::vector<Pair> kSqliteSource = {
@@ -78,50 +35,50 @@ const std::vector<Pair> kSqliteSource = {
 // Destination maps: neutral type -> database type, per kind in map order.
 struct DestRow {
   const char* neutral;
-  const char* types[8];
+  const char* types[2];
 };
 const DestRow kDestRows[] = {
-    {"char", {"varchar", "char", "char", "char", "character", "char", "char", "char"}},
-    {"nchar", {"varchar", "nchar", "nchar", "char", "character", "char", "nchar", "char"}},
-    {"varchar", {"varchar", "varchar", "varchar2", "varchar", "varchar", "varchar", "varchar", "varchar"}},
-    {"nvarchar", {"varchar", "nvarchar", "nvarchar2", "nvarchar", "vargraphic", "varchar", "nvarchar", "varchar"}},
-    {"blob", {"longbinary", "varbinary(MAX)", "blob", "longblob", "blob", "bytea", "blob", "blob"}},
-    {"clob", {"longchar", "varchar(MAX)", "clob", "longtext", "clob", "text", "clob", "memo"}},
-    {"nclob", {"longchar", "nvarchar(MAX)", "nclob", "longtext", "dbclob", "text", "ntext", "memo"}},
-    {"raw", {"binary", "binary", "raw", "binary", "blob", "bytea", "bit varying", "blob"}},
-    {"bigint", {"integer", "bigint", "number", "bigint", "bigint", "bigint", "integer", "integer"}},
-    {"int", {"integer", "int", "number", "int", "integer", "bigint", "integer", "integer"}},
-    {"bit", {"bit", "bit", "number(1)", "boolean", "smallint", "boolean", "boolean", "logical"}},
-    {"xml", {"longchar", "xml", "nclob", "longtext", "clob", "xml", "xml", "memo"}},
-    {"date", {"date", "datetime", "date", "date", "date", "date", "date", "date"}},
-    {"time", {"time", "datetime", "date", "time", "time", "time", "datetime", "datetime"}},
-    {"datetime", {"datetime", "datetime", "date", "datetime", "timestamp", "timestamp", "datetime", "datetime"}},
-    {"timestamp", {"timestamp", "datetime", "timestamp", "timestamp", "timestamp", "timestamp", "datetime", "datetime"}},
-    {"real", {"real", "real", "number", "real", "real", "real", "real", "double"}},
-    {"double", {"double", "real", "number", "double", "double", "decimal", "real", "double"}},
-    {"decimal", {"numeric", "decimal", "number", "decimal", "decimal", "decimal", "numeric", "numeric"}},
-    {"float", {"numeric", "float", "number", "float", "real", "real", "real", "float"}},
-    {"numeric", {"numeric", "numeric", "number", "numeric", "decimal", "numeric", "numeric", "numeric"}},
-    {"money", {"currency", "money", "number", "decimal", "decimal", "decimal", "numeric", "currency"}},
-    {"other", {"varchar", "varchar", "varchar2", "varchar", "varchar", "varchar", "varchar", "varchar"}},
+    {"char", {"char", "char"}},
+    {"nchar", {"nchar", "nchar"}},
+    {"varchar", {"varchar2", "varchar"}},
+    {"nvarchar", {"nvarchar2", "nvarchar"}},
+    {"blob", {"blob", "blob"}},
+    {"clob", {"clob", "clob"}},
+    {"nclob", {"nclob", "ntext"}},
+    {"raw", {"raw", "bit varying"}},
+    {"bigint", {"number", "integer"}},
+    {"int", {"number", "integer"}},
+    {"bit", {"number(1)", "boolean"}},
+    {"xml", {"nclob", "xml"}},
+    {"date", {"date", "date"}},
+    {"time", {"date", "datetime"}},
+    {"datetime", {"date", "datetime"}},
+    {"timestamp", {"timestamp", "datetime"}},
+    {"real", {"number", "real"}},
+    {"double", {"number", "real"}},
+    {"decimal", {"number", "numeric"}},
+    {"float", {"number", "real"}},
+    {"numeric", {"number", "numeric"}},
+    {"money", {"number", "numeric"}},
+    {"other", {"varchar2", "varchar"}},
 };
 
 // Field kind maps: field kind key -> database type, per kind in map order.
 const DestRow kKindRows[] = {
-    {"integer", {"integer", "int", "number", "bigint", "integer", "integer", "integer", "integer"}},
-    {"largeint", {"number", "bigint", "number", "bigint", "bigint", "bigint", "bigint", "numeric"}},
-    {"bytes", {"longbinary", "binary", "blob", "binary", "graphic(127)", "bit(127)", "string", "varchar(254)"}},
-    {"boolean", {"yesno", "bit", "number(1)", "boolean", "smallint", "boolean", "boolean", "logical"}},
-    {"string", {"text(255)", "varchar(255)", "varchar2(255)", "varchar(255)", "varchar(255)", "varchar(255)", "varchar(255)", "varchar(254)"}},
-    {"datetime", {"datetime", "datetime", "date", "datetime", "date", "timestamp", "datetime", "datetime"}},
-    {"date", {"date", "datetime", "date", "date", "date", "date", "date", "date"}},
-    {"time", {"time", "datetime", "date", "time", "time", "time", "time", "datetime"}},
-    {"timestamp", {"timestamp", "datetime", "timestamp", "timestamp", "timestamp", "timestamp", "timestamp", "datetime"}},
-    {"float", {"number", "float", "number", "float", "double", "numeric", "double", "float"}},
-    {"blob", {"longbinary", "varbinary(MAX)", "blob", "longblob", "blob", "bytea", "blob", "blob"}},
-    {"widestring", {"text(255)", "nvarchar(255)", "nvarchar2(255)", "varchar(255)", "vargraphic(255)", "varchar(255)", "vargraphic(255)", "varchar(254)"}},
-    {"memo", {"memo", "varchar(MAX)", "clob", "longtext", "blob", "text", "text", "memo"}},
-    {"unknown", {"text(255)", "varchar(255)", "varchar2(255)", "varchar(255)", "varchar(255)", "varchar(255)", "varchar(255)", "varchar(254)"}},
+    {"integer", {"number", "integer"}},
+    {"largeint", {"number", "bigint"}},
+    {"bytes", {"blob", "string"}},
+    {"boolean", {"number(1)", "boolean"}},
+    {"string", {"varchar2(255)", "varchar(255)"}},
+    {"datetime", {"date", "datetime"}},
+    {"date", {"date", "date"}},
+    {"time", {"date", "time"}},
+    {"timestamp", {"timestamp", "timestamp"}},
+    {"float", {"number", "double"}},
+    {"blob", {"blob", "blob"}},
+    {"widestring", {"nvarchar2(255)", "vargraphic(255)"}},
+    {"memo", {"clob", "text"}},
+    {"unknown", {"varchar2(255)", "varchar(255)"}},
 };
 // Large-object kinds: text kinds take the "memo" column type, binary kinds
 // the "blob" one, so long values never land in a short character column.
@@ -195,7 +152,7 @@ std::string OracleTypeInRange(const std::string& type) {
 }
 
 int TypeMapKindIndex(const std::string& kindKey) {
-  for (int i = 0; i < 8; ++i)
+  for (int i = 0; i < kTypeMapKindCount; ++i)
     if (kindKey == kTypeMapKinds[i]) return i;
   return -1;
 }
@@ -204,10 +161,9 @@ int TypeMapKindIndex(const std::string& kindKey) {
 // TDBFieldTypeMap
 
 TDBFieldTypeMap::TDBFieldTypeMap() {
-  const std::vector<Pair>* sources[8] = {&kAccessSource, &kMsSqlSource, &kOracleSource, &kMySqlSource,
-                                         &kDb2Source,    &kPostgresSource, &kSqliteSource, &kSqliteSource};
-  for (int k = 0; k < 8; ++k) Fill(sourceMaps_[k], *sources[k]);
-  for (int k = 0; k < 8; ++k)
+  const std::vector<Pair>* sources[kTypeMapKindCount] = {&kOracleSource, &kSqliteSource};
+  for (int k = 0; k < kTypeMapKindCount; ++k) Fill(sourceMaps_[k], *sources[k]);
+  for (int k = 0; k < kTypeMapKindCount; ++k)
     for (const auto& row : kDestRows) destMaps_[k].SetValue(row.neutral, row.types[k]);
 }
 
@@ -302,20 +258,6 @@ std::string TDBFieldTypeMap::ConvertType(const std::string& sourceType) const {
   std::string neutral;
   if (!sourceMap_->Contains(base)) {
     neutral = "other";
-  } else if (sourceKey_ == "postgres") {
-    if (sourceType == "numeric(,)") {
-      neutral = "numeric";
-      suffix.clear();
-    } else {
-      neutral = sourceMap_->Value(base);
-    }
-  } else if (sourceKey_ == "mssql") {
-    if (sourceType == "decimal(18,0)") {
-      neutral = "bigint";
-      suffix.clear();
-    } else {
-      neutral = sourceMap_->Value(base);
-    }
   } else if (sourceKey_ == "sqlite") {
     if (!SchemaContains(sourceType, "varchar")) {
       neutral = sourceMap_->Value(base);
@@ -349,20 +291,6 @@ std::string TDBFieldTypeMap::ConvertType(const std::string& sourceType) const {
   result = AdjustTypeLength(SchemaTrim(result + suffix));
   GlobalLogger().Info(std::string(schema_msg::kConvertType) + sourceDBType_ + " " + sourceType + schema_msg::kArrow +
                       destDBType_ + " " + result);
-  if (destKey_ == "mssql") {
-    const int version = GetSqlServerMajorVersion();
-    if (version <= 8) {
-      const std::string up = SchemaUpper(result);
-      if (up == "VARCHAR(MAX)")
-        result = "TEXT";
-      else if (up == "NVARCHAR(MAX)")
-        result = "NTEXT";
-      else if (result == "VARBINARY(MAX)")
-        result = "IMAGE";
-      GlobalLogger().Info(std::string(schema_msg::kSqlServerVersion) + std::to_string(version) +
-                          schema_msg::kArrow + result);
-    }
-  }
   return result;
 }
 
@@ -380,51 +308,15 @@ std::string TDBFieldTypeMap::AdjustTypeLength(const std::string& type) const {
       return type.substr(0, type.find('(')) + "(255)";
     }
   }
-  if (destKey_ == "access") {
-    if (SchemaContains(type, "numeric")) return "numeric";
-    if (varcharLen && value > 255) return "longchar";
-  } else if (destKey_ == "db2") {
-    if (varcharLen && value > 4000) return "clob";
-  } else if (destKey_ == "mssql") {
-    if (varcharLen && value > 4000) return GetBaseTypeName(type) + "(MAX)";
-  } else if (destKey_ == "mysql") {
-    if (varcharLen && value > 21845) return "text";
-  } else if (destKey_ == "oracle") {
+  if (destKey_ == "oracle") {
     if (!LiteralTypeMap()) return OracleTypeInRange(type);
     if (varcharLen && value > 2000) return SchemaContains(type, "nvarchar2") ? "nclob" : "clob";
-  } else if (destKey_ == "postgres") {
-    if (SchemaContains(type, "bytea")) return "bytea";
   }
   return type;
 }
 
-int TDBFieldTypeMap::GetSqlServerMajorVersion() const {
-  if (destServerVersion_.empty()) return 12;
-  std::string rest = destServerVersion_;
-  const size_t p = rest.find("Microsoft SQL Server");
-  if (p != std::string::npos) rest = rest.substr(p + 20);
-  rest = SchemaTrim(rest);
-  rest = rest.substr(0, rest.find('.'));
-  return static_cast<int>(SchemaToInt(SchemaTrim(rest)).value_or(0));
-}
-
 std::string TDBFieldTypeMap::AdjustSameKindType(const std::string& type) const {
-  if (destKey_ == "mysql") return SchemaReplaceAll(type, "enum", "varchar");
-  if (destKey_ == "mssql") {
-    if (GetSqlServerMajorVersion() <= 8) {
-      const std::string up = SchemaUpper(type);
-      if (up == "VARCHAR(MAX)") return "TEXT";
-      if (up == "NVARCHAR(MAX)") return "NTEXT";
-      if (up == "VARBINARY(MAX)") return "IMAGE";
-    }
-    return type;
-  }
   if (destKey_ == "oracle") return type == "number(,)" ? "number" : type;
-  if (destKey_ == "postgres") {
-    if (type == "numeric(,)") return "numeric";
-    if (type == "character varying()") return "character varying(255)";
-    if (type == "character") return "character(255)";
-  }
   return type;
 }
 
@@ -443,9 +335,8 @@ TNameValueList TDBFieldTypeMap::ConvertTypes(const TNameValueList& list) const {
 // TFieldKindTypeMap
 
 TFieldKindTypeMap::TFieldKindTypeMap() {
-  for (int k = 0; k < 8; ++k) {
+  for (int k = 0; k < kTypeMapKindCount; ++k) {
     for (const auto& row : kKindRows) maps_[k].SetValue(row.neutral, row.types[k]);
-    if (k == 1) maps_[k].SetValue("guid", "uniqueidentifier");
     const std::string memo = maps_[k].Value("memo");
     const std::string blob = maps_[k].Value("blob");
     for (const char* key : kTextLobKinds) maps_[k].SetValue(key, memo);

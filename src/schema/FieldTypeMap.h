@@ -13,9 +13,10 @@
 
 namespace qm {
 
-// The eight kind keys, in map order.
-inline constexpr const char* kTypeMapKinds[8] = {"access", "mssql", "oracle", "mysql", "db2", "postgres", "sqlite", "dbf"};
-int TypeMapKindIndex(const std::string& kindKey);  // -1 outside the eight
+// The kind keys, in map order.
+inline constexpr int kTypeMapKindCount = 2;
+inline constexpr const char* kTypeMapKinds[kTypeMapKindCount] = {"oracle", "sqlite"};
+int TypeMapKindIndex(const std::string& kindKey);  // -1 for a kind without maps
 // Runs a dialect helper's type-list hook over a name=type list.
 void ApplyTypeListHook(const TDBHelper& helper, TNameValueList& list);
 
@@ -52,9 +53,6 @@ class TDBFieldTypeMap {
   // Also replaces the destination dialect helper when a helper class is
   // registered for the kind.
   void SetDestDBType(const std::string& name);
-  // Server version text of the destination connection (only SQL Server
-  // destinations use it); empty when no destination database is set up.
-  void SetDestServerVersion(const std::string& versionText) { destServerVersion_ = versionText; }
 
   // Entries field name=source type -> new list field name=destination type.
   TNameValueList ConvertTypes(const TNameValueList& list) const;
@@ -62,7 +60,6 @@ class TDBFieldTypeMap {
 
   static std::string GetBaseTypeName(const std::string& type);
   std::string AdjustTypeLength(const std::string& type) const;
-  int GetSqlServerMajorVersion() const;
 
   const std::string& SourceDBType() const { return sourceDBType_; }
   const std::string& DestDBType() const { return destDBType_; }
@@ -77,14 +74,13 @@ class TDBFieldTypeMap {
  private:
   std::string AdjustSameKindType(const std::string& type) const;
 
-  TNameValueList sourceMaps_[8];
-  TNameValueList destMaps_[8];
+  TNameValueList sourceMaps_[kTypeMapKindCount];
+  TNameValueList destMaps_[kTypeMapKindCount];
   const TNameValueList* sourceMap_ = nullptr;
   const TNameValueList* destMap_ = nullptr;
   std::string sourceDBType_, destDBType_;
   std::string sourceKey_, destKey_;
   std::unique_ptr<TDBHelper> destHelper_;
-  std::string destServerVersion_;
 };
 
 class TFieldKindTypeMap {
@@ -97,7 +93,7 @@ class TFieldKindTypeMap {
   const TNameValueList& Map(int kind) const { return maps_[kind]; }
 
  private:
-  TNameValueList maps_[8];
+  TNameValueList maps_[kTypeMapKindCount];
   const TNameValueList* current_ = nullptr;
   std::string dbType_;
 };

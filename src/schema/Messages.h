@@ -8,7 +8,6 @@ namespace qm::schema_msg {
 
 // Log lines
 inline constexpr const char* kConvertType = "TDBFieldTypeMap.ConvertType: ";
-inline constexpr const char* kSqlServerVersion = "For SQL Server version : ";
 inline constexpr const char* kMapperMap = "TTableInfoMapper.Map: ";
 inline constexpr const char* kSimplifyDefault = "TTableInfoMapper.SimplifyDefaultValue: ";
 inline constexpr const char* kDefaultsBySource = "TTableInfoMapper.ConvertDefaultValuesBySourceDBType: ";

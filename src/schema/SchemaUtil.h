@@ -27,8 +27,8 @@ std::string Utf8Cut(const std::string& s, size_t maxBytes);
 // s without its last n bytes, backed up to a character boundary.
 std::string Utf8DropLast(const std::string& s, size_t n);
 std::vector<std::string> SchemaSplit(const std::string& s, char sep);
-// The lower-cased kind key of a database kind name ("Oracle" -> "oracle",
-// "SQL Server" -> "mssql", "PostgreSQL" -> "postgres").
+// The lower-cased kind key of a database kind or provider name ("Oracle" ->
+// "oracle", "SQLite" -> "sqlite"); other names are lower-cased.
 std::string TypeMapKindKey(const std::string& kindName);
 
 }  // namespace qm

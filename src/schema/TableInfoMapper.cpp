@@ -176,13 +176,6 @@ void TTableInfoMapper::ConvertDefaultValuesBySourceDBType(TTableInfo& info) cons
           defaults.SetValue(name, SchemaContains(SchemaLower(before), "t") ? "1" : "0");
         }
       }
-    } else if (sourceKey_ == "mysql") {
-      if (type == "bit")
-        defaults.SetValue(name, SchemaContains(before, "1") ? "1" : "0");
-      else if (SchemaContains(type, "int"))
-        defaults.SetValue(name, DequoteText(defaults.Value(name), '"'));
-    } else if (sourceKey_ == "postgres") {
-      if (SchemaContains(type, "int") && SchemaContains(before, "seq")) defaults.Remove(name);
     }
     const std::string now = defaults.Value(name);
     if (now != before)
@@ -212,12 +205,6 @@ void TTableInfoMapper::AdjustDestFieldTypes(TTableInfo& info) const {
   for (int i = 0; i < types.Count(); ++i) {
     const std::string name = types.Name(i);
     std::string type = types.ValueAt(i);
-    if (destKey_ == "db2" && SchemaContains(type, "decimal(")) {
-      const size_t a = type.find('(');
-      const size_t c = type.find(',', a);
-      const std::string prec = c == std::string::npos ? std::string() : SchemaTrim(type.substr(a + 1, c - a - 1));
-      if (SchemaToInt(prec).value_or(0) >= 32) type = "double";
-    }
     if (ReadFlag(info.AutoIncrements.Value(name)) && type == "numeric(18,0)") type = "bigint";
     if (type != types.ValueAt(i)) types.SetValue(name, type);
   }
@@ -231,11 +218,6 @@ void TTableInfoMapper::ConvertDefaultValuesByDestDBType(TTableInfo& info) const 
     const std::string name = defaults.Name(i);
     const std::string old = defaults.ValueAt(i);
     const std::string type = info.FieldTypes.Value(name);
-    if (destKey_ == "mysql") {
-      if (SchemaContains(type, "text") || type == "datetime") defaults.Remove(name);
-    } else if (destKey_ == "mssql") {
-      if (SchemaLower(info.PrimaryKeys.Value(name)) == "true") defaults.Remove(name);
-    }
     if (defaults.Contains(name) && SchemaLower(old) == "null") {
       if (SchemaContains(type, "int"))
         defaults.SetValue(name, "0");
@@ -244,14 +226,6 @@ void TTableInfoMapper::ConvertDefaultValuesByDestDBType(TTableInfo& info) const 
     }
     const std::string now = defaults.Value(name);
     if (now != old) GlobalLogger().Debug(std::string(schema_msg::kDefaultsByDest) + old + schema_msg::kArrow + now);
-  }
-  if (destKey_ == "mysql") {
-    int timestamps = 0;
-    for (const auto& e : info.FieldTypes.Entries())
-      if (e.second == "timestamp") ++timestamps;
-    if (timestamps > 1)
-      for (const auto& e : info.FieldTypes.Entries())
-        if (e.second == "timestamp") defaults.Remove(e.first);
   }
 }
 
@@ -428,19 +402,6 @@ void TTableInfoMapper::RemoveLobIndexes(TTableInfo& info) const {
     bool drop = false;
     if (destKey_ == "oracle") {
       drop = type == "blob" || type == "clob" || type == "nclob";
-    } else if (destKey_ == "db2") {
-      if (SchemaContains(type, "varchar") && SchemaContains(type, "(") && SchemaContains(type, ")")) {
-        const size_t a = type.find('(');
-        const size_t b = type.find(')', a);
-        if (b != std::string::npos && SchemaToInt(type.substr(a + 1, b - a - 1)).value_or(0) >= 1023) drop = true;
-      }
-      drop = drop || type == "blob" || type == "clob" || type == "dbclob" || type == "long varchar" ||
-             type == "long vargraphic";
-    } else if (destKey_ == "mysql") {
-      const std::string l = SchemaLower(type);
-      drop = SchemaContains(l, "blob") || SchemaContains(l, "text");
-    } else if (destKey_ == "mssql") {
-      drop = SchemaContains(SchemaLower(type), "(max)");
     }
     if (drop) {
       info.IndexTypes.Remove(index);

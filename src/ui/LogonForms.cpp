@@ -26,7 +26,7 @@
 #include "platform/AsciiText.h"
 #include "platform/RegistryStore.h"
 #include "platform/TextUtil.h"
-#include "registry/RttiUtil.h"
+#include "registry/DBKind.h"
 #include "ui/KeepAlive.h"
 #include "ui/UiMessages.h"
 #include "ui_OracleLogonForm.h"
@@ -51,11 +51,10 @@ int PortOrDefault(const std::string& text) {
 }  // namespace
 
 void RegisterLogonForms() {
-  TRttiUtil::RegisterComponentClass("USqliteLogonForm.TSqliteLogonForm", [](TComponent*) {
-    return std::unique_ptr<TComponent>(new TSqliteLogonForm());
-  });
-  TRttiUtil::RegisterComponentClass("UOracleLogonForm.TOracleLogonForm", [](TComponent*) {
-    return std::unique_ptr<TComponent>(new TOracleLogonForm());
+  TDBLogon::SetLogonFormFactory([](const std::string& kind) -> std::unique_ptr<TDBLogonForm> {
+    if (kind == kSqliteKind) return std::make_unique<TSqliteLogonForm>();
+    if (kind == kOracleKind) return std::make_unique<TOracleLogonForm>();
+    return nullptr;
   });
 }
 
@@ -141,9 +140,7 @@ void TLogonFormBase::ApplyUseMode(TFormUseMode mode) {
   if (btnHelp_ && !btnHelp_->property("qmWired").toBool()) {
     btnHelp_->setProperty("qmWired", true);
     connect(btnHelp_, &QPushButton::clicked, this, [this] {
-      std::string kind = LowerAscii(ToStdString(ProviderName()));
-      if (kind == "sql server") kind = "mssql";
-      OpenHelpTopic(ToQString(kind) + uimsg::kHelpTopicTail);
+      OpenHelpTopic(ProviderName().toLower() + uimsg::kHelpTopicTail);
     });
   }
   mode_ = mode;

@@ -27,7 +27,7 @@ class TUniConnection;
 
 enum class TFormUseMode { fumConfig, fumSingleLogon, fumMultiLogon, fumSwitchLogon };
 
-// Registers the kinds' dialogs in the class registry (once per start-up).
+// Hands the logons the factory of the kinds' dialogs (once per start-up).
 void RegisterLogonForms();
 // Opens a help topic ("sqlite_logon.html"); tests replace the opener.
 void OpenHelpTopic(const QString& topic);

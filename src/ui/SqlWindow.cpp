@@ -358,7 +358,7 @@ void TSqlForm::SetSqlText(const QString& sql) {
   // The brackets of a plain name go; a name with blanks or other
   // characters, or a word of the dialect, keeps them, or the statement
   // would no longer run.
-  if (kind_ != "Access" && text.startsWith(QStringLiteral("select * from ["))) {
+  if (text.startsWith(QStringLiteral("select * from ["))) {
     const int open = text.indexOf('[');
     const int close = text.indexOf(']', open);
     const std::string name = close > open ? ToStdString(text.mid(open + 1, close - open - 1)) : std::string();

@@ -226,8 +226,7 @@ TEST_F(AppTest, FailedConstructionIsReportedAndAbandoned) {
   EXPECT_EQ(TConvertApp::CreateApp<TUnknownKindApp>(), nullptr);
   EXPECT_EQ(App, nullptr);
   ASSERT_EQ(reports.Messages.size(), 1u);
-  EXPECT_EQ(reports.Messages[0].rfind("Can not find class type: ", 0), 0u) << reports.Messages[0];
-  EXPECT_NE(reports.Messages[0].find("Nosuch"), std::string::npos) << reports.Messages[0];
+  EXPECT_EQ(reports.Messages[0], "The database kind \"Nosuch\" is not supported (supported: Oracle, Sqlite).");
   EXPECT_FALSE(UseIsoDateTimeText());
 }
 

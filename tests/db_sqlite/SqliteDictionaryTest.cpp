@@ -220,7 +220,7 @@ TEST_F(SqliteLogonTest, LogonFromIniAndDisconnect) {
   TSqliteDBLogonOption o;
   o.Database = file;
   o.SaveToIni(session, "SourceDB");
-  TDBLogon logon("Sqlite");
+  TDBLogon logon(SqliteKind());
   EXPECT_EQ(logon.GetConnection()->ProviderName, "SQLite");
   EXPECT_EQ(logon.GetConnection()->SpecificOptions.Value("Direct"), "True");
   EXPECT_EQ(logon.GetConnection()->SpecificOptions.Value("NativeDate"), "False");
@@ -243,7 +243,7 @@ TEST_F(SqliteLogonTest, FailedLogonsNameThePath) {
   o.Database = dir.Path();  // a directory
   o.SaveToIni(session, "Folder");
 
-  TDBLogon logon("Sqlite");
+  TDBLogon logon(SqliteKind());
   struct Case {
     std::function<void()> run;
     std::string prefix;
@@ -270,7 +270,7 @@ TEST_F(SqliteLogonTest, FailedLogonsNameThePath) {
 }
 
 TEST_F(SqliteLogonTest, ParamsLogonOpensNoTunnelAndIniLogonReportsSSH) {
-  TDBLogon logon("Sqlite");
+  TDBLogon logon(SqliteKind());
   logon.GetLogonOption()->UseSSH = true;
   EXPECT_TRUE(logon.LogonFromParams(ParamsFromArgs({"sqlite_database=" + file})));
   EXPECT_FALSE(logon.GetSSHConnection()->IsChannelConnected());
@@ -295,7 +295,7 @@ TEST_F(SqliteLogonTest, ParamsLogonOpensNoTunnelAndIniLogonReportsSSH) {
 }
 
 TEST_F(SqliteLogonTest, EnsureConnectedShowsAndSwallowsErrors) {
-  TDBLogon logon("Sqlite");
+  TDBLogon logon(SqliteKind());
   ASSERT_TRUE(logon.LogonFromParams(ParamsFromArgs({"sqlite_database=" + file})));
   EXPECT_TRUE(logon.EnsureConnected());
   logon.Disconnect();
@@ -367,7 +367,7 @@ namespace qm {
 namespace {
 
 TEST_F(SqliteLogonTest, DialogLogonRemembersTheLogon) {
-  TDBLogon logon("Sqlite");
+  TDBLogon logon(SqliteKind());
   auto* o = dynamic_cast<TSqliteDBLogonOption*>(logon.GetLogonOption());
   ASSERT_NE(o, nullptr);
   o->Database = dir.File("missing.db");
@@ -396,7 +396,7 @@ TEST_F(SqliteLogonTest, FilesThatDifferOnlyInCaseKeepTheirOwnLogons) {
   ExecSqlite(upper, "create table t(a);");
   ExecSqlite(lower, "create table t(a);");
   for (const auto& [path, password] : {std::pair{upper, std::string("upper-pw")}, std::pair{lower, std::string("lower-pw")}}) {
-    TDBLogon logon("Sqlite");
+    TDBLogon logon(SqliteKind());
     auto* o = dynamic_cast<TSqliteDBLogonOption*>(logon.GetLogonOption());
     ASSERT_NE(o, nullptr);
     o->Database = path;
@@ -422,7 +422,7 @@ TEST_F(SqliteLogonTest, DialogLogonWithADamagedSettingsStoreLeavesItAlone) {
   test::WriteFileBytes(store, damaged);
   TMemoryLogAppender log(llDebug, 0);
   GlobalLogger().AddAppender(&log);
-  TDBLogon logon("Sqlite");
+  TDBLogon logon(SqliteKind());
   auto* o = dynamic_cast<TSqliteDBLogonOption*>(logon.GetLogonOption());
   ASSERT_NE(o, nullptr);
   o->Database = file;

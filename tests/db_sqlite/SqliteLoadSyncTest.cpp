@@ -275,7 +275,7 @@ TEST_F(SqliteLoadSyncTest, TargetLogonsChooseTheSyncFromConfig) {
     TAppConfig config;
     if (c.setting) config.SetValue(kSqliteTargetSyncSection, kSqliteTargetSyncKey, c.setting);
     SetAppConfigForTesting(config);
-    TDBLogon logon("Sqlite");
+    TDBLogon logon(SqliteKind());
     logon.CreateMissingDatabase = c.target;
     ASSERT_TRUE(logon.LogonFromIni(session, "TargetDB"));
     TUniQuery q(logon.GetConnection());

@@ -970,6 +970,8 @@ TEST_F(E2E, SessionValuesAreCheckedBeforeAnythingRuns) {
       {"customers.uld", {{"LoadRows=0", "LoadRows=1.5"}}, "LoadRows=1.5 is not accepted"},
       {"customers.uld", {{"ConvertType=TableToTable", "ConvertType=TableToSheet"}}, "ConvertType=TableToSheet is not accepted"},
       {"customers.uld", {{"DBType=Sqlite", "DBType=Postgres"}}, "[TargetDB] DBType=Postgres is not accepted (accepted: Oracle, Sqlite)"},
+      {"customers.uld", {{"[SourceDB]\r\n", "[SourceDB]\r\nDBType=MsSql\r\n"}},
+       "[SourceDB] DBType=MsSql: The database kind \"MsSql\" is not supported (supported: Oracle, Sqlite)."},
       {"orders.uls", {{"SelectedItems=orders_2022,orders_2023", "SelectedItems="}}, "selects nothing to run."},
   };
   int n = 0;

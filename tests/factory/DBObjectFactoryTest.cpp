@@ -1,4 +1,4 @@
-// The per-side factories resolving per-kind classes through the registry.
+// The per-side factories making per-kind objects through the kind objects.
 #include <gtest/gtest.h>
 
 #include "platform/Config.h"
@@ -6,21 +6,11 @@
 #include "db/sqlite/SqliteDBLogonOption.h"
 #include "db/sqlite/SqliteKind.h"
 #include "registry/factory/DBObjectFactory.h"
+#include "schema/TableCreator.h"
 #include "support/TestSupport.h"
 
 namespace qm {
 namespace {
-
-class TNotAHelper : public TObject {
- public:
-  QM_CLASS_NAME(TNotAHelper)
-};
-
-class TNotAForm : public TComponent {
- public:
-  using TComponent::TComponent;
-  QM_CLASS_NAME(TNotAForm)
-};
 
 class TTestLogonForm : public TDBLogonForm {
  public:
@@ -47,8 +37,6 @@ class FactoryTest : public ::testing::Test {
 };
 
 TEST_F(FactoryTest, ObjectFactoryForSqlite) {
-  if (!TRttiUtil::IsRegistered("SQLiteUniProvider.TSQLiteUniProvider"))
-    GTEST_SKIP() << "the SQLite data-access provider is not built";
   TDBObjectFactory f("Sqlite");
   EXPECT_EQ(f.GetDBType(), "Sqlite");
   ASSERT_NE(f.GetLogon(), nullptr);
@@ -71,8 +59,7 @@ TEST_F(FactoryTest, ObjectFactoryForSqlite) {
 
 TEST_F(FactoryTest, CreateConnectionProviderNames) {
   const std::pair<const char*, const char*> cases[] = {
-      {"Sqlite", "SQLite"}, {"Oracle", "Oracle"}, {"Postgres", "PostgreSQL"}, {"sql server", "SQL Server"},
-      {"MySQL", "MySQL"},
+      {"Sqlite", "SQLite"}, {"sqlite", "SQLite"}, {"Oracle", "Oracle"},
   };
   for (const auto& [kind, provider] : cases) {
     auto c = TDBObjectFactory::CreateConnection(kind);
@@ -81,46 +68,86 @@ TEST_F(FactoryTest, CreateConnectionProviderNames) {
   }
 }
 
-TEST_F(FactoryTest, LookupAndCastErrors) {
-  EXPECT_EQ(ErrorOf([] { TDBObjectFactory::NewDBHelper("MsSql"); }),
-            "Can not find class type: UMsSqlDBHelper.TMsSqlDBHelper");
-  EXPECT_EQ(ErrorOf([] { TDBObjectFactory f("MsSql"); }),
-            "Can not find class type: MsSqlUniProvider.TMsSqlUniProvider");
-  // A kind no test registers a logon form for (another test of this program
-  // registers one for Sqlite, and registrations live for the process).
-  EXPECT_EQ(ErrorOf([] { TDBObjectFactory::NewLogonForm("Nobody"); }),
-            "Can not find class type: UNobodyLogonForm.TNobodyLogonForm");
+// Every way of asking for a kind's object refuses a kind this program does
+// not work with, with the same message, and creates nothing.
+TEST_F(FactoryTest, UnsupportedKindsAreRefused) {
+  TUniConnection c;
+  TDBConvertObjectFactory convert;
+  convert.SetConnection(&c);
+  for (const char* kind : {"MsSql", "SQL Server", "Postgres", "Mysql", "Access", "DB2", "DBF", "Foo"}) {
+    SCOPED_TRACE(kind);
+    const std::string expected =
+        "The database kind \"" + std::string(kind) + "\" is not supported (supported: Oracle, Sqlite).";
+    EXPECT_EQ(FindDatabaseKind(kind), nullptr);
+    EXPECT_EQ(ErrorOf([&] { TDBObjectFactory f(kind); }), expected);
+    EXPECT_EQ(ErrorOf([&] { TDBObjectFactory::CreateConnection(kind); }), expected);
+    EXPECT_EQ(ErrorOf([&] { TDBObjectFactory::NewDBHelper(kind); }), expected);
+    EXPECT_EQ(ErrorOf([&] { TDBObjectFactory::NewDBLogonOption(kind); }), expected);
+    EXPECT_EQ(ErrorOf([&] { TDBObjectFactory::NewTableCreator(kind); }), expected);
+    EXPECT_EQ(ErrorOf([&] { TDBObjectFactory::NewDBLogon(kind); }), expected);
+    EXPECT_EQ(ErrorOf([&] { TDBConvertObjectFactory::NewDateFormatParser(kind); }), expected);
+    c.ProviderName = kind;
+    EXPECT_EQ(ErrorOf([&] { TDBObjectFactory::NewDBDictionary(&c); }), expected);
+    EXPECT_EQ(ErrorOf([&] { convert.NewDataWriter(); }), expected);
+  }
+}
 
-  TRttiUtil::Register<TNotAHelper>("UFooDBHelper.TFooDBHelper");
-  EXPECT_EQ(ErrorOf([] { TDBObjectFactory::NewDBHelper("Foo"); }),
-            "Cast Error: TObject to TDBHelper, Real type: TNotAHelper");
-  TRttiUtil::Register<TNotAHelper>("UFooDBLogonOption.TFooDBLogonOption");
-  EXPECT_EQ(ErrorOf([] { TDBObjectFactory::NewDBLogonOption("Foo"); }),
-            "Cast Error: TObject to TDBLogonOption, Real type: TNotAHelper");
-  TRttiUtil::Register<TNotAHelper>("FooUniProvider.TFooUniProvider");
-  EXPECT_EQ(ErrorOf([] { TDBObjectFactory::NewDBLogon("Foo"); }),
-            "Cast Error: TComponent to TUniProvider, Real type: TNotAHelper");
-  TRttiUtil::RegisterComponentClass("UFooLogonForm.TFooLogonForm", [](TComponent* owner) {
-    return std::unique_ptr<TComponent>(new TNotAForm(owner));
-  });
-  EXPECT_EQ(ErrorOf([] { TDBObjectFactory::NewLogonForm("Foo"); }),
-            "Cast Error: TComponent to TDBLogonForm, Real type: TNotAForm");
+// The kind table answers by kind name, provider name and abbreviation, and
+// each kind makes its own classes.
+TEST_F(FactoryTest, KindObjectsMakeTheirOwnClasses) {
+  const DatabaseKind* sqlite = FindDatabaseKind("Sqlite");
+  const DatabaseKind* oracle = FindDatabaseKind("Oracle");
+  ASSERT_NE(sqlite, nullptr);
+  ASSERT_NE(oracle, nullptr);
+  EXPECT_EQ(FindDatabaseKind("SQLite"), sqlite);
+  EXPECT_EQ(FindDatabaseKind("Ora"), oracle);
+  EXPECT_EQ(sqlite->Name(), "Sqlite");
+  EXPECT_EQ(oracle->ProviderName(), "Oracle");
+  EXPECT_TRUE(oracle->HasFeature(KindFeature::Schemas));
+  EXPECT_FALSE(sqlite->HasFeature(KindFeature::Schemas));
+  EXPECT_EQ(sqlite->NewDialect()->ClassName(), "TSqliteDBHelper");
+  EXPECT_EQ(oracle->NewDialect()->ClassName(), "TOracleDBHelper");
+  EXPECT_EQ(sqlite->NewDictionary()->ClassName(), "TSqliteDBDictionary");
+  EXPECT_EQ(oracle->NewDictionary()->ClassName(), "TOracleDBDictionary");
+  EXPECT_EQ(sqlite->NewLogonOption()->GetDBType(), "Sqlite");
+  EXPECT_EQ(oracle->NewLogonOption()->GetDBType(), "Oracle");
+  EXPECT_EQ(sqlite->NewTableCreator()->ClassName(), "TSqliteTableCreator");
+  EXPECT_EQ(oracle->NewTableCreator()->ClassName(), "TOracleTableCreator");
+  EXPECT_EQ(sqlite->NewWriter()->ClassName(), "TSqliteWriter");
+  EXPECT_EQ(oracle->NewWriter()->ClassName(), "TOracleWriter");
+  EXPECT_EQ(sqlite->NewDateFormatParser()->ClassName(), "TSqliteDateFormatParser");
+  EXPECT_EQ(oracle->NewDateFormatParser()->ClassName(), "TOracleDateFormatParser");
+  EXPECT_EQ(sqlite->NewProvider()->GetProviderName(), "SQLite");
+  EXPECT_EQ(oracle->NewProvider()->GetProviderName(), "Oracle");
 }
 
 TEST_F(FactoryTest, NewObjectsByKind) {
   EXPECT_EQ(TDBObjectFactory::NewDBHelper("SQLite")->QuoteName("a b"), "[a b]");
   EXPECT_EQ(TDBObjectFactory::NewDBLogonOption("Sqlite")->GetListKey(), "Software\\Brelvane\\SqliteList");
-  TRttiUtil::RegisterComponentClass("USqliteLogonForm.TSqliteLogonForm", [](TComponent* owner) {
-    return std::unique_ptr<TComponent>(new TTestLogonForm(owner));
+}
+
+// The logon dialog comes from the factory the desktop installs; without
+// one a logon says it has none.
+TEST_F(FactoryTest, LogonDialogFromTheInstalledFactory) {
+  struct Restore {
+    ~Restore() { TDBLogon::SetLogonFormFactory(nullptr); }
+  } restore;
+  TDBLogon::SetLogonFormFactory(nullptr);
+  auto logon = TDBObjectFactory::NewDBLogon("Sqlite");
+  EXPECT_EQ(ErrorOf([&] { logon->GetLogonForm(); }), "There is no logon dialog for Sqlite.");
+  std::string askedFor;
+  TDBLogon::SetLogonFormFactory([&](const std::string& kind) {
+    askedFor = kind;
+    return std::make_unique<TTestLogonForm>();
   });
-  EXPECT_EQ(TDBObjectFactory::NewLogonForm("Sqlite")->ClassName(), "TTestLogonForm");
-  if (TRttiUtil::IsRegistered("SQLiteUniProvider.TSQLiteUniProvider")) {
-    auto logon = TDBObjectFactory::NewDBLogon("Sqlite");
-    TDBLogonForm* form = logon->GetLogonForm();
-    EXPECT_EQ(form->Connection, logon->GetConnection());
-    EXPECT_EQ(form->SSHConnection, logon->GetSSHConnection());
-    EXPECT_EQ(form->LogonOption, logon->GetLogonOption());
-  }
+  TDBLogonForm* form = logon->GetLogonForm();
+  EXPECT_EQ(askedFor, "Sqlite");
+  EXPECT_EQ(form->ClassName(), "TTestLogonForm");
+  EXPECT_EQ(form->Connection, logon->GetConnection());
+  EXPECT_EQ(form->SSHConnection, logon->GetSSHConnection());
+  EXPECT_EQ(form->LogonOption, logon->GetLogonOption());
+  EXPECT_EQ(form->Logon, logon.get());
+  EXPECT_EQ(logon->GetLogonForm(), form);  // made once
 }
 
 TEST_F(FactoryTest, ConvertObjectFactory) {
@@ -128,7 +155,7 @@ TEST_F(FactoryTest, ConvertObjectFactory) {
   TUniConnection c;
   f.SetConnection(&c);
   const std::pair<const char*, const char*> kinds[] = {
-      {"SQLite", "Sqlite"}, {"Oracle", "Oracle"}, {"SQL Server", "MsSql"}, {"PostgreSQL", "Postgres"}};
+      {"SQLite", "Sqlite"}, {"Oracle", "Oracle"}, {"SQL Server", "SQL Server"}};
   for (const auto& [provider, kind] : kinds) {
     c.ProviderName = provider;
     EXPECT_EQ(f.GetDBType(), kind);
@@ -149,11 +176,6 @@ TEST_F(FactoryTest, ConvertObjectFactory) {
 namespace qm {
 namespace {
 
-class TTestWriter : public TUniDBWriter {
- public:
-  QM_CLASS_NAME(TTestWriter)
-};
-
 TEST_F(FactoryTest, ReadersWritersAndParsers) {
   TDBConvertObjectFactory f;
   TUniConnection c;
@@ -170,26 +192,10 @@ TEST_F(FactoryTest, ReadersWritersAndParsers) {
   EXPECT_EQ(f.NewDataReader()->GetFetchRows(), 200);
   SetAppConfigForTesting(TAppConfig{});
 
-  c.ProviderName = "DB2";
-  TRttiUtil::Register<TNotAHelper>("UDB2Reader.TDB2Reader");
-  EXPECT_EQ(ErrorOf([&] { f.NewDataReader(); }), "Cast Error: TObject to TDBReader, Real type: TNotAHelper");
-
-  c.ProviderName = "MsSql";
-  EXPECT_EQ(ErrorOf([&] { f.NewDataWriter(); }), "Can not find class type: UMsSqlWriter.TMsSqlWriter");
-  c.ProviderName = "Foo";
-  TRttiUtil::Register<TNotAHelper>("UFooWriter.TFooWriter");
-  EXPECT_EQ(ErrorOf([&] { f.NewDataWriter(); }), "Cast Error: TObject to TDBWriter, Real type: TNotAHelper");
-  TRttiUtil::Register<TTestWriter>("UFooWriter.TFooWriter");
+  c.ProviderName = "Oracle";
   auto writer = f.NewDataWriter();
-  EXPECT_EQ(writer->ClassName(), "TTestWriter");
-
-  EXPECT_EQ(ErrorOf([] { TDBConvertObjectFactory::NewDateFormatParser("MsSql"); }),
-            "Can not find class type: UMsSqlDateFormatParser.TMsSqlDateFormatParser");
-  EXPECT_EQ(ErrorOf([] { TDBObjectFactory::NewTableCreator("Postgres"); }),
-            "Can not find class type: UPostgresTableCreator.TPostgresTableCreator");
-  TRttiUtil::Register<TNotAHelper>("UFooTableCreator.TFooTableCreator");
-  EXPECT_EQ(ErrorOf([] { TDBObjectFactory::NewTableCreator("Foo"); }),
-            "Cast Error: TObject to TTableCreator, Real type: TNotAHelper");
+  EXPECT_EQ(writer->ClassName(), "TOracleWriter");
+  EXPECT_EQ(dynamic_cast<TUniDBWriter&>(*writer).GetQuery().Connection(), &c);
 }
 
 }  // namespace

@@ -97,44 +97,41 @@ TEST(DBFieldTypeMap, OracleTypesWithinServerRanges) {
   EXPECT_EQ(OracleTypeInRange("date"), "date");
 }
 
-TEST(DBFieldTypeMap, OtherSourcesIntoOracle) {
+TEST(DBFieldTypeMap, OracleSourceIntoOracleAndSqliteIntoSqlite) {
   struct Case {
-    const char* kind;
     const char* source;
+    const char* dest;
+    const char* type;
     const char* expected;
   };
   const Case cases[] = {
-      {"SQL Server", "varchar(2000)", "varchar2(2000)"}, {"SQL Server", "varchar(2001)", "clob"},
-      {"SQL Server", "nvarchar(2001)", "nclob"},         {"SQL Server", "decimal(18,0)", "number"},
-      {"SQL Server", "varchar(MAX)", "clob"},             {"PostgreSQL", "numeric(,)", "number"},
-      {"Oracle", "number(10,0)", "number"},              {"MySQL", "enum", "nvarchar2(255)"},
+      {"Oracle", "Oracle", "number(10,0)", "number"},
+      {"Oracle", "Sqlite", "number(10,0)", "integer"},
+      {"Sqlite", "Sqlite", "boolean", "boolean"},
   };
   test::ScopedLiteralTypeMap literal;
   for (const auto& c : cases) {
     TDBFieldTypeMap m;
-    m.SetSourceDBType(c.kind);
-    m.SetDestDBType("Oracle");
-    EXPECT_EQ(m.ConvertType(c.source), c.expected) << c.kind << " " << c.source;
+    m.SetSourceDBType(c.source);
+    m.SetDestDBType(c.dest);
+    EXPECT_EQ(m.ConvertType(c.type), c.expected) << c.source << " " << c.dest << " " << c.type;
   }
 }
 
-TEST(DBFieldTypeMap, DestinationLengthRulesPerKind) {
-  struct Case {
-    const char* dest;
-    const char* source;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"MsSql", "varchar(5000)", "varchar(MAX)"}, {"MsSql", "varchar(100)", "varchar(100)"},
-      {"Mysql", "varchar(200)", "varchar(200)"}, {"Mysql", "varchar(300)", "longtext"}, {"DB2", "varchar(4001)", "clob"},
-      {"Access", "numeric(10,2)", "numeric"},      {"Access", "varchar(200)", "varchar(200)"},
-      {"Postgres", "blob", "bytea"},               {"Sqlite", "boolean", "boolean"},
-  };
-  for (const auto& c : cases) {
-    TDBFieldTypeMap m;
-    m.SetSourceDBType("Sqlite");
-    m.SetDestDBType(c.dest);
-    EXPECT_EQ(m.ConvertType(c.source), c.expected) << c.dest << " " << c.source;
+// Kinds this program does not work with have no maps: nothing is selected.
+TEST(DBFieldTypeMap, UnsupportedKindsSelectNoMap) {
+  for (const char* kind : {"SQL Server", "MsSql", "PostgreSQL", "MySQL", "DB2", "Access", "DBF"}) {
+    TDBFieldTypeMap from;
+    from.SetSourceDBType(kind);
+    from.SetDestDBType("Oracle");
+    EXPECT_EQ(from.ConvertType("varchar(20)"), "") << kind;
+    TDBFieldTypeMap into;
+    into.SetSourceDBType("Sqlite");
+    into.SetDestDBType(kind);
+    EXPECT_EQ(into.ConvertType("varchar(20)"), "") << kind;
+    TFieldKindTypeMap kinds;
+    kinds.SetDBType(kind);
+    EXPECT_EQ(kinds.FieldKindToDBType("ftString"), "") << kind;
   }
 }
 
@@ -198,18 +195,6 @@ TEST(DBFieldTypeMap, ConvertTypesKeepsOrderAndLogsOncePerColumn) {
   EXPECT_TRUE(log.Has("[info]\tTDBFieldTypeMap.ConvertType: Sqlite varchar(50) => Oracle varchar2(50)"));
 }
 
-TEST(DBFieldTypeMap, OldSqlServerUsesTextTypes) {
-  TDBFieldTypeMap m;
-  m.SetSourceDBType("Sqlite");
-  m.SetDestDBType("MsSql");
-  EXPECT_EQ(m.GetSqlServerMajorVersion(), 12);
-  EXPECT_EQ(m.ConvertType("text"), "varchar(MAX)");
-  m.SetDestServerVersion("Microsoft SQL Server 8.00.194");
-  EXPECT_EQ(m.GetSqlServerMajorVersion(), 8);
-  EXPECT_EQ(m.ConvertType("text"), "TEXT");
-  EXPECT_EQ(m.ConvertType("ntext"), "NTEXT");
-}
-
 TEST(FieldKindTypeMap, OracleKinds) {
   TFieldKindTypeMap m;
   EXPECT_EQ(m.FieldKindToDBType("ftString"), "");  // no map selected
@@ -233,8 +218,7 @@ TEST(FieldKindTypeMap, LargeObjectKindsGetLobColumns) {
   const Case cases[] = {
       {"Oracle", "ftWideMemo", "clob"},    {"Oracle", "ftFmtMemo", "clob"},    {"Oracle", "ftOraClob", "clob"},
       {"Oracle", "ftOraBlob", "blob"},     {"Oracle", "ftVarBytes", "blob"},   {"Oracle", "ftGraphic", "blob"},
-      {"Sqlite", "ftWideMemo", "text"},    {"Sqlite", "ftOraBlob", "blob"},    {"MsSql", "ftOraClob", "varchar(MAX)"},
-      {"MsSql", "ftGuid", "uniqueidentifier"}};
+      {"Sqlite", "ftWideMemo", "text"},    {"Sqlite", "ftOraBlob", "blob"}};
   for (const auto& c : cases) {
     TFieldKindTypeMap m;
     m.SetDBType(c.db);
@@ -244,7 +228,7 @@ TEST(FieldKindTypeMap, LargeObjectKindsGetLobColumns) {
 
 TEST(FieldKindTypeMap, DefaultFieldTypeReplacesStringOnly) {
   test::ScopedDefaultFieldType def("nvarchar2(400)");
-  for (const char* db : {"Oracle", "Sqlite", "MySQL"}) {
+  for (const char* db : {"Oracle", "Sqlite"}) {
     TFieldKindTypeMap m;
     m.SetDBType(db);
     EXPECT_EQ(m.FieldKindToDBType("ftString"), "nvarchar2(400)") << db;

@@ -245,47 +245,17 @@ TEST(TableInfoMapper, SameKindOnlySimplifiesDefaults) {
   EXPECT_EQ(info->PrimaryKeys.Value("n"), "-1");   // RemoveLobIndexes ran
 }
 
-TEST(TableInfoMapper, OtherKindRules) {
-  {
-    TTableInfoMapper m;
-    m.SetKinds("MySQL", "Oracle");
-    auto info = Describe({{"b", "bit"}, {"n", "int"}});
-    info->DefaultValues.SetValue("b", "b'1'");
-    info->DefaultValues.SetValue("n", "\"5\"");
-    m.ConvertDefaultValuesBySourceDBType(*info);
-    EXPECT_EQ(info->DefaultValues.Value("b"), "1");
-    EXPECT_EQ(info->DefaultValues.Value("n"), "5");
-  }
-  {
-    TTableInfoMapper m;
-    m.SetKinds("PostgreSQL", "Oracle");
-    auto info = Describe({{"id", "integer"}});
-    info->DefaultValues.SetValue("id", "nextval('x_seq')");
-    m.ConvertDefaultValuesBySourceDBType(*info);
-    EXPECT_FALSE(info->DefaultValues.Contains("id"));
-  }
-  {
-    TTableInfoMapper m;
-    m.SetKinds("Sqlite", "MySQL");
-    auto info = Describe({{"a", "timestamp"}, {"b", "timestamp"}, {"n", "int"}, {"t", "longtext"}});
-    info->DefaultValues.SetValue("a", "x");
-    info->DefaultValues.SetValue("b", "y");
-    info->DefaultValues.SetValue("n", "null");
-    info->DefaultValues.SetValue("t", "z");
-    m.ConvertDefaultValuesByDestDBType(*info);
-    EXPECT_EQ(info->DefaultValues.Count(), 1);
-    EXPECT_EQ(info->DefaultValues.Value("n"), "0");
-  }
-  {
-    TTableInfoMapper m;
-    m.SetKinds("Sqlite", "DB2");
-    auto info = Describe({{"d", "decimal(33,2)"}, {"e", "decimal(10,2)"}, {"f", "numeric(18,0)"}});
-    info->AutoIncrements.SetValue("f", "-1");
-    m.AdjustDestFieldTypes(*info);
-    EXPECT_EQ(info->FieldTypes.Value("d"), "double");
-    EXPECT_EQ(info->FieldTypes.Value("e"), "decimal(10,2)");
-    EXPECT_EQ(info->FieldTypes.Value("f"), "bigint");
-  }
+// A kind this program does not work with has no rules of its own: its
+// defaults and types pass as described.
+TEST(TableInfoMapper, UnsupportedKindsHaveNoRules) {
+  TTableInfoMapper m;
+  m.SetKinds("MySQL", "Oracle");
+  auto info = Describe({{"b", "bit"}, {"n", "int"}});
+  info->DefaultValues.SetValue("b", "b'1'");
+  info->DefaultValues.SetValue("n", "\"5\"");
+  m.ConvertDefaultValuesBySourceDBType(*info);
+  EXPECT_EQ(info->DefaultValues.Value("b"), "b'1'");
+  EXPECT_EQ(info->DefaultValues.Value("n"), "\"5\"");
 }
 
 TEST(TableInfoMapper, MissingSourceDescriptionIsAnError) {

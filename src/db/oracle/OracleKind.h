@@ -1,6 +1,14 @@
 #pragma once
+#include "db/DatabaseKind.h"
+
 namespace qm {
-// Registers the Oracle classes of this folder in the class registry: logon
-// options, dialect helper, dictionary and the data-access provider.
+
+// The Oracle kind.
+const DatabaseKind& OracleKind();
+
+// Makes the Oracle classes that are still found by name (provider, dialect,
+// dictionary, table creator, date parser) creatable through the class
+// registry. Idempotent.
 void RegisterOracleKind();
+
 }  // namespace qm

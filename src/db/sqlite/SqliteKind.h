@@ -1,10 +1,14 @@
 #pragma once
-// Registers the SQLite kind's classes in the class registry.
+#include "db/DatabaseKind.h"
+
 namespace qm {
 
-// Idempotent. Registers USqliteDBLogonOption.TSqliteDBLogonOption,
-// USqliteDBHelper.TSqliteDBHelper, USqliteDBDictionary.TSqliteDBDictionary
-// and the SQLite data-access provider.
+// The SQLite kind.
+const DatabaseKind& SqliteKind();
+
+// Makes the SQLite classes that are still found by name (provider, dialect,
+// dictionary, table creator, date parser) creatable through the class
+// registry. Idempotent.
 void RegisterSqliteKind();
 
 }  // namespace qm

@@ -1,10 +1,25 @@
 #include "registry/factory/DBObjectFactory.h"
 
 #include "platform/Config.h"
+#include "db/oracle/OracleKind.h"
+#include "db/sqlite/SqliteKind.h"
 #include "registry/DBKind.h"
 #include "registry/factory/Messages.h"
 
 namespace qm {
+
+const DatabaseKind* FindDatabaseKind(std::string_view text) {
+  const KindInfo* info = FindKind(text);
+  if (!info) return nullptr;
+  for (const DatabaseKind* kind : {&SqliteKind(), &OracleKind()})
+    if (&kind->Info() == info) return kind;
+  return nullptr;
+}
+
+const DatabaseKind& RequireDatabaseKind(std::string_view text) {
+  if (const DatabaseKind* kind = FindDatabaseKind(text)) return *kind;
+  throw Exception(UnsupportedKindText(text));
+}
 
 TDBObjectFactory::TDBObjectFactory(const std::string& kind) : DBType(kind) {
   Logon = NewDBLogon(kind);
@@ -21,32 +36,30 @@ TDBObjectFactory::~TDBObjectFactory() {
 std::unique_ptr<TUniConnection> TDBObjectFactory::CreateConnection(const std::string& kind) {
   auto c = std::make_unique<TUniConnection>();
   c->LoginPrompt = false;
-  c->ProviderName = KindToProviderName(KindFromProviderName(kind));
+  c->ProviderName = RequireDatabaseKind(kind).ProviderName();
   return c;
 }
 
 std::unique_ptr<TDBHelper> TDBObjectFactory::NewDBHelper(const std::string& kind) {
-  return TRttiUtil::CreateAs<TDBHelper>(QualifiedClassName(kind, "DBHelper"), "TDBHelper");
+  return RequireDatabaseKind(kind).NewDialect();
 }
 
 std::unique_ptr<TDBLogonOption> TDBObjectFactory::NewDBLogonOption(const std::string& kind) {
-  return TRttiUtil::CreateAs<TDBLogonOption>(QualifiedClassName(kind, "DBLogonOption"), "TDBLogonOption");
-}
-
-std::unique_ptr<TDBLogonForm> TDBObjectFactory::NewLogonForm(const std::string& kind) {
-  return TRttiUtil::CreateComponentAs<TDBLogonForm>(QualifiedClassName(kind, "LogonForm"), "TDBLogonForm");
+  return RequireDatabaseKind(kind).NewLogonOption();
 }
 
 std::unique_ptr<TTableCreator> TDBObjectFactory::NewTableCreator(const std::string& kind) {
-  return TRttiUtil::CreateAs<TTableCreator>(QualifiedClassName(kind, "TableCreator"), "TTableCreator");
+  return RequireDatabaseKind(kind).NewTableCreator();
 }
 
 std::unique_ptr<TDBLogon> TDBObjectFactory::NewDBLogon(const std::string& kind) {
-  return std::make_unique<TDBLogon>(kind);
+  return std::make_unique<TDBLogon>(RequireDatabaseKind(kind));
 }
 
 std::unique_ptr<TDBDictionary> TDBObjectFactory::NewDBDictionary(TUniConnection* connection) {
-  return NewDBDictionaryFor(connection);
+  auto d = RequireDatabaseKind(connection ? connection->ProviderName : std::string()).NewDictionary();
+  d->SetConnection(connection);
+  return d;
 }
 
 std::unique_ptr<TSqlExecutor> TDBObjectFactory::NewSqlExecutor(TUniConnection* connection) {
@@ -60,20 +73,14 @@ std::string TDBConvertObjectFactory::GetDBType() const {
 int TDBConvertObjectFactory::GetReadBufferRows() { return EffectiveReadBuffer(AppConfig().ReadBuffer); }
 
 std::unique_ptr<TDBReader> TDBConvertObjectFactory::NewDataReader() {
-  std::unique_ptr<TDBReader> reader;
-  if (GetDBType() == "DB2")
-    reader = TRttiUtil::CreateAs<TDBReader>("UDB2Reader.TDB2Reader", "TDBReader");
-  else
-    reader = std::make_unique<TUniDBReader>();
-  auto* uni = dynamic_cast<TUniDBReader*>(reader.get());
-  if (!uni) throw Exception(factorymsg::kInvalidTypeCast);
-  uni->SetConnection(Connection);
-  uni->SetFetchRows(GetReadBufferRows());
+  auto reader = std::make_unique<TUniDBReader>();
+  reader->SetConnection(Connection);
+  reader->SetFetchRows(GetReadBufferRows());
   return reader;
 }
 
 std::unique_ptr<TDBWriter> TDBConvertObjectFactory::NewDataWriter() {
-  auto writer = TRttiUtil::CreateAs<TDBWriter>(QualifiedClassName(GetDBType(), "Writer"), "TDBWriter");
+  auto writer = RequireDatabaseKind(GetDBType()).NewWriter();
   auto* uni = dynamic_cast<TUniDBWriter*>(writer.get());
   if (!uni) throw Exception(factorymsg::kInvalidTypeCast);
   uni->SetConnection(Connection);
@@ -81,7 +88,7 @@ std::unique_ptr<TDBWriter> TDBConvertObjectFactory::NewDataWriter() {
 }
 
 std::unique_ptr<TDateFormatParser> TDBConvertObjectFactory::NewDateFormatParser(const std::string& kind) {
-  return TRttiUtil::CreateAs<TDateFormatParser>(QualifiedClassName(kind, "DateFormatParser"), "TDateFormatParser");
+  return RequireDatabaseKind(kind).NewDateFormatParser();
 }
 
 }  // namespace qm

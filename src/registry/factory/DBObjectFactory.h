@@ -1,6 +1,6 @@
 #pragma once
-// The per-side factories that resolve database-specific objects by kind
-// name through the class registry.
+// The per-side factories that make database-specific objects through the
+// kind objects of the kinds this program works with.
 //
 // TDBObjectFactory (one per database side) owns the side's logon, metadata
 // dictionary and SQL executor. TDBConvertObjectFactory (one per side) makes
@@ -11,7 +11,7 @@
 #include "db/DBDictionary.h"
 #include "db/DBHelper.h"
 #include "db/DBLogon.h"
-#include "db/DBLogonForm.h"
+#include "db/DatabaseKind.h"
 #include "db/LogonOption.h"
 #include "db/SqlExecutor.h"
 #include "parse/DateFormatParser.h"
@@ -21,6 +21,12 @@
 #include "uni/UniConnection.h"
 
 namespace qm {
+
+// The kind a name stands for (a kind name, provider name or abbreviation, as
+// FindKind takes it); null for a kind this program does not work with.
+const DatabaseKind* FindDatabaseKind(std::string_view text);
+// FindDatabaseKind, or the error naming the text and the supported kinds.
+const DatabaseKind& RequireDatabaseKind(std::string_view text);
 
 class TDBObjectFactory {
  public:
@@ -38,12 +44,11 @@ class TDBObjectFactory {
   virtual TSqlExecutor* GetSqlExecutor() const { return SqlExecutor.get(); }
   TUniConnection* GetConnection() const { return Logon ? Logon->GetConnection() : nullptr; }
 
-  // A new connection with login prompt off and provider name
-  // KindToProviderName(KindFromProviderName(kind)).
+  // A new connection with login prompt off and the kind's provider name.
+  // These raise the unsupported-kind error for a kind not in the table.
   static std::unique_ptr<TUniConnection> CreateConnection(const std::string& kind);
   static std::unique_ptr<TDBHelper> NewDBHelper(const std::string& kind);
   static std::unique_ptr<TDBLogonOption> NewDBLogonOption(const std::string& kind);
-  static std::unique_ptr<TDBLogonForm> NewLogonForm(const std::string& kind);
   static std::unique_ptr<TTableCreator> NewTableCreator(const std::string& kind);
   static std::unique_ptr<TDBLogon> NewDBLogon(const std::string& kind);
   // By the connection's provider name, then bound to the connection.
@@ -65,12 +70,9 @@ class TDBConvertObjectFactory {
   std::string GetDBType() const;
   // Rows per fetch for readers: config.ini ReadBuffer, 50 outside 1..65,535.
   static int GetReadBufferRows();
-  // A reader bound to the connection with GetReadBufferRows rows per fetch:
-  // a TUniDBReader, or for DB2 the registered UDB2Reader.TDB2Reader (which
-  // must be a TUniDBReader).
+  // A reader bound to the connection with GetReadBufferRows rows per fetch.
   std::unique_ptr<TDBReader> NewDataReader();
-  // The kind's registered writer (must be a TUniDBWriter), bound to the
-  // connection.
+  // The kind's writer (a TUniDBWriter), bound to the connection.
   std::unique_ptr<TDBWriter> NewDataWriter();
   static std::unique_ptr<TDateFormatParser> NewDateFormatParser(const std::string& kind);
 
