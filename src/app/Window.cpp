@@ -75,7 +75,7 @@ int RunWindow(TDBConvertApp& app) {
       if (app.SourceConvertFactory && form.Source())
         app.SourceConvertFactory->SetConnection(form.Source()->GetConnection());
       app.UseDestDBFactory(form.Target());
-      SetSessionSides({form.Source(), app.SourceConvertFactory, form.Target(), app.DestConvertFactory});
+      return TSessionSides{form.Source(), app.SourceConvertFactory, form.Target(), app.DestConvertFactory};
     };
     form.show();
     if (const char* ms = std::getenv("QM_WINDOW_CLOSE_AFTER_MS")) {
@@ -87,7 +87,6 @@ int RunWindow(TDBConvertApp& app) {
     QTimer::singleShot(0, &form, [&form] { form.FirstShow(); });
     status = qapp.exec();
     app.UseDestDBFactory(app.DestDBFactory);
-    SetSessionSides({});
   }
   // The kinds' logon dialogs are windows: they go before the application.
   for (TDBObjectFactory* f : {app.SourceDBFactory, app.DestDBFactory, sqliteTarget.get()})

@@ -506,11 +506,11 @@ void TMainForm::OpenWizard(TTaskKind kind, const std::string& sessionFile) {
     OnWizard(type, sessionFile);
     return;
   }
-  if (OnSessionSides) OnSessionSides();
+  const TSessionSides sides = OnSessionSides ? OnSessionSides() : TSessionSides{};
   if (sessionFile.empty())
-    RunConvertWizard(this, type);
+    RunConvertWizard(this, type, sides);
   else
-    RunConvertWizardForFile(this, sessionFile);
+    RunConvertWizardForFile(this, sessionFile, sides);
   // Tables the wizard created show in the target tree.
   if (targetView_) targetView_->RefreshAction()->trigger();
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "session/SessionSides.h"
 #include "ui/StartTaskDlg.h"
 
 class QAction;
@@ -92,9 +93,9 @@ class TMainForm : public QMainWindow {
   bool StartDialogShown() const { return startShown_; }
   // The update check of the window ("Check Update", and at start).
   TUpdateReminder* UpdateReminder() const { return updateReminder_; }
-  // Publishes the logged-on sides to the sessions (SetSessionSides) before a
-  // wizard opens; set by the window run.
-  std::function<void()> OnSessionSides;
+  // The logged-on sides the sessions of a wizard work on, asked for before
+  // the wizard opens; set by the window run. Unset: no sides.
+  std::function<TSessionSides()> OnSessionSides;
   // Test hook: called with the conversion type name and the session file
   // ("" for a new session) instead of opening the wizard modally.
   std::function<void(const std::string& convertType, const std::string& sessionFile)> OnWizard;

@@ -26,8 +26,9 @@ class TConvertWizard : public QDialog {
   Q_OBJECT
 
  public:
+  // The wizard's sessions work on sides (the databases logged on).
   TConvertWizard(std::unique_ptr<TConvertTypeOptions> type, const TConvertSessionObjectFactory& factory,
-                 const TWizardParts& parts, QWidget* parent = nullptr);
+                 const TWizardParts& parts, const TSessionSides& sides, QWidget* parent = nullptr);
   ~TConvertWizard() override;
 
   // The construction steps that call the kinds' own operations: pages, UI
@@ -103,6 +104,7 @@ class TConvertWizard : public QDialog {
   std::unique_ptr<TConvertTypeOptions> type_;
   const TConvertSessionObjectFactory& factory_;
   const TWizardParts& parts_;
+  const TSessionSides sides_;
   std::unique_ptr<Ui::ConvertWizard> ui_;
   std::unique_ptr<TConvertUIPackage> package_;
   std::unique_ptr<TConvertSession> session_;

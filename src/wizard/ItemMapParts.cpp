@@ -8,7 +8,6 @@
 #include "registry/factory/DBObjectFactory.h"
 #include "session/DestOptions.h"
 #include "session/ItemMapOptions.h"
-#include "session/SessionSides.h"
 #include "session/SourceOptions.h"
 #include "ui_TMapFieldsDlg.h"
 #include "wizard/Dialogs.h"

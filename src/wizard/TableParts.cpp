@@ -43,11 +43,14 @@ void Refill(QComboBox* combo, const QStringList& items, const QString& keep) {
   combo->setCurrentIndex(keep.isEmpty() ? -1 : FindText(combo, keep));
 }
 
-TDBDictionary* SourceDictionary() {
-  return SessionSides().Source ? SessionSides().Source->GetDictionary() : nullptr;
+// The dictionaries of the sides the options work on.
+TDBDictionary* SourceDictionary(const TDataConvertModel& options) {
+  const TDBObjectFactory* source = options.Sides().Source;
+  return source ? source->GetDictionary() : nullptr;
 }
-TDBDictionary* TargetDictionary() {
-  return SessionSides().Target ? SessionSides().Target->GetDictionary() : nullptr;
+TDBDictionary* TargetDictionary(const TDataConvertModel& options) {
+  const TDBObjectFactory* target = options.Sides().Target;
+  return target ? target->GetDictionary() : nullptr;
 }
 
 // A sample grid: a header per column and one row per sample row.
@@ -173,7 +176,7 @@ void TSourceSchemaController::CreateView() {
 
 void TSourceSchemaController::LoadOwnOptions() {
   QStringList schemas;
-  if (TDBDictionary* d = SourceDictionary()) schemas = ToQStringList(d->GetSchemas());
+  if (TDBDictionary* d = SourceDictionary(*opts_)) schemas = ToQStringList(d->GetSchemas());
   pkg()->cbbSourceSchema->clear();
   pkg()->cbbSourceSchema->addItems(schemas);
   pkg()->lblSourceSchema->setVisible(!schemas.isEmpty());
@@ -207,7 +210,7 @@ void TSourceTableController::CreateView() {
   View()->Register(pkg()->cbbSourceTable, &QComboBox::activated, [this] { View()->FireChange(); });
   if (pkg()->btnShowSourceTableData)
     QObject::connect(pkg()->btnShowSourceTableData, &QPushButton::clicked, [this] {
-      TDBDictionary* d = SourceDictionary();
+      TDBDictionary* d = SourceDictionary(*opts_);
       const std::string table = ToStdString(pkg()->cbbSourceTable->currentText());
       if (WizardHost() && d && !table.empty())
         WizardHost()->ShowSourceData(pkg()->cbbSourceTable->window(), d->GetSelectAllSql(schema_->SourceSchema, table));
@@ -467,7 +470,7 @@ void TDestSchemaController::FillTableList() {
   QTableWidget* g = pkg()->grdTableList;
   if (!g) return;
   QStringList tables;
-  if (TDBDictionary* d = TargetDictionary()) tables = ToQStringList(d->GetTables(ToStdString(pkg()->cbbDestSchema->currentText())));
+  if (TDBDictionary* d = TargetDictionary(*opts_)) tables = ToQStringList(d->GetTables(ToStdString(pkg()->cbbDestSchema->currentText())));
   g->clear();
   g->setColumnCount(1);
   g->setHorizontalHeaderLabels({wmsg::kTablesInTarget});
@@ -481,7 +484,7 @@ void TDestSchemaController::FillTableList() {
 
 void TDestSchemaController::LoadOwnOptions() {
   QStringList schemas;
-  if (TDBDictionary* d = TargetDictionary()) schemas = ToQStringList(d->GetSchemas());
+  if (TDBDictionary* d = TargetDictionary(*opts_)) schemas = ToQStringList(d->GetSchemas());
   pkg()->cbbDestSchema->clear();
   pkg()->cbbDestSchema->addItems(schemas);
   pkg()->lblDestSchema->setVisible(!schemas.isEmpty());
@@ -518,7 +521,7 @@ void TDestTableController::CreateView() {
     if (ProposeTable(made)) TableChosen();
   });
   auto show = [this](bool count) {
-    TDBDictionary* d = TargetDictionary();
+    TDBDictionary* d = TargetDictionary(*dest_);
     const std::string table = ToStdString(pkg()->cbbDestTable->currentText());
     if (!WizardHost() || !d || table.empty()) return;
     const std::string& schema = dest_->Schema.DestSchema;
@@ -533,7 +536,7 @@ void TDestTableController::CreateView() {
 
 void TDestTableController::Refill() {
   QStringList tables;
-  if (TDBDictionary* d = TargetDictionary()) tables = ToQStringList(d->GetTables(dest_->Schema.DestSchema));
+  if (TDBDictionary* d = TargetDictionary(*dest_)) tables = ToQStringList(d->GetTables(dest_->Schema.DestSchema));
   qm::Refill(pkg()->cbbDestTable, tables, pkg()->cbbDestTable->currentText());
 }
 
@@ -556,7 +559,7 @@ void TDestTableController::TableChosen() {
 void TDestTableController::FillUpdateKeys() {
   QComboBox* keys = pkg()->cbbUpdateKey;
   keys->clear();
-  TDBDictionary* d = TargetDictionary();
+  TDBDictionary* d = TargetDictionary(*dest_);
   const std::string table = ToStdString(pkg()->cbbDestTable->currentText());
   if (!d || table.empty()) return;
   const std::string& schema = dest_->Schema.DestSchema;
@@ -578,7 +581,7 @@ void TDestTableController::ShowUpdateKey() {
 
 void TDestTableController::LoadOwnOptions() {
   QStringList tables;
-  if (TDBDictionary* d = TargetDictionary()) tables = ToQStringList(d->GetTables(dest_->Schema.DestSchema));
+  if (TDBDictionary* d = TargetDictionary(*dest_)) tables = ToQStringList(d->GetTables(dest_->Schema.DestSchema));
   qm::Refill(pkg()->cbbDestTable, tables, ToQString(dest_->Table.DestTable));
   FillUpdateKeys();
   const QString loadType = ToQString(dest_->Table.LoadType.empty() ? kLoadAppend : dest_->Table.LoadType);

@@ -476,19 +476,22 @@ TEST_F(MainWindow, AWizardCommandOpensItsWizardOnTheLoggedOnSides) {
   form.OnSessionSides = [&] {
     sourceConvert.SetConnection(form.Source()->GetConnection());
     targetConvert.SetConnection(form.Target()->GetConnection());
-    SetSessionSides({form.Source(), &sourceConvert, form.Target(), &targetConvert});
+    return TSessionSides{form.Source(), &sourceConvert, form.Target(), &targetConvert};
   };
   bool isWizard = false, onTheSides = false;
   dialogs.answers = {false, false};  // "save changes?": no
   WhenModal([&](QWidget* w) {
-    isWizard = qobject_cast<TConvertWizard*>(w) != nullptr;
-    onTheSides = SessionSides().Source == &source && SessionSides().Target == &sqliteTarget;
+    auto* wizard = qobject_cast<TConvertWizard*>(w);
+    isWizard = wizard != nullptr;
+    if (wizard) {
+      const TSessionSides& sides = wizard->Session().Sides();
+      onTheSides = sides.Source == &source && sides.Target == &sqliteTarget && sides.TargetConvert == &targetConvert;
+    }
     static_cast<QDialog*>(w)->reject();
   });
   form.findChild<QAction*>("actTableToTable")->trigger();
   EXPECT_TRUE(isWizard);
   EXPECT_TRUE(onTheSides);
-  SetSessionSides({});
 }
 
 // "New Table" of a wizard's target page: the dialog starts with the
@@ -500,10 +503,12 @@ TEST_F(MainWindow, NewTableOfAWizardStartsWithTheSourcesColumns) {
   TDBConvertObjectFactory sourceConvert, targetConvert;
   sourceConvert.SetConnection(source.GetConnection());
   targetConvert.SetConnection(sqliteTarget.GetConnection());
-  SetSessionSides({&source, &sourceConvert, &sqliteTarget, &targetConvert});
+  const TSessionSides sides{&source, &sourceConvert, &sqliteTarget, &targetConvert};
   TTableSourceOptions table;
+  table.BindSides(sides);
   table.Table.SourceTable = "A";
   TQuerySourceOptions query;
+  query.BindSides(sides);
   query.Query.Sql = "select id, name from A";
   query.Refresh();
   struct Case {
@@ -528,7 +533,6 @@ TEST_F(MainWindow, NewTableOfAWizardStartsWithTheSourcesColumns) {
     for (const QString& t : types) EXPECT_FALSE(t.isEmpty()) << ToStdString(names.join(","));
     if (c.options == &table) EXPECT_TRUE(key);
   }
-  SetSessionSides({});
 }
 
 // A server database's schemas, without a server: the dictionary answers.

@@ -250,7 +250,7 @@ TEST(ViewConfiguration, ChangesFlowFromSourceToTargetToFieldsToPreview) {
     parts.RegisterPackage(name, [](const TWizardPartId&) { return std::make_unique<TPartUIPackage>(); });
 
   TDBToDBSessionObjectFactory factory;
-  auto session = factory.NewSession(TConvertTypeOptions::FromConvertType("TableToTable"));
+  auto session = factory.NewSession(TConvertTypeOptions::FromConvertType("TableToTable"), {});
   TConvertUIPackage package(*session->ConvertTypeOptions, factory, parts);
   TConvertSessionViewConfiguration config(*session, package, parts);
   ASSERT_EQ(made.size(), 8u);

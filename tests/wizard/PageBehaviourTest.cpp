@@ -31,7 +31,7 @@ class PageBehaviour : public test::WizardTest {
  protected:
   PageBehaviour() {
     test::SqliteFile(srcPath).Exec("create view big_orders as select * from orders where id > 10");
-    wizard = NewConvertWizard("TableToTable");
+    wizard = NewConvertWizard("TableToTable", Sides());
     wizard->Start();
   }
   QWidget* page() const { return wizard->Page(wizard->CurrentPage()); }

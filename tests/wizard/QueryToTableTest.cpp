@@ -32,7 +32,7 @@ class QueryToTable : public test::WizardTest {
  protected:
   QueryToTable() {
     SetWizardHost(&host);
-    wizard = NewConvertWizard("QueryToTable");
+    wizard = NewConvertWizard("QueryToTable", Sides());
     wizard->Start();
   }
   ~QueryToTable() override { SetWizardHost(nullptr); }
