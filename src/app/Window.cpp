@@ -70,6 +70,7 @@ int RunWindow(TDBConvertApp& app) {
   int status = 0;
   {
     TMainForm form(app.SourceDBFactory, targets);
+    form.NotShowLaunch = app.NotShowLaunch;
     form.OnTargetChanged = [&app](TDBObjectFactory* target) { app.UseDestDBFactory(target); };
     form.OnSessionSides = [&app, &form] {
       if (app.SourceConvertFactory && form.Source())

@@ -39,10 +39,7 @@ namespace {
 
 template <typename Form>
 QWidget* MakePage() {
-  auto* page = new QWidget;
-  Form form;
-  form.setupUi(page);
-  return page;
+  return new TFormPage<Form>;
 }
 
 QWidget* NewWizardPage(const TWizardPartId& id) {
@@ -252,8 +249,8 @@ void TConvertWizard::RunSession() {
 void TConvertWizard::ViewTarget() {
   TDBDictionary* d = sides_.Target ? sides_.Target->GetDictionary() : nullptr;
   auto* dest = dynamic_cast<TTableDestOptions*>(&session_->DestSetOptions->ItemOptions());
-  if (!WizardHost() || !d || !dest || dest->Table.DestTable.empty()) return;
-  WizardHost()->ShowTargetData(this, d->GetSelectAllSql(dest->Schema.DestSchema, dest->Table.DestTable));
+  if (!host_ || !d || !dest || dest->Table.DestTable.empty()) return;
+  host_->ShowTargetData(this, d->GetSelectAllSql(dest->Schema.DestSchema, dest->Table.DestTable));
 }
 
 void TConvertWizard::Stop() {

@@ -21,6 +21,7 @@ class QPushButton;
 namespace qm {
 
 class TWizardExecuteController;
+class TWizardHost;
 
 class TConvertWizard : public QDialog {
   Q_OBJECT
@@ -58,6 +59,9 @@ class TConvertWizard : public QDialog {
   // The last run's result (false before any run).
   bool LastRunResult() const { return lastRun_; }
   QPushButton* Button(const char* name) const;
+  // What the wizard's pages need of the main window (not owned; null: none).
+  TWizardHost* Host() const { return host_; }
+  void SetHost(TWizardHost* host) { host_ = host; }
 
   // Replaces the batch file dialog that a save with "Save && Make Batch
   // File" opens (tests).
@@ -105,6 +109,7 @@ class TConvertWizard : public QDialog {
   const TConvertSessionObjectFactory& factory_;
   const TWizardParts& parts_;
   const TSessionSides sides_;
+  TWizardHost* host_ = nullptr;
   std::unique_ptr<Ui::ConvertWizard> ui_;
   std::unique_ptr<TConvertUIPackage> package_;
   std::unique_ptr<TConvertSession> session_;

@@ -102,20 +102,25 @@ void RunGuarded(QWidget* parent, const std::function<std::unique_ptr<TConvertWiz
 
 }  // namespace
 
-void RunConvertWizard(QWidget* parent, const std::string& convertType, const TSessionSides& sides) {
+void RunConvertWizard(QWidget* parent, const std::string& convertType, const TSessionSides& sides,
+                      TWizardHost* host) {
   RunGuarded(parent, [&] {
     auto wizard = NewConvertWizard(convertType, sides, parent);
-    if (wizard) wizard->Start();
+    if (!wizard) return wizard;
+    wizard->SetHost(host);
+    wizard->Start();
     return wizard;
   });
 }
 
-void RunConvertWizardForFile(QWidget* parent, const std::string& sessionFile, const TSessionSides& sides) {
+void RunConvertWizardForFile(QWidget* parent, const std::string& sessionFile, const TSessionSides& sides,
+                             TWizardHost* host) {
   RunGuarded(parent, [&]() -> std::unique_ptr<TConvertWizard> {
     auto type = TConvertTypeOptions::FromSessionFile(sessionFile);
     if (!type) throw Exception(msg::kCanNotLoadSession);
     auto wizard = NewConvertWizard(type->ConvertType, sides, parent);
     if (!wizard) return nullptr;
+    wizard->SetHost(host);
     wizard->Start();
     wizard->LoadFile(sessionFile);
     return wizard;

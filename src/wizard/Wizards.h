@@ -19,10 +19,13 @@ const TConvertSessionObjectFactory& WizardSessionFactory();
 std::unique_ptr<TConvertWizard> NewConvertWizard(const std::string& convertType, const TSessionSides& sides,
                                                  QWidget* parent = nullptr);
 
-// Runs a new wizard modally (its first page). Returns when it closes. A
-// wizard that cannot be built or loaded does not open; the error is shown.
-void RunConvertWizard(QWidget* parent, const std::string& convertType, const TSessionSides& sides);
+// Runs a new wizard modally (its first page) on sides, with host for what
+// its pages need of the main window. Returns when it closes. A wizard that
+// cannot be built or loaded does not open; the error is shown.
+void RunConvertWizard(QWidget* parent, const std::string& convertType, const TSessionSides& sides,
+                      TWizardHost* host = nullptr);
 // Runs the wizard of a session file modally, starting on its summary page.
-void RunConvertWizardForFile(QWidget* parent, const std::string& sessionFile, const TSessionSides& sides);
+void RunConvertWizardForFile(QWidget* parent, const std::string& sessionFile, const TSessionSides& sides,
+                             TWizardHost* host = nullptr);
 
 }  // namespace qm

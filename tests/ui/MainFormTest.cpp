@@ -28,7 +28,6 @@
 
 #include "db/DBDictionary.h"
 #include "db/SqlExecutor.h"
-#include "platform/AppGlobals.h"
 #include "platform/RegistryStore.h"
 #include "platform/StopSignals.h"
 #include "ui/Captions.h"
@@ -54,7 +53,7 @@ namespace {
 
 class MainWindow : public UiTest {
  protected:
-  MainWindow() : source("Sqlite"), oracle("Oracle"), sqliteTarget("Sqlite") { SetNotShowLaunch(false); }
+  MainWindow() : source("Sqlite"), oracle("Oracle"), sqliteTarget("Sqlite") {}
   // Both sides connected (SQLite files), then the Logon command.
   void LogOn(TMainForm& form, const std::string& sourceSql =
                                   "create table A(x); create table B(y);"
@@ -528,7 +527,7 @@ TEST_F(MainWindow, NewTableOfAWizardStartsWithTheSourcesColumns) {
       key = grid->rowCount() > 0 && grid->item(0, TCreateTableDlg::clmPK)->checkState() == Qt::Checked;
       static_cast<QDialog*>(w)->reject();
     });
-    EXPECT_EQ(WizardHost()->CreateTable(&form, "", *c.options), "");
+    EXPECT_EQ(form.WizardHost()->CreateTable(&form, "", *c.options), "");
     EXPECT_EQ(names, c.names);
     for (const QString& t : types) EXPECT_FALSE(t.isEmpty()) << ToStdString(names.join(","));
     if (c.options == &table) EXPECT_TRUE(key);
@@ -669,14 +668,13 @@ TEST_F(MainWindow, StartDialogOncePerRunWithRecentSessionsAndItsSetting) {
   ConnectSqlite(source, src);
   ConnectSqlite(sqliteTarget, MakeDb("dst.db", ""));
   form.LogonForm()->ChooseTarget(1);
-  SetNotShowLaunch(false);
   form.FirstShow();  // both connected: no logon window, the start dialog
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(recent, (QStringList{"/s/new.uld", "/s/old.uld"}));
   EXPECT_EQ(wizards, QStringList{"TableToTable:/s/new.uld"});  // the recent file's wizard
   EXPECT_EQ(ReadUserRegString(kAppRegKey, uimsg::kNotShowLaunchValue), "-1");
-  EXPECT_TRUE(NotShowLaunch());
-  SetNotShowLaunch(false);
+  EXPECT_TRUE(form.NotShowLaunch);
+  form.NotShowLaunch = false;
   form.FirstShow();
   EXPECT_EQ(shown, 1);
 }

@@ -50,11 +50,11 @@ TEST_F(PageBehaviour, ShowViewsAddsTheViewsAfterTheTables) {
 
 TEST_F(PageBehaviour, NewTableSelectsTheCreatedTableWithItsKeys) {
   CreatingHost host(dstPath);
-  SetWizardHost(&host);
+  wizard->SetHost(&host);
   Choose(page(), "cbbSourceTable", "orders");
   wizard->Next();
   Click(page(), "btnNewTable");
-  SetWizardHost(nullptr);
+  wizard->SetHost(nullptr);
   EXPECT_EQ(host.sourceTable, "orders");
   EXPECT_EQ(Find<QComboBox>(page(), "cbbDestTable")->currentText(), "ORDERS_COPY");
   auto* keys = Find<QComboBox>(page(), "cbbUpdateKey");
