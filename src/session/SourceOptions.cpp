@@ -250,7 +250,8 @@ TDataReader* TSourceOptions::DataReader() {
 
 void TSourceSchemaOptions::BindSides(const TSessionSides& sides) {
   TDataConvertModel::BindSides(sides);
-  SourceSchema = SideCurrentSchema(sides.Source);
+  // A source that is also the target not logged on has no current schema.
+  SourceSchema = SideCurrentSchema(sides.Source, sides.Source == sides.Target && sides.TargetScriptOnly);
 }
 
 void TSourceSchemaOptions::Refresh() {
