@@ -15,7 +15,6 @@
 #include "db/oracle/OracleTableCreator.h"
 #include "platform/AsciiText.h"
 #include "registry/factory/DBObjectFactory.h"
-#include "session/SessionSides.h"
 #include "uni/UniConnection.h"
 #include "uni/UniQuery.h"
 

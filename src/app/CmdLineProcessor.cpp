@@ -369,7 +369,7 @@ std::string TCmdLineProcessor::SummaryText() const {
 // TConvertSessionCmdHandler
 
 TRunOutcome TConvertSessionCmdHandler::Execute(const std::string& sessionFile, const std::string& logFile) {
-  std::unique_ptr<TCmdLineSession> session = SessionObjectFactory->OpenSession(sessionFile);
+  std::unique_ptr<TCmdLineSession> session = SessionObjectFactory->OpenSession(sessionFile, Context.Sides());
   if (!session) return TRunOutcome::Failed;
   TCmdLineRunContext context = Context;
   context.LogFile = logFile;
@@ -438,13 +438,6 @@ bool TDBConvertCmdLineProcessor::Process() {
     }
     return false;
   }
-  // Sessions read and write through these sides (the target may have been
-  // switched to the kind the session file names); they are withdrawn before
-  // this processor, which may own the target factory, goes away.
-  struct SidesGuard {
-    ~SidesGuard() { SetSessionSides({}); }
-  } sidesGuard;
-  SetSessionSides({SourceDBFactory, SourceConvertFactory, DestDBFactory, DestConvertFactory, targetScriptOnly_});
   if (StopSignal()) return true;  // stopped while logging on
   WorkspaceFile = Param("workspace");
   if (!WorkspaceFile.empty()) {
@@ -763,7 +756,6 @@ void TDBConvertCmdLineProcessor::RunWorkspace() {
         AddToReport(std::move(unit));
         continue;
       }
-      SetSessionSides({SourceDBFactory, SourceConvertFactory, DestDBFactory, DestConvertFactory, targetScriptOnly_});
     }
     RunSession();
   }
@@ -777,6 +769,9 @@ TCmdLineRunContext TDBConvertCmdLineProcessor::MakeContext() {
   c.DestDBFactory = DestDBFactory;
   c.SourceConvertFactory = SourceConvertFactory;
   c.DestConvertFactory = DestConvertFactory;
+  // Sessions read and write through these sides (the target may have been
+  // switched to the kind the session file names).
+  c.TargetScriptOnly = targetScriptOnly_;
   c.ShowProgress = ShowProgress;
   c.LogWriteFailed = [this](const std::string& reason) { LogWriteFailed(reason); };
   return c;

@@ -28,6 +28,7 @@
 #include "db/LogonOption.h"
 #include "engine/ItemResult.h"
 #include "log/Log.h"
+#include "session/SessionSides.h"
 
 namespace qm {
 
@@ -51,6 +52,12 @@ struct TCmdLineRunContext {
   TDBObjectFactory* DestDBFactory = nullptr;
   TDBConvertObjectFactory* SourceConvertFactory = nullptr;
   TDBConvertObjectFactory* DestConvertFactory = nullptr;
+  // The target is not logged on: the session writes a script.
+  bool TargetScriptOnly = false;
+  // The sides the run's sessions work on.
+  TSessionSides Sides() const {
+    return {SourceDBFactory, SourceConvertFactory, DestDBFactory, DestConvertFactory, TargetScriptOnly};
+  }
   // Standard error is a terminal: a progress line per item may be shown
   // there (never in the log file).
   bool ShowProgress = false;
@@ -93,9 +100,9 @@ class TCmdLineSessionFactory {
   // no session section, a line that is no setting, an unknown kind); ""
   // when it may be one.
   virtual std::string NotASessionReason(const std::string& /*fileName*/) const { return {}; }
-  // Opens a session file; raises an error for a file that cannot be
-  // loaded as a session.
-  virtual std::unique_ptr<TCmdLineSession> OpenSession(const std::string& fileName) = 0;
+  // Opens a session file working on sides; raises an error for a file
+  // that cannot be loaded as a session.
+  virtual std::unique_ptr<TCmdLineSession> OpenSession(const std::string& fileName, const TSessionSides& sides) = 0;
 };
 
 class TCmdLineProcessor {
@@ -225,8 +232,7 @@ class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
   void SetSourceConvertFactory(TDBConvertObjectFactory* f) { SourceConvertFactory = f; }
   void SetDestConvertFactory(TDBConvertObjectFactory* f) { DestConvertFactory = f; }
 
-  // Logs on, publishes the database sides for the sessions, runs the action
-  // and withdraws the sides again before the factories may go away.
+  // Logs on and runs the action; its sessions work on the sides logged on.
   bool Process() override;
   // A session, workspace or SQL file run: its action, report and logon names.
   std::vector<std::string> KnownArgumentNames() const override;
@@ -266,6 +272,10 @@ class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
 
  protected:
   TCmdLineRunContext MakeContext();
+  // The sides logged on, for the sessions of the run.
+  TSessionSides RunSides() const {
+    return {SourceDBFactory, SourceConvertFactory, DestDBFactory, DestConvertFactory, targetScriptOnly_};
+  }
   // Which databases a session reads and writes, for the run log.
   void LogSidesUsed();
   bool TargetScriptOnly() const { return targetScriptOnly_; }

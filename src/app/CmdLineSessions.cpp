@@ -210,10 +210,10 @@ std::string TCmdLineSessionAdapter::NotASessionReason(const std::string& fileNam
   return {};
 }
 
-std::unique_ptr<TCmdLineSession> TCmdLineSessionAdapter::OpenSession(const std::string& fileName) {
+std::unique_ptr<TCmdLineSession> TCmdLineSessionAdapter::OpenSession(const std::string& fileName,
+                                                                     const TSessionSides& sides) {
   // Loading samples the source (a query runs to learn its columns): a stop
   // ends a statement that runs long there too.
-  const TSessionSides& sides = SessionSides();
   TUniConnection* source = sides.Source ? sides.Source->GetConnection() : nullptr;
   TUniConnection* target = sides.Target ? sides.Target->GetConnection() : nullptr;
   std::optional<std::chrono::steady_clock::time_point> stopSeen;
@@ -230,13 +230,13 @@ std::unique_ptr<TCmdLineSession> TCmdLineSessionAdapter::OpenSession(const std::
       if (!stopSeen) stopSeen = now;
       return now - *stopSeen >= std::chrono::milliseconds(500);
     });
-  std::unique_ptr<TConvertSession> session = factory_.OpenSession(fileName);
+  std::unique_ptr<TConvertSession> session = factory_.OpenSession(fileName, sides);
   if (!session) return nullptr;
   auto run = std::make_unique<TCmdLineConvertSession>(factory_, fileName, std::move(session));
-  run->StrictSchemaProbe = [this, fileName]() -> std::unique_ptr<TConvertSession> {
+  run->StrictSchemaProbe = [this, fileName, sides]() -> std::unique_ptr<TConvertSession> {
     if (auto* convert = dynamic_cast<const TConvertSessionObjectFactory*>(&factory_))
-      return convert->ReadSession(fileName);
-    return factory_.OpenSession(fileName);
+      return convert->ReadSession(fileName, sides);
+    return factory_.OpenSession(fileName, sides);
   };
   return run;
 }

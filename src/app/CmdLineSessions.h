@@ -46,9 +46,9 @@ class TCmdLineSessionAdapter : public TCmdLineSessionFactory {
 
   bool IsSessionFile(const std::string& fileName) const override;
   std::string NotASessionReason(const std::string& fileName) const override;
-  // Loads the session (the database sides must be set, the options sample
-  // the source and read the target structure while loading).
-  std::unique_ptr<TCmdLineSession> OpenSession(const std::string& fileName) override;
+  // Loads the session on sides (the options sample the source and read
+  // the target structure while loading).
+  std::unique_ptr<TCmdLineSession> OpenSession(const std::string& fileName, const TSessionSides& sides) override;
 
  private:
   const TSessionObjectFactory& factory_;

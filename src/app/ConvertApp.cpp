@@ -1,6 +1,5 @@
 #include "app/ConvertApp.h"
 
-#include "platform/AppGlobals.h"
 #include "platform/ExceptionReport.h"
 #include "platform/Messages.h"
 #include "batch/BatchFileCreator.h"
@@ -11,11 +10,9 @@ namespace qm {
 
 TConvertApp::TConvertApp() = default;
 
-TConvertApp::~TConvertApp() {
-  // The level that owns the database factories ran Finish(); the parts
-  // owned here are freed with their holders.
-  if (!finished_) SetUseIsoDateTimeText(false);
-}
+// The level that owns the database factories ran Finish(); the parts owned
+// here are freed with their holders.
+TConvertApp::~TConvertApp() = default;
 
 bool TConvertApp::UseIsoDateTimeText() { return false; }
 
@@ -24,7 +21,6 @@ bool TConvertApp::Construct() {
   try {
     CreateSessionObjectFactory();
     CreateDBFactories();
-    SetUseIsoDateTimeText(UseIsoDateTimeText());
     LogonBatchFileCreator = std::make_unique<TLogonBatchFileCreator>();
     LogonBatchFileCreator->SourceLogonOption = GetSourceLogonOption();
     LogonBatchFileCreator->DestLogonOption = GetDestLogonOption();
@@ -47,7 +43,6 @@ void TConvertApp::Finish() {
   LogonBatchFileCreator.reset();
   SessionObjectFactory.reset();
   FreeDBFactories();
-  SetUseIsoDateTimeText(false);
 }
 
 TConvertApp* TConvertApp::ConvertApp() {

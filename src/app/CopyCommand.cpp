@@ -194,11 +194,11 @@ std::string CheckPlanArguments(const std::vector<std::string>& args) {
   return {};
 }
 
-std::unique_ptr<TConvertSession> BuildCopySession(const TConvertSessionObjectFactory& factory, const TCopySpec& job) {
-  const TSessionSides& sides = SessionSides();
+std::unique_ptr<TConvertSession> BuildCopySession(const TConvertSessionObjectFactory& factory, const TSessionSides& sides,
+                                                  const TCopySpec& job) {
   if (!sides.Source || !sides.Source->GetDictionary() || !sides.Target)
     throw Exception("copy: the source and the target must be logged on");
-  auto session = factory.NewSession(TConvertTypeOptions::FromConvertType(kTableSetToTableSet));
+  auto session = factory.NewSession(TConvertTypeOptions::FromConvertType(kTableSetToTableSet), sides);
   auto* source = dynamic_cast<TNItemSourceSetOptions*>(session->SourceSetOptions);
   auto* choice = source ? dynamic_cast<TSchemaChoiceOptions*>(&source->Choice()) : nullptr;
   auto* dest = dynamic_cast<TNItemDestSetOptions*>(session->DestSetOptions);
@@ -283,13 +283,9 @@ bool TCopyCmdLineProcessor::Process() {
     }
   }
   if (!Logon()) return false;
-  struct SidesGuard {
-    ~SidesGuard() { SetSessionSides({}); }
-  } sidesGuard;
-  SetSessionSides({SourceDBFactory, SourceConvertFactory, DestDBFactory, DestConvertFactory, TargetScriptOnly()});
   if (StopSignal()) return true;
   if (mode_ == TMode::Plan) {
-    std::unique_ptr<TConvertSession> session = factory_.ReadSession(SessionFile);
+    std::unique_ptr<TConvertSession> session = factory_.ReadSession(SessionFile, RunSides());
     return RunPlan(*session, SessionFile);
   }
   TCopySpec job;
@@ -297,7 +293,7 @@ bool TCopyCmdLineProcessor::Process() {
   try {
     const std::string error = CheckCopyArguments(Arguments, &job);
     if (!error.empty()) throw Exception(error);
-    session = BuildCopySession(factory_, job);
+    session = BuildCopySession(factory_, RunSides(), job);
   } catch (...) {
     // A refused copy leaves no empty target file behind.
     RemoveCreatedTarget();
@@ -308,7 +304,7 @@ bool TCopyCmdLineProcessor::Process() {
     // The run's plan, made first on a session of its own: any line of the
     // schema report refuses the run before a table is made or a row written
     // (a new target file included).
-    std::unique_ptr<TConvertSession> probe = BuildCopySession(factory_, job);
+    std::unique_ptr<TConvertSession> probe = BuildCopySession(factory_, RunSides(), job);
     const std::vector<std::string> lines = SessionSchemaReport(*probe);
     if (!lines.empty()) {
       LogError(copy_msg::StrictSchemaRefused(static_cast<int>(lines.size())));

@@ -44,7 +44,8 @@ std::string CheckPlanArguments(const std::vector<std::string>& args);
 // the name the run would give a table it creates) or "To Be Created".
 // Raises for an unknown table, a selection left empty, and, for
 // load=create, targets that already exist.
-std::unique_ptr<TConvertSession> BuildCopySession(const TConvertSessionObjectFactory& factory, const TCopySpec& job);
+std::unique_ptr<TConvertSession> BuildCopySession(const TConvertSessionObjectFactory& factory, const TSessionSides& sides,
+                                                  const TCopySpec& job);
 
 class TCopyCmdLineProcessor : public TDBConvertCmdLineProcessor {
  public:

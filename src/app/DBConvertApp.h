@@ -22,6 +22,8 @@ class TDBConvertApp : public TConvertApp {
   // The subcommand the command line runs ("copy", "plan"); "" for the
   // name=value run of sessions, workspaces and SQL files.
   std::string Subcommand;
+  // The "Do not show on start" choice read at start-up, for the window run.
+  bool NotShowLaunch = false;
   // The factories of the two sides, owned by this object (see the owners
   // below); DestDBFactory is the same object as SourceDBFactory when
   // IsSameDB. A side without a kind has no TDBObjectFactory; both convert

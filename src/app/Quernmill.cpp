@@ -13,7 +13,6 @@
 #include "app/ScriptCommand.h"
 #include "app/VerifyCommand.h"
 #include "app/help/HelpText.h"
-#include "platform/AppGlobals.h"
 #include "platform/Config.h"
 #include "platform/ProgramArgs.h"
 #include "platform/RegistryStore.h"
@@ -30,18 +29,20 @@ void RegisterDBKindClasses() {
   RegisterOracleKind();
 }
 
-void RunStartupActions() {
+TStartupSettings RunStartupActions() {
+  TStartupSettings settings;
   TLog::GetLogger();
   TDebugHelper::Install();
   LoadAppConfig();
   try {
     const auto text = TRegistryStore::User().ReadString(kAppRegKey, "NotShowLaunch");
-    SetNotShowLaunch(TextToBool(text.value_or(""), false));
+    settings.NotShowLaunch = TextToBool(text.value_or(""), false);
   } catch (const std::exception& e) {
     // The start window is then shown, as on a first start.
     GlobalLogger().Error(cmdmsg::kLaunchChoiceUnreadable + std::string(e.what()));
   }
   RegisterDBKindClasses();
+  return settings;
 }
 
 int RunProgram(int argc, char** argv) {
@@ -66,12 +67,13 @@ int RunProgram(int argc, char** argv) {
 int RunApplication(const std::vector<std::string>& args, const std::string& subcommand) {
   InstallProcessSignals();
   try {
-    RunStartupActions();
+    const TStartupSettings startup = RunStartupActions();
     SetProgramArguments(args);
     // The run owns the application object: it ends with the run.
     const std::unique_ptr<TQuernmill> app = TConvertApp::CreateApp<TQuernmill>();
     if (!app) return 1;  // construction failed; the report has been shown
     app->Subcommand = subcommand;
+    app->NotShowLaunch = startup.NotShowLaunch;
     return app->Run();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quernmill: %s\n", e.what());

@@ -18,11 +18,17 @@ class TQuernmill : public TDBToDB {
   std::string DestDBAbbreviation() const override { return "Oracle"; }
 };
 
+// What the start-up actions read for the application object.
+struct TStartupSettings {
+  // The "Do not show on start" choice of the start dialog ("NotShowLaunch").
+  bool NotShowLaunch = false;
+};
+
 // The start-up actions that run once before the application object exists:
 // the logger registry and the debug trace, config.ini, the "NotShowLaunch"
 // setting and the registration of the per-kind classes. Each step may run
 // again without harm.
-void RunStartupActions();
+TStartupSettings RunStartupActions();
 // Registers the SQLite and Oracle classes in the class registry.
 void RegisterDBKindClasses();
 

@@ -42,7 +42,7 @@ void WriteStatement(std::ostream& out, const std::string& statement) {
 }
 
 int64_t SourceRowCount(const TSourceOptions& source) {
-  const TSessionSides& sides = SessionSides();
+  const TSessionSides& sides = source.Sides();
   if (!sides.Source || !sides.Source->GetConnection()) return -1;
   std::string sql;
   if (auto* table = dynamic_cast<const TTableSourceOptions*>(&source)) {
@@ -62,14 +62,14 @@ int64_t SourceRowCount(const TSourceOptions& source) {
 
 // The source's column types (table sources; none for a query).
 TNameValueList SourceColumnTypes(const TSourceOptions& source) {
-  const TSessionSides& sides = SessionSides();
+  const TSessionSides& sides = source.Sides();
   auto* table = dynamic_cast<const TTableSourceOptions*>(&source);
   if (!table || !sides.Source || !sides.Source->GetDictionary()) return {};
   return sides.Source->GetDictionary()->GetDBFieldTypes(table->Schema.SourceSchema, table->Table.SourceTable);
 }
 
-void CheckSourceTable(const std::string& schema, const std::string& table) {
-  const TDBObjectFactory* source = SessionSides().Source;
+void CheckSourceTable(const TSessionSides& sides, const std::string& schema, const std::string& table) {
+  const TDBObjectFactory* source = sides.Source;
   if (source && source->GetDictionary() && !source->GetDictionary()->TableExists(schema, table))
     throw Exception(copy_msg::SourceTableNotFound(table));
 }
@@ -78,11 +78,11 @@ void CheckSourceTable(TSourceSetOptions& set, const std::string& table) {
   std::string schema;
   if (auto* n = dynamic_cast<TNItemSourceSetOptions*>(&set))
     if (auto* choice = dynamic_cast<TSchemaChoiceOptions*>(&n->Choice())) schema = choice->Schema.SourceSchema;
-  CheckSourceTable(schema, table);
+  CheckSourceTable(set.Sides(), schema, table);
 }
 
 bool TargetTableExists(const TTableDestOptions& dest) {
-  const TSessionSides& sides = SessionSides();
+  const TSessionSides& sides = dest.Sides();
   if (!sides.Target || sides.TargetScriptOnly || !sides.Target->GetDictionary()) return false;
   return sides.Target->GetDictionary()->TableExists(dest.Schema.DestSchema, Trim(dest.Table.DestTable));
 }
@@ -113,7 +113,7 @@ std::string FirstFailingStatement(const std::vector<std::string>& statements) {
 }  // namespace
 
 int WriteSessionPlan(TConvertSession& session, const std::string& what, std::ostream& out) {
-  const TSessionSides& sides = SessionSides();
+  const TSessionSides& sides = session.Sides();
   // What the targets' schemas would not get, said at the end.
   TMemoryLogAppender warnings(llWarn, 0);
   GlobalLogger().AddAppender(&warnings);
@@ -160,7 +160,7 @@ int WriteSessionPlan(TConvertSession& session, const std::string& what, std::ost
       headed = true;
       auto* table = dynamic_cast<TTableDestOptions*>(&dest);
       if (auto* tableSource = dynamic_cast<TTableSourceOptions*>(&source))
-        CheckSourceTable(tableSource->Schema.SourceSchema, tableSource->Table.SourceTable);
+        CheckSourceTable(session.Sides(), tableSource->Schema.SourceSchema, tableSource->Table.SourceTable);
       if (created) {
         out << copy_msg::kTargetCreated << "\n";
         const auto& statements = creating->RecordedStatements();

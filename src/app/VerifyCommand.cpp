@@ -779,11 +779,7 @@ class TVerifyCmdLineProcessor : public TDBConvertCmdLineProcessor {
       LogError(verifymsg::kNoTargetForScript);
       return false;
     }
-    struct SidesGuard {
-      ~SidesGuard() { SetSessionSides({}); }
-    } sidesGuard;
-    SetSessionSides({SourceDBFactory, SourceConvertFactory, DestDBFactory, DestConvertFactory, false});
-    std::unique_ptr<TConvertSession> session = sessions_.OpenSession(SessionFile);
+    std::unique_ptr<TConvertSession> session = sessions_.OpenSession(SessionFile, RunSides());
     if (!session) {
       LogError(cmdmsg::InvalidSessionFile(SessionFile));
       return false;

@@ -72,12 +72,13 @@ int RunWindow(TDBConvertApp& app) {
   int status = 0;
   {
     TMainForm form(app.SourceDBFactory, targets);
+    form.NotShowLaunch = app.NotShowLaunch;
     form.OnTargetChanged = [&app](TDBObjectFactory* target) { app.UseDestDBFactory(target); };
     form.OnSessionSides = [&app, &form] {
       if (app.SourceConvertFactory && form.Source())
         app.SourceConvertFactory->SetConnection(form.Source()->GetConnection());
       app.UseDestDBFactory(form.Target());
-      SetSessionSides({form.Source(), app.SourceConvertFactory, form.Target(), app.DestConvertFactory});
+      return TSessionSides{form.Source(), app.SourceConvertFactory, form.Target(), app.DestConvertFactory};
     };
     form.show();
     if (const char* ms = std::getenv("QM_WINDOW_CLOSE_AFTER_MS")) {
@@ -89,7 +90,6 @@ int RunWindow(TDBConvertApp& app) {
     QTimer::singleShot(0, &form, [&form] { form.FirstShow(); });
     status = qapp.exec();
     app.UseDestDBFactory(app.DestDBFactory);
-    SetSessionSides({});
   }
   // The kinds' logon dialogs are windows: they go before the application.
   for (TDBObjectFactory* f : {app.SourceDBFactory, app.DestDBFactory, sqliteTarget.get()})

@@ -1,7 +1,6 @@
 #include <cstdio>
 #include <mutex>
 
-#include "platform/AppGlobals.h"
 #include "platform/ExceptionReport.h"
 #include "platform/ProgramArgs.h"
 
@@ -20,8 +19,6 @@ TExceptionReportHandler& Handler() {
   static TExceptionReportHandler handler;
   return handler;
 }
-bool g_useIsoDateTimeText = false;
-bool g_notShowLaunch = false;
 }  // namespace
 
 void SetProgramArguments(int argc, const char* const* argv) {
@@ -50,10 +47,5 @@ void ShowExceptionReport(const std::string& message) {
   else
     std::fprintf(stderr, "quernmill: %s\n", message.c_str());
 }
-
-bool UseIsoDateTimeText() { return g_useIsoDateTimeText; }
-void SetUseIsoDateTimeText(bool value) { g_useIsoDateTimeText = value; }
-bool NotShowLaunch() { return g_notShowLaunch; }
-void SetNotShowLaunch(bool value) { g_notShowLaunch = value; }
 
 }  // namespace qm

@@ -37,8 +37,9 @@ void TTaskSession::AddToRecentList(const std::string& fileName) const {
   }
 }
 
-TConvertSession::TConvertSession(std::unique_ptr<TConvertTypeOptions> typeOptions, const TConvertSessionObjectFactory& factory)
-    : factory_(factory) {
+TConvertSession::TConvertSession(std::unique_ptr<TConvertTypeOptions> typeOptions, const TConvertSessionObjectFactory& factory,
+                                 const TSessionSides& sides)
+    : factory_(factory), sides_(sides) {
   SetFileSetting(factory.GetSessionFileSetting(typeOptions->ConvertType));
   auto source = factory.NewSourceSetOptions(*typeOptions);
   auto dest = factory.NewDestSetOptions(*typeOptions);
@@ -59,7 +60,10 @@ TConvertSession::TConvertSession(std::unique_ptr<TConvertTypeOptions> typeOption
   owned_.push_back(std::move(itemMap));
   owned_.push_back(std::move(rows));
   owned_.push_back(std::move(misc));
-  for (auto& m : owned_) models_.push_back(m.get());
+  for (auto& m : owned_) {
+    m->BindSides(sides_);
+    models_.push_back(m.get());
+  }
 }
 
 TConvertSession::~TConvertSession() {
@@ -153,7 +157,7 @@ bool TConvertSession::IsEmpty() const {
 
 std::unique_ptr<TConvertSession> TConvertSession::NewEmptyCopy() const {
   auto type = std::make_unique<TConvertTypeOptions>(*ConvertTypeOptions);
-  return factory_.NewSession(std::move(type));
+  return factory_.NewSession(std::move(type), sides_);
 }
 
 std::string TConvertSession::GetDescription() const {
@@ -171,7 +175,7 @@ void RefuseSameTable(TSourceOptions& source, TDestOptions& dest) {
   auto* table = dynamic_cast<TTableSourceOptions*>(&source);
   auto* target = dynamic_cast<TTableDestOptions*>(&dest);
   if (!table || !target || !target->Table.SaveToSqlFile.empty()) return;
-  TUniConnection* shared = SharedSqliteFileConnection();
+  TUniConnection* shared = SharedSqliteFileConnection(dest.Sides());
   if (!shared) return;
   if (!SameText(Trim(table->Table.SourceTable), Trim(target->Table.DestTable))) return;
   throw Exception(msg::SameSourceAndTargetTable(Trim(table->Table.SourceTable), shared->Database));

@@ -11,6 +11,7 @@
 #include "session/ConvertTypeOptions.h"
 #include "session/DestOptions.h"
 #include "session/ItemMapOptions.h"
+#include "session/SessionSides.h"
 #include "session/SourceOptions.h"
 
 namespace qm {
@@ -34,8 +35,10 @@ class TTaskSession : public TObject {
 class TConvertSession : public TTaskSession, public TExecutableSession {
  public:
   QM_CLASS_NAME(TConvertSession)
-  // Builds the options objects of the type through the factory.
-  TConvertSession(std::unique_ptr<TConvertTypeOptions> typeOptions, const TConvertSessionObjectFactory& factory);
+  // Builds the options objects of the type through the factory and binds
+  // them to a copy of sides, the databases this session works on.
+  TConvertSession(std::unique_ptr<TConvertTypeOptions> typeOptions, const TConvertSessionObjectFactory& factory,
+                  const TSessionSides& sides);
   ~TConvertSession() override;
 
   // Copies an existing file to name + ".bak" (failures ignored), adds the
@@ -66,6 +69,8 @@ class TConvertSession : public TTaskSession, public TExecutableSession {
   TConvertMiscOptions* MiscOptions = nullptr;
 
   const TConvertSessionObjectFactory& Factory() const { return factory_; }
+  // The databases this session reads from and writes to.
+  const TSessionSides& Sides() const { return sides_; }
 
   // Execution.
   int ItemCount() override { return ItemMapOptions->ItemCount(); }
@@ -89,6 +94,8 @@ class TConvertSession : public TTaskSession, public TExecutableSession {
 
  private:
   const TConvertSessionObjectFactory& factory_;
+  // Before the options, which refer to it.
+  const TSessionSides sides_;
   std::vector<std::unique_ptr<TDataConvertModel>> owned_;
   std::vector<TDataConvertModel*> models_;
 };

@@ -16,7 +16,7 @@ void TConvertSessionExecuteController::SetSession(TConvertSession* session) {
 }
 
 bool TConvertSessionExecuteController::Execute() {
-  const TSessionSides& sides = SessionSides();
+  const TSessionSides& sides = Session->Sides();
   if (sides.Source && sides.Source->GetLogon() && !sides.Source->GetLogon()->EnsureConnected()) return false;
   if (sides.Target && sides.Target->GetLogon() && !sides.Target->GetLogon()->EnsureConnected()) return false;
   Outputer.SetLogFile(Session->MiscOptions->LogFile);

@@ -10,8 +10,11 @@
 #include "log/Exception.h"
 #include "platform/TextUtil.h"
 #include "session/Messages.h"
+#include "session/SessionSides.h"
 
 namespace qm {
+
+const TSessionSides& TDataConvertModel::Sides() const { return sides_ ? *sides_ : NoSessionSides(); }
 
 void TDataConvertModel::GetDescription(std::string& text) const { text = "DataConvertModel class " + ClassName(); }
 

@@ -14,9 +14,16 @@
 namespace qm {
 
 class TMyIniFile;
+struct TSessionSides;
 
 class TDataConvertModel : public TObject {
  public:
+  // Binds the object, and the options it holds, to the database sides of
+  // its session (which must outlive it). A schema option starts at its
+  // side's current schema. Unbound objects see no sides.
+  virtual void BindSides(const TSessionSides& sides) { sides_ = &sides; }
+  const TSessionSides& Sides() const;
+
   // Writes the object's keys into the section.
   virtual void SaveToFile(const std::string& fileName, const std::string& section) = 0;
   // Reads the object's keys from the section.
@@ -30,6 +37,9 @@ class TDataConvertModel : public TObject {
   virtual void CheckSavable() const {}
   // "DataConvertModel class " + the class name; subclasses append lines.
   virtual void GetDescription(std::string& text) const;
+
+ private:
+  const TSessionSides* sides_ = nullptr;
 };
 
 // Opens a session file for reading: the name expanded to a full path.

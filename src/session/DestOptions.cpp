@@ -54,7 +54,7 @@ void TDestOptions::PrepareConvert() {
 void TTableDestOptions::PrepareConvert() {
   const bool kept = dictionaryKept_ && keptSchema_ == Schema.DestSchema && keptTable_ == Table.DestTable;
   dictionaryKept_ = false;
-  if (kept && !targetMissing_ && SessionSides().Target) {
+  if (kept && !targetMissing_ && Sides().Target) {
     TDBTableStruct* s = TableStruct();
     s->LoadType = Table.LoadType;
     s->UpdateKey = Table.UpdateKey;
@@ -75,7 +75,10 @@ void TDestOptions::ConfigWriter() { throw Exception(msg::NeedsDataAccess("DestOp
 
 // ---------------------------------------------------------------- schema / table / batch
 
-TDestSchemaOptions::TDestSchemaOptions() : DestSchema(SideCurrentSchema(SessionSides().Target)) {}
+void TDestSchemaOptions::BindSides(const TSessionSides& sides) {
+  TDataConvertModel::BindSides(sides);
+  DestSchema = SideCurrentSchema(sides.Target, sides.TargetScriptOnly);
+}
 
 void TDestSchemaOptions::Save(TMyIniFile& ini, const std::string& section) const {
   ini.WriteString(section, "DestSchema", DestSchema);
@@ -217,7 +220,7 @@ TTableDestOptions::~TTableDestOptions() = default;
 TDBTableStruct* TTableDestOptions::TableStruct() {
   if (!struct_) {
     struct_ = std::make_unique<TDBTableStruct>();
-    if (SessionSides().Target) struct_->SetObjectFactory(*SessionSides().Target);
+    if (Sides().Target) struct_->SetObjectFactory(*Sides().Target);
     structView_ = std::make_unique<TTableStructAdapter>(*struct_);
   }
   return struct_.get();
@@ -260,7 +263,7 @@ void TTableDestOptions::DescribeCreatedTable(const std::string& schema, const st
 std::string TTableDestOptions::PrimaryKeyList() const {
   const std::string table = Trim(Table.DestTable);
   std::vector<std::string> keys;
-  const TSessionSides& sides = SessionSides();
+  const TSessionSides& sides = Sides();
   TDBDictionary* dict = sides.Target && !sides.TargetScriptOnly ? sides.Target->GetDictionary() : nullptr;
   if (dict && dict->TableExists(Schema.DestSchema, table)) {
     if (auto info = dict->GetTableInfo(Schema.DestSchema, table))
@@ -304,8 +307,8 @@ void TTableDestOptions::RefreshFromDescription() {
 
 void TTableDestOptions::Refresh() {
   dictionaryKept_ = false;
-  if (!SessionSides().Target) return;
-  if (SessionSides().TargetScriptOnly) {
+  if (!Sides().Target) return;
+  if (Sides().TargetScriptOnly) {
     RefreshFromDescription();
     return;
   }
@@ -315,7 +318,7 @@ void TTableDestOptions::Refresh() {
   if (Trim(Table.DestTable).empty()) return;
   // A target that does not exist yet leaves the structure without fields.
   bool exists = false;
-  if (TDBDictionary* dict = SessionSides().Target->GetDictionary())
+  if (TDBDictionary* dict = Sides().Target->GetDictionary())
     exists = dict->TableExists(Schema.DestSchema, Trim(Table.DestTable));
   if (!exists) {
     // A table a plan only described (the run would create it).
@@ -349,7 +352,7 @@ void TTableDestOptions::ApplyFieldSettings() {
 void TTableDestOptions::ConfigWriter() {
   TableStruct();
   if (!Table.SaveToSqlFile.empty()) {
-    if (SessionSides().TargetScriptOnly && targetMissing_)
+    if (Sides().TargetScriptOnly && targetMissing_)
       throw Exception(msg::TargetTableNotFound(Schema.DestSchema, Trim(Table.DestTable)));
     if (!sqlWriter_) sqlWriter_ = std::make_unique<TSqlWriter>();
     sqlWriter_->SetFileName(Table.SaveToSqlFile);
@@ -358,21 +361,21 @@ void TTableDestOptions::ConfigWriter() {
     scriptBegun_ = Table.SaveToSqlFile;
     sqlWriter_->SetEncoding(Table.SqlToSqlEncoding);
     sqlWriter_->SetTableStruct(structView_.get());
-    sqlWriter_->Preamble = SessionSides().TargetScriptOnly ? describedCreate_ : std::vector<std::string>();
+    sqlWriter_->Preamble = Sides().TargetScriptOnly ? describedCreate_ : std::vector<std::string>();
     Writer = sqlWriter_.get();
     return;
   }
-  if (SessionSides().TargetScriptOnly) throw Exception(msg::NeedsDataAccess("DestOptions.ConfigWriter"));
+  if (Sides().TargetScriptOnly) throw Exception(msg::NeedsDataAccess("DestOptions.ConfigWriter"));
   // Rows for a table that is not there: say so by name instead of failing
   // later on a writer without fields.
   if (targetMissing_) throw Exception(msg::TargetTableNotFound(Schema.DestSchema, Trim(Table.DestTable)));
   if (!dbWriter_) {
-    if (!SessionSides().TargetConvert) throw Exception(msg::NeedsDataAccess("DestOptions.ConfigWriter"));
-    dbWriter_ = SessionSides().TargetConvert->NewDataWriter();
+    if (!Sides().TargetConvert) throw Exception(msg::NeedsDataAccess("DestOptions.ConfigWriter"));
+    dbWriter_ = Sides().TargetConvert->NewDataWriter();
   }
   if (auto* uni = dynamic_cast<TUniDBWriter*>(dbWriter_.get())) {
-    TUniConnection* shared = SharedSqliteFileConnection();
-    uni->SetConnection(shared ? shared : SessionSides().TargetConvert->GetConnection());
+    TUniConnection* shared = SharedSqliteFileConnection(Sides());
+    uni->SetConnection(shared ? shared : Sides().TargetConvert->GetConnection());
   }
   dbWriter_->SetTableStruct(structView_.get());
   Writer = dbWriter_.get();
@@ -456,7 +459,7 @@ void TTableDestOptions::GetDescription(std::string& text) const {
 }
 
 void TTableDestOptions::GetItemDescription(std::string& text) const {
-  text = "DB: " + (DBDescription.empty() ? SideLogonDescription(SessionSides().Target) : DBDescription) + ", Table: ";
+  text = "DB: " + (DBDescription.empty() ? SideLogonDescription(Sides().Target) : DBDescription) + ", Table: ";
   if (!Schema.DestSchema.empty()) text += Schema.DestSchema + ".";
   text += Table.DestTable;
 }
@@ -523,10 +526,10 @@ void TSchemaContainOptions::ConfigItemOptions(TDestOptions& item, const std::str
 }
 
 void TSchemaContainOptions::Refresh() {
-  TDBObjectFactory* target = SessionSides().Target;
+  TDBObjectFactory* target = Sides().Target;
   if (!target || !target->GetDictionary()) return;
   // A target that is not logged on lists no tables: the script makes them.
-  if (SessionSides().TargetScriptOnly) {
+  if (Sides().TargetScriptOnly) {
     TableNames.clear();
     return;
   }
@@ -541,7 +544,7 @@ bool TSchemaContainOptions::IsNewTable(const std::string& name) const {
 
 std::string TSchemaContainOptions::SetName() const {
   if (!Schema.DestSchema.empty()) return Schema.DestSchema;
-  return DatabaseName.empty() ? SideDatabaseName(SessionSides().Target) : DatabaseName;
+  return DatabaseName.empty() ? SideDatabaseName(Sides().Target) : DatabaseName;
 }
 
 TDestSetOptions::TDestSetOptions(std::string itemType, std::unique_ptr<TDestOptions> itemOptions)

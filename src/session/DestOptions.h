@@ -80,7 +80,7 @@ class TDestSchemaOptions : public TDataConvertModel {
  public:
   QM_CLASS_NAME(TDestSchemaOptions)
   // Starts at the target dictionary's current schema.
-  TDestSchemaOptions();
+  void BindSides(const TSessionSides& sides) override;
   std::string DestSchema;
 
   void SaveToFile(const std::string& fileName, const std::string& section) override;
@@ -148,6 +148,11 @@ class TTableDestOptions : public TDestOptions {
   // The target logon's description, used by item descriptions.
   std::string DBDescription;
 
+  void BindSides(const TSessionSides& sides) override {
+    TDestOptions::BindSides(sides);
+    Schema.BindSides(sides);
+    Table.BindSides(sides);
+  }
   void SaveToFile(const std::string& fileName, const std::string& section) override;
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
   bool IsSame(const TDataConvertModel& other) const override;
@@ -238,6 +243,11 @@ class TSchemaContainOptions : public TDestSetContainOptions {
   std::string SaveToSqlFile;
   std::string SqlToSqlEncoding;
 
+  void BindSides(const TSessionSides& sides) override {
+    TDestSetContainOptions::BindSides(sides);
+    Schema.BindSides(sides);
+    Batch.BindSides(sides);
+  }
   void SaveToFile(const std::string& fileName, const std::string& section) override;
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
   bool IsSame(const TDataConvertModel& other) const override;
@@ -253,6 +263,10 @@ class TDestSetOptions : public TDataConvertModel {
  public:
   TDestSetOptions(std::string itemType, std::unique_ptr<TDestOptions> itemOptions);
   std::string ItemType;
+  void BindSides(const TSessionSides& sides) override {
+    TDataConvertModel::BindSides(sides);
+    itemOptions_->BindSides(sides);
+  }
   TDestOptions& ItemOptions() { return *itemOptions_; }
   const TDestOptions& ItemOptions() const { return *itemOptions_; }
 
@@ -280,6 +294,10 @@ class TNItemDestSetOptions : public TDestSetOptions {
   QM_CLASS_NAME(TNItemDestSetOptions)
   TNItemDestSetOptions(std::string itemType, std::unique_ptr<TDestOptions> itemOptions,
                        std::unique_ptr<TDestSetContainOptions> container);
+  void BindSides(const TSessionSides& sides) override {
+    TDestSetOptions::BindSides(sides);
+    container_->BindSides(sides);
+  }
   TDestSetContainOptions& Container() { return *container_; }
   const TDestSetContainOptions& Container() const { return *container_; }
 

@@ -80,7 +80,7 @@ void MapFieldsByName(TSourceOptions& source, TDestOptions& dest, const std::stri
   source.ClearSelection();
   dest.ClearFields();
   std::unique_ptr<TTableCreator> creator;
-  if (SessionSides().Target) creator = NewTableCreatorFor(SessionSides().Target->GetDBType());
+  if (dest.Sides().Target) creator = NewTableCreatorFor(dest.Sides().Target->GetDBType());
   std::vector<bool> taken(targetFields.size(), false);
   auto fieldFor = [&](const std::string& name) -> int {
     for (size_t k = 0; k < targetFields.size(); ++k)
@@ -92,9 +92,9 @@ void MapFieldsByName(TSourceOptions& source, TDestOptions& dest, const std::stri
   std::vector<int> chosen(source.AllColumnNames.size(), -1);
   // Generated columns of the target are computed by it, never written.
   std::vector<std::string> generated;
-  if (SessionSides().Target && SessionSides().Target->GetDictionary() && !SessionSides().TargetScriptOnly) {
+  if (dest.Sides().Target && dest.Sides().Target->GetDictionary() && !dest.Sides().TargetScriptOnly) {
     auto* table = dynamic_cast<TTableDestOptions*>(&dest);
-    generated = SessionSides().Target->GetDictionary()->GetGeneratedColumns(table ? table->Schema.DestSchema : "",
+    generated = dest.Sides().Target->GetDictionary()->GetGeneratedColumns(table ? table->Schema.DestSchema : "",
                                                                             targetTable);
   }
   for (const auto& g : generated)
@@ -165,7 +165,7 @@ TTableItemMapDestColumnOptions::TTableItemMapDestColumnOptions() = default;
 TTableItemMapDestColumnOptions::~TTableItemMapDestColumnOptions() = default;
 
 std::string TTableItemMapDestColumnOptions::CreateOnSides(const std::string& sourceTable, const std::string& targetTable) {
-  const TSessionSides& sides = SessionSides();
+  const TSessionSides& sides = Sides();
   if (!sides.Source || !sides.Target) throw Exception(msg::NeedsDataAccess("CreateTargetTable"));
   // A target that is not logged on (or a plan): the statements are kept, not run.
   const bool record = sides.TargetScriptOnly || RecordOnly;
@@ -285,7 +285,7 @@ void TTableItemMapDestColumnOptions::ConfigItem(TItemMapItem& item) {
   // to go, and a "Struct Only" run would otherwise report it as made.
   if (nDest) {
     // Without a target database every target is made by the script.
-    const bool scriptOnly = SessionSides().TargetScriptOnly;
+    const bool scriptOnly = Sides().TargetScriptOnly;
     if (!scriptOnly) nDest->Container().Refresh();
     if (scriptOnly || nDest->Container().IsNewTable(target)) {
       target = CreateTargetTable ? CreateTargetTable(item.SourceItem, target) : CreateOnSides(item.SourceItem, target);
@@ -336,7 +336,7 @@ void TTableItemMapDestColumnOptions::AfterRun() {
 }
 
 void TTableItemMapDestColumnOptions::AppendRecorded(size_t from) {
-  if (!SessionSides().TargetScriptOnly || recorded_.Statements.size() <= from) return;
+  if (!Sides().TargetScriptOnly || recorded_.Statements.size() <= from) return;
   // The script that made the table also gets its indexes and relations.
   if (auto* dest = dynamic_cast<TTableDestOptions*>(&DestSet->ItemOptions()))
     dest->AppendToScript(std::vector<std::string>(recorded_.Statements.begin() + static_cast<std::ptrdiff_t>(from),

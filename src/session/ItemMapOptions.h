@@ -155,6 +155,11 @@ class TNToNItemMapOptions : public TItemMapOptions {
                       std::unique_ptr<TItemMapDestColumnOptions> destColumn);
   std::vector<TItemMapItem> Items;
 
+  void BindSides(const TSessionSides& sides) override {
+    TItemMapOptions::BindSides(sides);
+    sourceColumn_->BindSides(sides);
+    destColumn_->BindSides(sides);
+  }
   TItemMapSourceColumnOptions& SourceColumn() { return *sourceColumn_; }
   TItemMapDestColumnOptions& DestColumn() { return *destColumn_; }
 

@@ -38,24 +38,28 @@ TSessionFileSetting TConvertSessionObjectFactory::GetSessionFileSetting(const st
   return it == settings_.end() ? TSessionFileSetting{} : it->second;
 }
 
-std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::NewSession(std::unique_ptr<TConvertTypeOptions> typeOptions) const {
-  return std::make_unique<TConvertSession>(std::move(typeOptions), *this);
+std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::NewSession(std::unique_ptr<TConvertTypeOptions> typeOptions,
+                                                                         const TSessionSides& sides) const {
+  return std::make_unique<TConvertSession>(std::move(typeOptions), *this, sides);
 }
 
-std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::OpenSession(const std::string& fileName) const {
-  auto session = SessionForFile(fileName);
+std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::OpenSession(const std::string& fileName,
+                                                                          const TSessionSides& sides) const {
+  auto session = SessionForFile(fileName, sides);
   session->Load(fileName);
   return session;
 }
 
-std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::ReadSession(const std::string& fileName) const {
-  auto session = SessionForFile(fileName);
+std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::ReadSession(const std::string& fileName,
+                                                                          const TSessionSides& sides) const {
+  auto session = SessionForFile(fileName, sides);
   session->FileName = fileName;
   session->LoadContents(fileName);
   return session;
 }
 
-std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::SessionForFile(const std::string& fileName) const {
+std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::SessionForFile(const std::string& fileName,
+                                                                             const TSessionSides& sides) const {
   auto type = TConvertTypeOptions::FromSessionFile(fileName);
   if (!type) type = TConvertTypeOptions::FromConvertType(ConvertTypeOfExtension(ExtensionOf(fileName)));
   if (!settings_.count(type->ConvertType)) {
@@ -63,7 +67,7 @@ std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::SessionForFile(co
     for (const auto& [name, setting] : settings_) accepted += (accepted.empty() ? "" : ", ") + name;
     throw Exception(msg::InvalidSessionValue(fileName, "ConvertType", type->ConvertType, accepted));
   }
-  return NewSession(std::move(type));
+  return NewSession(std::move(type), sides);
 }
 
 std::string TConvertSessionObjectFactory::GetSourceTypeClass(const std::string& sourceType, const std::string& classKind) const {

@@ -13,6 +13,7 @@
 #include "engine/Outputer.h"
 #include "engine/SessionExecutor.h"
 #include "session/ConvertTypeOptions.h"
+#include "session/SessionSides.h"
 
 namespace qm {
 
@@ -38,7 +39,8 @@ struct TWizardPartId {
 class TSessionObjectFactory : public TObject {
  public:
   virtual bool IsSessionFile(const std::string& fileName) const = 0;
-  virtual std::unique_ptr<TConvertSession> OpenSession(const std::string& fileName) const = 0;
+  // Loads a session file into a session working on sides.
+  virtual std::unique_ptr<TConvertSession> OpenSession(const std::string& fileName, const TSessionSides& sides) const = 0;
   // An executor for the run mode.
   virtual std::unique_ptr<TSessionExecutor> NewExecutor(TRunMode runMode) const = 0;
   // The command-line outputer writing to logFile.
@@ -48,10 +50,10 @@ class TSessionObjectFactory : public TObject {
 class TConvertSessionObjectFactory : public TSessionObjectFactory {
  public:
   bool IsSessionFile(const std::string& fileName) const override;
-  std::unique_ptr<TConvertSession> OpenSession(const std::string& fileName) const override;
+  std::unique_ptr<TConvertSession> OpenSession(const std::string& fileName, const TSessionSides& sides) const override;
   // As OpenSession, without adding the file to the recent-session list
   // (a session read to be looked at, not opened by the user).
-  std::unique_ptr<TConvertSession> ReadSession(const std::string& fileName) const;
+  std::unique_ptr<TConvertSession> ReadSession(const std::string& fileName, const TSessionSides& sides) const;
   std::unique_ptr<TSessionExecutor> NewExecutor(TRunMode runMode) const override {
     return std::make_unique<TConvertSessionExecutor>(runMode);
   }
@@ -63,7 +65,7 @@ class TConvertSessionObjectFactory : public TSessionObjectFactory {
   std::string ConvertTypeOfExtension(const std::string& ext) const;
   // The settings of a conversion type; empty for an unknown type.
   TSessionFileSetting GetSessionFileSetting(const std::string& convertType) const;
-  std::unique_ptr<TConvertSession> NewSession(std::unique_ptr<TConvertTypeOptions> typeOptions) const;
+  std::unique_ptr<TConvertSession> NewSession(std::unique_ptr<TConvertTypeOptions> typeOptions, const TSessionSides& sides) const;
 
   // Qualified class names ("U" + N + ".T" + N) from the class tables.
   std::string GetSourceTypeClass(const std::string& sourceType, const std::string& classKind) const;
@@ -130,7 +132,7 @@ class TConvertSessionObjectFactory : public TSessionObjectFactory {
  private:
   // A new session of the file's conversion type (by its section, else its
   // extension); raises for a type without settings.
-  std::unique_ptr<TConvertSession> SessionForFile(const std::string& fileName) const;
+  std::unique_ptr<TConvertSession> SessionForFile(const std::string& fileName, const TSessionSides& sides) const;
   [[noreturn]] void KindError(const std::string& operation, const TConvertTypeOptions& t) const;
   TWizardPartId SourcePart(const std::string& sourceType, const std::string& kind) const;
   TWizardPartId DestPart(const std::string& destType, const std::string& kind) const;

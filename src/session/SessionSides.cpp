@@ -8,15 +8,10 @@
 
 namespace qm {
 
-namespace {
-TSessionSides& Sides() {
-  static TSessionSides sides;
-  return sides;
+const TSessionSides& NoSessionSides() {
+  static const TSessionSides none;
+  return none;
 }
-}  // namespace
-
-void SetSessionSides(const TSessionSides& sides) { Sides() = sides; }
-const TSessionSides& SessionSides() { return Sides(); }
 
 std::string SideLogonDescription(const TDBObjectFactory* side) {
   if (!side || !side->GetLogon() || !side->GetLogon()->GetLogonOption()) return {};
@@ -28,10 +23,10 @@ std::string SideDatabaseName(const TDBObjectFactory* side) {
   return side->GetConnection()->Database;
 }
 
-std::string SideCurrentSchema(const TDBObjectFactory* side) {
+std::string SideCurrentSchema(const TDBObjectFactory* side, bool scriptOnly) {
   if (!side || !side->GetDictionary()) return {};
   // A target that is not logged on has no current schema.
-  if (side == Sides().Target && Sides().TargetScriptOnly) return {};
+  if (scriptOnly) return {};
   try {
     return side->GetDictionary()->GetCurrentSchema();
   } catch (const std::exception& e) {
@@ -40,8 +35,7 @@ std::string SideCurrentSchema(const TDBObjectFactory* side) {
   }
 }
 
-TUniConnection* SharedSqliteFileConnection() {
-  const TSessionSides& sides = Sides();
+TUniConnection* SharedSqliteFileConnection(const TSessionSides& sides) {
   if (!sides.SourceConvert || !sides.TargetConvert) return nullptr;
   TUniConnection* source = sides.SourceConvert->GetConnection();
   TUniConnection* target = sides.TargetConvert->GetConnection();

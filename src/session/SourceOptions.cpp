@@ -34,14 +34,14 @@ TSourceOptions::TSourceOptions() = default;
 TSourceOptions::~TSourceOptions() = default;
 
 TDBReader* TSourceOptions::Reader() {
-  if (!reader_ && SessionSides().SourceConvert) reader_ = SessionSides().SourceConvert->NewDataReader();
+  if (!reader_ && Sides().SourceConvert) reader_ = Sides().SourceConvert->NewDataReader();
   return reader_.get();
 }
 
 TDBTableStruct* TSourceOptions::TableStruct() {
   if (!struct_) {
     struct_ = std::make_unique<TDBTableStruct>();
-    if (SessionSides().Source) struct_->SetObjectFactory(*SessionSides().Source);
+    if (Sides().Source) struct_->SetObjectFactory(*Sides().Source);
     structView_ = std::make_unique<TTableStructAdapter>(*struct_);
   }
   return struct_.get();
@@ -248,10 +248,14 @@ TDataReader* TSourceOptions::DataReader() {
 
 // ---------------------------------------------------------- schema / table / query / items
 
-TSourceSchemaOptions::TSourceSchemaOptions() : SourceSchema(SideCurrentSchema(SessionSides().Source)) {}
+void TSourceSchemaOptions::BindSides(const TSessionSides& sides) {
+  TDataConvertModel::BindSides(sides);
+  // A source that is also the target not logged on has no current schema.
+  SourceSchema = SideCurrentSchema(sides.Source, sides.Source == sides.Target && sides.TargetScriptOnly);
+}
 
 void TSourceSchemaOptions::Refresh() {
-  TDBObjectFactory* source = SessionSides().Source;
+  TDBObjectFactory* source = Sides().Source;
   if (!source || !source->GetDictionary()) return;
   TableNames = source->GetDictionary()->GetTables(SourceSchema);
   if (ShowViews)
@@ -416,7 +420,7 @@ void TTableSourceOptions::GetDescription(std::string& text) const {
 }
 
 void TTableSourceOptions::GetItemDescription(std::string& text) const {
-  text = "DB: " + (DBDescription.empty() ? SideLogonDescription(SessionSides().Source) : DBDescription) + ", Table: ";
+  text = "DB: " + (DBDescription.empty() ? SideLogonDescription(Sides().Source) : DBDescription) + ", Table: ";
   if (!Schema.SourceSchema.empty()) text += Schema.SourceSchema + ".";
   text += Table.SourceTable;
 }
@@ -436,7 +440,7 @@ void TTableSourceOptions::ConfigReaderForSample() {
   r->SourceType = "Table";
   r->SchemaName = Schema.SourceSchema;
   r->TableName = Table.SourceTable;
-  auto helper = TDBObjectFactory::NewDBHelper(SessionSides().SourceConvert->GetDBType());
+  auto helper = TDBObjectFactory::NewDBHelper(Sides().SourceConvert->GetDBType());
   r->Sql = "select * from " + helper->QualifiedName(Schema.SourceSchema, Table.SourceTable);
   TSourceOptions::SetItemName(Table.SourceTable);
 }
@@ -458,8 +462,8 @@ void TTableSourceOptions::UpdateTableStruct() {
 TDataReader* TTableSourceOptions::DataReader() { return Reader(); }
 
 void TTableSourceOptions::BuildSelectSql(std::string& sql) const {
-  if (!Helper && SessionSides().SourceConvert) {
-    auto helper = TDBObjectFactory::NewDBHelper(SessionSides().SourceConvert->GetDBType());
+  if (!Helper && Sides().SourceConvert) {
+    auto helper = TDBObjectFactory::NewDBHelper(Sides().SourceConvert->GetDBType());
     sql = "select " + helper->QuoteNames(SelectedNames) + " from " + helper->QualifiedName(Schema.SourceSchema, Table.SourceTable);
     return;
   }
@@ -572,7 +576,7 @@ int TSchemaChoiceOptions::IndexOfItem(const std::string& name) const {
 
 std::string TSchemaChoiceOptions::SetName() const {
   if (!Schema.SourceSchema.empty()) return Schema.SourceSchema;
-  return DatabaseName.empty() ? SideDatabaseName(SessionSides().Source) : DatabaseName;
+  return DatabaseName.empty() ? SideDatabaseName(Sides().Source) : DatabaseName;
 }
 
 // ------------------------------------------------------------ source sets

@@ -110,7 +110,7 @@ class TSourceSchemaOptions : public TDataConvertModel {
  public:
   QM_CLASS_NAME(TSourceSchemaOptions)
   // Starts at the source dictionary's current schema.
-  TSourceSchemaOptions();
+  void BindSides(const TSessionSides& sides) override;
   // Re-reads TableNames from the source dictionary.
   void Refresh() override;
   std::string SourceSchema;
@@ -148,6 +148,11 @@ class TTableSourceOptions : public TSourceOptions {
   // The source dialect (not owned); quotes the names of BuildSelectSql.
   const TDBHelper* Helper = nullptr;
 
+  void BindSides(const TSessionSides& sides) override {
+    TSourceOptions::BindSides(sides);
+    Schema.BindSides(sides);
+    Table.BindSides(sides);
+  }
   void SaveToFile(const std::string& fileName, const std::string& section) override;
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
   bool IsSame(const TDataConvertModel& other) const override;
@@ -184,6 +189,10 @@ class TQuerySourceOptions : public TSourceOptions {
   TQuerySourceOptions();
   TSourceQueryOptions Query;
 
+  void BindSides(const TSessionSides& sides) override {
+    TSourceOptions::BindSides(sides);
+    Query.BindSides(sides);
+  }
   void SaveToFile(const std::string& fileName, const std::string& section) override;
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
   bool IsSame(const TDataConvertModel& other) const override;
@@ -228,6 +237,11 @@ class TSchemaChoiceOptions : public TSourceSetChoiceOptions {
   // The source connection's database, the set name when there is no schema.
   std::string DatabaseName;
 
+  void BindSides(const TSessionSides& sides) override {
+    TSourceSetChoiceOptions::BindSides(sides);
+    Schema.BindSides(sides);
+    SelectedItems.BindSides(sides);
+  }
   void SaveToFile(const std::string& fileName, const std::string& section) override;
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
   bool IsSame(const TDataConvertModel& other) const override;
@@ -245,6 +259,10 @@ class TSourceSetOptions : public TDataConvertModel {
   TSourceSetOptions(std::string itemType, std::unique_ptr<TSourceOptions> itemOptions);
   std::string ItemType;
 
+  void BindSides(const TSessionSides& sides) override {
+    TDataConvertModel::BindSides(sides);
+    itemOptions_->BindSides(sides);
+  }
   TSourceOptions& ItemOptions() { return *itemOptions_; }
   const TSourceOptions& ItemOptions() const { return *itemOptions_; }
 
@@ -278,6 +296,10 @@ class TNItemSourceSetOptions : public TSourceSetOptions {
                          std::unique_ptr<TSourceSetChoiceOptions> choice);
   std::string SetType;
 
+  void BindSides(const TSessionSides& sides) override {
+    TSourceSetOptions::BindSides(sides);
+    choice_->BindSides(sides);
+  }
   TSourceSetChoiceOptions& Choice() { return *choice_; }
   const TSourceSetChoiceOptions& Choice() const { return *choice_; }
 

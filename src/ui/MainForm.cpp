@@ -21,7 +21,6 @@
 #include "db/DBDictionary.h"
 #include "db/DBLogon.h"
 #include "log/Log.h"
-#include "platform/AppGlobals.h"
 #include "platform/Config.h"
 #include "platform/Folders.h"
 #include "platform/RegistryStore.h"
@@ -241,14 +240,12 @@ TMainForm::TMainForm(TDBObjectFactory* source, std::vector<TDBObjectFactory*> ta
   SetLoggedOn(false);
   setWindowTitle(uimsg::kAppTitle);
   wizardHost_ = std::make_unique<TWizardHostOfMain>(*this);
-  SetWizardHost(wizardHost_.get());
   auto* stopWatch = new QTimer(this);
   connect(stopWatch, &QTimer::timeout, this, &TMainForm::CheckStopSignal);
   stopWatch->start(StopCheckMs);
 }
 
 TMainForm::~TMainForm() {
-  if (WizardHost() == wizardHost_.get()) SetWizardHost(nullptr);
   // The document area and its windows go after this object: they must not
   // call back into it.
   // (Closed ones that wait for their deletion included.)
@@ -480,7 +477,7 @@ void TMainForm::FirstShow() {
   // The update check (when configured and due) runs beside the logon.
   updateReminder_->StartIfDue();
   if (!Connected(source_) || !Connected(target_)) Logon();
-  if (Connected(source_) && Connected(target_) && !NotShowLaunch() && !startShown_) ShowStartDialog();
+  if (Connected(source_) && Connected(target_) && !NotShowLaunch && !startShown_) ShowStartDialog();
 }
 
 void TMainForm::ShowStartDialog() {
@@ -489,15 +486,18 @@ void TMainForm::ShowStartDialog() {
   dialog.RunWizard = [this](TTaskKind k) { RunWizard(k); };
   dialog.RunSessionCommand = [this](TTaskKind k) { RunSessionCommand(k); };
   dialog.OpenSessionFile = [this](TTaskKind k, const QString& f) { OpenSessionFile(k, f); };
+  dialog.NotShowLaunch = NotShowLaunch;
   dialog.Fill();
-  if (OnStartDialog) {
+  if (OnStartDialog)
     OnStartDialog(dialog);
-    return;
-  }
-  dialog.exec();
+  else
+    dialog.exec();
+  NotShowLaunch = dialog.NotShowLaunch;
 }
 
 void TMainForm::RunWizard(TTaskKind kind) { OpenWizard(kind, {}); }
+
+TWizardHost* TMainForm::WizardHost() const { return wizardHost_.get(); }
 
 void TMainForm::OpenWizard(TTaskKind kind, const std::string& sessionFile) {
   static const char* const kTypes[] = {"TableToTable", "QueryToTable", "TableSetToTableSet", "TableSetToTable"};
@@ -506,11 +506,11 @@ void TMainForm::OpenWizard(TTaskKind kind, const std::string& sessionFile) {
     OnWizard(type, sessionFile);
     return;
   }
-  if (OnSessionSides) OnSessionSides();
+  const TSessionSides sides = OnSessionSides ? OnSessionSides() : TSessionSides{};
   if (sessionFile.empty())
-    RunConvertWizard(this, type);
+    RunConvertWizard(this, type, sides, wizardHost_.get());
   else
-    RunConvertWizardForFile(this, sessionFile);
+    RunConvertWizardForFile(this, sessionFile, sides, wizardHost_.get());
   // Tables the wizard created show in the target tree.
   if (targetView_) targetView_->RefreshAction()->trigger();
 }

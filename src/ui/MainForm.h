@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "session/SessionSides.h"
+#include "wizard/WizardHost.h"
 #include "ui/StartTaskDlg.h"
 
 class QAction;
@@ -90,11 +92,17 @@ class TMainForm : public QMainWindow {
   // of being shown modally.
   std::function<void(TStartTaskDlg&)> OnStartDialog;
   bool StartDialogShown() const { return startShown_; }
+  // The start dialog's "Do not show on start" choice: set by the window run
+  // from the stored setting, changed by the dialog.
+  bool NotShowLaunch = false;
   // The update check of the window ("Check Update", and at start).
   TUpdateReminder* UpdateReminder() const { return updateReminder_; }
-  // Publishes the logged-on sides to the sessions (SetSessionSides) before a
-  // wizard opens; set by the window run.
-  std::function<void()> OnSessionSides;
+  // The logged-on sides the sessions of a wizard work on, asked for before
+  // the wizard opens; set by the window run. Unset: no sides.
+  std::function<TSessionSides()> OnSessionSides;
+  // What the wizards this window opens need of it (SQL window, new table,
+  // data windows).
+  TWizardHost* WizardHost() const;
   // Test hook: called with the conversion type name and the session file
   // ("" for a new session) instead of opening the wizard modally.
   std::function<void(const std::string& convertType, const std::string& sessionFile)> OnWizard;

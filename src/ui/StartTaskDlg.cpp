@@ -4,7 +4,6 @@
 #include <QStyle>
 
 #include "log/Log.h"
-#include "platform/AppGlobals.h"
 #include "platform/RegistryStore.h"
 #include "ui/UiMessages.h"
 #include "ui_StartTaskDlg.h"
@@ -52,8 +51,8 @@ TStartTaskDlg::TStartTaskDlg(QWidget* parent) : QDialog(parent), ui_(new Ui::TSt
       });
     });
   }
-  connect(ui_->chkNotShowLaunch, &QCheckBox::clicked, this, [](bool checked) {
-    SetNotShowLaunch(checked);
+  connect(ui_->chkNotShowLaunch, &QCheckBox::clicked, this, [this](bool checked) {
+    NotShowLaunch = checked;
     try {
       WriteUserRegString(kAppRegKey, uimsg::kNotShowLaunchValue, BoolToRegText(checked));
     } catch (const std::exception& e) {
@@ -86,7 +85,7 @@ void TStartTaskDlg::Start(const std::function<void()>& action) {
 }
 
 void TStartTaskDlg::Fill() {
-  ui_->chkNotShowLaunch->setChecked(NotShowLaunch());
+  ui_->chkNotShowLaunch->setChecked(NotShowLaunch);
   for (TTaskKind kind : kKinds) {
     QMenu* menu = SessionButton(kind)->menu();
     menu->clear();

@@ -32,7 +32,11 @@ class TStartTaskDlg : public QDialog {
   std::function<void(TTaskKind)> RunSessionCommand;
   std::function<void(TTaskKind, const QString&)> OpenSessionFile;
 
-  // Fills the recent-file menus and the check box from the settings.
+  // The "Do not show on start" choice: Fill shows it; the check box
+  // changes it and stores it in the settings.
+  bool NotShowLaunch = false;
+
+  // Fills the recent-file menus and the check box.
   void Fill();
   QToolButton* SessionButton(TTaskKind kind) const;
 

@@ -66,10 +66,7 @@ class TSchemaLineAppender : public TLogAppender {
 
 template <typename Form>
 QWidget* MakePage() {
-  auto* page = new QWidget;
-  Form form;
-  form.setupUi(page);
-  return page;
+  return new TFormPage<Form>;
 }
 
 QWidget* NewWizardPage(const TWizardPartId& id) {
@@ -90,8 +87,13 @@ QWidget* NewWizardPage(const TWizardPartId& id) {
 }  // namespace
 
 TConvertWizard::TConvertWizard(std::unique_ptr<TConvertTypeOptions> type, const TConvertSessionObjectFactory& factory,
-                               const TWizardParts& parts, QWidget* parent)
-    : QDialog(parent), type_(std::move(type)), factory_(factory), parts_(parts), ui_(new Ui::ConvertWizard) {
+                               const TWizardParts& parts, const TSessionSides& sides, QWidget* parent)
+    : QDialog(parent),
+      type_(std::move(type)),
+      factory_(factory),
+      parts_(parts),
+      sides_(sides),
+      ui_(new Ui::ConvertWizard) {
   ui_->setupUi(this);
   // A page's work that fails keeps the page, with the reason.
   connect(ui_->btnNext, &QPushButton::clicked, this, [this] { RunShowingError(this, [this] { Next(); }); });
@@ -117,7 +119,7 @@ void TConvertWizard::Build() {
   package_ = std::make_unique<TConvertUIPackage>(*type_, factory_, parts_);
   BeforePagesBound();
   BindPages();
-  session_ = factory_.NewSession(std::make_unique<TConvertTypeOptions>(*type_));
+  session_ = factory_.NewSession(std::make_unique<TConvertTypeOptions>(*type_), sides_);
   AfterSessionCreated();
   config_ = std::make_unique<TConvertSessionViewConfiguration>(*session_, *package_, parts_);
   connect(convertPage_->findChild<QPushButton*>("btnView"), &QPushButton::clicked, this, [this] { ViewTarget(); });
@@ -305,10 +307,10 @@ void TConvertWizard::RunSession() {
 }
 
 void TConvertWizard::ViewTarget() {
-  TDBDictionary* d = SessionSides().Target ? SessionSides().Target->GetDictionary() : nullptr;
+  TDBDictionary* d = sides_.Target ? sides_.Target->GetDictionary() : nullptr;
   auto* dest = dynamic_cast<TTableDestOptions*>(&session_->DestSetOptions->ItemOptions());
-  if (!WizardHost() || !d || !dest || dest->Table.DestTable.empty()) return;
-  WizardHost()->ShowTargetData(this, d->GetSelectAllSql(dest->Schema.DestSchema, dest->Table.DestTable));
+  if (!host_ || !d || !dest || dest->Table.DestTable.empty()) return;
+  host_->ShowTargetData(this, d->GetSelectAllSql(dest->Schema.DestSchema, dest->Table.DestTable));
 }
 
 void TConvertWizard::Stop() {
@@ -328,8 +330,8 @@ TDBLogonOption* LogonOptionOf(TDBObjectFactory* f) {
 
 TSessionLogons TConvertWizard::Logons() const {
   TSessionLogons logons;
-  logons.Source = LogonOptionOf(SessionSides().Source);
-  logons.Target = LogonOptionOf(SessionSides().Target);
+  logons.Source = LogonOptionOf(sides_.Source);
+  logons.Target = LogonOptionOf(sides_.Target);
   return logons;
 }
 
@@ -357,8 +359,8 @@ void TConvertWizard::MakeBatchFile(const std::string& sessionFile) {
   }
   // The batch file runs the session with the logons of the two sides.
   TLogonBatchFileCreator creator;
-  creator.SourceLogonOption = LogonOptionOf(SessionSides().Source);
-  creator.DestLogonOption = LogonOptionOf(SessionSides().Target);
+  creator.SourceLogonOption = LogonOptionOf(sides_.Source);
+  creator.DestLogonOption = LogonOptionOf(sides_.Target);
   ShowBatchFileCreator(this, creator, sessionFile);
 }
 

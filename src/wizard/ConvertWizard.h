@@ -21,13 +21,15 @@ class QPushButton;
 namespace qm {
 
 class TWizardExecuteController;
+class TWizardHost;
 
 class TConvertWizard : public QDialog {
   Q_OBJECT
 
  public:
+  // The wizard's sessions work on sides (the databases logged on).
   TConvertWizard(std::unique_ptr<TConvertTypeOptions> type, const TConvertSessionObjectFactory& factory,
-                 const TWizardParts& parts, QWidget* parent = nullptr);
+                 const TWizardParts& parts, const TSessionSides& sides, QWidget* parent = nullptr);
   ~TConvertWizard() override;
 
   // The construction steps that call the kinds' own operations: pages, UI
@@ -63,6 +65,9 @@ class TConvertWizard : public QDialog {
   // The last run's result (false before any run).
   bool LastRunResult() const { return lastRun_; }
   QPushButton* Button(const char* name) const;
+  // What the wizard's pages need of the main window (not owned; null: none).
+  TWizardHost* Host() const { return host_; }
+  void SetHost(TWizardHost* host) { host_ = host; }
 
   // Replaces the batch file dialog that a save with "Save && Make Batch
   // File" opens (tests).
@@ -117,6 +122,8 @@ class TConvertWizard : public QDialog {
   std::unique_ptr<TConvertTypeOptions> type_;
   const TConvertSessionObjectFactory& factory_;
   const TWizardParts& parts_;
+  const TSessionSides sides_;
+  TWizardHost* host_ = nullptr;
   std::unique_ptr<Ui::ConvertWizard> ui_;
   std::unique_ptr<TConvertUIPackage> package_;
   std::unique_ptr<TConvertSession> session_;

@@ -8,7 +8,6 @@
 #include "registry/factory/DBObjectFactory.h"
 #include "session/DestOptions.h"
 #include "session/ItemMapOptions.h"
-#include "session/SessionSides.h"
 #include "session/SourceOptions.h"
 #include "ui_TMapFieldsDlg.h"
 #include "wizard/Dialogs.h"
@@ -145,7 +144,7 @@ void TNToNItemMapController::CreateView() {
   form.setupUi(mapDialog_.get());
   QObject::connect(form.btnOK, &QPushButton::clicked, mapDialog_.get(), &QDialog::accept);
   QObject::connect(form.btnCancel, &QPushButton::clicked, mapDialog_.get(), &QDialog::reject);
-  mapPackage_.BindControls(mapDialog_.get());
+  mapPackage_.BindControls(form);
   fieldMap_ = std::make_unique<TTableFieldMapController>();
   fieldMap_->InitUI(&mapPackage_);
   mapPackage_.grdFields->setHorizontalHeaderLabels(

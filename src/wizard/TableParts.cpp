@@ -16,6 +16,14 @@
 #include "wizard/Messages.h"
 #include "wizard/QtText.h"
 #include "wizard/WizardHost.h"
+#include "ui_TMapFieldsDlg.h"
+#include "ui_TOpenQueryDlg.h"
+#include "ui_TOpenTableDlg.h"
+#include "ui_TPreviewSummaryDlg.h"
+#include "ui_TSelectDestDBSchemaDlg.h"
+#include "ui_TSelectSourceDBSchemaDlg.h"
+#include "ui_TSetTableDlg.h"
+#include "ui_TSimpleSummaryDlg.h"
 
 namespace qm {
 namespace {
@@ -43,11 +51,14 @@ void Refill(QComboBox* combo, const QStringList& items, const QString& keep) {
   combo->setCurrentIndex(keep.isEmpty() ? -1 : FindText(combo, keep));
 }
 
-TDBDictionary* SourceDictionary() {
-  return SessionSides().Source ? SessionSides().Source->GetDictionary() : nullptr;
+// The dictionaries of the sides the options work on.
+TDBDictionary* SourceDictionary(const TDataConvertModel& options) {
+  const TDBObjectFactory* source = options.Sides().Source;
+  return source ? source->GetDictionary() : nullptr;
 }
-TDBDictionary* TargetDictionary() {
-  return SessionSides().Target ? SessionSides().Target->GetDictionary() : nullptr;
+TDBDictionary* TargetDictionary(const TDataConvertModel& options) {
+  const TDBObjectFactory* target = options.Sides().Target;
+  return target ? target->GetDictionary() : nullptr;
 }
 
 // A sample grid: a header per column and one row per sample row.
@@ -74,16 +85,32 @@ void FillSampleGrid(QTableWidget* grid, const QStringList& headers, const TSampl
 
 // --- packages ---------------------------------------------------------------
 
+// Each package takes its controls from the generated forms of the pages it
+// is bound to (a control a form lacks is left unset where the part treats
+// it as optional). A page made otherwise is refused, naming the package's
+// first control.
+namespace {
+[[noreturn]] void NotOnPage(QWidget* page, const char* control) {
+  throw Exception(wmsg::CanNotFind(control, ToStdString(page->objectName())));
+}
+}  // namespace
+
 void TSourceSchemaUIPackage::BindControls(QWidget* page) {
-  lblSourceSchema = FindControl<QLabel>(page, "lblSourceSchema");
-  cbbSourceSchema = FindControl<QComboBox>(page, "cbbSourceSchema");
-  chkShowViews = FindControl<QCheckBox>(page, "chkShowViews");
+  const bool bound = BindForm<Ui::TOpenTableDlg, Ui::TSelectSourceDBSchemaDlg>(page, [this](const auto& f) {
+    lblSourceSchema = f.lblSourceSchema;
+    cbbSourceSchema = f.cbbSourceSchema;
+    chkShowViews = f.chkShowViews;
+  });
+  if (!bound) NotOnPage(page, "lblSourceSchema");
 }
 
 void TSourceTableUIPackage::BindControls(QWidget* page) {
-  lblSourceTable = FindControl<QLabel>(page, "lblSourceTable");
-  cbbSourceTable = FindControl<QComboBox>(page, "cbbSourceTable");
-  btnShowSourceTableData = FindControl<QPushButton>(page, "btnShowSourceTableData", true);
+  const bool bound = BindForm<Ui::TOpenTableDlg>(page, [this](const auto& f) {
+    lblSourceTable = f.lblSourceTable;
+    cbbSourceTable = f.cbbSourceTable;
+    btnShowSourceTableData = f.btnShowSourceTableData;
+  });
+  if (!bound) NotOnPage(page, "lblSourceTable");
 }
 
 void TTableSourceUIPackage::BindControls(QWidget* page) {
@@ -92,20 +119,26 @@ void TTableSourceUIPackage::BindControls(QWidget* page) {
 }
 
 void TSourceQueryUIPackage::BindControls(QWidget* page) {
-  edtSql = FindControl<QPlainTextEdit>(page, "edtSql");
-  btnGetFields = FindControl<QPushButton>(page, "btnGetFields", true);
-  btnRun = FindControl<QPushButton>(page, "btnRun", true);
+  const bool bound = BindForm<Ui::TOpenQueryDlg>(page, [this](const auto& f) {
+    edtSql = f.edtSql;
+    btnGetFields = f.btnGetFields;
+    btnRun = f.btnRun;
+  });
+  if (!bound) NotOnPage(page, "edtSql");
 }
 
 void TShowDataSourceUIPackage::BindControls(QWidget* page) {
   Inner->BindControls(page);
-  grdData = FindControl<QTableWidget>(page, "grdData", true);
+  BindForm<Ui::TOpenTableDlg, Ui::TOpenQueryDlg>(page, [this](const auto& f) { grdData = f.grdData; });
 }
 
 void TSourceItemsUIPackage::BindControls(QWidget* page) {
-  grdTableList = FindControl<QTableWidget>(page, "grdTableList");
-  btnSelectAll = FindControl<QPushButton>(page, "btnSelectAll");
-  btnSelectNone = FindControl<QPushButton>(page, "btnSelectNone");
+  const bool bound = BindForm<Ui::TSelectSourceDBSchemaDlg>(page, [this](const auto& f) {
+    grdTableList = f.grdTableList;
+    btnSelectAll = f.btnSelectAll;
+    btnSelectNone = f.btnSelectNone;
+  });
+  if (!bound) NotOnPage(page, "grdTableList");
 }
 
 void TSchemaChoiceUIPackage::BindControls(QWidget* page) {
@@ -114,22 +147,28 @@ void TSchemaChoiceUIPackage::BindControls(QWidget* page) {
 }
 
 void TDestSchemaUIPackage::BindControls(QWidget* page) {
-  lblDestSchema = FindControl<QLabel>(page, "lblDestSchema");
-  cbbDestSchema = FindControl<QComboBox>(page, "cbbDestSchema");
-  grdTableList = FindControl<QTableWidget>(page, "grdTableList", true);
+  const bool bound = BindForm<Ui::TSetTableDlg, Ui::TSelectDestDBSchemaDlg>(page, [this](const auto& f) {
+    lblDestSchema = f.lblDestSchema;
+    cbbDestSchema = f.cbbDestSchema;
+    if constexpr (requires { f.grdTableList; }) grdTableList = f.grdTableList;
+  });
+  if (!bound) NotOnPage(page, "lblDestSchema");
 }
 
 void TDestTableUIPackage::BindControls(QWidget* page) {
-  cbbDestTable = FindControl<QComboBox>(page, "cbbDestTable");
-  btnNewTable = FindControl<QPushButton>(page, "btnNewTable");
-  btnRefreshTables = FindControl<QPushButton>(page, "btnRefreshTables");
-  cbbLoadType = FindControl<QComboBox>(page, "cbbLoadType");
-  lblUpdateKey = FindControl<QLabel>(page, "lblUpdateKey");
-  cbbUpdateKey = FindControl<QComboBox>(page, "cbbUpdateKey");
-  btnShowTableData = FindControl<QPushButton>(page, "btnShowTableData", true);
-  btnShowTableCount = FindControl<QPushButton>(page, "btnShowTableCount", true);
-  edtSaveToSqlFile = FindControl<QLineEdit>(page, "edtSaveToSqlFile", true);
-  chkStrictSchema = FindControl<QCheckBox>(page, "chkStrictSchema", true);
+  const bool bound = BindForm<Ui::TSetTableDlg>(page, [this](const auto& f) {
+    cbbDestTable = f.cbbDestTable;
+    btnNewTable = f.btnNewTable;
+    btnRefreshTables = f.btnRefreshTables;
+    cbbLoadType = f.cbbLoadType;
+    lblUpdateKey = f.lblUpdateKey;
+    cbbUpdateKey = f.cbbUpdateKey;
+    edtSaveToSqlFile = f.edtSaveToSqlFile;
+    if constexpr (requires { f.btnShowTableData; }) btnShowTableData = f.btnShowTableData;
+    if constexpr (requires { f.btnShowTableCount; }) btnShowTableCount = f.btnShowTableCount;
+    if constexpr (requires { f.chkStrictSchema; }) chkStrictSchema = f.chkStrictSchema;
+  });
+  if (!bound) NotOnPage(page, "cbbDestTable");
 }
 
 void TTableDestUIPackage::BindControls(QWidget* page) {
@@ -138,26 +177,42 @@ void TTableDestUIPackage::BindControls(QWidget* page) {
 }
 
 void TFieldMapUIPackage::BindControls(QWidget* page) {
-  cbMapColumns = FindControl<QCheckBox>(page, "cbMapColumns", true);
-  grdFields = FindControl<QTableWidget>(page, "grdFields");
-  btnSelectAll = FindControl<QPushButton>(page, "btnSelectAll");
-  btnSelectNone = FindControl<QPushButton>(page, "btnSelectNone");
+  const bool bound = BindForm<Ui::TSetTableDlg>(page, [this](const auto& f) {
+    if constexpr (requires { f.cbMapColumns; }) cbMapColumns = f.cbMapColumns;
+    grdFields = f.grdFields;
+    btnSelectAll = f.btnSelectAll;
+    btnSelectNone = f.btnSelectNone;
+  });
+  if (!bound) NotOnPage(page, "grdFields");
+}
+
+void TFieldMapUIPackage::BindControls(const Ui::TMapFieldsDlg& form) {
+  grdFields = form.grdFields;
+  btnSelectAll = form.btnSelectAll;
+  btnSelectNone = form.btnSelectNone;
 }
 
 void TGridPreviewUIPackage::BindControls(QWidget* page) {
-  grdPreview = FindControl<QTableWidget>(page, "grdPreview");
+  if (!BindForm<Ui::TPreviewSummaryDlg>(page, [this](const auto& f) { grdPreview = f.grdPreview; }))
+    NotOnPage(page, "grdPreview");
 }
 
 void TConvertRowsSelectUIPackage::BindControls(QWidget* page) {
-  cbbConvertRows = FindControl<QComboBox>(page, "cbbConvertRows");
-  edtConvertRows = FindControl<QLineEdit>(page, "edtConvertRows");
-  edtSkipRows = FindControl<QLineEdit>(page, "edtSkipRows");
-  lblSkipRows = FindControl<QLabel>(page, "lblSkipRows");
+  const bool bound = BindForm<Ui::TPreviewSummaryDlg, Ui::TSimpleSummaryDlg>(page, [this](const auto& f) {
+    cbbConvertRows = f.cbbConvertRows;
+    edtConvertRows = f.edtConvertRows;
+    edtSkipRows = f.edtSkipRows;
+    lblSkipRows = f.lblSkipRows;
+  });
+  if (!bound) NotOnPage(page, "cbbConvertRows");
 }
 
 void TConvertMiscUIPackage::BindControls(QWidget* page) {
-  edtErrorsToAllow = FindControl<QLineEdit>(page, "edtErrorsToAllow");
-  edtLogFile = FindControl<QLineEdit>(page, "edtLogFile");
+  const bool bound = BindForm<Ui::TPreviewSummaryDlg, Ui::TSimpleSummaryDlg>(page, [this](const auto& f) {
+    edtErrorsToAllow = f.edtErrorsToAllow;
+    edtLogFile = f.edtLogFile;
+  });
+  if (!bound) NotOnPage(page, "edtErrorsToAllow");
 }
 
 // --- source schema and table ------------------------------------------------
@@ -174,7 +229,7 @@ void TSourceSchemaController::CreateView() {
 
 void TSourceSchemaController::LoadOwnOptions() {
   QStringList schemas;
-  if (TDBDictionary* d = SourceDictionary()) schemas = ToQStringList(d->GetSchemas());
+  if (TDBDictionary* d = SourceDictionary(*opts_)) schemas = ToQStringList(d->GetSchemas());
   pkg()->cbbSourceSchema->clear();
   pkg()->cbbSourceSchema->addItems(schemas);
   pkg()->lblSourceSchema->setVisible(!schemas.isEmpty());
@@ -208,10 +263,11 @@ void TSourceTableController::CreateView() {
   View()->Register(pkg()->cbbSourceTable, &QComboBox::activated, [this] { View()->FireChange(); });
   if (pkg()->btnShowSourceTableData)
     QObject::connect(pkg()->btnShowSourceTableData, &QPushButton::clicked, [this] {
-      TDBDictionary* d = SourceDictionary();
+      TDBDictionary* d = SourceDictionary(*opts_);
       const std::string table = ToStdString(pkg()->cbbSourceTable->currentText());
-      if (WizardHost() && d && !table.empty())
-        WizardHost()->ShowSourceData(pkg()->cbbSourceTable->window(), d->GetSelectAllSql(schema_->SourceSchema, table));
+      TWizardHost* host = WizardHostOf(pkg()->cbbSourceTable);
+      if (host && d && !table.empty())
+        host->ShowSourceData(pkg()->cbbSourceTable->window(), d->GetSelectAllSql(schema_->SourceSchema, table));
     });
 }
 
@@ -271,8 +327,9 @@ void TSourceQueryController::CreateView() {
   // The SQL window, pre-filled with the text; what it returns is sampled.
   View()->Register(p->btnRun, &QPushButton::clicked, [this] {
     std::string sql = ToStdString(pkg()->edtSql->toPlainText());
-    if (!WizardHost() || Trim(sql).empty()) return;
-    if (!WizardHost()->EditQuery(pkg()->edtSql->window(), sql)) return;
+    TWizardHost* host = WizardHostOf(pkg()->edtSql);
+    if (!host || Trim(sql).empty()) return;
+    if (!host->EditQuery(pkg()->edtSql->window(), sql)) return;
     pkg()->edtSql->setPlainText(ToQString(sql));
     View()->FireChange();
   });
@@ -468,7 +525,7 @@ void TDestSchemaController::FillTableList() {
   QTableWidget* g = pkg()->grdTableList;
   if (!g) return;
   QStringList tables;
-  if (TDBDictionary* d = TargetDictionary()) tables = ToQStringList(d->GetTables(ToStdString(pkg()->cbbDestSchema->currentText())));
+  if (TDBDictionary* d = TargetDictionary(*opts_)) tables = ToQStringList(d->GetTables(ToStdString(pkg()->cbbDestSchema->currentText())));
   g->clear();
   g->setColumnCount(1);
   g->setHorizontalHeaderLabels({wmsg::kTablesInTarget});
@@ -482,7 +539,7 @@ void TDestSchemaController::FillTableList() {
 
 void TDestSchemaController::LoadOwnOptions() {
   QStringList schemas;
-  if (TDBDictionary* d = TargetDictionary()) schemas = ToQStringList(d->GetSchemas());
+  if (TDBDictionary* d = TargetDictionary(*opts_)) schemas = ToQStringList(d->GetSchemas());
   pkg()->cbbDestSchema->clear();
   pkg()->cbbDestSchema->addItems(schemas);
   pkg()->lblDestSchema->setVisible(!schemas.isEmpty());
@@ -512,18 +569,20 @@ void TDestTableController::CreateView() {
     View()->Register(p->cbbUpdateKey->lineEdit(), &QLineEdit::textEdited, [this] { View()->FireChange(); });
   View()->Register(p->btnRefreshTables, &QPushButton::clicked, [this] { Refill(); });
   View()->Register(p->btnNewTable, &QPushButton::clicked, [this] {
-    if (!WizardHost() || !Source) return;
-    const std::string made = WizardHost()->CreateTable(pkg()->cbbDestTable->window(), dest_->Schema.DestSchema, *Source);
+    TWizardHost* host = WizardHostOf(pkg()->cbbDestTable);
+    if (!host || !Source) return;
+    const std::string made = host->CreateTable(pkg()->cbbDestTable->window(), dest_->Schema.DestSchema, *Source);
     if (made.empty()) return;
     Refill();
     if (ProposeTable(made)) TableChosen();
   });
   auto show = [this](bool count) {
-    TDBDictionary* d = TargetDictionary();
+    TDBDictionary* d = TargetDictionary(*dest_);
     const std::string table = ToStdString(pkg()->cbbDestTable->currentText());
-    if (!WizardHost() || !d || table.empty()) return;
+    TWizardHost* host = WizardHostOf(pkg()->cbbDestTable);
+    if (!host || !d || table.empty()) return;
     const std::string& schema = dest_->Schema.DestSchema;
-    WizardHost()->ShowTargetData(pkg()->cbbDestTable->window(),
+    host->ShowTargetData(pkg()->cbbDestTable->window(),
                                  count ? d->GetCountSql(schema, table) : d->GetSelectAllSql(schema, table));
   };
   View()->Register(p->btnShowTableData, &QPushButton::clicked, [show] { show(false); });
@@ -535,7 +594,7 @@ void TDestTableController::CreateView() {
 
 void TDestTableController::Refill() {
   QStringList tables;
-  if (TDBDictionary* d = TargetDictionary()) tables = ToQStringList(d->GetTables(dest_->Schema.DestSchema));
+  if (TDBDictionary* d = TargetDictionary(*dest_)) tables = ToQStringList(d->GetTables(dest_->Schema.DestSchema));
   qm::Refill(pkg()->cbbDestTable, tables, pkg()->cbbDestTable->currentText());
 }
 
@@ -558,7 +617,7 @@ void TDestTableController::TableChosen() {
 void TDestTableController::FillUpdateKeys() {
   QComboBox* keys = pkg()->cbbUpdateKey;
   keys->clear();
-  TDBDictionary* d = TargetDictionary();
+  TDBDictionary* d = TargetDictionary(*dest_);
   const std::string table = ToStdString(pkg()->cbbDestTable->currentText());
   if (!d || table.empty()) return;
   const std::string& schema = dest_->Schema.DestSchema;
@@ -580,7 +639,7 @@ void TDestTableController::ShowUpdateKey() {
 
 void TDestTableController::LoadOwnOptions() {
   QStringList tables;
-  if (TDBDictionary* d = TargetDictionary()) tables = ToQStringList(d->GetTables(dest_->Schema.DestSchema));
+  if (TDBDictionary* d = TargetDictionary(*dest_)) tables = ToQStringList(d->GetTables(dest_->Schema.DestSchema));
   qm::Refill(pkg()->cbbDestTable, tables, ToQString(dest_->Table.DestTable));
   FillUpdateKeys();
   const QString loadType = ToQString(dest_->Table.LoadType.empty() ? kLoadAppend : dest_->Table.LoadType);

@@ -15,6 +15,10 @@
 #include "wizard/DataConvertController.h"
 #include "wizard/UIPackage.h"
 
+namespace Ui {
+class TMapFieldsDlg;
+}
+
 namespace qm {
 
 class TSourceSchemaOptions;
@@ -110,6 +114,8 @@ struct TTableDestUIPackage : TUIPackage {
 
 struct TFieldMapUIPackage : TUIPackage {
   void BindControls(QWidget* page) override;
+  // The controls of the map-fields dialog (set up from its form).
+  void BindControls(const Ui::TMapFieldsDlg& form);
   QCheckBox* cbMapColumns = nullptr;  // optional (absent: mapping is always on)
   QTableWidget* grdFields = nullptr;
   QPushButton* btnSelectAll = nullptr;

@@ -1,9 +1,13 @@
 #include "wizard/WizardHost.h"
 
+#include "wizard/ConvertWizard.h"
+
 namespace qm {
-namespace {
-TWizardHost* g_host = nullptr;
+
+TWizardHost* WizardHostOf(const QWidget* widget) {
+  for (const QWidget* w = widget; w; w = w->parentWidget())
+    if (auto* wizard = qobject_cast<const TConvertWizard*>(w)) return wizard->Host();
+  return nullptr;
 }
-TWizardHost* WizardHost() { return g_host; }
-void SetWizardHost(TWizardHost* host) { g_host = host; }
+
 }  // namespace qm

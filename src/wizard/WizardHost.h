@@ -1,8 +1,8 @@
 #pragma once
 // What the wizards need of the main window: the SQL window in its modal
 // pre-filled mode, the create-table dialog and the data windows. The main
-// window implements it; tests give stand-ins. Without a host the buttons
-// that need one do nothing.
+// window implements it and hands it to each wizard it opens; tests give
+// stand-ins. Without a host the buttons that need one do nothing.
 #include <string>
 
 class QWidget;
@@ -24,8 +24,7 @@ class TWizardHost {
   virtual void ShowSourceData(QWidget* parent, const std::string& sql) = 0;
 };
 
-// The host in use (null: none).
-TWizardHost* WizardHost();
-void SetWizardHost(TWizardHost* host);
+// The host of the wizard that shows widget (null: none, or not in a wizard).
+TWizardHost* WizardHostOf(const QWidget* widget);
 
 }  // namespace qm

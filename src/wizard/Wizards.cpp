@@ -70,15 +70,16 @@ const TConvertSessionObjectFactory& WizardSessionFactory() {
   return factory;
 }
 
-std::unique_ptr<TConvertWizard> NewConvertWizard(const std::string& convertType, QWidget* parent) {
+std::unique_ptr<TConvertWizard> NewConvertWizard(const std::string& convertType, const TSessionSides& sides,
+                                                 QWidget* parent) {
   auto type = TConvertTypeOptions::FromConvertType(convertType);
   std::unique_ptr<TConvertWizard> wizard;
   if (type->Is1To1())
-    wizard = std::make_unique<T1To1Wizard>(std::move(type), WizardSessionFactory(), DefaultWizardParts(), parent);
+    wizard = std::make_unique<T1To1Wizard>(std::move(type), WizardSessionFactory(), DefaultWizardParts(), sides, parent);
   else if (type->IsNToN())
-    wizard = std::make_unique<TNToNWizard>(std::move(type), WizardSessionFactory(), DefaultWizardParts(), parent);
+    wizard = std::make_unique<TNToNWizard>(std::move(type), WizardSessionFactory(), DefaultWizardParts(), sides, parent);
   else if (type->IsNTo1())
-    wizard = std::make_unique<TNTo1Wizard>(std::move(type), WizardSessionFactory(), DefaultWizardParts(), parent);
+    wizard = std::make_unique<TNTo1Wizard>(std::move(type), WizardSessionFactory(), DefaultWizardParts(), sides, parent);
   if (!wizard) return nullptr;
   wizard->Build();
   return wizard;
@@ -101,20 +102,25 @@ void RunGuarded(QWidget* parent, const std::function<std::unique_ptr<TConvertWiz
 
 }  // namespace
 
-void RunConvertWizard(QWidget* parent, const std::string& convertType) {
+void RunConvertWizard(QWidget* parent, const std::string& convertType, const TSessionSides& sides,
+                      TWizardHost* host) {
   RunGuarded(parent, [&] {
-    auto wizard = NewConvertWizard(convertType, parent);
-    if (wizard) wizard->Start();
+    auto wizard = NewConvertWizard(convertType, sides, parent);
+    if (!wizard) return wizard;
+    wizard->SetHost(host);
+    wizard->Start();
     return wizard;
   });
 }
 
-void RunConvertWizardForFile(QWidget* parent, const std::string& sessionFile) {
+void RunConvertWizardForFile(QWidget* parent, const std::string& sessionFile, const TSessionSides& sides,
+                             TWizardHost* host) {
   RunGuarded(parent, [&]() -> std::unique_ptr<TConvertWizard> {
     auto type = TConvertTypeOptions::FromSessionFile(sessionFile);
     if (!type) throw Exception(msg::kCanNotLoadSession);
-    auto wizard = NewConvertWizard(type->ConvertType, parent);
+    auto wizard = NewConvertWizard(type->ConvertType, sides, parent);
     if (!wizard) return nullptr;
+    wizard->SetHost(host);
     wizard->Start();
     wizard->LoadFile(sessionFile);
     return wizard;

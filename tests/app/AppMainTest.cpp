@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "Version.h"
-#include "platform/AppGlobals.h"
 #include "platform/Config.h"
 #include "platform/ExceptionReport.h"
 #include "platform/Folders.h"
@@ -140,14 +139,12 @@ TEST_F(AppTest, ProgramStatuses) {
 TEST_F(AppTest, StartupActionsReadConfigAndTheStartDialogSetting) {
   test::WriteFileBytes(GetAppDataDir(kProductName) + "config.ini", "[DBRead]\r\nReadBuffer=300\r\n");
   TRegistryStore::User().WriteString(kAppRegKey, "NotShowLaunch", "-1");
-  RunStartupActions();
+  EXPECT_TRUE(RunStartupActions().NotShowLaunch);
   EXPECT_EQ(AppConfig().ReadBuffer, 300);
-  EXPECT_TRUE(NotShowLaunch());
   EXPECT_NE(TDebugHelper::Appender(), nullptr);
 
   TRegistryStore::User().WriteString(kAppRegKey, "NotShowLaunch", "False");
-  RunStartupActions();
-  EXPECT_FALSE(NotShowLaunch());
+  EXPECT_FALSE(RunStartupActions().NotShowLaunch);
   SetAppConfigForTesting(TAppConfig{});
 }
 
@@ -166,7 +163,6 @@ TEST_F(AppTest, OneApplicationObjectAndItsAccessors) {
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), "TDBConvertApp not create.");
   }
-  EXPECT_FALSE(UseIsoDateTimeText());
 
   std::unique_ptr<TQuernmill> app = TConvertApp::CreateApp<TQuernmill>();
   ASSERT_NE(app, nullptr);
@@ -179,7 +175,7 @@ TEST_F(AppTest, OneApplicationObjectAndItsAccessors) {
   EXPECT_EQ(app->SourceDBType, "Sqlite");
   EXPECT_EQ(app->DestDBType, "Oracle");
   EXPECT_FALSE(app->IsSameDB());
-  EXPECT_TRUE(UseIsoDateTimeText());
+  EXPECT_TRUE(app->UseIsoDateTimeText());
   EXPECT_EQ(app->GetSourceDBInfo(), "") << "no logon yet";
   EXPECT_EQ(app->GetDestDBInfo(), "");
   EXPECT_FALSE(app->GuiMode);
@@ -191,7 +187,6 @@ TEST_F(AppTest, OneApplicationObjectAndItsAccessors) {
 
   app.reset();
   EXPECT_EQ(App, nullptr);
-  EXPECT_FALSE(UseIsoDateTimeText());
 }
 
 // A product whose source kind is empty and whose target is given by the
@@ -227,7 +222,6 @@ TEST_F(AppTest, FailedConstructionIsReportedAndAbandoned) {
   EXPECT_EQ(App, nullptr);
   ASSERT_EQ(reports.Messages.size(), 1u);
   EXPECT_EQ(reports.Messages[0], "The database kind \"Nosuch\" is not supported (supported: Oracle, Sqlite).");
-  EXPECT_FALSE(UseIsoDateTimeText());
 }
 
 class TSameDBApp : public TQuernmill {

@@ -37,7 +37,7 @@ class FakeSessionFactory : public TCmdLineSessionFactory {
   struct Run {
     std::string file;
     TCmdLineRunContext context;
-    TSessionSides sides;  // the sides published while the session ran
+    TSessionSides sides;  // the sides the session was opened on
   };
   std::map<std::string, TRunOutcome> outcomes;  // by file; Succeeded when absent
   std::vector<Run> runs;
@@ -48,22 +48,24 @@ class FakeSessionFactory : public TCmdLineSessionFactory {
     const std::string ext = f.substr(dot);
     return ext == ".uld" || ext == ".ulq" || ext == ".uls" || ext == ".ula";
   }
-  std::unique_ptr<TCmdLineSession> OpenSession(const std::string& f) override {
+  std::unique_ptr<TCmdLineSession> OpenSession(const std::string& f, const TSessionSides& sides) override {
     if (f.find("malformed") != std::string::npos) throw Exception("Can not load session \"" + f + "\": bad");
     auto it = outcomes.find(f);
-    return std::make_unique<Session>(this, f, it == outcomes.end() ? TRunOutcome::Succeeded : it->second);
+    return std::make_unique<Session>(this, f, sides, it == outcomes.end() ? TRunOutcome::Succeeded : it->second);
   }
 
  private:
   struct Session : TCmdLineSession {
-    Session(FakeSessionFactory* o, std::string f, TRunOutcome r) : owner(o), file(std::move(f)), result(r) {}
+    Session(FakeSessionFactory* o, std::string f, const TSessionSides& s, TRunOutcome r)
+        : owner(o), file(std::move(f)), sides(s), result(r) {}
     TRunOutcome Execute(const TCmdLineRunContext& c) override {
-      owner->runs.push_back({file, c, SessionSides()});
+      owner->runs.push_back({file, c, sides});
       AppendLogLine(c.LogFile, "End Convert " + file);
       return result;
     }
     FakeSessionFactory* owner;
     std::string file;
+    TSessionSides sides;
     TRunOutcome result;
   };
 };
@@ -398,7 +400,6 @@ TEST_F(CmdLineTest, TargetSectionCanNameAnotherKind) {
     EXPECT_EQ(sessions.runs[0].sides.Source, sourceFactory.get());
     EXPECT_EQ(sessions.runs[0].sides.Target, p.DestDBFactory);
     EXPECT_EQ(sessions.runs[0].sides.TargetConvert, &destConvert);
-    EXPECT_EQ(SessionSides().Target, nullptr) << "withdrawn before the processor and its factory go away";
   }
   EXPECT_EQ(destConvert.GetConnection(), before) << "restored after the run";
   EXPECT_FALSE(destFactory->GetLogon()->IsConnected());

@@ -66,9 +66,8 @@ class CmdLineSessions : public testing::Test {
     }
     sourceConvert.SetConnection(sourceDB.GetConnection());
     targetConvert.SetConnection(targetDB.GetConnection());
-    SetSessionSides({&sourceDB, &sourceConvert, &targetDB, &targetConvert});
   }
-  void TearDown() override { SetSessionSides({}); }
+  TSessionSides Sides() { return {&sourceDB, &sourceConvert, &targetDB, &targetConvert}; }
 
   std::string Session(const std::string& table) {
     const std::string path = dir.File(table + ".uld");
@@ -101,7 +100,7 @@ TEST_F(CmdLineSessions, RunWritesTheLogAndDrawsProgressOnlyOnTheTerminal) {
   const std::string log = dir.File("run.log");
   for (bool terminal : {false, true}) {
     SCOPED_TRACE(terminal);
-    auto session = adapter.OpenSession(Session("orders"));
+    auto session = adapter.OpenSession(Session("orders"), Sides());
     ASSERT_NE(session, nullptr);
     TCmdLineRunContext context;
     context.LogFile = log;
@@ -124,7 +123,7 @@ TEST_F(CmdLineSessions, RunWritesTheLogAndDrawsProgressOnlyOnTheTerminal) {
 
 TEST_F(CmdLineSessions, AnItemThatFailsMakesTheRunFail) {
   TCmdLineSessionAdapter adapter(factory);
-  auto session = adapter.OpenSession(Session("no_such_table"));
+  auto session = adapter.OpenSession(Session("no_such_table"), Sides());
   ASSERT_NE(session, nullptr);
   TCmdLineRunContext context;
   context.LogFile = dir.File("run.log");

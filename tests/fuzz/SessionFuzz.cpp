@@ -14,10 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string file =
       qm::fuzz::WriteScratchFile(std::string("session") + kExtensions[data[0] % 4], qm::fuzz::AsText(data + 1, size - 1));
   try {
-    auto session = factory.OpenSession(file);
+    auto session = factory.OpenSession(file, {});
     (void)session->GetDescription();
     session->Save(file);
-    auto again = factory.OpenSession(file);
+    auto again = factory.OpenSession(file, {});
   } catch (const std::exception&) {
   }
   return 0;

@@ -55,7 +55,7 @@ TEST(DocExamples, EverySessionOfTheSessionFilesPageLoads) {
     const std::string path = dir.File(e.file);
     test::WriteFileBytes(path, e.text);
     std::unique_ptr<TConvertSession> session;
-    ASSERT_NO_THROW(session = test::Factory().OpenSession(path));
+    ASSERT_NO_THROW(session = test::Factory().OpenSession(path, {}));
     ASSERT_TRUE(session);
     EXPECT_EQ(session->ConvertTypeOptions->ConvertType, expected.at(e.file).first);
     EXPECT_EQ(session->ItemCount(), expected.at(e.file).second);

@@ -59,9 +59,8 @@ class Run : public ::testing::Test {
     Connect(target, dstPath);
     sourceConvert.SetConnection(source.GetConnection());
     targetConvert.SetConnection(target.GetConnection());
-    SetSessionSides({&source, &sourceConvert, &target, &targetConvert});
+    sides = {&source, &sourceConvert, &target, &targetConvert};
   }
-  ~Run() override { SetSessionSides({}); }
 
   static void Connect(TDBObjectFactory& f, const std::string& path) {
     f.GetConnection()->Database = path;
@@ -72,7 +71,7 @@ class Run : public ::testing::Test {
                                    const std::function<void(TConvertSession&)>& prepare = {}) {
     const std::string file = dir.File(name);
     test::WriteFileBytes(file, text);
-    auto session = test::Factory().OpenSession(file);
+    auto session = test::Factory().OpenSession(file, sides);
     if (prepare) prepare(*session);
     TConvertSessionExecutor exec;
     exec.SetSession(session.get());
@@ -88,6 +87,8 @@ class Run : public ::testing::Test {
   bool registered;
   TDBObjectFactory source, target;
   TDBConvertObjectFactory sourceConvert, targetConvert;
+  // The databases the sessions of a test work on.
+  TSessionSides sides;
   LinesOutputer out;
   int64_t totalRecords = 0;
 };
@@ -113,12 +114,48 @@ TEST_F(Run, TableToTableReplaceAndAppend) {
   EXPECT_EQ(Db(dstPath).Rows("select count(*) from ORDERS where ID between 6 and 8"), (std::vector<std::string>{"6"}));
 }
 
+// Sessions built in one process on different databases each read and
+// write their own, even when they are opened before either runs and run in
+// the other order.
+TEST_F(Run, SessionsOnDifferentSidesEachUseTheirOwn) {
+  const std::string otherSrc = dir.File("other.db"), otherDst = dir.File("other_target.db");
+  Db(otherSrc).Exec("create table orders(id integer, customer text, created text)");
+  Db(otherSrc).Exec("insert into orders values(500, 'x', '2025-02-01'), (501, 'y', '2025-02-02')");
+  Db(otherDst).Exec("create table ORDERS(ID integer, CUSTOMER text, CREATED text)");
+  TDBObjectFactory source2("Sqlite"), target2("Sqlite");
+  TDBConvertObjectFactory sourceConvert2, targetConvert2;
+  Connect(source2, otherSrc);
+  Connect(target2, otherDst);
+  sourceConvert2.SetConnection(source2.GetConnection());
+  targetConvert2.SetConnection(target2.GetConnection());
+  const TSessionSides otherSides{&source2, &sourceConvert2, &target2, &targetConvert2};
+
+  const std::string file = dir.File("both.uld");
+  test::WriteFileBytes(file, TableToTable("1|2|3", "id|customer|created", 1, "LoadRowsType=All\r\n"));
+  auto first = test::Factory().OpenSession(file, sides);
+  auto second = test::Factory().OpenSession(file, otherSides);
+  // Each session sampled its own source while loading.
+  EXPECT_EQ(first->SourceSetOptions->ItemOptions().SampleRows.size(), 10u);
+  EXPECT_EQ(second->SourceSetOptions->ItemOptions().SampleRows.size(), 2u);
+  for (TConvertSession* session : {second.get(), first.get()}) {
+    TConvertSessionExecutor exec;
+    exec.SetSession(session);
+    exec.SetOutputerAndBind(&out);
+    EXPECT_TRUE(exec.Execute()) << ::testing::PrintToString(out.lines);
+  }
+  EXPECT_EQ(Db(otherDst).Rows("select ID from ORDERS order by ID"), (std::vector<std::string>{"500", "501"}));
+  const auto rows = Db(dstPath).Rows("select ID, CUSTOMER, CREATED from ORDERS order by ID");
+  ASSERT_EQ(rows.size(), 20u);
+  EXPECT_EQ(rows.front(), "1|c1|2024-01-01");
+  EXPECT_EQ(rows.back(), "20|c20|2024-01-20");
+}
+
 TEST_F(Run, WindowRunDumpsTheSessionAndWritesTheLogFile) {
   const std::string file = dir.File("w.uld");
   test::WriteFileBytes(file, TableToTable("1|2|3", "id|customer|created", 1, "LoadRowsType=All\r\n"));
   const std::string recent = GetAppDataDir(kProductName) + "recent.uld";
   for (TRunMode mode : {TRunMode::CommandLine, TRunMode::Window}) {
-    auto session = test::Factory().OpenSession(file);
+    auto session = test::Factory().OpenSession(file, sides);
     TLogConvertOutputer log(dir.File("run.log"));
     TConvertSessionExecutor exec(mode);
     exec.SetSession(session.get());
@@ -139,7 +176,7 @@ TEST_F(Run, SessionWithAMissingTargetLoadsAndIsUnchanged) {
   std::string text = TableToTable("1|2|3", "id|customer|created", 1, "LoadRowsType=All\r\n");
   text.replace(text.find("DestTable=ORDERS"), 16, "DestTable=NEWTAB");
   test::WriteFileBytes(file, text);
-  auto session = test::Factory().OpenSession(file);
+  auto session = test::Factory().OpenSession(file, sides);
   auto& dest = dynamic_cast<TTableDestOptions&>(session->DestSetOptions->ItemOptions());
   EXPECT_EQ(dest.FieldNames, (std::vector<std::string>{"ID", "CUSTOMER", "CREATED"}));
   EXPECT_TRUE(dest.AllFieldNames.empty());
@@ -213,7 +250,7 @@ TEST_F(Run, ExecutePageRunWritesThePageAndTheLogFile) {
                        "SelectedItems=jan,orders\r\nDestTable=ORDERS\r\nLoadType=0\r\n"
                        "DestFields=ID;INTEGER;;|CUSTOMER;TEXT;;|CREATED;TEXT;;\r\nLoadRowsType=All\r\n"
                        "ErrorsToAllow=50\r\nLogFile=" + log + "\r\n");
-  auto session = test::Factory().OpenSession(file);
+  auto session = test::Factory().OpenSession(file, sides);
   TNItemConvertSessionExecuteController controller;
   MemoLines memo;
   controller.Outputer.Setup(nullptr, &memo);
@@ -290,7 +327,7 @@ TEST_F(Run, TableSetToTableAppendsEveryTableThroughOneWriter) {
 // one after the other in one file, and the target database is not touched.
 // Running the same session again writes the same script, not a longer one.
 TEST_F(Run, TableSetIntoAScriptWithoutTargetLogonMakesItsTables) {
-  SetSessionSides({&source, &sourceConvert, &target, &targetConvert, true});
+  sides.TargetScriptOnly = true;
   const std::string script = dir.File("set.sql");
   const std::string text =
       "[Load]\r\nConvertType=TableSetToTableSet\r\nSourceType=TableSet\r\nDestType=TableSet\r\n"
@@ -298,7 +335,7 @@ TEST_F(Run, TableSetIntoAScriptWithoutTargetLogonMakesItsTables) {
       "TableMaps=-1;orders;ORDERS|-1;jan;To Be Created\r\nSaveToSqlFile=" + script +
       "\r\nLoadRowsType=All\r\nErrorsToAllow=50\r\n";
   test::WriteFileBytes(dir.File("set.ula"), text);
-  auto session = test::Factory().OpenSession(dir.File("set.ula"));
+  auto session = test::Factory().OpenSession(dir.File("set.ula"), sides);
   std::string first;
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
@@ -384,7 +421,7 @@ TEST_F(Run, TableSetToTableSetImportTypesAndIndexesOfCreatedTables) {
 TEST_F(Run, OptionsDescriptionsListFieldKindsAndDatabaseTypes) {
   const std::string file = dir.File("d.uld");
   test::WriteFileBytes(file, TableToTable("1|3", "id|created", 1, "LoadRowsType=All\r\n"));
-  auto session = test::Factory().OpenSession(file);
+  auto session = test::Factory().OpenSession(file, sides);
   auto& src = dynamic_cast<TTableSourceOptions&>(session->SourceSetOptions->ItemOptions());
   auto& dst = dynamic_cast<TTableDestOptions&>(session->DestSetOptions->ItemOptions());
   src.DBDescription = "shop.db";
@@ -406,7 +443,7 @@ TEST_F(Run, OptionsDescriptionsListFieldKindsAndDatabaseTypes) {
   const std::string qfile = dir.File("d.ulq");
   test::WriteFileBytes(qfile, "[Load]\r\nConvertType=QueryToTable\r\nSourceType=Query\r\nDestType=Table\r\n"
                               "Sql=select id, customer from orders\r\nDestTable=ORDERS\r\n");
-  auto query = test::Factory().OpenSession(qfile);
+  auto query = test::Factory().OpenSession(qfile, sides);
   auto& q = dynamic_cast<TQuerySourceOptions&>(query->SourceSetOptions->ItemOptions());
   q.PrepareConvert();
   q.GetDescription(text);
@@ -414,7 +451,7 @@ TEST_F(Run, OptionsDescriptionsListFieldKindsAndDatabaseTypes) {
                         "Source Field Data Type:", "id=ftInteger", "customer=ftMemo"}));
 
   // Before anything was read the lists are empty, the headings stay.
-  auto fresh = test::NewSessionOf(kTableToTable);
+  auto fresh = test::NewSessionOf(kTableToTable, sides);
   fresh->DestSetOptions->ItemOptions().GetDescription(text);
   EXPECT_EQ(text, "DataConvertModel class TTableDestOptions\r\nDest Field Data Type:\r\n\r\nDest All Field DB Type:\r\n");
 }
@@ -479,7 +516,7 @@ TEST_F(Run, StopFromThePumpCommitsTheRowsWrittenSoFar) {
   const std::string file = dir.File("stop.uld");
   const std::string logPath = dir.File("stop.log");
   test::WriteFileBytes(file, TableToTable("1|2|3", "id|customer|created", 1, "LoadRowsType=All\r\n"));
-  auto session = test::Factory().OpenSession(file);
+  auto session = test::Factory().OpenSession(file, sides);
   TLogConvertOutputer log(logPath);
   RecordingBatch batch;
   TConvertSessionExecutor exec;
@@ -524,7 +561,7 @@ TEST_F(Run, StopOnTheExecutePageRetitlesTheApplication) {
   const RowByRow rowByRow;
   const std::string file = dir.File("page-stop.uld");
   test::WriteFileBytes(file, TableToTable("1|2|3", "id|customer|created", 1, "LoadRowsType=All\r\n"));
-  auto session = test::Factory().OpenSession(file);
+  auto session = test::Factory().OpenSession(file, sides);
   TConvertSessionExecuteController controller;
   MemoLines memo;
   controller.Outputer.Setup(nullptr, &memo);
@@ -557,7 +594,7 @@ std::string TableSetToTable(const std::string& items, int loadType, const std::s
 TEST_F(Run, StopInTheFirstOfManyTablesCommitsAndStartsNoFurtherTable) {
   const std::string file = dir.File("stop.uls");
   test::WriteFileBytes(file, TableSetToTable("orders,jan", 1));
-  auto session = test::Factory().OpenSession(file);
+  auto session = test::Factory().OpenSession(file, sides);
   RecordingBatch batch;
   TConvertSessionExecutor exec;
   exec.SetSession(session.get());
@@ -614,7 +651,7 @@ TEST_F(Run, ManyToOneWriterSurvivesAFailingFirstMiddleOrLastTable) {
     const std::string file = dir.File("many.uls");
     test::WriteFileBytes(file, c.byName ? TableSetToTable(c.items, 1, "1|2|3", "id|customer|created")
                                         : TableSetToTable(c.items, 1));
-    auto session = test::Factory().OpenSession(file);
+    auto session = test::Factory().OpenSession(file, sides);
     TConvertSessionExecutor exec;
     exec.SetSession(session.get());
     exec.SetOutputerAndBind(&out);

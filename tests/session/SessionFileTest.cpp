@@ -83,7 +83,7 @@ TEST(SessionFile, WorkedExampleLoadsBackAndSavesUnchanged) {
   const std::string file = dir.File("orders.uld");
   test::WriteFileBytes(file, kExampleFile);
 
-  auto loaded = test::Factory().OpenSession(file);
+  auto loaded = test::Factory().OpenSession(file, {});
   EXPECT_EQ(loaded->ConvertTypeOptions->ConvertType, kTableToTable);
   auto& src = dynamic_cast<TTableSourceOptions&>(loaded->SourceSetOptions->ItemOptions());
   EXPECT_EQ(src.SelectedPositions, (std::vector<int>{0, 1, 2}));
@@ -192,7 +192,7 @@ TEST(SessionFile, SavedSessionWithAPasswordAndItsBakArePrivate) {
   test::WriteFileBytes(file + ".bak", "an older copy");
   std::filesystem::permissions(file + ".bak", std::filesystem::perms(0644));
   const std::string before = test::ReadFileBytes(file);
-  auto s = test::Factory().OpenSession(file);
+  auto s = test::Factory().OpenSession(file, {});
   s->MiscOptions->LogFile = "/tmp/run.log";
   s->Save(file);
   auto mode = [](const std::string& p) { return static_cast<int>(std::filesystem::status(p).permissions()); };
@@ -245,7 +245,7 @@ TEST(SessionFile, SaveKeepsLogonSectionsUnknownKeysAndComments) {
       "a=1",
   });
   test::WriteFileBytes(file, original);
-  auto s = test::Factory().OpenSession(file);
+  auto s = test::Factory().OpenSession(file, {});
   auto& dst = dynamic_cast<TTableDestOptions&>(s->DestSetOptions->ItemOptions());
   EXPECT_EQ(dst.Table.LoadType, kLoadUpdate);
   EXPECT_EQ(dst.Table.UpdateKey, "ID");
@@ -286,7 +286,7 @@ TEST(SessionFile, MultiLineQueryIsStoredOnOneLineAndReadBackWithCrLf) {
     dynamic_cast<TQuerySourceOptions&>(s->SourceSetOptions->ItemOptions()).Query.Sql = c.sql;
     s->Save(file);
     EXPECT_NE(test::ReadFileBytes(file).find("Sql=select *{<br>}from orders{<br>}where id > 1\r\n"), std::string::npos);
-    auto back = test::Factory().OpenSession(file);
+    auto back = test::Factory().OpenSession(file, {});
     EXPECT_EQ(dynamic_cast<TQuerySourceOptions&>(back->SourceSetOptions->ItemOptions()).Query.Sql,
               "select *\r\nfrom orders\r\nwhere id > 1");
   }
@@ -303,7 +303,7 @@ TEST(SessionFile, LongValuesAreReadWhole) {
   auto s = NewSessionOf(kQueryToTable);
   dynamic_cast<TQuerySourceOptions&>(s->SourceSetOptions->ItemOptions()).Query.Sql = sql;
   s->Save(file);
-  auto back = test::Factory().OpenSession(file);
+  auto back = test::Factory().OpenSession(file, {});
   EXPECT_EQ(dynamic_cast<TQuerySourceOptions&>(back->SourceSetOptions->ItemOptions()).Query.Sql, sql);
 }
 
@@ -398,7 +398,7 @@ TEST(SessionFile, Utf16FilesAreDetectedAndLoaded) {
     ASSERT_TRUE(type);
     EXPECT_EQ(type->ConvertType, kQueryToTable);
 
-    auto s = test::Factory().OpenSession(file);
+    auto s = test::Factory().OpenSession(file, {});
     EXPECT_EQ(s->ConvertTypeOptions->ConvertType, kQueryToTable);
     auto& src = dynamic_cast<TQuerySourceOptions&>(s->SourceSetOptions->ItemOptions());
     EXPECT_EQ(src.Query.Sql, "select n\xC2\xBA, caf\xC3\xA9\r\nfrom \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80");
@@ -417,7 +417,7 @@ TEST(SessionFile, Utf16FilesAreDetectedAndLoaded) {
     // The many-to-many rule that looks for "MapColumns=" in the file's text.
     const std::string ula = dir.File(bigEndian ? "be.ula" : "le.ula");
     test::WriteFileBytes(ula, Utf16(many, bigEndian));
-    auto m = test::Factory().OpenSession(ula);
+    auto m = test::Factory().OpenSession(ula, {});
     EXPECT_EQ(m->ConvertTypeOptions->ConvertType, kTableSetToTableSet);
     EXPECT_EQ(m->SourceSetOptions->ItemOptions().SelectedPositions, (std::vector<int>{0, 1}));
     EXPECT_EQ(m->ItemMapOptions->ItemCount(), 2);
@@ -442,7 +442,7 @@ TEST(SessionFile, OpenSessionFallsBackToTheExtension) {
   test::TempDir dir;
   const std::string file = dir.File("old.uld");
   test::WriteFileBytes(file, "[Load]\r\nSourceType=\r\nSourceTable=orders\r\nDestTable=ORDERS\r\n");
-  auto s = test::Factory().OpenSession(file);
+  auto s = test::Factory().OpenSession(file, {});
   EXPECT_EQ(s->ConvertTypeOptions->ConvertType, kTableToTable);
   EXPECT_NE(dynamic_cast<T1ItemSourceSetOptions*>(s->SourceSetOptions), nullptr);
   EXPECT_EQ(dynamic_cast<TTableSourceOptions&>(s->SourceSetOptions->ItemOptions()).Table.SourceTable, "orders");
@@ -456,7 +456,7 @@ TEST(SessionFile, OpenSessionFallsBackToTheExtension) {
   test::WriteFileBytes(unknown, "[Load]\r\nConvertType=TableToSheet\r\nSourceType=Table\r\nDestType=Sheet\r\n");
   for (const auto& [path, value] : {std::pair{other, ""}, std::pair{unknown, "TableToSheet"}}) {
     try {
-      test::Factory().OpenSession(path);
+      test::Factory().OpenSession(path, {});
       ADD_FAILURE() << "expected an error";
     } catch (const Exception& e) {
       EXPECT_EQ(e.Message(), msg::InvalidSessionValue(path, "ConvertType", value, accepted));
@@ -473,7 +473,7 @@ TEST(SessionFile, TableMapsRefuseNamesHoldingTheirSeparators) {
   test::WriteFileBytes(file, Crlf({"[Load]", "ConvertType=TableSetToTableSet", "SourceType=TableSet",
                                    "DestType=TableSet", "SelectedItems=a", "DestSchema=", "LoadType=Append",
                                    "TableMaps=-1;a;A"}));
-  auto s = test::Factory().OpenSession(file);
+  auto s = test::Factory().OpenSession(file, {});
   const std::string before = test::ReadFileBytes(file);
   auto& map = dynamic_cast<TNToNItemMapOptions&>(*s->ItemMapOptions);
   for (const char* name : {"odd;name", "odd|name"}) {
@@ -493,7 +493,7 @@ TEST(SessionFile, TableMapsRefuseNamesHoldingTheirSeparators) {
                                    "DestType=TableSet", "SelectedItems=a", "DestSchema=", "LoadType=Append",
                                    "TableMaps=-1;a;A|-1;odd;name;ODD"}));
   try {
-    test::Factory().OpenSession(file);
+    test::Factory().OpenSession(file, {});
     FAIL() << "loaded";
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), msg::TableMapsEntryRefused("-1;odd;name;ODD"));

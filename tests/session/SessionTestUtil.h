@@ -13,8 +13,8 @@ inline const TDBToDBSessionObjectFactory& Factory() {
   return factory;
 }
 
-inline std::unique_ptr<TConvertSession> NewSessionOf(const std::string& convertType) {
-  return Factory().NewSession(TConvertTypeOptions::FromConvertType(convertType));
+inline std::unique_ptr<TConvertSession> NewSessionOf(const std::string& convertType, const TSessionSides& sides = {}) {
+  return Factory().NewSession(TConvertTypeOptions::FromConvertType(convertType), sides);
 }
 
 inline std::string Crlf(std::initializer_list<const char*> lines) {

@@ -28,7 +28,6 @@
 
 #include "db/DBDictionary.h"
 #include "db/SqlExecutor.h"
-#include "platform/AppGlobals.h"
 #include "platform/RegistryStore.h"
 #include "platform/StopSignals.h"
 #include "ui/Captions.h"
@@ -54,7 +53,7 @@ namespace {
 
 class MainWindow : public UiTest {
  protected:
-  MainWindow() : source("Sqlite"), oracle("Oracle"), sqliteTarget("Sqlite") { SetNotShowLaunch(false); }
+  MainWindow() : source("Sqlite"), oracle("Oracle"), sqliteTarget("Sqlite") {}
   // Both sides connected (SQLite files), then the Logon command.
   void LogOn(TMainForm& form, const std::string& sourceSql =
                                   "create table A(x); create table B(y);"
@@ -476,19 +475,22 @@ TEST_F(MainWindow, AWizardCommandOpensItsWizardOnTheLoggedOnSides) {
   form.OnSessionSides = [&] {
     sourceConvert.SetConnection(form.Source()->GetConnection());
     targetConvert.SetConnection(form.Target()->GetConnection());
-    SetSessionSides({form.Source(), &sourceConvert, form.Target(), &targetConvert});
+    return TSessionSides{form.Source(), &sourceConvert, form.Target(), &targetConvert};
   };
   bool isWizard = false, onTheSides = false;
   dialogs.answers = {false, false};  // "save changes?": no
   WhenModal([&](QWidget* w) {
-    isWizard = qobject_cast<TConvertWizard*>(w) != nullptr;
-    onTheSides = SessionSides().Source == &source && SessionSides().Target == &sqliteTarget;
+    auto* wizard = qobject_cast<TConvertWizard*>(w);
+    isWizard = wizard != nullptr;
+    if (wizard) {
+      const TSessionSides& sides = wizard->Session().Sides();
+      onTheSides = sides.Source == &source && sides.Target == &sqliteTarget && sides.TargetConvert == &targetConvert;
+    }
     static_cast<QDialog*>(w)->reject();
   });
   form.findChild<QAction*>("actTableToTable")->trigger();
   EXPECT_TRUE(isWizard);
   EXPECT_TRUE(onTheSides);
-  SetSessionSides({});
 }
 
 // "New Table" of a wizard's target page: the dialog starts with the
@@ -500,10 +502,12 @@ TEST_F(MainWindow, NewTableOfAWizardStartsWithTheSourcesColumns) {
   TDBConvertObjectFactory sourceConvert, targetConvert;
   sourceConvert.SetConnection(source.GetConnection());
   targetConvert.SetConnection(sqliteTarget.GetConnection());
-  SetSessionSides({&source, &sourceConvert, &sqliteTarget, &targetConvert});
+  const TSessionSides sides{&source, &sourceConvert, &sqliteTarget, &targetConvert};
   TTableSourceOptions table;
+  table.BindSides(sides);
   table.Table.SourceTable = "A";
   TQuerySourceOptions query;
+  query.BindSides(sides);
   query.Query.Sql = "select id, name from A";
   query.Refresh();
   struct Case {
@@ -523,12 +527,11 @@ TEST_F(MainWindow, NewTableOfAWizardStartsWithTheSourcesColumns) {
       key = grid->rowCount() > 0 && grid->item(0, TCreateTableDlg::clmPK)->checkState() == Qt::Checked;
       static_cast<QDialog*>(w)->reject();
     });
-    EXPECT_EQ(WizardHost()->CreateTable(&form, "", *c.options), "");
+    EXPECT_EQ(form.WizardHost()->CreateTable(&form, "", *c.options), "");
     EXPECT_EQ(names, c.names);
     for (const QString& t : types) EXPECT_FALSE(t.isEmpty()) << ToStdString(names.join(","));
     if (c.options == &table) EXPECT_TRUE(key);
   }
-  SetSessionSides({});
 }
 
 // A server database's schemas, without a server: the dictionary answers.
@@ -665,14 +668,13 @@ TEST_F(MainWindow, StartDialogOncePerRunWithRecentSessionsAndItsSetting) {
   ConnectSqlite(source, src);
   ConnectSqlite(sqliteTarget, MakeDb("dst.db", ""));
   form.LogonForm()->ChooseTarget(1);
-  SetNotShowLaunch(false);
   form.FirstShow();  // both connected: no logon window, the start dialog
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(recent, (QStringList{"/s/new.uld", "/s/old.uld"}));
   EXPECT_EQ(wizards, QStringList{"TableToTable:/s/new.uld"});  // the recent file's wizard
   EXPECT_EQ(ReadUserRegString(kAppRegKey, uimsg::kNotShowLaunchValue), "-1");
-  EXPECT_TRUE(NotShowLaunch());
-  SetNotShowLaunch(false);
+  EXPECT_TRUE(form.NotShowLaunch);
+  form.NotShowLaunch = false;
   form.FirstShow();
   EXPECT_EQ(shown, 1);
 }

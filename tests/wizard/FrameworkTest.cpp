@@ -15,6 +15,7 @@
 #include "session/SessionObjectFactory.h"
 #include "wizard/DataConvertController.h"
 #include "wizard/Messages.h"
+#include "wizard/TableParts.h"
 #include "wizard/UIPackage.h"
 #include "wizard/ViewConfiguration.h"
 
@@ -57,6 +58,27 @@ TEST(UIPackage, ControlsAreFoundByNameAndAMissingOrMistypedOneIsReported) {
   // An optional control may be missing, but not of another class.
   EXPECT_EQ(FindControl<QPushButton>(&p.page, "btnShowSourceTableData", true), nullptr);
   EXPECT_EQ(ErrorOf([&] { FindControl<QPushButton>(&p.page, "edtSql", true); }), "Invalid class typecast");
+}
+
+// The table parts take their controls from the generated forms of the
+// wizard's pages; a page made otherwise is refused, naming the part's first
+// control, even when it holds controls of the same names.
+TEST(UIPackage, TablePartsRefuseAPageNotMadeFromTheirForms) {
+  Page p;
+  struct Case {
+    std::function<void(QWidget*)> bind;
+    const char* control;
+  };
+  const Case cases[] = {
+      {[](QWidget* w) { TTableSourceUIPackage().BindControls(w); }, "lblSourceSchema"},
+      {[](QWidget* w) { TSourceTableUIPackage().BindControls(w); }, "lblSourceTable"},
+      {[](QWidget* w) { TSourceQueryUIPackage().BindControls(w); }, "edtSql"},
+      {[](QWidget* w) { TTableDestUIPackage().BindControls(w); }, "lblDestSchema"},
+      {[](QWidget* w) { TGridPreviewUIPackage().BindControls(w); }, "grdPreview"},
+      {[](QWidget* w) { TConvertMiscUIPackage().BindControls(w); }, "edtErrorsToAllow"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ErrorOf([&] { c.bind(&p.page); }), std::string("Can not find '") + c.control + "' in 'TestPage'");
 }
 
 TEST(DataConvertView, OnlyUserActionsReachTheHandlersAndMutingSilencesThem) {
@@ -250,7 +272,7 @@ TEST(ViewConfiguration, ChangesFlowFromSourceToTargetToFieldsToPreview) {
     parts.RegisterPackage(name, [](const TWizardPartId&) { return std::make_unique<TPartUIPackage>(); });
 
   TDBToDBSessionObjectFactory factory;
-  auto session = factory.NewSession(TConvertTypeOptions::FromConvertType("TableToTable"));
+  auto session = factory.NewSession(TConvertTypeOptions::FromConvertType("TableToTable"), {});
   TConvertUIPackage package(*session->ConvertTypeOptions, factory, parts);
   TConvertSessionViewConfiguration config(*session, package, parts);
   ASSERT_EQ(made.size(), 8u);

@@ -31,7 +31,7 @@ class PageBehaviour : public test::WizardTest {
  protected:
   PageBehaviour() {
     test::SqliteFile(srcPath).Exec("create view big_orders as select * from orders where id > 10");
-    wizard = NewConvertWizard("TableToTable");
+    wizard = NewConvertWizard("TableToTable", Sides());
     wizard->Start();
   }
   QWidget* page() const { return wizard->Page(wizard->CurrentPage()); }
@@ -50,11 +50,11 @@ TEST_F(PageBehaviour, ShowViewsAddsTheViewsAfterTheTables) {
 
 TEST_F(PageBehaviour, NewTableSelectsTheCreatedTableWithItsKeys) {
   CreatingHost host(dstPath);
-  SetWizardHost(&host);
+  wizard->SetHost(&host);
   Choose(page(), "cbbSourceTable", "orders");
   wizard->Next();
   Click(page(), "btnNewTable");
-  SetWizardHost(nullptr);
+  wizard->SetHost(nullptr);
   EXPECT_EQ(host.sourceTable, "orders");
   EXPECT_EQ(Find<QComboBox>(page(), "cbbDestTable")->currentText(), "ORDERS_COPY");
   auto* keys = Find<QComboBox>(page(), "cbbUpdateKey");

@@ -31,11 +31,10 @@ class StandInHost : public TWizardHost {
 class QueryToTable : public test::WizardTest {
  protected:
   QueryToTable() {
-    SetWizardHost(&host);
-    wizard = NewConvertWizard("QueryToTable");
+    wizard = NewConvertWizard("QueryToTable", Sides());
+    wizard->SetHost(&host);
     wizard->Start();
   }
-  ~QueryToTable() override { SetWizardHost(nullptr); }
   QWidget* page() const { return wizard->Page(wizard->CurrentPage()); }
   void Next() { wizard->Button("btnNext")->click(); }
   StandInHost host;

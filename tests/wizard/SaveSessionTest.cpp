@@ -22,7 +22,7 @@ class SaveSession : public WizardTest {
  protected:
   // Builds and runs orders -> ORDERS (Replace, the third column left out).
   void BuildAndRun() {
-    wizard = NewConvertWizard("TableToTable");
+    wizard = NewConvertWizard("TableToTable", Sides());
     wizard->Start();
     Choose(Page(), "cbbSourceTable", "orders");
     Next();
@@ -182,7 +182,7 @@ TEST_F(SaveSession, AWizardOpenedFromAFileStartsOnItsSummaryAndShowsItsChoices) 
   wizard->Button("btnSaveSession")->click();
   wizard.reset();
 
-  wizard = NewConvertWizard("TableToTable");
+  wizard = NewConvertWizard("TableToTable", Sides());
   wizard->Start();
   wizard->LoadFile(file);
   EXPECT_EQ(wizard->windowTitle(), "Summary");
@@ -224,7 +224,7 @@ TEST_F(SaveSession, ASessionWhoseTableIsGoneSaysSoAndStopsOnTheSourcePage) {
   test::WriteFileBytes(dir.File("gone.uld"),
                        "[Load]\r\nConvertType=TableToTable\r\nSourceType=Table\r\nDestType=Table\r\nSourceTable=gone\r\n"
                        "DestTable=ORDERS\r\nLoadType=1\r\n");
-  wizard = NewConvertWizard("TableToTable");
+  wizard = NewConvertWizard("TableToTable", Sides());
   wizard->Start();
   wizard->LoadFile(dir.File("gone.uld"));
   EXPECT_TRUE(dialogs.messages.contains("Source DB Table: \"gone\" not exists.")) << dialogs.messages.join("; ").toStdString();
@@ -287,7 +287,7 @@ TEST_F(SaveSession, SetSessionsRunTheSameFromTheCommandLine) {
   for (const char* kind : {"TableSetToTable", "TableSetToTableSet"}) {
     SCOPED_TRACE(kind);
     test::SqliteFile(dstPath).Exec("delete from ORDERS; drop table if exists jan");
-    wizard = NewConvertWizard(kind);
+    wizard = NewConvertWizard(kind, Sides());
     wizard->Start();
     Next();
     if (std::string(kind) == "TableSetToTable") {
@@ -330,7 +330,7 @@ namespace {
 TEST_F(SaveSession, AFileThatCannotBeLoadedOpensNoWizardAndSaysSo) {
   test::WriteFileBytes(dir.File("broken.uld"), "[Load]\r\nConvertType=TableToTable\r\nSourceType=Table\r\nDestType=Table\r\n"
                                                "LoadRowsType=Part\r\nLoadRows=many\r\n");
-  RunConvertWizardForFile(nullptr, dir.File("broken.uld"));
+  RunConvertWizardForFile(nullptr, dir.File("broken.uld"), Sides());
   ASSERT_EQ(dialogs.messages.size(), 1);
   EXPECT_TRUE(dialogs.messages[0].contains("many")) << dialogs.messages[0].toStdString();
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);

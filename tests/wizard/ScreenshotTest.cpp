@@ -21,14 +21,13 @@ class Screenshot : public ::testing::Test {
     test::WizardTest::Connect(target, dir.File("target.db"));
     sourceConvert.SetConnection(source.GetConnection());
     targetConvert.SetConnection(target.GetConnection());
-    SetSessionSides({&source, &sourceConvert, &target, &targetConvert});
     TWizardExecuteController::PumpIntervalMs = 0;
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     QFont font("DejaVu Sans");
     font.setPixelSize(12);
     QApplication::setFont(font);
   }
-  ~Screenshot() override { SetSessionSides({}); }
+  TSessionSides Sides() { return {&source, &sourceConvert, &target, &targetConvert}; }
 
   void Save(QWidget* w, const char* name) {
     w->resize(860, 520);
@@ -54,7 +53,7 @@ TEST_F(Screenshot, WizardTableToTablePages) {
   struct Restore {
     ~Restore() { TConvertWizard::OnDescribePlan = nullptr; }
   } restore;
-  auto wizard = NewConvertWizard("TableToTable");
+  auto wizard = NewConvertWizard("TableToTable", Sides());
   wizard->Start();
   auto page = [&] { return wizard->Page(wizard->CurrentPage()); };
   test::WizardTest::Choose(page(), "cbbSourceTable", "customers");
@@ -81,7 +80,7 @@ namespace qm {
 namespace {
 
 TEST_F(Screenshot, WizardItemMap) {
-  auto wizard = NewConvertWizard("TableSetToTableSet");
+  auto wizard = NewConvertWizard("TableSetToTableSet", Sides());
   wizard->Start();
   wizard->Next();
   wizard->Next();

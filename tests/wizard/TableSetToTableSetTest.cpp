@@ -16,7 +16,7 @@ namespace {
 class TableSetToTableSet : public test::WizardTest {
  protected:
   TableSetToTableSet() {
-    wizard = NewConvertWizard("TableSetToTableSet");
+    wizard = NewConvertWizard("TableSetToTableSet", Sides());
     wizard->Start();
   }
   QWidget* page() const { return wizard->Page(wizard->CurrentPage()); }
@@ -176,7 +176,7 @@ TEST_F(TableSetToTableSet, ASavedMappingComesBackWhenTheFileIsOpened) {
   ASSERT_TRUE(wizard->SaveSession()) << dialogs.messages.join("; ").toStdString();
   EXPECT_NE(test::ReadFileBytes(file).find("jan;ORDERS"), std::string::npos) << test::ReadFileBytes(file);
 
-  wizard = NewConvertWizard("TableSetToTableSet");
+  wizard = NewConvertWizard("TableSetToTableSet", Sides());
   wizard->Start();
   wizard->LoadFile(file);
   EXPECT_EQ(wizard->windowTitle(), "Summary");
@@ -198,7 +198,7 @@ class TableSetWithAwkwardNames : public test::WizardTest {
  protected:
   void Open(const std::string& table) {
     test::SqliteFile(srcPath).Exec("create table \"" + table + "\" (id integer)");
-    wizard = NewConvertWizard("TableSetToTableSet");
+    wizard = NewConvertWizard("TableSetToTableSet", Sides());
     wizard->Start();
   }
   QWidget* page() const { return wizard->Page(wizard->CurrentPage()); }

@@ -13,7 +13,7 @@ namespace {
 class TableSetToTable : public test::WizardTest {
  protected:
   TableSetToTable() {
-    wizard = NewConvertWizard("TableSetToTable");
+    wizard = NewConvertWizard("TableSetToTable", Sides());
     wizard->Start();
   }
   QWidget* page() const { return wizard->Page(wizard->CurrentPage()); }

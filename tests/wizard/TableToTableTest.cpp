@@ -22,7 +22,7 @@ using test::WizardTest;
 class TableToTable : public WizardTest {
  protected:
   TableToTable() {
-    wizard = NewConvertWizard("TableToTable");
+    wizard = NewConvertWizard("TableToTable", Sides());
     wizard->Start();
   }
   QWidget* page() const { return wizard->Page(wizard->CurrentPage()); }
@@ -267,7 +267,7 @@ TEST_F(TableToTableChecks, TheEndOfARunFollowsItsOutcomeNotTheLog) {
   };
   // The failing run first: the other one replaces the target's rows.
   for (const Case& c : {Case{"Append", "1", true}, Case{"Replace", "50", false}}) {
-    wizard = NewConvertWizard("TableToTable");
+    wizard = NewConvertWizard("TableToTable", Sides());
     wizard->Start();
     Choose(page(), "cbbSourceTable", "orders");
     Next();

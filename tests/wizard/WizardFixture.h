@@ -44,10 +44,10 @@ class WizardTest : public ::testing::Test {
     Connect(target, dstPath);
     sourceConvert.SetConnection(source.GetConnection());
     targetConvert.SetConnection(target.GetConnection());
-    SetSessionSides({&source, &sourceConvert, &target, &targetConvert});
     TWizardExecuteController::PumpIntervalMs = 0;
   }
-  ~WizardTest() override { SetSessionSides({}); }
+  // The databases the wizards of a test work on.
+  TSessionSides Sides() { return {&source, &sourceConvert, &target, &targetConvert}; }
 
  public:
   static void Connect(TDBObjectFactory& f, const std::string& path) {
