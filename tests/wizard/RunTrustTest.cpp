@@ -41,7 +41,7 @@ class RunTrust : public test::WizardTest {
   // into ORDERS; strict: the switch on the target page; append: the
   // import type.
   void ToSummary(bool strict, bool append = false) {
-    wizard = NewConvertWizard("TableSetToTableSet");
+    wizard = NewConvertWizard("TableSetToTableSet", Sides());
     wizard->Start();
     Next();
     ASSERT_EQ(wizard->windowTitle(), "Target");
@@ -165,7 +165,7 @@ TEST_F(RunTrust, TheStrictSwitchIsStoredWithTheSession) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
     for (bool strict : {true, false}) {
-      wizard = NewConvertWizard(c.kind);
+      wizard = NewConvertWizard(c.kind, Sides());
       wizard->Start();
       if (std::string(c.kind) == "TableToTable") Choose(page(), "cbbSourceTable", "orders");
       Next();
@@ -177,7 +177,7 @@ TEST_F(RunTrust, TheStrictSwitchIsStoredWithTheSession) {
       const std::string file = dir.File(c.file);
       wizard->Session().Save(file);
       EXPECT_EQ(test::ReadFileBytes(file).find("StrictSchema=1") != std::string::npos, strict);
-      wizard = NewConvertWizard(c.kind);
+      wizard = NewConvertWizard(c.kind, Sides());
       wizard->LoadFile(file);
       EXPECT_EQ(SessionWantsStrictSchema(wizard->Session()), strict);
       wizard->Back();
@@ -191,7 +191,7 @@ TEST_F(RunTrust, TheStrictSwitchIsStoredWithTheSession) {
 // wizard saved it (its plan is made first; a run into an existing table
 // loses nothing of the schema).
 TEST_F(RunTrust, TheCommandLineRunsAStrictOneTableSession) {
-  wizard = NewConvertWizard("TableToTable");
+  wizard = NewConvertWizard("TableToTable", Sides());
   wizard->Start();
   Choose(page(), "cbbSourceTable", "orders");
   Next();

@@ -99,7 +99,7 @@ TEST_F(Screenshot, WizardSetConvert) {
       TConvertWizard::OnSchemaReport = nullptr;
     }
   } restore;
-  auto wizard = NewConvertWizard("TableSetToTableSet");
+  auto wizard = NewConvertWizard("TableSetToTableSet", Sides());
   wizard->Start();
   wizard->Next();
   Save(wizard.get(), "WizardSetTarget");
