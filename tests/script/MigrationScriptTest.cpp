@@ -11,7 +11,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "platform/AsciiText.h"
@@ -348,7 +351,13 @@ std::vector<std::vector<std::string>> LoaderRecords(const std::string& data) {
 TEST_F(MigrationScript, LoaderFilesKeepTheDocumentedStructure) {
   {
     test::SqliteFile db(source_);
-    db.Exec("CREATE TABLE huge (id INTEGER PRIMARY KEY, t TEXT); INSERT INTO huge VALUES (1, printf('%.1200000c', 'h'))");
+    // a record of 1.2 MB: 20 CLOB texts short enough to stay in the data file
+    std::string create = "CREATE TABLE huge (id INTEGER PRIMARY KEY", insert = "INSERT INTO huge VALUES (1";
+    for (int k = 0; k < 20; ++k) {
+      create += ", t" + std::to_string(k) + " TEXT";
+      insert += ", printf('%.60000c', 'h')";
+    }
+    db.Exec(create + "); " + insert + ")");
   }
   const std::string path = dir_.File("out.sql");
   const TScriptReport r = Write(path, TScriptData::Sqlldr);
@@ -385,33 +394,46 @@ TEST_F(MigrationScript, LoaderFilesKeepTheDocumentedStructure) {
     EXPECT_EQ(ctl.find("\nOPTIONS (READSIZE=1310720, BINDSIZE=1310720)\nLOAD DATA\n") != std::string::npos,
               stem.find("_huge") != std::string::npos)
         << ctl.substr(0, 200);
-    // one field line per column, each "name type ..." with a quoted column
-    // name; dates with a mask of digits only
+    // one field line per column (and a filler field before a LOB column),
+    // each "name type ..." with a quoted column name; dates with a mask of
+    // digits only
     const std::string list = ctl.substr(ctl.find("\n(\n") + 3, ctl.rfind("\n)\n") - ctl.find("\n(\n") - 3);
     std::istringstream fields(list);
-    size_t count = 0;
+    size_t count = 0, lines = 0;
     for (std::string line; std::getline(fields, line);) {
-      ++count;
+      ++lines;
+      EXPECT_EQ(line.back() == ',', lines < static_cast<size_t>(std::count(list.begin(), list.end(), '\n')) + 1) << line;
+      if (line.find(" FILLER CHAR(") != std::string::npos) {
+        ++count;
+        continue;
+      }
       EXPECT_TRUE(line.rfind("  \"", 0) == 0) << line;
+      if (line.find(" LOBFILE(") != std::string::npos) continue;  // nothing of the record
+      ++count;
       EXPECT_TRUE(line.find(" CHAR(") != std::string::npos ||
                   line.find(" DATE \"YYYY-MM-DD HH24:MI:SS\"") != std::string::npos ||
                   line.find(" TIMESTAMP \"YYYY-MM-DD HH24:MI:SS.FF9\"") != std::string::npos)
           << line;
-      EXPECT_EQ(line.back() == ',', count < static_cast<size_t>(std::count(list.begin(), list.end(), '\n')) + 1) << line;
     }
     const auto records = LoaderRecords(ReadAll(dir_.File(stem + ".dat")));
     for (const auto& rec : records) EXPECT_EQ(rec.size(), count) << stem;
     if (stem.find("_texts") != std::string::npos) {
+      // "long" is a CLOB: a filler marking NULL, then the text
       ASSERT_EQ(records.size(), 4u);
-      EXPECT_EQ(records[2][2], std::string(4500, '\''));
+      EXPECT_EQ(records[2][3], std::string(4500, '\''));
       EXPECT_EQ(records[1][1], "<null>");
-      EXPECT_NE(records[0][2].find("'\n/\n"), std::string::npos);
+      EXPECT_EQ(records[1][2], "N");
+      EXPECT_NE(records[0][3].find("'\n/\n"), std::string::npos);
     }
     if (stem.find("_blobs") != std::string::npos) {
+      // BLOBs: the name of a file of raw bytes, empty for NULL
       ASSERT_EQ(records.size(), 3u);
-      EXPECT_EQ(records[0][1], HexOf(EveryByte(256)));
+      EXPECT_EQ(records[0][1], stem + "_lobs/1_2.bin");
+      EXPECT_EQ(ReadAll(dir_.File(records[0][1])), EveryByte(256));
+      EXPECT_EQ(ReadAll(dir_.File(records[0][2])), EveryByte(5000));
       EXPECT_EQ(records[1][2], "<null>");
-      EXPECT_NE(ctl.find("\"big\" CHAR(10002) NULLIF \"big\"=BLANKS"), std::string::npos) << ctl;
+      EXPECT_NE(ctl.find("\"big\" LOBFILE(LOBFILE_3) TERMINATED BY EOF NULLIF LOBFILE_3=BLANKS"), std::string::npos)
+          << ctl;
     }
     if (stem.find("_dates") != std::string::npos) {
       ASSERT_EQ(records.size(), 5u);
@@ -427,6 +449,156 @@ TEST_F(MigrationScript, LoaderFilesKeepTheDocumentedStructure) {
     }
   }
   EXPECT_EQ(controls, 10);
+}
+
+// The column types of a CREATE TABLE statement of the script, by column name.
+std::map<std::string, std::string> CreatedTypes(const std::string& script, const std::string& table) {
+  std::map<std::string, std::string> out;
+  const size_t at = script.find("create table \"" + table + "\" (\n");
+  if (at == std::string::npos) return out;
+  std::istringstream in(script.substr(at, script.find("\n);", at) - at));
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] != '"') continue;
+    const size_t end = line.find('"', 1);
+    std::string type = line.substr(end + 2);
+    type = type.substr(0, type.find_first_of(" ,("));
+    out[line.substr(1, end - 1)] = LowerAscii(type);
+  }
+  return out;
+}
+
+// What SQL*Loader's documentation allows for LOB columns, checked on a
+// control file's field list (one field a line): a filler field carries no
+// NULLIF (SQL*Loader-00413); TERMINATED BY EOF only with LOBFILE (-00260);
+// a LOBFILE's name comes from a filler field before it; only LOB columns
+// load from LOBFILEs, CLOB text with its character set; a BLOB never takes
+// a field of the data file (hex text is not its bytes); every LOB column has
+// a NULLIF (the only way to load NULL into a LOB) and none tests its own
+// text (a text of blanks would become NULL). Returns the problems found.
+std::string LoaderControlProblems(const std::string& ctl, const std::map<std::string, std::string>& types) {
+  std::string problems;
+  const size_t open = ctl.find("\n(\n"), close = ctl.rfind("\n)\n");
+  if (open == std::string::npos || close == std::string::npos) return "no field list\n";
+  std::set<std::string> fillers;
+  std::istringstream in(ctl.substr(open + 3, close - open - 3));
+  for (std::string line; std::getline(in, line);) {
+    line = SchemaTrim(line);
+    if (!line.empty() && line.back() == ',') line.pop_back();
+    std::string name = line.substr(0, line.find(' '));
+    const std::string rest = line.substr(name.size());
+    const bool filler = rest.find(" FILLER ") == 0;
+    const bool lobfile = rest.find(" LOBFILE(") == 0;
+    if (name.size() > 1 && name.front() == '"') name = name.substr(1, name.size() - 2);
+    if (filler) {
+      if (rest.find("NULLIF") != std::string::npos || rest.find("DEFAULTIF") != std::string::npos)
+        problems += line + ": a filler field with a NULLIF or DEFAULTIF\n";
+      fillers.insert(name);
+      continue;
+    }
+    if (rest.find("TERMINATED BY EOF") != std::string::npos && !lobfile) problems += line + ": EOF without LOBFILE\n";
+    const auto type = types.find(name);
+    if (type == types.end()) {
+      problems += line + ": not a column of the table\n";
+      continue;
+    }
+    const bool blob = type->second == "blob", clob = type->second == "clob" || type->second == "nclob";
+    if (lobfile) {
+      const size_t a = rest.find('(') + 1;
+      const std::string source = rest.substr(a, rest.find_first_of(" )", a) - a);
+      if (!fillers.count(source)) problems += line + ": the LOBFILE's name is not a filler field before it\n";
+      if (!blob && !clob) problems += line + ": only LOB columns load from LOBFILEs\n";
+      if (clob && rest.find(" CHARACTERSET AL32UTF8)") == std::string::npos)
+        problems += line + ": CLOB text without its character set\n";
+    } else if (blob) {
+      problems += line + ": a BLOB from a field of the data file\n";
+    }
+    if (blob || clob) {
+      const size_t nullif = rest.find(" NULLIF ");
+      if (nullif == std::string::npos)
+        problems += line + ": a LOB without NULLIF loads NULL as an empty LOB\n";
+      else if (rest.find("\"" + name + "\"=", nullif) != std::string::npos)
+        problems += line + ": NULLIF on the LOB's own text\n";
+      else if (!fillers.count(rest.substr(nullif + 8, rest.find('=', nullif) - nullif - 8)))
+        problems += line + ": NULLIF does not test a filler field\n";
+    }
+  }
+  return problems;
+}
+
+// LOB columns in the loader files: a BLOB value is a file of its raw bytes
+// (an empty file for an empty BLOB), a long CLOB text likewise; NULL is an
+// empty filler field; shorter CLOB text stays in the data file, its NULL
+// marked in a filler field so a text of blanks stays text. The control file
+// passes the documented rules; load.sh runs sqlldr where the names resolve.
+TEST_F(MigrationScript, LoaderFilesCarryLobsAsTheirOwnFiles) {
+  const std::string source = dir_.File("lobs.db");
+  const std::string longText = [] {
+    std::string s;
+    for (int i = 0; i < 40000; ++i) s += "\xC3\xA9";  // 80,000 bytes
+    return s;
+  }();
+  {
+    test::SqliteFile db(source);
+    // a column named like the filler field the loader files would give "img"
+    db.Exec("CREATE TABLE pics (id INTEGER PRIMARY KEY, img BLOB, doc TEXT, note TEXT, LOBFILE_2 TEXT)");
+    db.Exec("INSERT INTO pics VALUES (1, X'" + HexOf(EveryByte(300)) + "', '" + longText + "', printf('%.5000c', 'n'), 'x'),"
+            " (2, NULL, NULL, NULL, NULL), (3, X'', '', '   ', 'y'), (4, X'00', 'short', '', 'z')");
+  }
+  TScriptOptions o;
+  o.SourcePath = source;
+  o.ScriptPath = dir_.File("lobs.sql");
+  o.Data = TScriptData::Sqlldr;
+  WriteMigrationScript(o);
+  const std::string ctl = ReadAll(dir_.File("1_pics.ctl"));
+  const auto types = CreatedTypes(ReadAll(o.ScriptPath), "pics");
+  ASSERT_EQ(types.at("img"), "blob");
+  ASSERT_EQ(types.at("doc"), "clob");
+  ASSERT_EQ(types.at("note"), "clob");
+  EXPECT_EQ(LoaderControlProblems(ctl, types), "") << ctl;
+  // the filler's name is no column's name
+  EXPECT_NE(ctl.find("  LOBFILE_2_ FILLER CHAR("), std::string::npos) << ctl;
+  EXPECT_NE(ctl.find("  \"LOBFILE_2\" CHAR("), std::string::npos) << ctl;
+
+  const auto records = LoaderRecords(ReadAll(dir_.File("1_pics.dat")));
+  ASSERT_EQ(records.size(), 4u);
+  // id, img's file, doc's file, note's NULL mark, note, LOBFILE_2
+  for (const auto& r : records) ASSERT_EQ(r.size(), 6u);
+  const std::string lobs = "1_pics_lobs/";
+  const std::vector<std::vector<std::string>> expected = {
+      {"1", lobs + "1_2.bin", lobs + "1_3.txt", "<null>", std::string(5000, 'n'), "x"},
+      {"2", "<null>", "<null>", "N", "<null>", "<null>"},
+      {"3", lobs + "3_2.bin", "<null>", "<null>", "   ", "y"},
+      {"4", lobs + "4_2.bin", lobs + "4_3.txt", "N", "<null>", "z"},
+  };
+  EXPECT_EQ(records, expected);
+  // the recording stand-in: where sqlldr runs, the names find the bytes
+  const std::string fake = dir_.File("sqlldr");
+  {
+    std::ofstream f(fake);
+    f << "#!/bin/sh\npwd >>\"" << dir_.File("where.txt") << "\"\necho \"$*\" >>\"" << dir_.File("calls.txt")
+      << "\"\nexit 0\n";
+  }
+  ::chmod(fake.c_str(), 0755);
+  const std::string cmd = "cd / && SQLLDR='" + fake + "' '" + dir_.File("load.sh") + "' 'scott/tiger@db' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::string where = ReadAll(dir_.File("where.txt"));
+  ASSERT_FALSE(where.empty());
+  where.pop_back();
+  EXPECT_NE(ReadAll(dir_.File("calls.txt")).find("control=1_pics.ctl"), std::string::npos);
+  const std::map<std::string, std::string> files = {
+      {lobs + "1_2.bin", EveryByte(300)}, {lobs + "1_3.txt", longText}, {lobs + "3_2.bin", ""},
+      {lobs + "4_2.bin", std::string(1, '\0')}, {lobs + "4_3.txt", "short"}};
+  for (const auto& [name, bytes] : files) {
+    struct stat st {};
+    ASSERT_EQ(::stat((where + "/" + name).c_str(), &st), 0) << name;
+    EXPECT_EQ(ReadAll(where + "/" + name), bytes) << name;
+  }
+  // nothing else in the folder: no file for NULL or ''
+  size_t count = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.File("1_pics_lobs"))) count += e.is_regular_file();
+  EXPECT_EQ(count, files.size());
 }
 
 // One table of date texts, one column per format, written three ways: the
