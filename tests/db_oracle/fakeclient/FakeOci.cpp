@@ -674,7 +674,11 @@ std::unique_ptr<FQuery> CatalogAnswer(const FStmt& st) {
 // '') into a NOT NULL column, a text longer than its VARCHAR2, CHAR,
 // NVARCHAR2 or NCHAR column (ORA-12899, in bytes or in characters as the
 // column was declared) and a number beyond its NUMBER(p,s) column once
-// rounded to s places (ORA-01438) fail one by one, and a MERGE
+// rounded to s places (ORA-01438) fail one by one; so do the values of an UPDATE SET or a
+// MERGE (its SET and its INSERT), RAW values over their width (ORA-12899, in
+// bytes) and NULL set into a NOT NULL column by an UPDATE (ORA-01407; an UPDATE
+// is taken to find its row, a MERGE is not judged for NULL: it keeps no rows
+// to know which branch runs). A MERGE
 // without an update list (ORA-00927) or updating a column of its ON clause
 // (ORA-38104) is refused whole.
 
@@ -687,6 +691,7 @@ struct FColumnRule {
   // characters; the precision and scale of a NUMBER(p,s) (precision 0: none).
   size_t width = 0;
   bool widthInChars = false;
+  bool raw = false;  // a RAW column: its width counts bytes of binary data
   int precision = 0;
   int scale = 0;
 };
@@ -776,6 +781,10 @@ FColumnRule DdlColumnRule(const std::vector<FToken>& item) {
   if (type == "VARCHAR2" || type == "VARCHAR" || type == "CHAR" || type == "NVARCHAR2" || type == "NCHAR") {
     r.width = n ? n : 1;
     r.widthInChars = chars || type[0] == 'N';
+  }
+  if (type == "RAW") {
+    r.width = n ? n : 1;
+    r.raw = true;
   }
   if (type == "NUMBER" && n > 0) {
     r.precision = static_cast<int>(n);
@@ -931,51 +940,110 @@ bool MergeRefused(const std::string& sql, int& code, std::string& message) {
   return false;
 }
 
+// Where a bind's value goes: a new row, an existing row, or either (a
+// MERGE: which one the stand-in cannot know, as it keeps no rows).
+enum class FPlace { Insert, Update, Merge };
+
 // A bind that fills a column of a table the tiny server made.
 struct FColumnBind {
   std::string column;  // "TABLE"."COLUMN" without the outer quotes
   FColumnRule rule;
   bool bare = false;   // the value is the bind itself (no conversion around it)
+  FPlace place = FPlace::Insert;
 };
 
-// For an INSERT with a column list into a table the tiny server made: the
-// bind names (upper-cased, with ':') of its values, each with its column.
-std::map<std::string, FColumnBind> ColumnBinds(const std::string& sql) {
-  std::map<std::string, FColumnBind> out;
-  const std::vector<FToken> t = DdlTokens(sql);
-  if (t.size() < 4 || t[0].text != "INSERT" || t[1].text != "INTO") return out;
-  size_t i = 2;
-  std::string table = t[i++].text;
-  if (i < t.size() && t[i].text == ".") table = t[++i].text, ++i;
-  auto rules = Ddl().rules.find(table);
-  if (rules == Ddl().rules.end()) return out;
-  const std::vector<std::string> columns = DdlColumnList(t, i);
-  while (i < t.size() && t[i].text != "(") ++i;
-  // values, split at top-level commas; the first bind of each names it
+// The items of a list starting at tokens[i]: split at top-level commas,
+// ended by a ")" closing the list or, at the top level, by a word of stop;
+// f(begin, end) for each item. Returns the index of the token that ended it.
+template <class F>
+size_t ListItems(const std::vector<FToken>& t, size_t i, const std::set<std::string>& stop, F f) {
   int depth = 0;
-  size_t column = 0;
-  bool named = false;
-  bool fresh = true;  // at the first token of a value
-  for (++i; i < t.size(); ++i) {
+  size_t begin = i;
+  for (; i < t.size(); ++i) {
+    if (depth == 0 && t[i].word && !t[i].quoted && stop.count(t[i].text)) break;
     if (t[i].text == "(") ++depth;
     if (t[i].text == ")" && depth-- == 0) break;
     if (t[i].text == "," && depth == 0) {
+      f(begin, i);
+      begin = i + 1;
+    }
+  }
+  if (i > begin) f(begin, i);
+  return i;
+}
+
+// Notes the first bind of the value tokens [a, b) as filling column.
+void NoteValueBind(const std::vector<FToken>& t, size_t a, size_t b, const std::string& table,
+                   const std::map<std::string, FColumnRule>& rules, const std::string& column, FPlace place,
+                   std::map<std::string, FColumnBind>& out) {
+  for (size_t k = a; k + 1 < b; ++k) {
+    if (t[k].text != ":") continue;
+    auto r = rules.find(column);
+    if (r == rules.end()) return;
+    FColumnBind& cb = out[":" + t[k + 1].text];
+    cb.column = table + "\".\"" + column;
+    cb.rule = r->second;
+    cb.bare = k == a && k + 2 == b;
+    cb.place = place;
+    return;
+  }
+}
+
+// For an INSERT with a column list, an UPDATE, or a MERGE (its UPDATE SET
+// and its INSERT) into a table the tiny server made: the bind names
+// (upper-cased, with ':') of the values that fill its columns, each with
+// its column. Binds that only compare (WHERE, ON) are not among them.
+std::map<std::string, FColumnBind> ColumnBinds(const std::string& sql) {
+  std::map<std::string, FColumnBind> out;
+  const std::vector<FToken> t = DdlTokens(sql);
+  if (t.size() < 4) return out;
+  size_t i = 0;
+  FPlace place;
+  if (t[0].text == "INSERT" && t[1].text == "INTO") {
+    place = FPlace::Insert;
+    i = 2;
+  } else if (t[0].text == "MERGE" && t[1].text == "INTO") {
+    place = FPlace::Merge;
+    i = 2;
+  } else if (t[0].text == "UPDATE") {
+    place = FPlace::Update;
+    i = 1;
+  } else {
+    return out;
+  }
+  std::string table = t[i++].text;
+  if (i < t.size() && t[i].text == ".") table = t[++i].text, ++i;
+  auto found = Ddl().rules.find(table);
+  if (found == Ddl().rules.end()) return out;
+  const std::map<std::string, FColumnRule>& rules = found->second;
+  // "col = value, ..." up to a word of stop
+  auto assignments = [&](size_t from, const std::set<std::string>& stop) {
+    ListItems(t, from, stop, [&](size_t a, size_t b) {
+      if (b - a >= 3 && t[a].word && t[a + 1].text == "=") NoteValueBind(t, a + 2, b, table, rules, t[a].text, place, out);
+    });
+  };
+  // "(columns) VALUES (values)" from tokens[from]
+  auto columnsAndValues = [&](size_t from) {
+    const std::vector<std::string> columns = DdlColumnList(t, from);
+    while (from < t.size() && t[from].text != "(") ++from;
+    size_t column = 0;
+    ListItems(t, from + 1, {}, [&](size_t a, size_t b) {
+      if (column < columns.size()) NoteValueBind(t, a, b, table, rules, columns[column], place, out);
       ++column;
-      named = false;
-      fresh = true;
-      continue;
-    }
-    const bool first = fresh;
-    fresh = false;
-    if (!named && t[i].text == ":" && i + 1 < t.size() && column < columns.size()) {
-      named = true;
-      auto r = rules->second.find(columns[column]);
-      if (r == rules->second.end()) continue;
-      FColumnBind& b = out[":" + t[i + 1].text];
-      b.column = table + "\".\"" + columns[column];
-      b.rule = r->second;
-      b.bare = first && i + 2 < t.size() && (t[i + 2].text == "," || t[i + 2].text == ")");
-    }
+    });
+  };
+  if (place == FPlace::Insert) {
+    columnsAndValues(i);
+    return out;
+  }
+  if (place == FPlace::Update) {
+    if (i < t.size() && t[i].text == "SET") assignments(i + 1, {"WHERE"});
+    return out;
+  }
+  for (size_t k = i; k + 1 < t.size(); ++k) {
+    if (t[k].quoted) continue;
+    if (t[k].text == "UPDATE" && t[k + 1].text == "SET") assignments(k + 2, {"WHEN", "WHERE", "DELETE"});
+    if (t[k].text == "INSERT" && t[k + 1].text == "(") columnsAndValues(k + 1);
   }
   return out;
 }
@@ -1696,7 +1764,9 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
   std::vector<FRule> tooLarge;
   tooLarge.reserve(size_t(iters) * (st->binds.size() + 1));
   const std::map<std::string, FColumnBind> columnBinds =
-      insert ? ColumnBinds(st->sql) : std::map<std::string, FColumnBind>();
+      insert || st->stmtType == OCI_STMT_UPDATE || st->stmtType == OCI_STMT_MERGE
+          ? ColumnBinds(st->sql)
+          : std::map<std::string, FColumnBind>();
   for (ub4 r = rowoff; r < rowoff + iters; ++r) {
     const FRule* rule = FindRule(st->sql, static_cast<int>(r));
     std::string rowText;
@@ -1711,13 +1781,19 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
         auto it = columnBinds.find(Upper(b->name)[0] == ':' ? Upper(b->name) : ":" + Upper(b->name));
         if (it != columnBinds.end()) cb = &it->second;
       }
-      if (!rule && cb && cb->rule.notNull && (ind == OCI_IND_NULL || v.empty())) {
+      if (!rule && cb && cb->rule.notNull && cb->place != FPlace::Merge && (ind == OCI_IND_NULL || v.empty())) {
         // Oracle keeps '' as NULL
-        tooLarge.push_back({"", 1400, "ORA-01400: cannot insert NULL into (\"SCOTT\".\"" + cb->column + "\")", -1});
+        if (cb->place == FPlace::Insert)
+          tooLarge.push_back({"", 1400, "ORA-01400: cannot insert NULL into (\"SCOTT\".\"" + cb->column + "\")", -1});
+        else
+          tooLarge.push_back({"", 1407, "ORA-01407: cannot update (\"SCOTT\".\"" + cb->column + "\") to NULL", -1});
         rule = &tooLarge.back();
       }
       if (!rule && cb && cb->bare && ind != OCI_IND_NULL && b->dty != SQLT_CLOB && b->dty != SQLT_BLOB) {
-        const size_t actual = cb->rule.widthInChars ? Utf8Chars(v) : v.size();
+        // RAW: binary binds count their bytes, text binds are hex
+        const bool binary = b->dty == SQLT_BIN || b->dty == SQLT_LBI || b->dty == SQLT_LVB;
+        const size_t actual = cb->rule.raw ? (binary ? v.size() : (v.size() + 1) / 2)
+                                           : cb->rule.widthInChars ? Utf8Chars(v) : v.size();
         if (cb->rule.width && actual > cb->rule.width) {
           tooLarge.push_back({"", 12899,
                               "ORA-12899: value too large for column \"SCOTT\".\"" + cb->column + "\" (actual: " +
