@@ -3,6 +3,9 @@
 // real loader by path).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+
 #include "FakeClient.h"
 #include "db/oracle/Messages.h"
 #include "db/oracle/OciConnection.h"
@@ -544,6 +547,46 @@ TEST_F(OciFake, LostConnectionIsReportedAsSuchNotAsARowError) {
     EXPECT_EQ(std::string(e.what()), "ORA-00942: table or view does not exist");
   }
   EXPECT_TRUE(conn.Connected());
+}
+
+// QM_FAKE_OCI_DELAY_MS holds every call that would reach a server (a slow
+// network for whole-program runs): counted per call, never for a fetch the
+// prefetched rows answer, and not at all without the variable.
+TEST_F(OciFake, ADelayFromTheEnvironmentHoldsEveryCallThatReachesTheServer) {
+  fake.AddQuery("from DEPT", "ID:NUMBER\n1\n2\n");
+  ::setenv("QM_FAKE_OCI_DELAY_MS", "1", 1);
+  struct Unset {
+    ~Unset() { ::unsetenv("QM_FAKE_OCI_DELAY_MS"); }
+  } unset;
+  EXPECT_EQ(fake.Count("delayed calls"), 0);
+  TOciConnection conn(lib);
+  conn.Connect(Params());
+  const long afterLogon = fake.Count("delayed calls");
+  EXPECT_GE(afterLogon, 2) << "attach and session begin";
+  auto delayedBy = [&](const std::function<void()>& step) {
+    const long before = fake.Count("delayed calls");
+    step();
+    return fake.Count("delayed calls") - before;
+  };
+  EXPECT_EQ(delayedBy([&] {
+              TOciStatement st(conn, "insert into T (A) values (:A)");
+              st.AddParam("A", TOciParamKind::Text).SetText(0, "x");
+              st.ExecuteArray(1);
+            }),
+            1);
+  EXPECT_EQ(delayedBy([&] { conn.Commit(); }), 1);
+  EXPECT_EQ(delayedBy([&] { conn.Ping(); }), 1);
+  EXPECT_EQ(delayedBy([&] {
+              TOciStatement q(conn, "select ID from DEPT");
+              q.Execute();
+              while (q.Fetch()) {
+              }
+            }),
+            1)
+      << "the rows came with the execution";
+  EXPECT_EQ(fake.Count("delayed ms"), fake.Count("delayed calls"));
+  ::unsetenv("QM_FAKE_OCI_DELAY_MS");
+  EXPECT_EQ(delayedBy([&] { conn.Commit(); }), 0);
 }
 
 TEST_F(OciFake, QueriesReadEveryColumnAsTextWithPrefetch) {

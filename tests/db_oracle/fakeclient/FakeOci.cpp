@@ -37,7 +37,15 @@
 //                       "commit N", "rollback N", "ping N"; "fetch N" apart,
 //                       as a prefetch makes most of them local) and every
 //                       executed statement text with its count. Per-row
-//                       lines are then left out of the call log.
+//                       lines are then left out of the call log;
+//   QM_FAKE_OCI_DELAY_MS milliseconds every call that would reach a server
+//                       waits first, as over a slow network (attach and
+//                       detach, version, session begin and end, execute,
+//                       a fetch past the prefetched rows, commit, rollback,
+//                       ping, LOB reads, writes, lengths and temporaries;
+//                       not a break, which cuts a wait short). Read at each
+//                       call; FakeOci_Count("delayed calls") and ("delayed
+//                       ms") tell how often and how long it waited.
 //
 // Bind and execute rules of a real server that change what the driver does
 // (FakeOci_SetNationalBind, FakeOci_SetColumnBytes, and always on): a
@@ -52,6 +60,7 @@
 // A call can be made to hang as a long statement or an unreachable server
 // does (FakeOci_BlockNext): it waits until OCIBreak is called from another
 // thread and then fails with ORA-01013, as a real server answers a break.
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -64,6 +73,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <set>
 #include <string>
 #include <vector>
@@ -198,6 +208,7 @@ struct FState {
   int refuseCode = 0;     // multi-row executions fail as a whole with this
   std::string refuseMessage;
   long executes = 0, commits = 0, rollbacks = 0, rollbacksTo = 0;
+  std::atomic<long> delayedCalls{0}, delayedMs{0};  // QM_FAKE_OCI_DELAY_MS
   long fetches = 0, pings = 0;
   std::map<std::string, long> executedTexts;  // only with QM_FAKE_OCI_TRIPS
   bool countTexts = false;
@@ -220,6 +231,16 @@ FState& S() {
 
 // OCIBreak comes from another thread than the call it stops: the call log
 // takes one writer at a time.
+// A call that would reach a server: it waits QM_FAKE_OCI_DELAY_MS first.
+void ServerTrip() {
+  const char* v = std::getenv("QM_FAKE_OCI_DELAY_MS");
+  const long ms = v ? std::strtol(v, nullptr, 10) : 0;
+  if (ms <= 0) return;
+  ++S().delayedCalls;
+  S().delayedMs += ms;
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
 std::mutex& LogMutex() {
   static auto* m = new std::mutex();
   return *m;
@@ -698,6 +719,7 @@ struct FColumnRule {
 
 struct FDdl {
   int identifierLimit = 30;
+  long blockSize = 8192;
   std::map<std::string, std::map<std::string, FColumnRule>> rules;  // table -> column -> width, NOT NULL
   std::set<std::string> tables;                                     // normalised names
   std::set<std::string> objects;                                    // index and constraint names
@@ -801,7 +823,16 @@ FColumnRule DdlColumnRule(const std::vector<FToken>& item) {
   return r;
 }
 
-constexpr size_t kMaxKeyBytes = 6398;
+// The server's key limit by block size (its ORA-01450 texts); the tiny
+// server's tablespaces have 8K blocks unless FakeOci_SetBlockSize says else.
+size_t MaxKeyBytesOf(long blockSize) {
+  switch (blockSize) {
+    case 4096: return 3118;
+    case 16384: return 12958;
+    case 32768: return 26078;
+    default: return 6398;
+  }
+}
 
 bool KeyTooLong(const std::map<std::string, FColumnRule>& rules, const std::vector<std::string>& columns,
                 int& code, std::string& message) {
@@ -810,9 +841,10 @@ bool KeyTooLong(const std::map<std::string, FColumnRule>& rules, const std::vect
     auto it = rules.find(c);
     if (it != rules.end()) bytes += it->second.bytes;
   }
-  if (bytes <= kMaxKeyBytes) return false;
+  const size_t most = MaxKeyBytesOf(Ddl().blockSize);
+  if (bytes <= most) return false;
   code = 1450;
-  message = "ORA-01450: maximum key length (6398) exceeded";
+  message = "ORA-01450: maximum key length (" + std::to_string(most) + ") exceeded";
   return true;
 }
 
@@ -1107,6 +1139,12 @@ extern "C" {
 // Identifiers over this many bytes are refused (30, or 128 for 12.2 on).
 void FakeOci_SetIdentifierLimit(int bytes) { Ddl().identifierLimit = bytes; }
 void FakeOci_ResetDdl() { Ddl() = FDdl(); }
+// The block size of the schema's default tablespace: the dictionary tells
+// it (a query naming BLOCK_SIZE), and keys are held to its limit.
+void FakeOci_SetBlockSize(long bytes) {
+  Ddl().blockSize = bytes;
+  S().queries.push_back(ParseQuery("block_size", ("BLOCK_SIZE:NUMBER\n" + std::to_string(bytes) + "\n").c_str()));
+}
 
 }  // extern "C"
 
@@ -1175,6 +1213,8 @@ long FakeOci_Count(const char* what) {
   if (w == "rollback to savepoint") return S().rollbacksTo;
   if (w == "temporary lobs") return S().temporaries;
   if (w == "temporary lobs created") return S().temporariesCreated;
+  if (w == "delayed calls") return S().delayedCalls;
+  if (w == "delayed ms") return S().delayedMs;
   return -1;
 }
 
@@ -1192,6 +1232,8 @@ void FakeOci_Reset() {
   s.refuseMessage.clear();
   s.executes = s.commits = s.rollbacks = s.rollbacksTo = 0;
   s.fetches = s.pings = 0;
+  s.delayedCalls = 0;
+  s.delayedMs = 0;
   s.executedTexts.clear();
   s.nationalBinds.clear();
   s.columnBytes.clear();
@@ -1524,6 +1566,7 @@ sword OCIErrorGet(void* hndlp, ub4 recordno, OraText* sqlstate, sb4* errcodep, O
 sword OCIServerAttach(OCIServer* srvhp, OCIError* errhp, const OraText* dblink, sb4 dblink_len, ub4 mode) {
   std::string link(reinterpret_cast<const char*>(dblink), size_t(dblink_len));
   Log("OCIServerAttach dblink=%s mode=%u", link.c_str(), mode);
+  ServerTrip();
   if (WaitIfBlocked("@attach")) {
     SetError(reinterpret_cast<FError*>(errhp), 1013, kCancelled);
     return OCI_ERROR;
@@ -1538,11 +1581,13 @@ sword OCIServerAttach(OCIServer* srvhp, OCIError* errhp, const OraText* dblink, 
 
 sword OCIServerDetach(OCIServer* srvhp, OCIError*, ub4) {
   Log("OCIServerDetach");
+  ServerTrip();
   reinterpret_cast<FServer*>(srvhp)->attached = false;
   return OCI_SUCCESS;
 }
 
 sword OCIServerVersion(void* hndlp, OCIError*, OraText* bufp, ub4 bufsz, ub1 hndltype) {
+  ServerTrip();
   std::snprintf(reinterpret_cast<char*>(bufp), bufsz, "%s", S().serverVersion.c_str());
   return OCI_SUCCESS;
 }
@@ -1553,6 +1598,7 @@ sword OCISessionBegin(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4 
   Log("OCISessionBegin user=%s credt=%u mode=0x%x server=%s", se->user.c_str(), credt, mode,
       svc->server && svc->server->attached ? "attached" : "none");
   S().lastPassword = se->password;
+  ServerTrip();
   if (WaitIfBlocked("@logon")) {
     SetError(reinterpret_cast<FError*>(errhp), 1013, kCancelled);
     return OCI_ERROR;
@@ -1571,6 +1617,7 @@ sword OCISessionBegin(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4 
 
 sword OCISessionEnd(OCISvcCtx*, OCIError*, OCISession* usrhp, ub4) {
   Log("OCISessionEnd");
+  ServerTrip();
   reinterpret_cast<FSession*>(usrhp)->begun = false;
   return OCI_SUCCESS;
 }
@@ -1645,6 +1692,7 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
   st->numDmlErrors = 0;
   st->rowCount = 0;
   ++S().executes;
+  ServerTrip();
   if (S().countTexts) ++S().executedTexts[st->sql];
   if (rowoff)
     Log("OCIStmtExecute iters=%u rowoff=%u mode=0x%x sql=%s", iters, rowoff, mode, st->sql.c_str());
@@ -1902,6 +1950,9 @@ sword OCIStmtFetch2(OCIStmt* stmthp, OCIError* errhp, ub4 nrows, ub2 orientation
     SetError(reinterpret_cast<FError*>(errhp), 1002, "ORA-01002: fetch out of sequence");
     return OCI_ERROR;
   }
+  // the execution brought the first prefetched rows; each further batch
+  // (and the news that there is none) is a trip
+  if (st->cursor > 0 && st->cursor % std::max<ub4>(st->prefetch, 1) == 0) ServerTrip();
   if (st->cursor >= st->query->rows.size()) return OCI_NO_DATA;
   if (WaitIfBlocked("@fetch")) {
     SetError(reinterpret_cast<FError*>(errhp), 1013, kCancelled);
@@ -1932,6 +1983,7 @@ sword OCIStmtFetch2(OCIStmt* stmthp, OCIError* errhp, ub4 nrows, ub2 orientation
 
 sword OCITransCommit(OCISvcCtx* svchp, OCIError* errhp, ub4) {
   Log("OCITransCommit");
+  ServerTrip();
   ++S().commits;
   if (const FRule* r = FindRule("@commit", -1)) {
     SetError(reinterpret_cast<FError*>(errhp), r->code, r->message);
@@ -1950,6 +2002,7 @@ sword OCITransCommit(OCISvcCtx* svchp, OCIError* errhp, ub4) {
 
 sword OCITransRollback(OCISvcCtx*, OCIError*, ub4) {
   Log("OCITransRollback");
+  ServerTrip();
   ++S().rollbacks;
   S().pending.clear();
   S().savepoints.clear();
@@ -1973,6 +2026,7 @@ sword OCIBreak(void* hndlp, OCIError*) {
 sword OCIPing(OCISvcCtx* svchp, OCIError* errhp, ub4) {
   Log("OCIPing");
   ++S().pings;
+  ServerTrip();
   auto* svc = reinterpret_cast<FSvc*>(svchp);
   if (const FRule* r = FindRule("@ping", -1)) {
     SetError(reinterpret_cast<FError*>(errhp), r->code, r->message);
@@ -1988,6 +2042,7 @@ sword OCIPing(OCISvcCtx* svchp, OCIError* errhp, ub4) {
 sword OCILobRead2(OCISvcCtx*, OCIError* errhp, OCILobLocator* locp, oraub8* byte_amtp, oraub8* char_amtp,
                   oraub8 offset, void* bufp, oraub8 bufl, ub1 piece, void*,
                   sb4 (*)(void*, const void*, oraub8, ub1, void**, oraub8*), ub2, ub1 csfrm) {
+  ServerTrip();
   auto* lob = reinterpret_cast<FLob*>(locp);
   if (offset != 1 || piece != OCI_ONE_PIECE) return OCI_ERROR;
   if (!lob->blob && csfrm != lob->form) {
@@ -2004,6 +2059,7 @@ sword OCILobRead2(OCISvcCtx*, OCIError* errhp, OCILobLocator* locp, oraub8* byte
 
 sword OCILobCreateTemporary(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub2, ub1 csfrm, ub1 lobtype,
                             int, ub2 duration) {
+  ServerTrip();
   auto* lob = reinterpret_cast<FLob*>(locp);
   if (!lob || !S().live.count(lob) || lob->type != OCI_DTYPE_LOB) return OCI_INVALID_HANDLE;
   if (!SessionAlive(reinterpret_cast<FSvc*>(svchp))) {
@@ -2022,6 +2078,7 @@ sword OCILobCreateTemporary(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* lo
 }
 
 sword OCILobFreeTemporary(OCISvcCtx*, OCIError*, OCILobLocator* locp) {
+  ServerTrip();
   auto* lob = reinterpret_cast<FLob*>(locp);
   if (!lob || !S().live.count(lob) || !lob->temporary) return OCI_INVALID_HANDLE;
   lob->temporary = false;
@@ -2032,6 +2089,7 @@ sword OCILobFreeTemporary(OCISvcCtx*, OCIError*, OCILobLocator* locp) {
 sword OCILobWrite2(OCISvcCtx*, OCIError* errhp, OCILobLocator* locp, oraub8* byte_amtp, oraub8*, oraub8 offset,
                    void* bufp, oraub8 buflen, ub1 piece, void*,
                    sb4 (*)(void*, void*, oraub8*, ub1*, void**, oraub8*), ub2, ub1 csfrm) {
+  ServerTrip();
   auto* lob = reinterpret_cast<FLob*>(locp);
   if (!lob || !S().live.count(lob)) return OCI_INVALID_HANDLE;
   if (offset != 1 || piece != OCI_ONE_PIECE || *byte_amtp != buflen) return OCI_ERROR;
@@ -2044,6 +2102,7 @@ sword OCILobWrite2(OCISvcCtx*, OCIError* errhp, OCILobLocator* locp, oraub8* byt
 }
 
 sword OCILobGetLength2(OCISvcCtx*, OCIError*, OCILobLocator* locp, oraub8* lenp) {
+  ServerTrip();
   auto* lob = reinterpret_cast<FLob*>(locp);
   *lenp = lob->blob ? lob->data.size() : Utf8Chars(lob->data);
   return OCI_SUCCESS;
