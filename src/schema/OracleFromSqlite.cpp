@@ -448,18 +448,6 @@ std::vector<std::string> OracleSchemaLosses(const std::string& table, const TTab
   std::vector<size_t> sig;
   for (size_t i = 0; i < tokens.size(); ++i)
     if (tokens[i].Kind != TSqlToken::TKind::Space && tokens[i].Kind != TSqlToken::TKind::Comment) sig.push_back(i);
-  // The text of a clause from token k up to its balanced end.
-  auto clause = [&](size_t k) {
-    size_t end = k + 1;
-    int depth = 0;
-    for (; end < sig.size(); ++end) {
-      const std::string& t = tokens[sig[end]].Text;
-      if (t == "(") ++depth;
-      if (t == ")" && --depth <= 0) break;
-    }
-    if (end >= sig.size()) end = sig.size() - 1;
-    return info.CreateSql.substr(tokens[sig[k]].Begin, tokens[sig[end]].End - tokens[sig[k]].Begin);
-  };
   for (size_t k = 0; k < sig.size(); ++k) {
     const TSqlToken& t = tokens[sig[k]];
     if (t.Kind != TSqlToken::TKind::Word) continue;

@@ -316,6 +316,7 @@ class TScriptWriter {
   TOracleDBHelper oracleHelper_;
   TScriptReport report_;
   std::string lobName_;  // scratch of LobFileName
+  std::string lobPath_;  // scratch of WriteLobFile
   std::string lobDir_;   // the folder of the LOBFILEs (the control file's folder)
   bool lobFolderMade_ = false;
   // The schema report's lines of the tables the script makes.
@@ -791,7 +792,9 @@ void TScriptWriter::WriteLobFile(const TTable& t, size_t k, sqlite3_stmt* st, in
   const char* p = t.Columns[k].Class == TCol::Blob ? static_cast<const char*>(sqlite3_column_blob(st, i))
                                                   : reinterpret_cast<const char*>(sqlite3_column_text(st, i));
   const size_t n = static_cast<size_t>(sqlite3_column_bytes(st, i));
-  const std::string path = lobDir_ + LobFileName(t, k, row);
+  lobPath_.assign(lobDir_);
+  lobPath_ += LobFileName(t, k, row);
+  const std::string& path = lobPath_;
   if (!lobFolderMade_) {
     const std::string folder = path.substr(0, path.rfind('/'));
     try {
