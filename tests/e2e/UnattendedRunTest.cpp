@@ -214,6 +214,7 @@ TEST_F(Unattended, RunsThatOnlyLookChangeNoFile) {
   const std::vector<std::vector<std::string>> onMissing = {
       {"check", "target_sqlite=" + missing},
       {"check", "session=" + session},
+      {"plan", "session=" + session},
       {"verify", "session=" + session},
       {"verify", "session=" + session, "target_sqlite=" + missing},
       {"copy", "sqlite_database=" + source, "target_sqlite=" + missing, "tables=nosuch"},
