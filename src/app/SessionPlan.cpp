@@ -223,7 +223,7 @@ int WriteSessionPlan(TConvertSession& session, const std::string& what, std::ost
     // An Oracle target: the statements against the server's rules of table
     // creation (names, types, keys and indexes).
     if (sides.Target && SameText(sides.Target->GetDBType(), "Oracle") && creating->IdentifierLimit() > 0) {
-      for (const TOracleDdlRefusal& r : CheckOracleDdl(statements, creating->IdentifierLimit())) {
+      for (const TOracleDdlRefusal& r : CheckOracleDdl(statements, creating->IdentifierLimit(), creating->MaxKeyBytes())) {
         ++failed;
         out << "\n" << copy_msg::PlanStatementRefusedByOracle(statements[r.Statement], r.Reason) << "\n";
       }

@@ -48,9 +48,36 @@ inline constexpr const char* kSchemaWarningPrefix = "Schema: ";
 inline std::string SchemaWarning(const std::string& table, const std::string& feature, const std::string& sql) {
   return std::string(kSchemaWarningPrefix) + table + ": " + feature + (sql.empty() ? std::string() : " | " + sql);
 }
-inline std::string KeyTooLong(const std::string& table, const std::string& what, long long bytes, long long max) {
+// Why a CHECK constraint is not carried to Oracle (after "not carried: ").
+inline std::string CheckNotCarried(const std::string& why) {
+  return "a CHECK constraint, not carried" + (why.empty() ? std::string() : ": " + why);
+}
+inline constexpr const char* kCheckIsCompares = "SQLite's IS compares values, Oracle's only tests for NULL";
+inline constexpr const char* kCheckSubstr =
+    "substr() with a start below 1, a length below 0 or computed ones counts otherwise on Oracle";
+inline constexpr const char* kCheckLike =
+    "LIKE over something other than a column and a text (or ESCAPE with a letter), whose ASCII case SQLite ignores";
+inline constexpr const char* kCheckEmptyText = "'' is NULL on Oracle";
+inline std::string CheckFunction(const std::string& name) {
+  return "the function " + name + "() has no Oracle form of the same meaning";
+}
+inline std::string CheckOperator(const std::string& op) { return op + " has no Oracle form of the same meaning"; }
+inline std::string CheckNotAColumn(const std::string& name) { return name + " is not a column of the table"; }
+inline std::string CheckDateColumn(const std::string& column) {
+  return "it uses the date column " + column + ", which Oracle compares as a date and SQLite as its text";
+}
+inline std::string CheckLobColumn(const std::string& column, const std::string& type) {
+  return "it uses the " + type + " column " + column + ", which Oracle does not compare";
+}
+inline std::string CheckTextBesideColumn(const std::string& column, const std::string& type) {
+  return "it uses the " + type + " column " + column + " as text, which SQLite and Oracle write differently";
+}
+// note: what the limit rests on, when it is assumed ("" when it was read).
+inline std::string KeyTooLong(const std::string& table, const std::string& what, long long bytes, long long max,
+                              const std::string& note = std::string()) {
   return SchemaWarning(table, what + ", not created: its columns may hold " + std::to_string(bytes) +
-                                  " bytes, more than a key of the target holds (" + std::to_string(max) + ")",
+                                  " bytes, more than a key of the target holds (" + std::to_string(max) + ")" +
+                                  (note.empty() ? std::string() : "; " + note),
                        std::string());
 }
 inline std::string DuplicateIndex(const std::string& table, const std::string& what, const std::string& kept,

@@ -1,5 +1,7 @@
 #include "schema/OracleFromSqlite.h"
 
+#include <algorithm>
+
 #include "schema/Messages.h"
 #include "schema/SchemaUtil.h"
 #include "schema/SqlText.h"
@@ -233,9 +235,14 @@ std::vector<std::string> SqliteCheckClauses(const TTableInfo& info) {
   return out;
 }
 
-bool OracleCheckFromSqlite(const std::string& clause, const TTableInfo& info, std::vector<TCheckPiece>& out) {
+bool OracleCheckFromSqlite(const std::string& clause, const TTableInfo& info, std::vector<TCheckPiece>& out,
+                           std::string* why) {
   using TKind = TSqlToken::TKind;
   out.clear();
+  auto refuse = [&](std::string reason) {
+    if (why) *why = std::move(reason);
+    return false;
+  };
   const std::vector<TSqlToken> all = SqlTokens(clause);
   std::vector<TSqlToken> t;
   for (const auto& k : all)
@@ -243,53 +250,138 @@ bool OracleCheckFromSqlite(const std::string& clause, const TTableInfo& info, st
   // check ( condition )
   if (t.size() < 4 || t[0].Kind != TKind::Word || !SchemaSameText(t[0].Text, "check") || t[1].Text != "(" ||
       t.back().Text != ")")
-    return false;
+    return refuse(std::string());
   auto word = [](const TSqlToken& k, const char* w) { return k.Kind == TKind::Word && SchemaSameText(k.Text, w); };
   auto columnOf = [&](const std::string& name) -> const std::string* {
     for (const auto& f : info.FieldNames)
       if (SchemaSameText(f, name)) return &f;
     return nullptr;
   };
+  // SQLite's upper(), lower() and LIKE fold the case of ASCII letters only
+  // (Oracle's UPPER and LOWER fold every letter): TRANSLATE over the 26
+  // letters is the same on Oracle.
+  static const std::string kLower = "'abcdefghijklmnopqrstuvwxyz'", kUpper = "'ABCDEFGHIJKLMNOPQRSTUVWXYZ'";
   std::vector<std::string> columns;
+  std::vector<std::string> textColumns;  // columns read as text (by upper, lower, substr, LIKE)
   bool text = false;
-  int depth = 0;
+  // What closes each open parenthesis: ")" or the rest of a TRANSLATE.
+  std::vector<std::string> closers;
+  std::vector<bool> textCall;  // per open parenthesis: the arguments of a text function
+  auto inText = [&] { return std::find(textCall.begin(), textCall.end(), true) != textCall.end(); };
   auto emit = [&](const std::string& s, bool column = false) {
-    const bool glue = !out.empty() && (out.back().Text == "(" || s == ")" || s == "," ||
-                                       (s == "(" && (out.back().Text == "LENGTH" || out.back().Text == "ABS")));
+    const bool glue = !out.empty() && (out.back().Text == "(" || s == ")" || s == "," || s.rfind(", '", 0) == 0 ||
+                                       (s == "(" && (out.back().Text == "LENGTH" || out.back().Text == "ABS" ||
+                                                     out.back().Text == "SUBSTR" || out.back().Text == "TRANSLATE")));
     if (!out.empty() && !glue) out.push_back({" ", false});
     out.push_back({s, column});
   };
+  // The arguments of the call whose "(" is t[open]: [begin, end) ranges.
+  auto arguments = [&](size_t open) {
+    std::vector<std::pair<size_t, size_t>> args;
+    int depth = 0;
+    size_t begin = open + 1;
+    for (size_t i = open; i + 1 < t.size(); ++i) {
+      if (t[i].Text == "(") ++depth;
+      if (t[i].Text == ")" && --depth == 0) {
+        args.push_back({begin, i});
+        break;
+      }
+      if (t[i].Text == "," && depth == 1) {
+        args.push_back({begin, i});
+        begin = i + 1;
+      }
+    }
+    return args;
+  };
+  auto wholeNumber = [&](std::pair<size_t, size_t> a, long min) {
+    if (a.second != a.first + 1 || t[a.first].Kind != TKind::Number) return false;
+    const std::string& n = t[a.first].Text;
+    if (n.empty() || n.size() > 9 || n.find_first_not_of("0123456789") != std::string::npos) return false;
+    return std::stol(n) >= min;
+  };
+  // the next "(" opens the arguments of a function of text
+  bool nextIsTextCall = false;
   for (size_t i = 2; i + 1 < t.size(); ++i) {
     const TSqlToken& k = t[i];
     if (k.Kind == TKind::Word) {
       static const char* const kKeywords[] = {"and", "or", "not", "in", "between", "null"};
       bool keyword = false;
       for (const char* w : kKeywords) keyword = keyword || word(k, w);
+      const bool call = i + 1 < t.size() && t[i + 1].Text == "(";
       if (keyword) {
         emit(SchemaUpper(k.Text));
       } else if (word(k, "is")) {
         // IS [NOT] NULL only (SQLite's IS also compares values)
         const bool negated = i + 2 < t.size() && word(t[i + 1], "not");
-        if (!(i + 1 + (negated ? 1 : 0) < t.size() && word(t[i + 1 + (negated ? 1 : 0)], "null"))) return false;
+        if (!(i + 1 + (negated ? 1 : 0) < t.size() && word(t[i + 1 + (negated ? 1 : 0)], "null")))
+          return refuse(schema_msg::kCheckIsCompares);
         emit("IS");
-      } else if ((word(k, "length") || word(k, "abs")) && i + 1 < t.size() && t[i + 1].Text == "(") {
+      } else if ((word(k, "length") || word(k, "abs")) && call) {
         emit(SchemaUpper(k.Text));
+      } else if ((word(k, "upper") || word(k, "lower")) && call) {
+        if (arguments(i + 1).size() != 1) return refuse(schema_msg::CheckFunction(k.Text));
+        emit("TRANSLATE");
+        emit("(");
+        closers.push_back(word(k, "upper") ? ", " + kLower + ", " + kUpper + ")" : ", " + kUpper + ", " + kLower + ")");
+        textCall.push_back(true);
+        ++i;
+      } else if (word(k, "substr") && call) {
+        // the same where the start is 1 or more and the length not negative
+        const auto args = arguments(i + 1);
+        if (args.size() < 2 || args.size() > 3 || !wholeNumber(args[1], 1) ||
+            (args.size() == 3 && !wholeNumber(args[2], 0)))
+          return refuse(schema_msg::kCheckSubstr);
+        emit("SUBSTR");
+        nextIsTextCall = true;
+      } else if (word(k, "like")) {
+        // column [NOT] LIKE 'pattern' [ESCAPE 'c']: the column's ASCII
+        // letters and the pattern's in capitals
+        size_t left = out.size();
+        while (left > 0 && (out[left - 1].Text == " " || out[left - 1].Text == "NOT")) --left;
+        if (left == 0 || !out[left - 1].Column || i + 2 >= t.size() || t[i + 1].Kind != TKind::String)
+          return refuse(schema_msg::kCheckLike);
+        const TCheckPiece column = out[left - 1];
+        textColumns.push_back(column.Text);
+        out.erase(out.begin() + static_cast<long>(left - 1));
+        out.insert(out.begin() + static_cast<long>(left - 1),
+                   {{"TRANSLATE(", false}, column, {", " + kLower + ", " + kUpper + ")", false}});
+        emit("LIKE");
+        std::string pattern = t[++i].Text;
+        if (pattern == "''") return refuse(schema_msg::kCheckEmptyText);
+        for (char& c : pattern)
+          if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        text = true;
+        emit(pattern);
+        if (i + 2 < t.size() && word(t[i + 1], "escape")) {
+          const std::string& e = t[i + 2].Text;
+          const bool letter = e.size() == 3 && ((e[1] >= 'a' && e[1] <= 'z') || (e[1] >= 'A' && e[1] <= 'Z'));
+          if (t[i + 2].Kind != TKind::String || e.size() != 3 || letter) return refuse(schema_msg::kCheckLike);
+          emit("ESCAPE");
+          emit(e);
+          i += 2;
+        }
+      } else if (word(k, "glob") || word(k, "regexp") || word(k, "match")) {
+        return refuse(schema_msg::CheckOperator(SchemaUpper(k.Text)));
+      } else if (call) {
+        return refuse(schema_msg::CheckFunction(k.Text));
       } else if (const std::string* c = columnOf(k.Text)) {
         columns.push_back(*c);
+        if (inText()) textColumns.push_back(*c);
         emit(*c, true);
       } else {
-        return false;
+        return refuse(schema_msg::CheckNotAColumn(k.Text));
       }
     } else if (k.Kind == TKind::QuotedName) {
       const std::string* c = columnOf(k.Text);
-      if (!c) return false;  // SQLite would read it as a text
+      if (!c) return refuse(schema_msg::CheckNotAColumn(k.Text));  // SQLite would read it as a text
       columns.push_back(*c);
+      if (inText()) textColumns.push_back(*c);
       emit(*c, true);
     } else if (k.Kind == TKind::Number) {
-      if (!SchemaIsPlainNumber(k.Text)) return false;
+      if (!SchemaIsPlainNumber(k.Text)) return refuse(schema_msg::CheckOperator(k.Text));
       emit(k.Text);
     } else if (k.Kind == TKind::String) {
-      if (k.Text == "''") return false;  // Oracle holds '' as NULL
+      if (k.Text == "''") return refuse(schema_msg::kCheckEmptyText);  // Oracle holds '' as NULL
       text = true;
       emit(k.Text);
     } else {
@@ -306,21 +398,33 @@ bool OracleCheckFromSqlite(const std::string& clause, const TTableInfo& info, st
       static const char* const kOperators[] = {"(", ")", ",", "=", "<>", "!=", "<", "<=", ">", ">=", "+", "-", "*", "/"};
       bool known = false;
       for (const char* o : kOperators) known = known || op == o;
-      if (!known) return false;
-      if (op == "(") ++depth;
-      if (op == ")" && --depth < 0) return false;
+      if (!known) return refuse(schema_msg::CheckOperator(op));
+      if (op == "(") {
+        closers.push_back(")");
+        textCall.push_back(nextIsTextCall);
+        nextIsTextCall = false;
+      }
+      if (op == ")") {
+        if (closers.empty()) return refuse(std::string());
+        op = closers.back();
+        closers.pop_back();
+        textCall.pop_back();
+      }
       emit(op);
     }
   }
-  if (depth != 0 || columns.empty()) return false;
+  if (!closers.empty() || columns.empty()) return refuse(std::string());
   for (const auto& c : columns) {
     const std::string type = SchemaLower(info.FieldTypes.Value(c));
-    // Dates compare by Oracle's own rules, LOBs not at all.
     const bool isText = SchemaContains(type, "char");
-    if (SchemaContains(type, "date") || SchemaContains(type, "timestamp") || SchemaContains(type, "lob") ||
-        SchemaContains(type, "raw"))
-      return false;
-    if (text && !isText) return false;
+    // Dates compare by Oracle's own rules, LOBs not at all.
+    if (SchemaContains(type, "date") || SchemaContains(type, "timestamp")) return refuse(schema_msg::CheckDateColumn(c));
+    if (SchemaContains(type, "lob") || SchemaContains(type, "raw")) return refuse(schema_msg::CheckLobColumn(c, type));
+    if (text && !isText) return refuse(schema_msg::CheckTextBesideColumn(c, type));
+  }
+  for (const auto& c : textColumns) {
+    const std::string type = SchemaLower(info.FieldTypes.Value(c));
+    if (!SchemaContains(type, "char")) return refuse(schema_msg::CheckTextBesideColumn(c, type));
   }
   return true;
 }
@@ -344,18 +448,6 @@ std::vector<std::string> OracleSchemaLosses(const std::string& table, const TTab
   std::vector<size_t> sig;
   for (size_t i = 0; i < tokens.size(); ++i)
     if (tokens[i].Kind != TSqlToken::TKind::Space && tokens[i].Kind != TSqlToken::TKind::Comment) sig.push_back(i);
-  // The text of a clause from token k up to its balanced end.
-  auto clause = [&](size_t k) {
-    size_t end = k + 1;
-    int depth = 0;
-    for (; end < sig.size(); ++end) {
-      const std::string& t = tokens[sig[end]].Text;
-      if (t == "(") ++depth;
-      if (t == ")" && --depth <= 0) break;
-    }
-    if (end >= sig.size()) end = sig.size() - 1;
-    return info.CreateSql.substr(tokens[sig[k]].Begin, tokens[sig[end]].End - tokens[sig[k]].Begin);
-  };
   for (size_t k = 0; k < sig.size(); ++k) {
     const TSqlToken& t = tokens[sig[k]];
     if (t.Kind != TSqlToken::TKind::Word) continue;

@@ -24,11 +24,17 @@ std::vector<std::string> SqliteCheckClauses(const TTableInfo& info);
 
 // The Oracle condition of an SQLite CHECK clause over the table's columns,
 // whose Oracle types info holds: comparisons, IN lists, BETWEEN, IS [NOT]
-// NULL, LENGTH and ABS, AND/OR/NOT, arithmetic, number and string literals.
-// False when any part has no plain Oracle form of the same meaning (other
-// functions, names that are not columns, an empty text, which Oracle holds
-// as NULL, a date column, a text literal beside a column that is not text).
-bool OracleCheckFromSqlite(const std::string& clause, const TTableInfo& info, std::vector<TCheckPiece>& out);
+// NULL, LENGTH and ABS, AND/OR/NOT, arithmetic, number and string literals;
+// upper() and lower() (ASCII letters only, as SQLite folds them) and
+// column [NOT] LIKE 'pattern' (which ignores the case of ASCII letters) over
+// text columns, and substr() with a start of 1 or more and a length that is
+// not negative, each in an Oracle form of the same meaning. False when any
+// part has no such form (other functions, names that are not columns, an
+// empty text, which Oracle holds as NULL, a date column, which Oracle
+// compares as a date and SQLite as text, a text literal beside a column that
+// is not text); why (when given) then says what, for the schema report.
+bool OracleCheckFromSqlite(const std::string& clause, const TTableInfo& info, std::vector<TCheckPiece>& out,
+                           std::string* why = nullptr);
 
 // The schema report's lines for the features of the source table's own
 // statement (info.CreateSql) that an Oracle table does not carry (CHECK

@@ -150,7 +150,8 @@ void TTableCreator::BuildCreateTableSql() {
     for (const auto& e : info.PrimaryKeys.Entries())
       if (ReadFlag(e.second)) key.push_back(e.first);
     if (const long long bytes = KeyBytesOf(key); bytes > MaxKeyBytes()) {
-      GlobalLogger().Log(llWarn, schema_msg::KeyTooLong(info.TableName, "the primary key", bytes, MaxKeyBytes()));
+      GlobalLogger().Log(llWarn, schema_msg::KeyTooLong(info.TableName, "the primary key", bytes, MaxKeyBytes(),
+                                                                KeyLimitNote()));
       keyColumns.clear();
     }
   }
@@ -329,7 +330,8 @@ void TTableCreator::BuildIndexSql() {
     }
     if (MaxKeyBytes() > 0) {
       if (const long long bytes = KeyBytesOf(columns); bytes > MaxKeyBytes()) {
-        GlobalLogger().Log(llWarn, schema_msg::KeyTooLong(info.TableName, "index " + e.first, bytes, MaxKeyBytes()));
+        GlobalLogger().Log(llWarn, schema_msg::KeyTooLong(info.TableName, "index " + e.first, bytes, MaxKeyBytes(),
+                                                                  KeyLimitNote()));
         continue;
       }
     }

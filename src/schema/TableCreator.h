@@ -90,6 +90,9 @@ class TTableCreator : public TObject {
   // A key or an index over more is left out and named.
   virtual long long MaxKeyBytes() const { return 0; }
   virtual long long KeyBytes(const std::string& type) const { return 0; }
+  // What MaxKeyBytes rests on when it is assumed rather than read from the
+  // target (for the schema report); "" when read.
+  virtual std::string KeyLimitNote() const { return std::string(); }
 
   // Kind-specific answers.
   virtual void BeforeExecute() {}

@@ -147,10 +147,11 @@ std::unique_ptr<TTableInfo> TTableInfoMapper::Map(const std::string& sourceKind,
   // CHECK clauses over the columns' Oracle types: translated, or named.
   for (const auto& clause : checks) {
     std::vector<TCheckPiece> condition;
-    if (OracleCheckFromSqlite(clause, *info, condition))
+    std::string why;
+    if (OracleCheckFromSqlite(clause, *info, condition, &why))
       info->Checks.push_back(std::move(condition));
     else
-      GlobalLogger().Log(llWarn, schema_msg::SchemaWarning(sourceTable, "a CHECK constraint, not carried", clause));
+      GlobalLogger().Log(llWarn, schema_msg::SchemaWarning(sourceTable, schema_msg::CheckNotCarried(why), clause));
   }
   RemoveLobIndexes(*info);
   return info;

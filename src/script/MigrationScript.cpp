@@ -1,8 +1,11 @@
 #include "script/MigrationScript.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <charconv>
@@ -45,6 +48,10 @@ constexpr size_t kInlineText = 4000;   // text beyond this is a CLOB built in ch
 constexpr size_t kInlineBlob = 2000;   // bytes inline as HEXTORAW
 constexpr size_t kFlushAt = 1 << 20;
 constexpr size_t kLoaderDefaultRead = 1048576;  // SQL*Loader's default READSIZE
+// Text of a CLOB column stays in the data file while none of its values is
+// longer than this (SQL*Loader reads LOBFILEs in pieces of this size, so
+// longer values never have to fit in a record buffer).
+constexpr size_t kLoaderInlineClob = 65536;
 
 // A file written through a large buffer, whole or not at all (see
 // TAtomicFile).
@@ -169,12 +176,21 @@ class TValueError : public Exception {
   std::string Reason;  // column and why, without the table and row
 };
 
+// How the loader files carry a LOB column's values (see WriteLoaderFiles).
+enum class TLoaderLob : uint8_t {
+  None,        // a field of the data file like any other
+  File,        // one LOBFILE per value, its name in a filler field of the data file
+  InlineText,  // CLOB text in the data file, after a filler field that marks NULL
+};
+
 struct TColumn {
   std::string Source, Target, Type;
   TCol Class = TCol::Text;
   std::unique_ptr<TDateColumnReader> Dates;  // date columns: the reader of the column's one format
   TDateReading Reading;                      // scratch of the reader
   size_t MaxBytes = 1;                       // loader files: the longest field
+  TLoaderLob Lob = TLoaderLob::None;         // loader files: how a LOB column's values travel
+  std::string Filler;                        // loader files: the name of the LOB column's filler field
 };
 
 struct TTable {
@@ -260,6 +276,16 @@ class TScriptWriter {
   // its text values, else the format of a sample of its values.
   std::unique_ptr<TDateColumnReader> DateReaderOf(const TTable& t, const TColumn& c, const TNameValueList& inferred);
   void AppendLoaderField(std::string& rec, TTable& t, TColumn& c, sqlite3_stmt* st, int i, int64_t row);
+  // Loader files: how each LOB column of t travels, and its filler's name.
+  void ChooseLoaderLobs(TTable& t);
+  // The longest value of a column in bytes (0 for none).
+  int64_t LongestValue(const TTable& t, const TColumn& c);
+  // Writes the LOBFILE of column k of the current row (the name its
+  // record holds), creating the table's LOB folder with the first one.
+  void WriteLobFile(const TTable& t, size_t k, sqlite3_stmt* st, int64_t row);
+  // The name of a LOBFILE as the data file holds it (relative to the
+  // folder of the control file); into lobName_.
+  const std::string& LobFileName(const TTable& t, size_t k, int64_t row);
 
   // The rows of a table the target would refuse: copied into the
   // bad-records file beside the script ("<table>_bad.csv") with their
@@ -289,6 +315,10 @@ class TScriptWriter {
   TOracleDateFormatParser dates_;
   TOracleDBHelper oracleHelper_;
   TScriptReport report_;
+  std::string lobName_;  // scratch of LobFileName
+  std::string lobPath_;  // scratch of WriteLobFile
+  std::string lobDir_;   // the folder of the LOBFILEs (the control file's folder)
+  bool lobFolderMade_ = false;
   // The schema report's lines of the tables the script makes.
   std::vector<std::string> schemaWarnings_;
 };
@@ -690,10 +720,116 @@ std::string SqlFileStem(const std::string& name, size_t index) {
   return s;
 }
 
+// SQL*Loader and LOB columns, by Oracle Database Utilities (12.1 to 23ai),
+// chapter "Loading Objects, LOBs, and Collections":
+// - "Loading LOBs": a 0-length field makes an empty LOB, not NULL; "the only
+//   way to load NULL values into a LOB column is to use the NULLIF clause".
+// - "Loading LOB Data from LOBFILEs", example "One LOB per File":
+//   `fname FILLER CHAR(n), "COL" LOBFILE(fname) TERMINATED BY EOF` reads the
+//   whole file named by the filler field into the LOB, byte for byte; a LOB
+//   from a LOBFILE need not fit in memory (read in 64 KB pieces), and
+//   READSIZE does not apply to it. Oracle Text Reference, "SQL*Loader
+//   Example", loads binary documents into a BLOB column this way.
+// - "Specifying Filler Fields": filler fields may be named in NULLIF
+//   clauses, but carry none themselves (SQL*Loader-00413).
+// - "Considerations When Loading LOBs from LOBFILEs": only LOB columns load
+//   from LOBFILEs, and NULLIF may not test a field read from one.
+// - "Data Type Conversions": character data into a RAW or LONG RAW column is
+//   read as hex through HEXTORAW (at most 4,000 characters): RAW columns
+//   keep their hex field, BLOB columns never get one.
+// So a BLOB value is a LOBFILE holding its raw bytes (an empty file for an
+// empty BLOB), a CLOB or NCLOB value longer than kLoaderInlineClob likewise
+// (UTF-8 text), and NULL an empty filler field tested by NULLIF ... =BLANKS.
+// Shorter CLOB text stays in the data file, after a filler field holding
+// "N" for NULL, so text of blanks stays text. The files are ours alone:
+// "<file stem>_lobs/<row>_<column>.bin|.txt" beside the control file.
+
+int64_t TScriptWriter::LongestValue(const TTable& t, const TColumn& c) {
+  const std::string sql = "SELECT max(length(CAST(\"" + SchemaReplaceAll(c.Source, "\"", "\"\"") + "\" AS BLOB))) FROM \"" +
+                          SchemaReplaceAll(t.Source, "\"", "\"\"") + "\"";
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+    throw Exception("table " + t.Source + ": " + sqlite3_errmsg(db_));
+  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
+  if (sqlite3_step(st) != SQLITE_ROW) throw Exception("table " + t.Source + ": " + sqlite3_errmsg(db_));
+  return sqlite3_column_int64(st, 0);
+}
+
+void TScriptWriter::ChooseLoaderLobs(TTable& t) {
+  for (auto& c : t.Columns) {
+    const std::string type = SchemaLower(SchemaTrim(c.Type));
+    const bool blob = type.rfind("blob", 0) == 0;
+    const bool clob = type.rfind("clob", 0) == 0 || type.rfind("nclob", 0) == 0;
+    c.Lob = TLoaderLob::None;
+    if (blob)
+      c.Lob = TLoaderLob::File;
+    else if (clob)
+      c.Lob = LongestValue(t, c) > static_cast<int64_t>(kLoaderInlineClob) ? TLoaderLob::File : TLoaderLob::InlineText;
+    if (c.Lob == TLoaderLob::None) continue;
+    // a name no column of the table has (unquoted: compared in capitals)
+    c.Filler = (c.Lob == TLoaderLob::File ? "LOBFILE_" : "ISNULL_") + std::to_string(&c - t.Columns.data() + 1);
+    auto taken = [&](const std::string& n) {
+      for (const auto& other : t.Columns)
+        if (SchemaSameText(other.Target, n) || (&other != &c && SchemaSameText(other.Filler, n))) return true;
+      return false;
+    };
+    while (taken(c.Filler)) c.Filler += "_";
+  }
+}
+
+const std::string& TScriptWriter::LobFileName(const TTable& t, size_t k, int64_t row) {
+  lobName_.assign(t.FileStem);
+  lobName_ += "_lobs/";
+  char b[48];
+  const int n = std::snprintf(b, sizeof b, "%lld_%zu.%s", static_cast<long long>(row), k + 1,
+                              t.Columns[k].Class == TCol::Blob ? "bin" : "txt");
+  lobName_.append(b, static_cast<size_t>(n));
+  return lobName_;
+}
+
+void TScriptWriter::WriteLobFile(const TTable& t, size_t k, sqlite3_stmt* st, int64_t row) {
+  const int i = static_cast<int>(k);
+  const char* p = t.Columns[k].Class == TCol::Blob ? static_cast<const char*>(sqlite3_column_blob(st, i))
+                                                  : reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+  const size_t n = static_cast<size_t>(sqlite3_column_bytes(st, i));
+  lobPath_.assign(lobDir_);
+  lobPath_ += LobFileName(t, k, row);
+  const std::string& path = lobPath_;
+  if (!lobFolderMade_) {
+    const std::string folder = path.substr(0, path.rfind('/'));
+    try {
+      ForceFolders(folder);
+    } catch (const Exception& e) {
+      throw Exception(std::string(script_msg::kCannotWrite) + folder + ": " + e.what());
+    }
+    lobFolderMade_ = true;
+    report_.Files.push_back(folder + "/");
+  }
+  OutputPath(path);
+  // A plain write: the data file that names this file is written whole or
+  // not at all after it.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  auto fail = [&](int err) {
+    const std::string why = std::strerror(err);
+    if (fd >= 0) ::close(fd);
+    throw Exception(std::string(script_msg::kCannotWrite) + path + ": " + why);
+  };
+  if (fd < 0) fail(errno);
+  for (size_t at = 0; at < n;) {
+    const ssize_t w = ::write(fd, p + at, n - at);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) fail(w < 0 ? errno : EIO);
+    at += static_cast<size_t>(w);
+  }
+  if (::close(fd) != 0) {
+    const std::string why = std::strerror(errno);
+    throw Exception(std::string(script_msg::kCannotWrite) + path + ": " + why);
+  }
+}
+
 // SQL*Loader: a field of the primary data file, enclosed in '"' with inner
 // quotes doubled; NULL is an empty, unenclosed field.
 void TScriptWriter::AppendLoaderField(std::string& rec, TTable& t, TColumn& c, sqlite3_stmt* st, int i, int64_t row) {
-  const size_t before = rec.size();
   const int type = sqlite3_column_type(st, i);
   auto enclosed = [&](std::string_view v) {
     rec.push_back('"');
@@ -703,11 +839,29 @@ void TScriptWriter::AppendLoaderField(std::string& rec, TTable& t, TColumn& c, s
     }
     rec.push_back('"');
   };
+  const bool noValue = type == SQLITE_NULL || (c.Class != TCol::Blob && sqlite3_column_bytes(st, i) == 0);
+  if (c.Lob == TLoaderLob::File) {
+    // the filler field: the LOBFILE's name, empty for NULL ('' text is NULL)
+    const size_t before = rec.size();
+    if (!noValue) rec += LobFileName(t, static_cast<size_t>(i), row);
+    c.MaxBytes = std::max(c.MaxBytes, rec.size() - before);
+    return;
+  }
+  if (c.Lob == TLoaderLob::InlineText) {
+    // the filler field marks NULL ('' text is NULL), then the text
+    if (noValue) {
+      rec += "N,";
+      return;
+    }
+    rec.push_back(',');
+  }
+  const size_t before = rec.size();
   if (c.Class == TCol::Date || c.Class == TCol::Timestamp) {
     if (type != SQLITE_NULL && ReadDate(c, st, i, t, row))
       TDateColumnReader::AppendCanonical(rec, c.Reading, c.Class == TCol::Timestamp ? kTimestampDigits : 0);
   } else if (type == SQLITE_NULL) {
   } else if (c.Class == TCol::Blob) {
+    // RAW and LONG RAW: hex, which the load converts (see above)
     rec.push_back('"');
     AppendHexBytes(rec, std::string_view(static_cast<const char*>(sqlite3_column_blob(st, i)),
                                     static_cast<size_t>(sqlite3_column_bytes(st, i))));
@@ -725,6 +879,9 @@ void TScriptWriter::AppendLoaderField(std::string& rec, TTable& t, TColumn& c, s
 
 void TScriptWriter::WriteLoaderFiles(TTable& t, const std::string& dir, size_t index) {
   t.FileStem = SqlFileStem(t.Target, index);
+  lobDir_ = dir;
+  lobFolderMade_ = false;
+  ChooseLoaderLobs(t);
   TOutFile data(OutputPath(dir + t.FileStem + ".dat"));
   std::string select = "SELECT ";
   for (size_t k = 0; k < t.Columns.size(); ++k)
@@ -748,6 +905,14 @@ void TScriptWriter::WriteLoaderFiles(TTable& t, const std::string& dir, size_t i
     } catch (const TValueError& e) {
       rejects.Add(t.Rows, e.Reason);
       continue;
+    }
+    // the LOBFILEs of a record that is written
+    for (size_t k = 0; k < t.Columns.size(); ++k) {
+      const TColumn& c = t.Columns[k];
+      if (c.Lob != TLoaderLob::File) continue;
+      const int type = sqlite3_column_type(st, static_cast<int>(k));
+      if (type == SQLITE_NULL || (c.Class != TCol::Blob && sqlite3_column_bytes(st, static_cast<int>(k)) == 0)) continue;
+      WriteLobFile(t, k, st, t.Rows);
     }
     // "VAR 10": each record starts with its length in bytes, so line
     // breaks and any other byte inside a field survive.
@@ -786,6 +951,17 @@ void TScriptWriter::WriteLoaderFiles(TTable& t, const std::string& dir, size_t i
     const std::string name = "\"" + SchemaReplaceAll(col.Target, "\"", "\"\"") + "\"";
     const std::string size = std::to_string(std::max<size_t>(col.MaxBytes, 1));
     c += k ? ",\n  " : "  ";
+    if (col.Lob == TLoaderLob::File) {
+      c += col.Filler + " FILLER CHAR(" + size + "),\n  ";
+      c += name + " LOBFILE(" + col.Filler + (col.Class == TCol::Blob ? "" : " CHARACTERSET AL32UTF8") +
+           ") TERMINATED BY EOF NULLIF " + col.Filler + "=BLANKS";
+      continue;
+    }
+    if (col.Lob == TLoaderLob::InlineText) {
+      c += col.Filler + " FILLER CHAR(1),\n  ";
+      c += name + " CHAR(" + size + ") NULLIF " + col.Filler + "='N'";
+      continue;
+    }
     switch (col.Class) {
       case TCol::Date:
         c += name + " DATE \"" + kDateMask + "\"";
@@ -793,11 +969,8 @@ void TScriptWriter::WriteLoaderFiles(TTable& t, const std::string& dir, size_t i
       case TCol::Timestamp:
         c += name + " TIMESTAMP \"" + kTimestampMask + "\"";
         break;
-      case TCol::Blob:
-      case TCol::Clob:
-        c += name + " CHAR(" + size + ") NULLIF " + name + "=BLANKS";
-        break;
       default:
+        // text, numbers, RAW (hex) and LONG: '' is NULL to them
         c += name + " CHAR(" + size + ")";
     }
   }

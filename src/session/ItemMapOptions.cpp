@@ -321,6 +321,10 @@ int TTableItemMapDestColumnOptions::IdentifierLimit() const {
   return command_ && command_->Creator() ? command_->Creator()->GetMaxTableNameLength() : 0;
 }
 
+long long TTableItemMapDestColumnOptions::MaxKeyBytes() const {
+  return command_ && command_->Creator() ? command_->Creator()->MaxKeyBytes() : 0;
+}
+
 void TTableItemMapDestColumnOptions::AfterRun() {
   // Only the table this item created has indexes waiting; a failing index
   // raises and so fails its item.

@@ -113,6 +113,9 @@ class TTableItemMapDestColumnOptions : public TItemMapDestColumnOptions {
   const std::vector<std::string>& RecordedStatements() const { return recorded_.Statements; }
   // The identifier limit in bytes the tables were made with (0 before any).
   int IdentifierLimit() const;
+  // The most bytes a key holds on the target the tables were made for (0:
+  // no limit, or before any).
+  long long MaxKeyBytes() const;
 
   // Creates the target table for the source table and returns the name it
   // created; by default through the create-target-table command on the

@@ -65,6 +65,7 @@ class FakeClient {
   long LargestBindBuffer() { return Fn<long (*)()>("FakeOci_LargestBindBuffer")(); }
   // Identifiers over this many bytes are refused (ORA-00972); 30 after Reset.
   void SetIdentifierLimit(int bytes) { Fn<void (*)(int)>("FakeOci_SetIdentifierLimit")(bytes); }
+  void SetBlockSize(long bytes) { Fn<void (*)(long)>("FakeOci_SetBlockSize")(bytes); }
   // Committed rows, one per line, bound values joined by '|'.
   std::string TableRows() { return Fn<const char* (*)()>("FakeOci_TableRows")(); }
   // Rows per commit, each followed by '|'.

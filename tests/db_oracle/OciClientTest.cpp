@@ -3,6 +3,9 @@
 // real loader by path).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+
 #include "FakeClient.h"
 #include "db/oracle/Messages.h"
 #include "db/oracle/OciConnection.h"
@@ -419,6 +422,91 @@ TEST_F(OciFake, ValuesBeyondTheirColumnFailTheirRow) {
   EXPECT_EQ(errors[0].Code, 12899);
 }
 
+// The same refusals where an UPDATE or a MERGE sets the value (a MERGE's
+// value goes in by either branch, so both are judged), and for RAW columns
+// (bytes of binary binds, hex text counted as bytes); NULL set into a NOT
+// NULL column by an UPDATE fails its row with the update's own message.
+// Binds that only compare (WHERE, ON) are never judged.
+TEST_F(OciFake, UpdatedAndMergedValuesBeyondTheirColumnFailTheirRow) {
+  TOciConnection conn(lib);
+  conn.Connect(Params());
+  {
+    TOciStatement ddl(conn, "create table \"UM_T\" (\"K\" VARCHAR2(2) NOT NULL, \"B\" VARCHAR2(3), "
+                            "\"N\" NUMBER(3,1), \"R\" RAW(4), \"M\" VARCHAR2(3) NOT NULL)");
+    ddl.Execute();
+  }
+  const std::string tooWide = "ORA-12899: value too large for column \"SCOTT\".\"UM_T\".";
+  const std::string precision = "ORA-01438: value larger than specified precision allowed for this column";
+  const std::string update = "update \"UM_T\" set \"B\"=:B,\"N\"=:N,\"M\"=:M\r\nwhere \"K\"=:K ";
+  const std::string merge =
+      "MERGE INTO \"UM_T\" USING dual ON (\"K\"=:K)\r\nWHEN MATCHED THEN UPDATE SET \"B\"=:B,\"N\"=:N,\"M\"=:M\r\n"
+      "WHEN NOT MATCHED THEN INSERT (\"K\",\"B\",\"N\",\"M\")\r\nVALUES (:K,:B,:N,:M)";
+  const std::string mergeKeyOnly =
+      "MERGE INTO \"UM_T\" USING dual ON (\"K\"=:K)\r\nWHEN NOT MATCHED THEN INSERT (\"K\",\"M\")\r\nVALUES (:K,:M)";
+  struct Case {
+    const std::string* sql;
+    const char* k;
+    const char* b;
+    const char* n;
+    const char* m;  // nullptr: NULL
+    std::string error;  // "" when the row is written
+  } cases[] = {
+      {&update, "toolong-but-a-key", "abc", "99.9", "x", ""},  // WHERE only compares
+      {&update, "k", "abcd", "1", "x", tooWide + "\"B\" (actual: 4, maximum: 3)"},
+      {&update, "k", "a", "99.96", "x", precision},
+      {&update, "k", "a", "1", nullptr, "ORA-01407: cannot update (\"SCOTT\".\"UM_T\".\"M\") to NULL"},
+      {&update, "k", "a", "1", "", "ORA-01407: cannot update (\"SCOTT\".\"UM_T\".\"M\") to NULL"},
+      {&merge, "k", "abc", "-99.9", "x", ""},
+      {&merge, "k", "\xC3\xA9\xC3\xA9", "1", "x", tooWide + "\"B\" (actual: 4, maximum: 3)"},
+      {&merge, "k", "a", "100", "x", precision},
+      {&merge, "kkk", "a", "1", "x", tooWide + "\"K\" (actual: 3, maximum: 2)"},  // the insert branch
+      {&mergeKeyOnly, "k", nullptr, nullptr, "wxyz", tooWide + "\"M\" (actual: 4, maximum: 3)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(*c.sql + " K=" + c.k);
+    TOciStatement st(conn, *c.sql);
+    st.AddParam("K", TOciParamKind::Text).SetText(0, c.k);
+    if (c.sql != &mergeKeyOnly) {
+      st.AddParam("B", TOciParamKind::Text).SetText(0, c.b);
+      st.AddParam("N", TOciParamKind::Decimal).SetText(0, c.n);
+    }
+    TOciParam& m = st.AddParam("M", TOciParamKind::Text);
+    if (c.m)
+      m.SetText(0, c.m);
+    else
+      m.SetNull(0);
+    const auto errors = st.ExecuteArray(1);
+    if (!c.error.empty()) {
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_EQ(errors[0].Message, c.error);
+    } else {
+      EXPECT_TRUE(errors.empty()) << errors[0].Message;
+    }
+  }
+  // RAW(4): four bytes fit, five do not, as bytes or as hex text; one row
+  // of an array fails alone
+  TOciStatement raw(conn, "insert into \"UM_T\" (\"K\",\"M\",\"R\") values (:K,:M,:R)");
+  TOciParam& k = raw.AddParam("K", TOciParamKind::Text);
+  TOciParam& m = raw.AddParam("M", TOciParamKind::Text);
+  TOciParam& r = raw.AddParam("R", TOciParamKind::Bytes);
+  const char* values[] = {"\x01\x02\x03\x04", "\x01\x02\x03\x04\x05", ""};
+  for (size_t i = 0; i < 3; ++i) {
+    k.SetText(i, "k");
+    m.SetText(i, "m");
+    r.SetText(i, values[i]);
+  }
+  auto errors = raw.ExecuteArray(3);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].Row, 1u);
+  EXPECT_EQ(errors[0].Message, tooWide + "\"R\" (actual: 5, maximum: 4)");
+  TOciStatement hex(conn, "update \"UM_T\" set \"R\"=:R\r\nwhere \"K\"=:K ");
+  hex.AddParam("R", TOciParamKind::Text).SetText(0, "0102030405");
+  hex.AddParam("K", TOciParamKind::Text).SetText(0, "k");
+  errors = hex.ExecuteArray(1);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].Message, tooWide + "\"R\" (actual: 5, maximum: 4)");
+}
+
 TEST_F(OciFake, LostConnectionIsReportedAsSuchNotAsARowError) {
   // Every error after which the session is gone: a killed session (28), an
   // idle timeout (2396), a lost network or instance, ...
@@ -459,6 +547,46 @@ TEST_F(OciFake, LostConnectionIsReportedAsSuchNotAsARowError) {
     EXPECT_EQ(std::string(e.what()), "ORA-00942: table or view does not exist");
   }
   EXPECT_TRUE(conn.Connected());
+}
+
+// QM_FAKE_OCI_DELAY_MS holds every call that would reach a server (a slow
+// network for whole-program runs): counted per call, never for a fetch the
+// prefetched rows answer, and not at all without the variable.
+TEST_F(OciFake, ADelayFromTheEnvironmentHoldsEveryCallThatReachesTheServer) {
+  fake.AddQuery("from DEPT", "ID:NUMBER\n1\n2\n");
+  ::setenv("QM_FAKE_OCI_DELAY_MS", "1", 1);
+  struct Unset {
+    ~Unset() { ::unsetenv("QM_FAKE_OCI_DELAY_MS"); }
+  } unset;
+  EXPECT_EQ(fake.Count("delayed calls"), 0);
+  TOciConnection conn(lib);
+  conn.Connect(Params());
+  const long afterLogon = fake.Count("delayed calls");
+  EXPECT_GE(afterLogon, 2) << "attach and session begin";
+  auto delayedBy = [&](const std::function<void()>& step) {
+    const long before = fake.Count("delayed calls");
+    step();
+    return fake.Count("delayed calls") - before;
+  };
+  EXPECT_EQ(delayedBy([&] {
+              TOciStatement st(conn, "insert into T (A) values (:A)");
+              st.AddParam("A", TOciParamKind::Text).SetText(0, "x");
+              st.ExecuteArray(1);
+            }),
+            1);
+  EXPECT_EQ(delayedBy([&] { conn.Commit(); }), 1);
+  EXPECT_EQ(delayedBy([&] { conn.Ping(); }), 1);
+  EXPECT_EQ(delayedBy([&] {
+              TOciStatement q(conn, "select ID from DEPT");
+              q.Execute();
+              while (q.Fetch()) {
+              }
+            }),
+            1)
+      << "the rows came with the execution";
+  EXPECT_EQ(fake.Count("delayed ms"), fake.Count("delayed calls"));
+  ::unsetenv("QM_FAKE_OCI_DELAY_MS");
+  EXPECT_EQ(delayedBy([&] { conn.Commit(); }), 0);
 }
 
 TEST_F(OciFake, QueriesReadEveryColumnAsTextWithPrefetch) {

@@ -3,11 +3,16 @@
 // refuses and how the DDL generator avoids it.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "FakeClient.h"
+#include "support/OracleGrammar.h"
+#include "support/TestSupport.h"
 #include "platform/Config.h"
 #include "db/SqlExecutor.h"
 #include "db/TableInfo.h"
 #include "db/oracle/OciLoader.h"
+#include "db/oracle/Messages.h"
 #include "db/oracle/OracleDdlCheck.h"
 #include "db/oracle/OracleDBLogonOption.h"
 #include "db/oracle/OracleKind.h"
@@ -177,9 +182,10 @@ TEST_F(OracleDdlRules, IdentifierLimitFollowsTheCompatibleLevel) {
 // (6,398 bytes in an 8K block; a VARCHAR2(n CHAR) counts 4 bytes a
 // character) is refused by the server (ORA-01450): the generator leaves it
 // out before creation and names it in the schema report; the table is made.
+// The limit follows the block size of the schema's default tablespace when
+// the dictionary tells it; when it cannot, 8K blocks are assumed and the
+// report says so.
 TEST_F(OracleDdlRules, KeysLongerThanTheBlockAllowsAreLeftOutAndNamed) {
-  conn.Connect();
-  TUniSqlExecutor exec(&conn);
   struct Case {
     const char* what;
     TTableInfo info;
@@ -197,41 +203,91 @@ TEST_F(OracleDdlRules, KeysLongerThanTheBlockAllowsAreLeftOutAndNamed) {
     t.IndexFields.SetValue(index, columns);
     return t;
   };
-  std::vector<Case> cases;
-  cases.push_back({"long index",
-                   indexed(Table("NOTES", {{"ID", "number"}, {"TITLE", "varchar2(1000 char)"},
-                                           {"BODY", "varchar2(1000 char)"}},
-                                 "ID"),
-                           "IX_BODY", "TITLE,BODY"),
-                   "CONSTRAINT pk_NOTES PRIMARY KEY", "IX_BODY",
-                   "Schema: NOTES: index IX_BODY, not created: its columns may hold 8000 bytes, more than a key of "
-                   "the target holds (6398)"});
-  cases.push_back({"long key",
-                   keyed(Table("CODES", {{"CODE", "varchar2(1000 char)"}, {"PART", "nvarchar2(2000)"}}, "")),
-                   "\"CODE\" varchar2(1000 char) not null", "PRIMARY KEY",
-                   "Schema: CODES: the primary key, not created: its columns may hold 8000 bytes, more than a key of "
-                   "the target holds (6398)"});
-  cases.push_back({"short enough",
-                   indexed(Table("TAGS", {{"ID", "number"}, {"TAG", "varchar2(1500 char)"}, {"N", "number"}}, "ID"),
-                           "IX_TAG", "TAG,N"),
-                   "create index IX_TAG", "", ""});
-  for (auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    TMemoryLogAppender log(llWarn, 0);
-    GlobalLogger().AddAppender(&log);
+  const std::string assumed = std::string("; ") + oramsg::kKeyLimitAssumed;
+  const std::string longIndex = "Schema: NOTES: index IX_BODY, not created: its columns may hold 8000 bytes, more than a "
+                                "key of the target holds (";
+  const std::string longKey = "Schema: CODES: the primary key, not created: its columns may hold 8000 bytes, more than "
+                              "a key of the target holds (";
+  for (long blockSize : {0L, 8192L, 16384L, 4096L}) {
+    SCOPED_TRACE(blockSize);
+    fake.Reset();
+    if (blockSize) fake.SetBlockSize(blockSize);
+    conn.Close();
+    conn.Connect();
+    TUniSqlExecutor exec(&conn);
+    const std::string limit = blockSize == 16384 ? "" : blockSize == 4096 ? "3118)" : "6398)";
+    std::vector<Case> cases;
+    const std::string indexLine = limit.empty() ? "" : longIndex + limit + (blockSize ? "" : assumed);
+    const std::string keyLine = limit.empty() ? "" : longKey + limit + (blockSize ? "" : assumed);
+    cases.push_back({"long index",
+                     indexed(Table("NOTES", {{"ID", "number"}, {"TITLE", "varchar2(1000 char)"},
+                                             {"BODY", "varchar2(1000 char)"}},
+                                   "ID"),
+                             "IX_BODY", "TITLE,BODY"),
+                     "CONSTRAINT pk_NOTES PRIMARY KEY", limit.empty() ? "" : "IX_BODY", indexLine.c_str()});
+    cases.push_back({"long key",
+                     keyed(Table("CODES", {{"CODE", "varchar2(1000 char)"}, {"PART", "nvarchar2(2000)"}}, "")),
+                     "\"CODE\" varchar2(1000 char) not null", limit.empty() ? "" : "PRIMARY KEY", keyLine.c_str()});
+    cases.push_back({"short enough",
+                     indexed(Table("TAGS", {{"ID", "number"}, {"TAG", "varchar2(500 char)"}, {"N", "number"}}, "ID"),
+                             "IX_TAG", "TAG,N"),
+                     "create index IX_TAG", "", ""});
+    for (auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      TMemoryLogAppender log(llWarn, 0);
+      GlobalLogger().AddAppender(&log);
+      TOracleTableCreator creator;
+      creator.SetExecutor(&exec);
+      creator.SetTableInfo(&c.info);
+      const bool created = creator.CreateTable();
+      GlobalLogger().RemoveAppender(&log);
+      EXPECT_TRUE(created) << creator.GetLastError();
+      EXPECT_TRUE(creator.GetIndexErrors().empty()) << creator.GetIndexErrors()[0];
+      std::string all = creator.GetSql();
+      for (const auto& i : creator.GetIndexSql()) all += "\n" + i;
+      EXPECT_NE(all.find(c.created), std::string::npos) << all;
+      if (*c.left) {
+        EXPECT_EQ(all.find(c.left), std::string::npos) << all;
+      }
+      std::string lines;
+      for (const auto& l : log.Lines) lines += l + "\n";
+      if (*c.report) {
+        // the whole line: nothing after the note
+        EXPECT_NE(lines.find(std::string(c.report) + "\n"), std::string::npos) << lines;
+      } else {
+        EXPECT_EQ(lines.find("Schema:"), std::string::npos) << lines;
+      }
+      // the fallback is said once in the log
+      EXPECT_EQ(lines.find(oramsg::kBlockSizeUnreadable) != std::string::npos, blockSize == 0) << lines;
+    }
+  }
+  // The dictionary questions, for the logon's schema and another, pass the
+  // independent grammar.
+  fake.Reset();
+  conn.Close();
+  conn.Connect();
+  TUniSqlExecutor exec(&conn);
+  TTableInfo other = Table("T", {{"ID", "number"}}, "ID");
+  other.SchemaName = "HR";
+  TTableInfo mine = Table("U", {{"ID", "number"}}, "ID");
+  for (TTableInfo* info : {&other, &mine}) {
     TOracleTableCreator creator;
     creator.SetExecutor(&exec);
-    creator.SetTableInfo(&c.info);
-    const bool created = creator.CreateTable();
-    GlobalLogger().RemoveAppender(&log);
-    EXPECT_TRUE(created) << creator.GetLastError();
-    EXPECT_TRUE(creator.GetIndexErrors().empty()) << creator.GetIndexErrors()[0];
-    EXPECT_NE(creator.GetSql().find(c.created), std::string::npos) << creator.GetSql();
-    if (*c.left) EXPECT_EQ(creator.GetSql().find(c.left), std::string::npos) << creator.GetSql();
-    std::string lines;
-    for (const auto& l : log.Lines) lines += l + "\n";
-    EXPECT_EQ(lines.find(c.report) != std::string::npos && *c.report, *c.report != 0) << lines;
+    creator.SetTableInfo(info);
+    creator.CreateTable();
   }
+  std::vector<std::string> questions;
+  std::istringstream log(fake.Log());
+  for (std::string line; std::getline(log, line);)
+    if (const size_t at = line.find("sql=select ts.block_size");
+        at != std::string::npos && line.find("OCIStmtExecute") != std::string::npos)
+      questions.push_back(line.substr(at + 4));
+  ASSERT_EQ(questions.size(), 3u);
+  ASSERT_EQ(test::OracleGrammarMissing(), "");
+  test::TempDir dir;
+  int rc = 0;
+  const std::string report = test::RunOracleGrammar(questions, dir.Path(), rc);
+  EXPECT_EQ(rc, 0) << report;
 }
 
 // The rules a plan checks the statements it shows against, without a
@@ -249,6 +305,7 @@ TEST(OracleDdlCheck, NamesTheStatementsTheServerWouldRefuse) {
     std::string statement;  // added after base
     int limit;
     const char* refusal;  // "" when the server takes it
+    long long maxKeyBytes = 0;  // 0: the 8K blocks' limit
   } cases[] = {
       {"an index of its own", "create index ix_body on \"T\" (\"BODY\")", 30, ""},
       {"the same list again", "create index ix_name2 on \"T\" (UPPER(\"NAME\"))", 30, "ORA-01408"},
@@ -260,6 +317,7 @@ TEST(OracleDdlCheck, NamesTheStatementsTheServerWouldRefuse) {
       {"a key over a LOB", "create table \"U\" (\r\n\"A\" blob,\r\nCONSTRAINT pk_U PRIMARY KEY(\"A\")\r\n)", 30,
        "ORA-02329"},
       {"a key too long", "create index ix_both on \"T\" (\"NAME\",\"BODY\")", 30, "ORA-01450"},
+      {"a key that 16K blocks hold", "create index ix_both on \"T\" (\"NAME\",\"BODY\")", 30, "", 12958},
       {"VARCHAR2 too long", "create table \"U\" (\r\n\"A\" varchar2(4001)\r\n)", 30, "ORA-00910"},
       {"NUMBER precision", "create table \"U\" (\r\n\"A\" number(39)\r\n)", 30, "ORA-01727"},
       {"a table made twice", "create table \"T\" (\r\n\"A\" number\r\n)", 30, "ORA-00955"},
@@ -272,7 +330,7 @@ TEST(OracleDdlCheck, NamesTheStatementsTheServerWouldRefuse) {
     SCOPED_TRACE(c.what);
     std::vector<std::string> statements = base;
     statements.push_back(c.statement);
-    const std::vector<TOracleDdlRefusal> refusals = CheckOracleDdl(statements, c.limit);
+    const std::vector<TOracleDdlRefusal> refusals = CheckOracleDdl(statements, c.limit, c.maxKeyBytes);
     if (!*c.refusal) {
       EXPECT_TRUE(refusals.empty()) << refusals[0].Reason;
       continue;

@@ -379,7 +379,7 @@ TEST_F(SchemaCopy, AnOracleScriptNamesItsLossesInItsHeader) {
   const std::string source = dir.Path() + "/music.db";
   Db(source).Exec(kCorpus[3].sql);
   Db(source).Exec("create table notes (id integer primary key, body text check (length(body) < 100),"
-                  " tag text check (tag like 'x%'));");
+                  " tag text check (tag like 'x%'), code text check (code glob 'x*'));");
   const std::string script = dir.Path() + "/music.sql";
   const ProcResult r = test::RunExe(
       {"script", "sqlite_database=" + source, "script=" + script, "data=none", "identifier_limit=128"}, dir.Path());
@@ -389,7 +389,12 @@ TEST_F(SchemaCopy, AnOracleScriptNamesItsLossesInItsHeader) {
   const size_t firstStatement = text.find("create table");
   ASSERT_NE(header, std::string::npos) << text;
   EXPECT_LT(header, firstStatement) << text;
-  EXPECT_NE(text.find("-- Schema: notes: a CHECK constraint, not carried | check (tag like 'x%')"),
+  EXPECT_NE(text.find("-- Schema: notes: a CHECK constraint, not carried: GLOB has no Oracle form of the same "
+                      "meaning | check (code glob 'x*')"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("CHECK (TRANSLATE(\"tag\", 'abcdefghijklmnopqrstuvwxyz', 'ABCDEFGHIJKLMNOPQRSTUVWXYZ') LIKE "
+                      "'X%')"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("CHECK (LENGTH(\"body\") < 100)"), std::string::npos) << text;

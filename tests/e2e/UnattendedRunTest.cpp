@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -18,8 +20,10 @@
 
 #include "app/CheckVerifyMessages.h"
 #include "app/CmdLineMessages.h"
+#include "app/Window.h"
 #include "db/PasswordCrypt.h"
 #include "e2e/RunExe.h"
+#include "pipeline/Messages.h"
 #include "script/Messages.h"
 #include "session/Messages.h"
 #include "support/MiniJson.h"
@@ -210,6 +214,7 @@ TEST_F(Unattended, RunsThatOnlyLookChangeNoFile) {
   const std::vector<std::vector<std::string>> onMissing = {
       {"check", "target_sqlite=" + missing},
       {"check", "session=" + session},
+      {"plan", "session=" + session},
       {"verify", "session=" + session},
       {"verify", "session=" + session, "target_sqlite=" + missing},
       {"copy", "sqlite_database=" + source, "target_sqlite=" + missing, "tables=nosuch"},
@@ -320,6 +325,45 @@ TEST_F(Unattended, EveryFailureHasItsReasonInTheSummary) {
   json = Summary();
   ASSERT_FALSE(json["error"].IsNull()) << ReadFileBytes(summary);
   EXPECT_TRUE(Has(json["error"].Str(), cmdmsg::CannotWriteLog(""))) << json["error"].Str();
+}
+
+// ---------------------------------------------------------------- rejected rows
+
+// A bad-records file that cannot grow (a full disk; here a file size limit)
+// keeps its reasons file in step, and the run says how many of the rejected
+// rows are in neither, in its report and its summary.
+TEST_F(Unattended, ABadRecordsFileThatCannotGrowSaysHowManyRowsItMisses) {
+  constexpr int kRows = 20000;
+  Db(source).Exec("delete from s; with recursive n(v) as (select 1 union all select v + 1 from n where v < " +
+                  std::to_string(kRows) + ") insert into s select v, printf('%080d', v) from n");
+  Db(target).Exec("create table T (ID INTEGER check (ID < 0), NAME VARCHAR(40))");
+  std::string text = ReadFileBytes(Session("rejecting.uld", target));
+  text.replace(text.find("ErrorsToAllow=0"), 15, "ErrorsToAllow=1000000");
+  const std::string session = out + "/rejecting.uld";
+  WriteFileBytes(session, text);
+  const std::string summary = out + "/summary.json";
+  // Every file of the run may grow to 1 MiB: only the bad-records file (and
+  // its reasons) would grow beyond it.
+  const pid_t pid = test::StartExe({"session=" + session, "logfile=" + log, "summary=" + summary}, dir.Path(),
+                                   1024 * 1024);
+  const ProcResult r = test::WaitExe(pid, dir.Path());
+  EXPECT_EQ(r.status, 1) << r.err;
+  const std::string folder = home.Home() + "/Documents/Quernmill/";
+  auto lines = [](const std::string& file) {
+    const std::string bytes = FileExists(file) ? ReadFileBytes(file) : std::string();
+    return static_cast<int64_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+  };
+  const int64_t inCsv = lines(folder + "s_bad.csv"), inReasons = lines(folder + "s_bad.reasons.txt");
+  ASSERT_GT(inCsv, 0) << r.err;
+  ASSERT_LT(inCsv, kRows) << "the limit was reached: " << r.err;
+  EXPECT_EQ(inCsv, inReasons) << "both files hold the same rows";
+  const std::string said = pipemsg::BadFileNotWritten("", "", kRows, kRows - inCsv);
+  const std::string counted = said.substr(said.find("): ") + 3);
+  EXPECT_TRUE(Has(r.err, counted)) << r.err;
+  EXPECT_TRUE(Has(Log(), counted)) << Log();
+  const test::Json json = test::JsonReader::Parse(ReadFileBytes(summary));
+  EXPECT_EQ(json["exit_status"].Int(), 1);
+  EXPECT_TRUE(Has(json["sessions"][0]["items"][0]["first_error"].Str(), counted)) << ReadFileBytes(summary);
 }
 
 // ---------------------------------------------------------------- journal modes
@@ -537,6 +581,48 @@ TEST_F(Unattended, AStopEndsAStatementThatYieldsNoRowsAndAWaitForALock) {
   EXPECT_EQ(r.status, 143) << Log() << r.err;
   EXPECT_TRUE(Has(r.err, "quernmill: stopped: ")) << r.err;
   EXPECT_EQ(Count(target, "T"), "0");
+}
+
+// Whether the process has a handler of its own for the signal.
+bool CatchesSignal(pid_t pid, int signal) {
+  FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+  if (!f) return false;
+  char line[256];
+  unsigned long long caught = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "SigCgt: %llx", &caught) == 1) break;
+  std::fclose(f);
+  return (caught >> (signal - 1)) & 1;
+}
+
+// The window takes a stop signal as its closing: it closes, and the program
+// ends by itself with the signal's status (not killed by the signal).
+TEST_F(Unattended, TheWindowClosesOnAStopSignal) {
+  if (!HaveWindowRun()) GTEST_SKIP() << "built without the desktop";
+  test::ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    const pid_t pid = test::StartExe({}, dir.Path());
+    // Before its handler is in place the signal would end the process by
+    // default, which proves nothing.
+    for (int i = 0; i < 3000 && !CatchesSignal(pid, signal); ++i) ::usleep(10000);
+    ::usleep(500000);
+    ::kill(pid, signal);
+    int wstatus = 0;
+    bool ended = false;
+    for (int i = 0; i < 2000 && !ended; ++i) {
+      ended = ::waitpid(pid, &wstatus, WNOHANG) == pid;
+      if (!ended) ::usleep(10000);
+    }
+    if (!ended) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+      ADD_FAILURE() << "the window did not close on the signal";
+      continue;
+    }
+    ASSERT_TRUE(WIFEXITED(wstatus)) << "ended by signal " << WTERMSIG(wstatus);
+    EXPECT_EQ(WEXITSTATUS(wstatus), 128 + signal) << ReadFileBytes(dir.Path() + "/stderr.txt");
+  }
 }
 
 #ifdef QM_FAKE_CLIENT

@@ -88,20 +88,43 @@ const ReportCase kCases[] = {
           kind text not null default 'user' check (kind in ('user', 'admin')),
           age int check (age between 0 and 150), note text check (note is null or length(note) <= 100),
           born date check (born > '1900-01-01'), slug text check (slug = lower(slug)),
-          flag int check (flag == 1 or flag!=2), "Odd Name" int check ("Odd Name" >= -1),
+          flag int check (flag == 1 or flag!=2), "Odd Name" int check ("Odd Name" >= -1), tag text,
           constraint positive check (price >= 0 and not (qty < 0)), check (code <> ''),
-          check (abs(qty) < 1000000), check (price + qty * 2 <= 1e9), check (code in ('a', 'b') and qty > 0));
+          check (abs(qty) < 1000000), check (price + qty * 2 <= 1e9), check (code in ('a', 'b') and qty > 0),
+          check (tag like 'ab%'), check (tag not like 'x\_%' escape '\'), check (upper(tag) = tag),
+          check (substr(tag, 1, 2) in ('AB', 'CD')), check (substr(tag, 0, 2) <> 'Z'), check (tag glob 'A*'),
+          check (qty like '1%'), check (lower(substr(tag, 2)) <> 'x'), check (tag like 'a%' escape 'a'),
+          check (qty is not 0));
         insert into checks (id, qty, price, code, age, note, born, slug, flag) values
           (1, 1, 2.5, 'a', 30, 'x', '2000-01-01', 'abc', 1))",
      {"CHECK (\"qty\" > 0)", "CHECK (\"kind\" IN ('user', 'admin'))", "CHECK (\"age\" BETWEEN 0 AND 150)",
       "CHECK (\"note\" IS NULL OR LENGTH(\"note\") <= 100)", "CHECK (\"flag\" = 1 OR \"flag\" != 2)",
       "CHECK (\"Odd Name\" >= - 1)", "CHECK (\"price\" >= 0 AND NOT (\"qty\" < 0))", "CHECK (ABS(\"qty\") < 1000000)",
-      "CHECK (\"price\" + \"qty\" * 2 <= 1e9)"},
-     {"lower(", "'1900-01-01'", "<> ''"},
-     {"Schema: checks: a CHECK constraint, not carried | check (born > '1900-01-01')",
-      "Schema: checks: a CHECK constraint, not carried | check (slug = lower(slug))",
-      "Schema: checks: a CHECK constraint, not carried | check (code <> '')",
-      "Schema: checks: a CHECK constraint, not carried | check (code in ('a', 'b') and qty > 0)"},
+      "CHECK (\"price\" + \"qty\" * 2 <= 1e9)",
+      // SQLite folds the case of ASCII letters only, in lower(), upper() and LIKE
+      "CHECK (\"slug\" = TRANSLATE(\"slug\", 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz'))",
+      "CHECK (TRANSLATE(\"tag\", 'abcdefghijklmnopqrstuvwxyz', 'ABCDEFGHIJKLMNOPQRSTUVWXYZ') LIKE 'AB%')",
+      "CHECK (TRANSLATE(\"tag\", 'abcdefghijklmnopqrstuvwxyz', 'ABCDEFGHIJKLMNOPQRSTUVWXYZ') NOT LIKE 'X\\_%' "
+      "ESCAPE '\\')",
+      "CHECK (TRANSLATE(\"tag\", 'abcdefghijklmnopqrstuvwxyz', 'ABCDEFGHIJKLMNOPQRSTUVWXYZ') = \"tag\")",
+      "CHECK (SUBSTR(\"tag\", 1, 2) IN ('AB', 'CD'))",
+      "CHECK (TRANSLATE(SUBSTR(\"tag\", 2), 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz') <> 'x')"},
+     {"lower(", "'1900-01-01'", "<> ''", "'Z'", "GLOB", "'1%'", "ESCAPE 'a'", "ESCAPE 'A'"},
+     {"Schema: checks: a CHECK constraint, not carried: it uses the date column born, which Oracle compares as a "
+      "date and SQLite as its text | check (born > '1900-01-01')",
+      "Schema: checks: a CHECK constraint, not carried: '' is NULL on Oracle | check (code <> '')",
+      "Schema: checks: a CHECK constraint, not carried: it uses the number(19) column qty as text, which SQLite and "
+      "Oracle write differently | check (code in ('a', 'b') and qty > 0)",
+      "Schema: checks: a CHECK constraint, not carried: substr() with a start below 1, a length below 0 or computed "
+      "ones counts otherwise on Oracle | check (substr(tag, 0, 2) <> 'Z')",
+      "Schema: checks: a CHECK constraint, not carried: GLOB has no Oracle form of the same meaning | "
+      "check (tag glob 'A*')",
+      "Schema: checks: a CHECK constraint, not carried: it uses the number(19) column qty as text, which SQLite and "
+      "Oracle write differently | check (qty like '1%')",
+      "Schema: checks: a CHECK constraint, not carried: LIKE over something other than a column and a text (or "
+      "ESCAPE with a letter), whose ASCII case SQLite ignores | check (tag like 'a%' escape 'a')",
+      "Schema: checks: a CHECK constraint, not carried: SQLite's IS compares values, Oracle's only tests for NULL | "
+      "check (qty is not 0)"},
      {}},
     {"virtual tables",
      R"(create virtual table docs using fts5(title, body); insert into docs values ('a', 'b');

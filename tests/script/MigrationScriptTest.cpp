@@ -11,12 +11,16 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "platform/AsciiText.h"
 #include "app/Quernmill.h"
 #include "app/ScriptCommand.h"
+#include "db/oracle/OracleDdlCheck.h"
 #include "pipeline/PipelineTestUtil.h"
 #include "pipeline/SqlCreator.h"
 #include "script/Messages.h"
@@ -348,7 +352,13 @@ std::vector<std::vector<std::string>> LoaderRecords(const std::string& data) {
 TEST_F(MigrationScript, LoaderFilesKeepTheDocumentedStructure) {
   {
     test::SqliteFile db(source_);
-    db.Exec("CREATE TABLE huge (id INTEGER PRIMARY KEY, t TEXT); INSERT INTO huge VALUES (1, printf('%.1200000c', 'h'))");
+    // a record of 1.2 MB: 20 CLOB texts short enough to stay in the data file
+    std::string create = "CREATE TABLE huge (id INTEGER PRIMARY KEY", insert = "INSERT INTO huge VALUES (1";
+    for (int k = 0; k < 20; ++k) {
+      create += ", t" + std::to_string(k) + " TEXT";
+      insert += ", printf('%.60000c', 'h')";
+    }
+    db.Exec(create + "); " + insert + ")");
   }
   const std::string path = dir_.File("out.sql");
   const TScriptReport r = Write(path, TScriptData::Sqlldr);
@@ -385,33 +395,46 @@ TEST_F(MigrationScript, LoaderFilesKeepTheDocumentedStructure) {
     EXPECT_EQ(ctl.find("\nOPTIONS (READSIZE=1310720, BINDSIZE=1310720)\nLOAD DATA\n") != std::string::npos,
               stem.find("_huge") != std::string::npos)
         << ctl.substr(0, 200);
-    // one field line per column, each "name type ..." with a quoted column
-    // name; dates with a mask of digits only
+    // one field line per column (and a filler field before a LOB column),
+    // each "name type ..." with a quoted column name; dates with a mask of
+    // digits only
     const std::string list = ctl.substr(ctl.find("\n(\n") + 3, ctl.rfind("\n)\n") - ctl.find("\n(\n") - 3);
     std::istringstream fields(list);
-    size_t count = 0;
+    size_t count = 0, lines = 0;
     for (std::string line; std::getline(fields, line);) {
-      ++count;
+      ++lines;
+      EXPECT_EQ(line.back() == ',', lines < static_cast<size_t>(std::count(list.begin(), list.end(), '\n')) + 1) << line;
+      if (line.find(" FILLER CHAR(") != std::string::npos) {
+        ++count;
+        continue;
+      }
       EXPECT_TRUE(line.rfind("  \"", 0) == 0) << line;
+      if (line.find(" LOBFILE(") != std::string::npos) continue;  // nothing of the record
+      ++count;
       EXPECT_TRUE(line.find(" CHAR(") != std::string::npos ||
                   line.find(" DATE \"YYYY-MM-DD HH24:MI:SS\"") != std::string::npos ||
                   line.find(" TIMESTAMP \"YYYY-MM-DD HH24:MI:SS.FF9\"") != std::string::npos)
           << line;
-      EXPECT_EQ(line.back() == ',', count < static_cast<size_t>(std::count(list.begin(), list.end(), '\n')) + 1) << line;
     }
     const auto records = LoaderRecords(ReadAll(dir_.File(stem + ".dat")));
     for (const auto& rec : records) EXPECT_EQ(rec.size(), count) << stem;
     if (stem.find("_texts") != std::string::npos) {
+      // "long" is a CLOB: a filler marking NULL, then the text
       ASSERT_EQ(records.size(), 4u);
-      EXPECT_EQ(records[2][2], std::string(4500, '\''));
+      EXPECT_EQ(records[2][3], std::string(4500, '\''));
       EXPECT_EQ(records[1][1], "<null>");
-      EXPECT_NE(records[0][2].find("'\n/\n"), std::string::npos);
+      EXPECT_EQ(records[1][2], "N");
+      EXPECT_NE(records[0][3].find("'\n/\n"), std::string::npos);
     }
     if (stem.find("_blobs") != std::string::npos) {
+      // BLOBs: the name of a file of raw bytes, empty for NULL
       ASSERT_EQ(records.size(), 3u);
-      EXPECT_EQ(records[0][1], HexOf(EveryByte(256)));
+      EXPECT_EQ(records[0][1], stem + "_lobs/1_2.bin");
+      EXPECT_EQ(ReadAll(dir_.File(records[0][1])), EveryByte(256));
+      EXPECT_EQ(ReadAll(dir_.File(records[0][2])), EveryByte(5000));
       EXPECT_EQ(records[1][2], "<null>");
-      EXPECT_NE(ctl.find("\"big\" CHAR(10002) NULLIF \"big\"=BLANKS"), std::string::npos) << ctl;
+      EXPECT_NE(ctl.find("\"big\" LOBFILE(LOBFILE_3) TERMINATED BY EOF NULLIF LOBFILE_3=BLANKS"), std::string::npos)
+          << ctl;
     }
     if (stem.find("_dates") != std::string::npos) {
       ASSERT_EQ(records.size(), 5u);
@@ -427,6 +450,163 @@ TEST_F(MigrationScript, LoaderFilesKeepTheDocumentedStructure) {
     }
   }
   EXPECT_EQ(controls, 10);
+}
+
+// The column types of a CREATE TABLE statement of the script, by column name.
+std::map<std::string, std::string> CreatedTypes(const std::string& script, const std::string& table) {
+  std::map<std::string, std::string> out;
+  const size_t at = script.find("create table \"" + table + "\" (\n");
+  if (at == std::string::npos) return out;
+  std::istringstream in(script.substr(at, script.find("\n);", at) - at));
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] != '"') continue;
+    const size_t end = line.find('"', 1);
+    std::string type = line.substr(end + 2);
+    type = type.substr(0, type.find_first_of(" ,("));
+    out[line.substr(1, end - 1)] = LowerAscii(type);
+  }
+  return out;
+}
+
+// What SQL*Loader's documentation allows for LOB columns, checked on a
+// control file's field list (one field a line): a filler field carries no
+// NULLIF (SQL*Loader-00413); TERMINATED BY EOF only with LOBFILE (-00260);
+// a LOBFILE's name comes from a filler field before it; only LOB columns
+// load from LOBFILEs, CLOB text with its character set; a BLOB never takes
+// a field of the data file (hex text is not its bytes); every LOB column has
+// a NULLIF (the only way to load NULL into a LOB) and none tests its own
+// text (a text of blanks would become NULL). Returns the problems found.
+std::string LoaderControlProblems(const std::string& ctl, const std::map<std::string, std::string>& types) {
+  std::string problems;
+  const size_t open = ctl.find("\n(\n"), close = ctl.rfind("\n)\n");
+  if (open == std::string::npos || close == std::string::npos) return "no field list\n";
+  std::set<std::string> fillers;
+  std::istringstream in(ctl.substr(open + 3, close - open - 3));
+  for (std::string line; std::getline(in, line);) {
+    line = SchemaTrim(line);
+    if (!line.empty() && line.back() == ',') line.pop_back();
+    // a quoted name may hold blanks and doubled quotes
+    size_t end = line.find(' ');
+    if (!line.empty() && line.front() == '"') {
+      end = 1;
+      while ((end = line.find('"', end)) != std::string::npos && end + 1 < line.size() && line[end + 1] == '"') end += 2;
+      end = end == std::string::npos ? line.size() : end + 1;
+    }
+    std::string name = line.substr(0, end);
+    const std::string rest = line.substr(name.size());
+    const bool filler = rest.find(" FILLER ") == 0;
+    const bool lobfile = rest.find(" LOBFILE(") == 0;
+    if (name.size() > 1 && name.front() == '"') name = name.substr(1, name.size() - 2);
+    if (filler) {
+      if (rest.find("NULLIF") != std::string::npos || rest.find("DEFAULTIF") != std::string::npos)
+        problems += line + ": a filler field with a NULLIF or DEFAULTIF\n";
+      fillers.insert(name);
+      continue;
+    }
+    if (rest.find("TERMINATED BY EOF") != std::string::npos && !lobfile) problems += line + ": EOF without LOBFILE\n";
+    const auto type = types.find(name);
+    if (type == types.end()) {
+      problems += line + ": not a column of the table\n";
+      continue;
+    }
+    const bool blob = type->second == "blob", clob = type->second == "clob" || type->second == "nclob";
+    if (lobfile) {
+      const size_t a = rest.find('(') + 1;
+      const std::string source = rest.substr(a, rest.find_first_of(" )", a) - a);
+      if (!fillers.count(source)) problems += line + ": the LOBFILE's name is not a filler field before it\n";
+      if (!blob && !clob) problems += line + ": only LOB columns load from LOBFILEs\n";
+      if (clob && rest.find(" CHARACTERSET AL32UTF8)") == std::string::npos)
+        problems += line + ": CLOB text without its character set\n";
+    } else if (blob) {
+      problems += line + ": a BLOB from a field of the data file\n";
+    }
+    if (blob || clob) {
+      const size_t nullif = rest.find(" NULLIF ");
+      if (nullif == std::string::npos)
+        problems += line + ": a LOB without NULLIF loads NULL as an empty LOB\n";
+      else if (rest.find("\"" + name + "\"=", nullif) != std::string::npos)
+        problems += line + ": NULLIF on the LOB's own text\n";
+      else if (!fillers.count(rest.substr(nullif + 8, rest.find('=', nullif) - nullif - 8)))
+        problems += line + ": NULLIF does not test a filler field\n";
+    }
+  }
+  return problems;
+}
+
+// LOB columns in the loader files: a BLOB value is a file of its raw bytes
+// (an empty file for an empty BLOB), a long CLOB text likewise; NULL is an
+// empty filler field; shorter CLOB text stays in the data file, its NULL
+// marked in a filler field so a text of blanks stays text. The control file
+// passes the documented rules; load.sh runs sqlldr where the names resolve.
+TEST_F(MigrationScript, LoaderFilesCarryLobsAsTheirOwnFiles) {
+  const std::string source = dir_.File("lobs.db");
+  const std::string longText = [] {
+    std::string s;
+    for (int i = 0; i < 40000; ++i) s += "\xC3\xA9";  // 80,000 bytes
+    return s;
+  }();
+  {
+    test::SqliteFile db(source);
+    // a column named like the filler field the loader files would give "img"
+    db.Exec("CREATE TABLE pics (id INTEGER PRIMARY KEY, img BLOB, doc TEXT, note TEXT, LOBFILE_2 TEXT)");
+    db.Exec("INSERT INTO pics VALUES (1, X'" + HexOf(EveryByte(300)) + "', '" + longText + "', printf('%.5000c', 'n'), 'x'),"
+            " (2, NULL, NULL, NULL, NULL), (3, X'', '', '   ', 'y'), (4, X'00', 'short', '', 'z')");
+  }
+  TScriptOptions o;
+  o.SourcePath = source;
+  o.ScriptPath = dir_.File("lobs.sql");
+  o.Data = TScriptData::Sqlldr;
+  WriteMigrationScript(o);
+  const std::string ctl = ReadAll(dir_.File("1_pics.ctl"));
+  const auto types = CreatedTypes(ReadAll(o.ScriptPath), "pics");
+  ASSERT_EQ(types.at("img"), "blob");
+  ASSERT_EQ(types.at("doc"), "clob");
+  ASSERT_EQ(types.at("note"), "clob");
+  EXPECT_EQ(LoaderControlProblems(ctl, types), "") << ctl;
+  // the filler's name is no column's name
+  EXPECT_NE(ctl.find("  LOBFILE_2_ FILLER CHAR("), std::string::npos) << ctl;
+  EXPECT_NE(ctl.find("  \"LOBFILE_2\" CHAR("), std::string::npos) << ctl;
+
+  const auto records = LoaderRecords(ReadAll(dir_.File("1_pics.dat")));
+  ASSERT_EQ(records.size(), 4u);
+  // id, img's file, doc's file, note's NULL mark, note, LOBFILE_2
+  for (const auto& r : records) ASSERT_EQ(r.size(), 6u);
+  const std::string lobs = "1_pics_lobs/";
+  const std::vector<std::vector<std::string>> expected = {
+      {"1", lobs + "1_2.bin", lobs + "1_3.txt", "<null>", std::string(5000, 'n'), "x"},
+      {"2", "<null>", "<null>", "N", "<null>", "<null>"},
+      {"3", lobs + "3_2.bin", "<null>", "<null>", "   ", "y"},
+      {"4", lobs + "4_2.bin", lobs + "4_3.txt", "N", "<null>", "z"},
+  };
+  EXPECT_EQ(records, expected);
+  // the recording stand-in: where sqlldr runs, the names find the bytes
+  const std::string fake = dir_.File("sqlldr");
+  {
+    std::ofstream f(fake);
+    f << "#!/bin/sh\npwd >>\"" << dir_.File("where.txt") << "\"\necho \"$*\" >>\"" << dir_.File("calls.txt")
+      << "\"\nexit 0\n";
+  }
+  ::chmod(fake.c_str(), 0755);
+  const std::string cmd = "cd / && SQLLDR='" + fake + "' '" + dir_.File("load.sh") + "' 'scott/tiger@db' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::string where = ReadAll(dir_.File("where.txt"));
+  ASSERT_FALSE(where.empty());
+  where.pop_back();
+  EXPECT_NE(ReadAll(dir_.File("calls.txt")).find("control=1_pics.ctl"), std::string::npos);
+  const std::map<std::string, std::string> files = {
+      {lobs + "1_2.bin", EveryByte(300)}, {lobs + "1_3.txt", longText}, {lobs + "3_2.bin", ""},
+      {lobs + "4_2.bin", std::string(1, '\0')}, {lobs + "4_3.txt", "short"}};
+  for (const auto& [name, bytes] : files) {
+    struct stat st {};
+    ASSERT_EQ(::stat((where + "/" + name).c_str(), &st), 0) << name;
+    EXPECT_EQ(ReadAll(where + "/" + name), bytes) << name;
+  }
+  // nothing else in the folder: no file for NULL or ''
+  size_t count = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.File("1_pics_lobs"))) count += e.is_regular_file();
+  EXPECT_EQ(count, files.size());
 }
 
 // One table of date texts, one column per format, written three ways: the
@@ -665,6 +845,193 @@ TEST_F(MigrationScript, OracleScriptStartsAndEndsSafely) {
     const std::string report = test::RunOracleGrammar(ScriptStatements(script), dir_.Path(), rc);
     EXPECT_EQ(rc, 0) << report;
   }
+}
+
+// Schemas shaped like the well-known sample databases, written here with
+// their awkward parts: self-references (employees reporting to employees),
+// tables that refer to each other (a store's manager is staff of a store),
+// composite keys, names with blanks, non-ASCII text, dates and timestamps as
+// text, pictures as BLOBs, a long text value and a unique index wider than a
+// key may be.
+const char* const kNorthwindLike = R"SQL(
+CREATE TABLE Categories (CategoryID INTEGER PRIMARY KEY AUTOINCREMENT, CategoryName VARCHAR(15) NOT NULL,
+  Description TEXT, Picture BLOB);
+INSERT INTO Categories (CategoryName, Description, Picture) VALUES ('Beverages', 'Soft drinks, coffees, teas', X'FFD8FFE000104A46'),
+  ('Condiments', 'Sweet and savory sauces', NULL);
+CREATE TABLE Employees (EmployeeID INTEGER PRIMARY KEY, LastName VARCHAR(20) NOT NULL, FirstName VARCHAR(10) NOT NULL,
+  BirthDate DATETIME, HireDate DATETIME, ReportsTo INTEGER REFERENCES Employees (EmployeeID), Notes TEXT);
+INSERT INTO Employees VALUES (1, 'Davolio', 'Nancy', '1948-12-08 00:00:00', '1992-05-01 00:00:00', 2, 'Education includes a BA in psychology.'),
+  (2, 'Fuller', 'Andrew', '1952-02-19 00:00:00', '1992-08-14 00:00:00', NULL, 'Andrew received his BTS commercial.'),
+  (3, 'Peacock', 'Margaret', '1937-09-19 00:00:00', '1993-05-03 00:00:00', 2, 'Café, crème brûlée');
+CREATE TABLE Customers (CustomerID VARCHAR(5) PRIMARY KEY, CompanyName VARCHAR(40) NOT NULL, City VARCHAR(15), Country VARCHAR(15));
+INSERT INTO Customers VALUES ('ALFKI', 'Alfreds Futterkiste', 'Berlin', 'Germany'),
+  ('BOLID', 'Bólido Comidas preparadas', 'Madrid', 'Spain'), ('LINOD', 'LINO-Delicateses', 'I. de Margarita', 'Venezuela');
+CREATE TABLE Orders (OrderID INTEGER PRIMARY KEY, CustomerID VARCHAR(5) REFERENCES Customers (CustomerID),
+  EmployeeID INTEGER REFERENCES Employees (EmployeeID), OrderDate DATETIME, Freight NUMERIC DEFAULT 0);
+INSERT INTO Orders VALUES (10248, 'ALFKI', 1, '1996-07-04 00:00:00', 32.38), (10249, 'BOLID', 3, '1996-07-05 00:00:00', 11.61);
+CREATE TABLE [Order Details] (OrderID INTEGER NOT NULL REFERENCES Orders (OrderID), ProductID INTEGER NOT NULL,
+  UnitPrice NUMERIC NOT NULL DEFAULT 0, Quantity SMALLINT NOT NULL DEFAULT 1, Discount REAL NOT NULL DEFAULT 0,
+  PRIMARY KEY (OrderID, ProductID));
+INSERT INTO [Order Details] VALUES (10248, 11, 14, 12, 0), (10248, 42, 9.8, 10, 0.15), (10249, 14, 18.6, 9, 0);
+)SQL";
+
+const char* const kChinookLike = R"SQL(
+CREATE TABLE Artist (ArtistId INTEGER PRIMARY KEY, Name NVARCHAR(120));
+INSERT INTO Artist VALUES (1, 'AC/DC'), (2, 'Antônio Carlos Jobim'), (3, 'Motörhead'), (4, '喜多郎'), (5, NULL);
+CREATE TABLE Album (AlbumId INTEGER PRIMARY KEY, Title NVARCHAR(160) NOT NULL, ArtistId INTEGER NOT NULL REFERENCES Artist (ArtistId));
+CREATE INDEX IFK_AlbumArtistId ON Album (ArtistId);
+INSERT INTO Album VALUES (1, 'For Those About To Rock We Salute You', 1), (2, 'Warner 25 Anos', 2), (3, 'Ace Of Spades', 3);
+CREATE TABLE Employee (EmployeeId INTEGER PRIMARY KEY, LastName NVARCHAR(20) NOT NULL, ReportsTo INTEGER REFERENCES Employee (EmployeeId),
+  BirthDate DATETIME, HireDate DATETIME, Notes TEXT);
+INSERT INTO Employee VALUES (1, 'Adams', NULL, '1962-02-18 00:00:00', '2002-08-14 00:00:00', NULL),
+  (2, 'Edwards', 1, '1958-12-08 00:00:00', '2002-05-01 00:00:00', printf('%.5000c', 'é'));
+CREATE TABLE Track (TrackId INTEGER PRIMARY KEY, Name NVARCHAR(200) NOT NULL, AlbumId INTEGER REFERENCES Album (AlbumId),
+  Composer NVARCHAR(220), Milliseconds INTEGER NOT NULL, Bytes INTEGER, UnitPrice NUMERIC(10,2) NOT NULL);
+INSERT INTO Track VALUES (1, 'For Those About To Rock (We Salute You)', 1, 'Angus Young, Malcolm Young, Brian Johnson', 343719, 11170334, 0.99),
+  (2, 'Águas De Março', 2, 'Antônio Carlos Jobim', 185338, 6045050, 0.99), (3, 'Ace Of Spades', 3, NULL, 169900, 5572929, 0.99);
+CREATE TABLE Playlist (PlaylistId INTEGER PRIMARY KEY, Name NVARCHAR(120));
+INSERT INTO Playlist VALUES (1, 'Music'), (2, 'Grunge');
+CREATE TABLE PlaylistTrack (PlaylistId INTEGER NOT NULL REFERENCES Playlist (PlaylistId), TrackId INTEGER NOT NULL REFERENCES Track (TrackId),
+  PRIMARY KEY (PlaylistId, TrackId));
+INSERT INTO PlaylistTrack VALUES (1, 1), (1, 2), (2, 3);
+)SQL";
+
+const char* const kSakilaLike = R"SQL(
+CREATE TABLE store (store_id INTEGER PRIMARY KEY, manager_staff_id INTEGER NOT NULL REFERENCES staff (staff_id),
+  last_update TIMESTAMP NOT NULL);
+CREATE TABLE staff (staff_id INTEGER PRIMARY KEY, first_name VARCHAR(45) NOT NULL, store_id INTEGER NOT NULL REFERENCES store (store_id),
+  picture BLOB, last_update TIMESTAMP NOT NULL);
+INSERT INTO store VALUES (1, 1, '2006-02-15 04:57:12'), (2, 2, '2006-02-15 04:57:12');
+INSERT INTO staff VALUES (1, 'Mike', 1, X'89504E470D0A1A0A', '2006-02-15 03:57:16'), (2, 'Jon', 2, NULL, '2006-02-15 03:57:16');
+CREATE TABLE actor (actor_id INTEGER PRIMARY KEY, first_name VARCHAR(45) NOT NULL, last_name VARCHAR(45) NOT NULL,
+  last_update TIMESTAMP NOT NULL);
+CREATE INDEX idx_actor_last_name ON actor (last_name);
+INSERT INTO actor VALUES (1, 'PENELOPE', 'GUINESS', '2006-02-15 04:34:33'), (2, 'NICK', 'WAHLBERG', '2006-02-15 04:34:33');
+CREATE TABLE film (film_id INTEGER PRIMARY KEY, title VARCHAR(255) NOT NULL, description TEXT, release_year VARCHAR(4),
+  rental_rate DECIMAL(4,2) NOT NULL DEFAULT 4.99, length SMALLINT, rating VARCHAR(10) DEFAULT 'G',
+  special_features VARCHAR(100), last_update TIMESTAMP NOT NULL);
+INSERT INTO film VALUES (1, 'ACADEMY DINOSAUR', 'A Epic Drama of a Feminist And a Mad Scientist', '2006', 0.99, 86, 'PG',
+  'Deleted Scenes,Behind the Scenes', '2006-02-15 05:03:42'), (2, 'ACE GOLDFINGER', NULL, '2006', 4.99, 48, 'G', NULL, '2006-02-15 05:03:42');
+CREATE TABLE film_actor (actor_id INTEGER NOT NULL REFERENCES actor (actor_id), film_id INTEGER NOT NULL REFERENCES film (film_id),
+  last_update TIMESTAMP NOT NULL, PRIMARY KEY (actor_id, film_id));
+INSERT INTO film_actor VALUES (1, 1, '2006-02-15 05:05:03'), (2, 1, '2006-02-15 05:05:03'), (2, 2, '2006-02-15 05:05:03');
+CREATE TABLE film_text (film_id INTEGER PRIMARY KEY, title VARCHAR(2000) NOT NULL, note VARCHAR(2000));
+CREATE UNIQUE INDEX ux_film_text ON film_text (title, note);
+INSERT INTO film_text VALUES (1, 'ACADEMY DINOSAUR', 'x'), (2, 'ACE GOLDFINGER', NULL);
+CREATE TABLE rental (rental_id INTEGER PRIMARY KEY, rental_date DATETIME NOT NULL, inventory_id INTEGER NOT NULL,
+  customer_id INTEGER NOT NULL, return_date DATETIME, staff_id INTEGER NOT NULL REFERENCES staff (staff_id),
+  last_update TIMESTAMP NOT NULL, UNIQUE (rental_date, inventory_id, customer_id));
+INSERT INTO rental VALUES (1, '2005-05-24 22:53:30', 367, 130, '2005-05-26 22:04:30', 1, '2006-02-15 21:30:53'),
+  (2, '2005-05-24 22:54:33', 1525, 459, NULL, 2, '2006-02-15 21:30:53');
+)SQL";
+
+// The rules a script and its loader files keep, checked on what they say:
+// dates with the one mask of digits (never a two-digit year, no quotes kept
+// in a value), the proof of the client's character set before anything is
+// made, no line over 2,499 bytes, the row check that fails and EXIT at the
+// end, the DDL within the server's rules (key length included) and the
+// independent grammar; loader runs with the foreign keys after every load,
+// NLS-free field masks, LOB columns as documented. Returns the problems.
+std::string SampleScriptProblems(const std::string& source, const std::string& dir, const std::string& name) {
+  std::string problems;
+  for (TScriptData data : {TScriptData::Inserts, TScriptData::Sqlldr}) {
+    const std::string folder = dir + "/" + name + (data == TScriptData::Sqlldr ? "-sqlldr" : "-inserts");
+    std::filesystem::create_directories(folder);
+    TScriptOptions o;
+    o.SourcePath = source;
+    o.ScriptPath = folder + "/out.sql";
+    o.Data = data;
+    const TScriptReport report = WriteMigrationScript(o);
+    const std::string script = ReadAll(o.ScriptPath);
+    const std::string where = name + (data == TScriptData::Sqlldr ? " (loader) " : " ");
+    if (report.Rejected != 0) problems += where + "rows rejected\n";
+    // item 4: SQL*Plus line length
+    std::istringstream lines(script);
+    for (std::string line; std::getline(lines, line);)
+      if (line.size() > 2499) problems += where + "line of " + std::to_string(line.size()) + " bytes\n";
+    // item 1: dates
+    for (const char* call : {"TO_DATE(", "TO_TIMESTAMP("})
+      for (size_t at = script.find(call); at != std::string::npos; at = script.find(call, at + 1)) {
+        const std::string text = script.substr(at, script.find(')', at) - at);
+        const bool date = call[3] == 'D';
+        if (text.find(date ? ", 'YYYY-MM-DD HH24:MI:SS'" : ", 'YYYY-MM-DD HH24:MI:SS.FF9'") == std::string::npos ||
+            text.find("''") != std::string::npos)
+          problems += where + "date call " + text + "\n";
+      }
+    if (script.find("YY'") != std::string::npos) problems += where + "a two-digit year mask\n";
+    // item 3: the character set is proven before anything is made
+    const size_t probe = script.find("UNISTR('\\00E9')"), create = script.find("create table");
+    if (probe == std::string::npos || create == std::string::npos || probe > create)
+      problems += where + "no character set proof before the first table\n";
+    // item 6: the end
+    const std::string ending = data == TScriptData::Sqlldr ? ReadAll(folder + "/check_rows.sql") : script;
+    if (ending.find("RAISE_APPLICATION_ERROR(-20002") == std::string::npos) problems += where + "row check never fails\n";
+    if (ending.size() < 5 || ending.substr(ending.size() - 5) != "EXIT\n") problems += where + "no EXIT at the end\n";
+    // DDL rules, key length (item 8) and grammar
+    const std::vector<std::string> statements = ScriptStatements(script);
+    std::vector<std::string> ddl;
+    for (const auto& s : statements)
+      if (s.rfind("create ", 0) == 0 || s.rfind("alter table", 0) == 0) ddl.push_back(s);
+    std::vector<std::string> keyStatements = ddl;
+    if (data == TScriptData::Sqlldr)
+      for (const auto& s : ScriptStatements(ReadAll(folder + "/keys.sql")))
+        if (s.rfind("alter table", 0) == 0 || s.rfind("create ", 0) == 0) keyStatements.push_back(s);
+    const std::string rules = test::CheckRules(keyStatements);
+    if (!rules.empty()) problems += where + rules;
+    for (const auto& r : CheckOracleDdl(keyStatements, 30)) problems += where + r.Reason + "\n";
+    int rc = 0;
+    const std::string grammar = test::RunOracleGrammar(statements, folder, rc);
+    if (rc != 0) problems += where + "grammar: " + grammar + "\n";
+    if (data != TScriptData::Sqlldr) continue;
+    // item 5: keys after every load, control files free of NLS settings
+    if (script.find("foreign key") != std::string::npos) problems += where + "a foreign key before the load\n";
+    const std::string load = ReadAll(folder + "/load.sh");
+    if (load.find("NLS_LANG=AMERICAN_AMERICA.AL32UTF8") == std::string::npos) problems += where + "load.sh sets no NLS_LANG\n";
+    for (const auto& f : report.Files) {
+      if (f.size() < 4 || f.substr(f.size() - 4) != ".ctl") continue;
+      const std::string ctl = ReadAll(f);
+      // the table's name as the script quotes it (doubled quotes kept)
+      const size_t into = ctl.find("INTO TABLE \"") + 12;
+      size_t close = into;
+      while ((close = ctl.find('"', close)) != std::string::npos && ctl[close + 1] == '"') close += 2;
+      const std::string table = ctl.substr(into, close - into);
+      problems += LoaderControlProblems(ctl, CreatedTypes(script, table));
+      std::istringstream fields(ctl.substr(ctl.find("\n(\n") + 3));
+      for (std::string line; std::getline(fields, line);) {
+        if (line == ")" || line.find(" FILLER CHAR(") != std::string::npos || line.find(" LOBFILE(") != std::string::npos)
+          continue;
+        if (line.find(" CHAR(") == std::string::npos && line.find(" DATE \"YYYY-MM-DD HH24:MI:SS\"") == std::string::npos &&
+            line.find(" TIMESTAMP \"YYYY-MM-DD HH24:MI:SS.FF9\"") == std::string::npos)
+          problems += where + table + ": a field that needs an NLS setting: " + line + "\n";
+      }
+    }
+  }
+  return problems;
+}
+
+// The scripts and loader files of sample-shaped databases and of the corpus
+// keep every rule.
+TEST_F(MigrationScript, SampleDatabasesKeepEveryRule) {
+  ASSERT_EQ(test::OracleGrammarMissing(), "");
+  const std::vector<std::pair<std::string, const char*>> samples = {
+      {"northwind", kNorthwindLike}, {"chinook", kChinookLike}, {"sakila", kSakilaLike}};
+  for (const auto& [name, sql] : samples) {
+    SCOPED_TRACE(name);
+    const std::string source = dir_.File(name + ".db");
+    test::SqliteFile(source).Exec(sql);
+    EXPECT_EQ(SampleScriptProblems(source, dir_.Path(), name), "");
+  }
+  EXPECT_EQ(SampleScriptProblems(source_, dir_.Path(), "corpus"), "");
+  // The self-reference and the tables that refer to each other have their
+  // keys in keys.sql, after every table is loaded.
+  EXPECT_NE(ReadAll(dir_.File("northwind-sqlldr/keys.sql")).find("references \"Employees\""), std::string::npos);
+  const std::string sakilaKeys = ReadAll(dir_.File("sakila-sqlldr/keys.sql"));
+  EXPECT_NE(sakilaKeys.find("references \"staff\""), std::string::npos) << sakilaKeys;
+  EXPECT_NE(sakilaKeys.find("references \"store\""), std::string::npos) << sakilaKeys;
+  // The unique index wider than a key may be is named, not made.
+  const std::string sakila = ReadAll(dir_.File("sakila-inserts/out.sql"));
+  EXPECT_EQ(sakila.find("index ux_film_text on"), std::string::npos);
+  EXPECT_NE(sakila.find("-- Schema: film_text: index ux_film_text, not created"), std::string::npos);
 }
 
 int RunCommand(std::vector<std::string> args) {

@@ -30,9 +30,9 @@ inline std::string DdlIndexOverLob(const std::string& what, const std::string& c
 inline std::string DdlKeyOverLob(const std::string& what, const std::string& column) {
   return "ORA-02329: " + what + " is over the LOB column " + column;
 }
-inline std::string DdlKeyTooLong(const std::string& what, long long bytes) {
-  return "ORA-01450: maximum key length (" + std::to_string(kDdlMaxKeyBytes) + ") exceeded: " + what +
-         " may hold " + std::to_string(bytes) + " bytes";
+inline std::string DdlKeyTooLong(const std::string& what, long long bytes, long long max = kDdlMaxKeyBytes) {
+  return "ORA-01450: maximum key length (" + std::to_string(max) + ") exceeded: " + what + " may hold " +
+         std::to_string(bytes) + " bytes";
 }
 inline std::string DdlListIndexed(const std::string& index) {
   return "ORA-01408: such column list already indexed: " + index;
@@ -72,6 +72,13 @@ inline constexpr const char* kDisconnectFailed = "The Oracle server reported an 
 // + the server's message
 inline constexpr const char* kCompatibleUnreadable =
     "Cannot read the database's compatible level; table, column and index names are kept to 30 bytes: ";
+// + the server's message, or kBlockSizeUnknownSize
+inline constexpr const char* kBlockSizeUnreadable =
+    "Cannot read the block size of the target schema's default tablespace; keys and indexes are held to 6,398 bytes "
+    "(8K blocks): ";
+inline constexpr const char* kBlockSizeNoAnswer = "the dictionary gave no block size";
+// After a key left out for its length, when the block size was not read.
+inline constexpr const char* kKeyLimitAssumed = "8K blocks assumed, the block size of the target's tablespace is not known";
 // + the server's message
 inline constexpr const char* kObjectNamesUnreadable =
     "Cannot read the names of the schema's existing indexes and constraints; new names are not checked against them: ";

@@ -172,7 +172,9 @@ std::vector<std::string> ListColumns(const std::vector<std::vector<TToken>>& ite
 
 }  // namespace
 
-std::vector<TOracleDdlRefusal> CheckOracleDdl(const std::vector<std::string>& statements, int identifierLimit) {
+std::vector<TOracleDdlRefusal> CheckOracleDdl(const std::vector<std::string>& statements, int identifierLimit,
+                                              long long maxKeyBytes) {
+  if (maxKeyBytes <= 0) maxKeyBytes = oramsg::kDdlMaxKeyBytes;
   std::vector<TOracleDdlRefusal> out;
   std::set<std::string> objects;                             // tables and indexes (a key's index too)
   std::set<std::string> constraints;
@@ -201,7 +203,7 @@ std::vector<TOracleDdlRefusal> CheckOracleDdl(const std::vector<std::string>& st
           refusal = index ? oramsg::DdlIndexOverLob(what, c) : oramsg::DdlKeyOverLob(what, c);
         bytes += column->second.KeyBytes;
       }
-      if (refusal.empty() && bytes > oramsg::kDdlMaxKeyBytes) refusal = oramsg::DdlKeyTooLong(what, bytes);
+      if (refusal.empty() && bytes > maxKeyBytes) refusal = oramsg::DdlKeyTooLong(what, bytes, maxKeyBytes);
     };
     // Every name within the limit.
     for (const auto& k : t)

@@ -16,7 +16,9 @@ struct TOracleDdlRefusal {
 };
 
 // Every statement the server would refuse, in order; identifierLimit in
-// bytes (30, or 128 from 12.2).
-std::vector<TOracleDdlRefusal> CheckOracleDdl(const std::vector<std::string>& statements, int identifierLimit);
+// bytes (30, or 128 from 12.2); maxKeyBytes the most a key holds (by the
+// tablespace's block size; 0: the 8K blocks' 6,398).
+std::vector<TOracleDdlRefusal> CheckOracleDdl(const std::vector<std::string>& statements, int identifierLimit,
+                                              long long maxKeyBytes = 0);
 
 }  // namespace qm

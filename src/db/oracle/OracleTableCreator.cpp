@@ -26,6 +26,18 @@ bool OracleHasIdentity(const std::string& compatible) {
   return SchemaToInt(parts[0]).value_or(0) >= 12;
 }
 
+long long OracleMaxKeyBytes(long long blockSize) {
+  // the limits the server names in ORA-01450 for each block size
+  switch (blockSize) {
+    case 2048: return 1478;
+    case 4096: return 3118;
+    case 8192: return 6398;
+    case 16384: return 12958;
+    case 32768: return 26078;
+    default: return 0;
+  }
+}
+
 TOracleTableCreator::TOracleTableCreator() { Initialize(); }
 
 namespace {
@@ -50,6 +62,7 @@ void TOracleTableCreator::SetExecutor(TSqlExecutor* executor) {
   TUniConnection* connection = uni && uni->Connection && uni->Connection->Connected() ? uni->Connection : nullptr;
   if (connection == connection_) return;
   connection_ = connection;
+  keyLimits_.clear();
   maxIdentifier_ = 30;
   identity_ = false;
   if (!connection_) return;
@@ -70,8 +83,47 @@ void TOracleTableCreator::SetExecutor(TSqlExecutor* executor) {
   }
 }
 
+void TOracleTableCreator::ReadKeyLimit(const std::string& schema) {
+  // The schema's own default tablespace: USER_ views answer for the logon's
+  // schema, DBA_ views (a catalogue role) for another.
+  const char* own =
+      "select ts.block_size from user_users u, user_tablespaces ts where ts.tablespace_name = u.default_tablespace";
+  const char* ownNamed =
+      "select ts.block_size from user_users u, user_tablespaces ts where ts.tablespace_name = u.default_tablespace "
+      "and u.username = :owner";
+  const char* other =
+      "select ts.block_size from dba_users u, dba_tablespaces ts where ts.tablespace_name = u.default_tablespace "
+      "and u.username = :owner";
+  std::string why = oramsg::kBlockSizeNoAnswer;
+  for (const char* sql : schema.empty() ? std::vector<const char*>{own} : std::vector<const char*>{ownNamed, other}) {
+    try {
+      const std::vector<std::string> rows = QueryTexts(connection_, sql, schema);
+      if (rows.empty()) continue;
+      if (const long long limit = OracleMaxKeyBytes(SchemaToInt(rows[0]).value_or(0)); limit > 0) {
+        keyLimits_[schema] = limit;
+        return;
+      }
+      why = oramsg::kBlockSizeNoAnswer + std::string(": ") + rows[0];
+    } catch (const std::exception& e) {
+      why = e.what();
+    }
+  }
+  GlobalLogger().Log(llWarn, std::string(oramsg::kBlockSizeUnreadable) + why);
+}
+
+long long TOracleTableCreator::MaxKeyBytes() const {
+  const auto it = keyLimits_.find(GetTableInfo() ? GetTableInfo()->SchemaName : std::string());
+  return it == keyLimits_.end() ? kMaxKeyBytes : it->second;
+}
+
+std::string TOracleTableCreator::KeyLimitNote() const {
+  const auto it = keyLimits_.find(GetTableInfo() ? GetTableInfo()->SchemaName : std::string());
+  return it == keyLimits_.end() ? std::string(oramsg::kKeyLimitAssumed) : std::string();
+}
+
 std::vector<std::string> TOracleTableCreator::ReadExistingObjectNames(const std::string& schema) {
   if (!connection_) return {};
+  ReadKeyLimit(schema);
   const std::string sql =
       schema.empty() ? "select index_name from all_indexes where owner = SYS_CONTEXT('USERENV','CURRENT_SCHEMA') "
                        "union select constraint_name from all_constraints where owner = "

@@ -3,6 +3,8 @@
 // (30 bytes, 128 from 12.2 when the compatible parameter allows it), upper-case
 // normalised names, column types within the server's ranges and defaults that
 // follow the column type.
+#include <map>
+
 #include "schema/TableCreator.h"
 
 namespace qm {
@@ -12,6 +14,9 @@ namespace qm {
 int OracleIdentifierLimit(const std::string& compatible);
 // True when the compatible parameter is 12 or later (identity columns).
 bool OracleHasIdentity(const std::string& compatible);
+// The most bytes a key or an index holds (ORA-01450) in a tablespace of the
+// block size (2K to 32K); 0 for any other size.
+long long OracleMaxKeyBytes(long long blockSize);
 
 class TOracleTableCreator : public TTableCreator {
  public:
@@ -33,9 +38,12 @@ class TOracleTableCreator : public TTableCreator {
   bool NoCaseIndexOverUpper() const override { return true; }
   // ORA-01408: such column list already indexed.
   bool OneIndexPerColumnList() const override { return true; }
-  // ORA-01450: a key holds 6,398 bytes in an 8K block (the default block
-  // size; a text column counts its most bytes in AL32UTF8).
-  long long MaxKeyBytes() const override { return kMaxKeyBytes; }
+  // ORA-01450: what a key holds in a block of the default tablespace of the
+  // table's schema, as the dictionary tells it (read with the schema's
+  // existing names); else 6,398 bytes, as in an 8K block, the default
+  // block size (a text column counts its most bytes in AL32UTF8).
+  long long MaxKeyBytes() const override;
+  std::string KeyLimitNote() const override;
   long long KeyBytes(const std::string& type) const override;
   static constexpr long long kMaxKeyBytes = 6398;
   int GetMaxTableNameLength() const override { return maxIdentifier_; }
@@ -61,6 +69,9 @@ class TOracleTableCreator : public TTableCreator {
   int maxIdentifier_ = 30;
   bool identity_ = false;
   TUniConnection* connection_ = nullptr;  // of the executor, not owned
+  // The key limit of each schema whose block size was read.
+  std::map<std::string, long long> keyLimits_;
+  void ReadKeyLimit(const std::string& schema);
 };
 
 }  // namespace qm

@@ -37,7 +37,15 @@
 //                       "commit N", "rollback N", "ping N"; "fetch N" apart,
 //                       as a prefetch makes most of them local) and every
 //                       executed statement text with its count. Per-row
-//                       lines are then left out of the call log.
+//                       lines are then left out of the call log;
+//   QM_FAKE_OCI_DELAY_MS milliseconds every call that would reach a server
+//                       waits first, as over a slow network (attach and
+//                       detach, version, session begin and end, execute,
+//                       a fetch past the prefetched rows, commit, rollback,
+//                       ping, LOB reads, writes, lengths and temporaries;
+//                       not a break, which cuts a wait short). Read at each
+//                       call; FakeOci_Count("delayed calls") and ("delayed
+//                       ms") tell how often and how long it waited.
 //
 // Bind and execute rules of a real server that change what the driver does
 // (FakeOci_SetNationalBind, FakeOci_SetColumnBytes, and always on): a
@@ -52,6 +60,7 @@
 // A call can be made to hang as a long statement or an unreachable server
 // does (FakeOci_BlockNext): it waits until OCIBreak is called from another
 // thread and then fails with ORA-01013, as a real server answers a break.
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -64,6 +73,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <set>
 #include <string>
 #include <vector>
@@ -198,6 +208,7 @@ struct FState {
   int refuseCode = 0;     // multi-row executions fail as a whole with this
   std::string refuseMessage;
   long executes = 0, commits = 0, rollbacks = 0, rollbacksTo = 0;
+  std::atomic<long> delayedCalls{0}, delayedMs{0};  // QM_FAKE_OCI_DELAY_MS
   long fetches = 0, pings = 0;
   std::map<std::string, long> executedTexts;  // only with QM_FAKE_OCI_TRIPS
   bool countTexts = false;
@@ -220,6 +231,16 @@ FState& S() {
 
 // OCIBreak comes from another thread than the call it stops: the call log
 // takes one writer at a time.
+// A call that would reach a server: it waits QM_FAKE_OCI_DELAY_MS first.
+void ServerTrip() {
+  const char* v = std::getenv("QM_FAKE_OCI_DELAY_MS");
+  const long ms = v ? std::strtol(v, nullptr, 10) : 0;
+  if (ms <= 0) return;
+  ++S().delayedCalls;
+  S().delayedMs += ms;
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
 std::mutex& LogMutex() {
   static auto* m = new std::mutex();
   return *m;
@@ -674,7 +695,11 @@ std::unique_ptr<FQuery> CatalogAnswer(const FStmt& st) {
 // '') into a NOT NULL column, a text longer than its VARCHAR2, CHAR,
 // NVARCHAR2 or NCHAR column (ORA-12899, in bytes or in characters as the
 // column was declared) and a number beyond its NUMBER(p,s) column once
-// rounded to s places (ORA-01438) fail one by one, and a MERGE
+// rounded to s places (ORA-01438) fail one by one; so do the values of an UPDATE SET or a
+// MERGE (its SET and its INSERT), RAW values over their width (ORA-12899, in
+// bytes) and NULL set into a NOT NULL column by an UPDATE (ORA-01407; an UPDATE
+// is taken to find its row, a MERGE is not judged for NULL: it keeps no rows
+// to know which branch runs). A MERGE
 // without an update list (ORA-00927) or updating a column of its ON clause
 // (ORA-38104) is refused whole.
 
@@ -687,12 +712,14 @@ struct FColumnRule {
   // characters; the precision and scale of a NUMBER(p,s) (precision 0: none).
   size_t width = 0;
   bool widthInChars = false;
+  bool raw = false;  // a RAW column: its width counts bytes of binary data
   int precision = 0;
   int scale = 0;
 };
 
 struct FDdl {
   int identifierLimit = 30;
+  long blockSize = 8192;
   std::map<std::string, std::map<std::string, FColumnRule>> rules;  // table -> column -> width, NOT NULL
   std::set<std::string> tables;                                     // normalised names
   std::set<std::string> objects;                                    // index and constraint names
@@ -777,6 +804,10 @@ FColumnRule DdlColumnRule(const std::vector<FToken>& item) {
     r.width = n ? n : 1;
     r.widthInChars = chars || type[0] == 'N';
   }
+  if (type == "RAW") {
+    r.width = n ? n : 1;
+    r.raw = true;
+  }
   if (type == "NUMBER" && n > 0) {
     r.precision = static_cast<int>(n);
     if (item.size() > 5 && item[4].text == ",") {
@@ -792,7 +823,16 @@ FColumnRule DdlColumnRule(const std::vector<FToken>& item) {
   return r;
 }
 
-constexpr size_t kMaxKeyBytes = 6398;
+// The server's key limit by block size (its ORA-01450 texts); the tiny
+// server's tablespaces have 8K blocks unless FakeOci_SetBlockSize says else.
+size_t MaxKeyBytesOf(long blockSize) {
+  switch (blockSize) {
+    case 4096: return 3118;
+    case 16384: return 12958;
+    case 32768: return 26078;
+    default: return 6398;
+  }
+}
 
 bool KeyTooLong(const std::map<std::string, FColumnRule>& rules, const std::vector<std::string>& columns,
                 int& code, std::string& message) {
@@ -801,9 +841,10 @@ bool KeyTooLong(const std::map<std::string, FColumnRule>& rules, const std::vect
     auto it = rules.find(c);
     if (it != rules.end()) bytes += it->second.bytes;
   }
-  if (bytes <= kMaxKeyBytes) return false;
+  const size_t most = MaxKeyBytesOf(Ddl().blockSize);
+  if (bytes <= most) return false;
   code = 1450;
-  message = "ORA-01450: maximum key length (6398) exceeded";
+  message = "ORA-01450: maximum key length (" + std::to_string(most) + ") exceeded";
   return true;
 }
 
@@ -931,51 +972,110 @@ bool MergeRefused(const std::string& sql, int& code, std::string& message) {
   return false;
 }
 
+// Where a bind's value goes: a new row, an existing row, or either (a
+// MERGE: which one the stand-in cannot know, as it keeps no rows).
+enum class FPlace { Insert, Update, Merge };
+
 // A bind that fills a column of a table the tiny server made.
 struct FColumnBind {
   std::string column;  // "TABLE"."COLUMN" without the outer quotes
   FColumnRule rule;
   bool bare = false;   // the value is the bind itself (no conversion around it)
+  FPlace place = FPlace::Insert;
 };
 
-// For an INSERT with a column list into a table the tiny server made: the
-// bind names (upper-cased, with ':') of its values, each with its column.
-std::map<std::string, FColumnBind> ColumnBinds(const std::string& sql) {
-  std::map<std::string, FColumnBind> out;
-  const std::vector<FToken> t = DdlTokens(sql);
-  if (t.size() < 4 || t[0].text != "INSERT" || t[1].text != "INTO") return out;
-  size_t i = 2;
-  std::string table = t[i++].text;
-  if (i < t.size() && t[i].text == ".") table = t[++i].text, ++i;
-  auto rules = Ddl().rules.find(table);
-  if (rules == Ddl().rules.end()) return out;
-  const std::vector<std::string> columns = DdlColumnList(t, i);
-  while (i < t.size() && t[i].text != "(") ++i;
-  // values, split at top-level commas; the first bind of each names it
+// The items of a list starting at tokens[i]: split at top-level commas,
+// ended by a ")" closing the list or, at the top level, by a word of stop;
+// f(begin, end) for each item. Returns the index of the token that ended it.
+template <class F>
+size_t ListItems(const std::vector<FToken>& t, size_t i, const std::set<std::string>& stop, F f) {
   int depth = 0;
-  size_t column = 0;
-  bool named = false;
-  bool fresh = true;  // at the first token of a value
-  for (++i; i < t.size(); ++i) {
+  size_t begin = i;
+  for (; i < t.size(); ++i) {
+    if (depth == 0 && t[i].word && !t[i].quoted && stop.count(t[i].text)) break;
     if (t[i].text == "(") ++depth;
     if (t[i].text == ")" && depth-- == 0) break;
     if (t[i].text == "," && depth == 0) {
+      f(begin, i);
+      begin = i + 1;
+    }
+  }
+  if (i > begin) f(begin, i);
+  return i;
+}
+
+// Notes the first bind of the value tokens [a, b) as filling column.
+void NoteValueBind(const std::vector<FToken>& t, size_t a, size_t b, const std::string& table,
+                   const std::map<std::string, FColumnRule>& rules, const std::string& column, FPlace place,
+                   std::map<std::string, FColumnBind>& out) {
+  for (size_t k = a; k + 1 < b; ++k) {
+    if (t[k].text != ":") continue;
+    auto r = rules.find(column);
+    if (r == rules.end()) return;
+    FColumnBind& cb = out[":" + t[k + 1].text];
+    cb.column = table + "\".\"" + column;
+    cb.rule = r->second;
+    cb.bare = k == a && k + 2 == b;
+    cb.place = place;
+    return;
+  }
+}
+
+// For an INSERT with a column list, an UPDATE, or a MERGE (its UPDATE SET
+// and its INSERT) into a table the tiny server made: the bind names
+// (upper-cased, with ':') of the values that fill its columns, each with
+// its column. Binds that only compare (WHERE, ON) are not among them.
+std::map<std::string, FColumnBind> ColumnBinds(const std::string& sql) {
+  std::map<std::string, FColumnBind> out;
+  const std::vector<FToken> t = DdlTokens(sql);
+  if (t.size() < 4) return out;
+  size_t i = 0;
+  FPlace place;
+  if (t[0].text == "INSERT" && t[1].text == "INTO") {
+    place = FPlace::Insert;
+    i = 2;
+  } else if (t[0].text == "MERGE" && t[1].text == "INTO") {
+    place = FPlace::Merge;
+    i = 2;
+  } else if (t[0].text == "UPDATE") {
+    place = FPlace::Update;
+    i = 1;
+  } else {
+    return out;
+  }
+  std::string table = t[i++].text;
+  if (i < t.size() && t[i].text == ".") table = t[++i].text, ++i;
+  auto found = Ddl().rules.find(table);
+  if (found == Ddl().rules.end()) return out;
+  const std::map<std::string, FColumnRule>& rules = found->second;
+  // "col = value, ..." up to a word of stop
+  auto assignments = [&](size_t from, const std::set<std::string>& stop) {
+    ListItems(t, from, stop, [&](size_t a, size_t b) {
+      if (b - a >= 3 && t[a].word && t[a + 1].text == "=") NoteValueBind(t, a + 2, b, table, rules, t[a].text, place, out);
+    });
+  };
+  // "(columns) VALUES (values)" from tokens[from]
+  auto columnsAndValues = [&](size_t from) {
+    const std::vector<std::string> columns = DdlColumnList(t, from);
+    while (from < t.size() && t[from].text != "(") ++from;
+    size_t column = 0;
+    ListItems(t, from + 1, {}, [&](size_t a, size_t b) {
+      if (column < columns.size()) NoteValueBind(t, a, b, table, rules, columns[column], place, out);
       ++column;
-      named = false;
-      fresh = true;
-      continue;
-    }
-    const bool first = fresh;
-    fresh = false;
-    if (!named && t[i].text == ":" && i + 1 < t.size() && column < columns.size()) {
-      named = true;
-      auto r = rules->second.find(columns[column]);
-      if (r == rules->second.end()) continue;
-      FColumnBind& b = out[":" + t[i + 1].text];
-      b.column = table + "\".\"" + columns[column];
-      b.rule = r->second;
-      b.bare = first && i + 2 < t.size() && (t[i + 2].text == "," || t[i + 2].text == ")");
-    }
+    });
+  };
+  if (place == FPlace::Insert) {
+    columnsAndValues(i);
+    return out;
+  }
+  if (place == FPlace::Update) {
+    if (i < t.size() && t[i].text == "SET") assignments(i + 1, {"WHERE"});
+    return out;
+  }
+  for (size_t k = i; k + 1 < t.size(); ++k) {
+    if (t[k].quoted) continue;
+    if (t[k].text == "UPDATE" && t[k + 1].text == "SET") assignments(k + 2, {"WHEN", "WHERE", "DELETE"});
+    if (t[k].text == "INSERT" && t[k + 1].text == "(") columnsAndValues(k + 1);
   }
   return out;
 }
@@ -1039,6 +1139,12 @@ extern "C" {
 // Identifiers over this many bytes are refused (30, or 128 for 12.2 on).
 void FakeOci_SetIdentifierLimit(int bytes) { Ddl().identifierLimit = bytes; }
 void FakeOci_ResetDdl() { Ddl() = FDdl(); }
+// The block size of the schema's default tablespace: the dictionary tells
+// it (a query naming BLOCK_SIZE), and keys are held to its limit.
+void FakeOci_SetBlockSize(long bytes) {
+  Ddl().blockSize = bytes;
+  S().queries.push_back(ParseQuery("block_size", ("BLOCK_SIZE:NUMBER\n" + std::to_string(bytes) + "\n").c_str()));
+}
 
 }  // extern "C"
 
@@ -1107,6 +1213,8 @@ long FakeOci_Count(const char* what) {
   if (w == "rollback to savepoint") return S().rollbacksTo;
   if (w == "temporary lobs") return S().temporaries;
   if (w == "temporary lobs created") return S().temporariesCreated;
+  if (w == "delayed calls") return S().delayedCalls;
+  if (w == "delayed ms") return S().delayedMs;
   return -1;
 }
 
@@ -1124,6 +1232,8 @@ void FakeOci_Reset() {
   s.refuseMessage.clear();
   s.executes = s.commits = s.rollbacks = s.rollbacksTo = 0;
   s.fetches = s.pings = 0;
+  s.delayedCalls = 0;
+  s.delayedMs = 0;
   s.executedTexts.clear();
   s.nationalBinds.clear();
   s.columnBytes.clear();
@@ -1456,6 +1566,7 @@ sword OCIErrorGet(void* hndlp, ub4 recordno, OraText* sqlstate, sb4* errcodep, O
 sword OCIServerAttach(OCIServer* srvhp, OCIError* errhp, const OraText* dblink, sb4 dblink_len, ub4 mode) {
   std::string link(reinterpret_cast<const char*>(dblink), size_t(dblink_len));
   Log("OCIServerAttach dblink=%s mode=%u", link.c_str(), mode);
+  ServerTrip();
   if (WaitIfBlocked("@attach")) {
     SetError(reinterpret_cast<FError*>(errhp), 1013, kCancelled);
     return OCI_ERROR;
@@ -1470,11 +1581,13 @@ sword OCIServerAttach(OCIServer* srvhp, OCIError* errhp, const OraText* dblink, 
 
 sword OCIServerDetach(OCIServer* srvhp, OCIError*, ub4) {
   Log("OCIServerDetach");
+  ServerTrip();
   reinterpret_cast<FServer*>(srvhp)->attached = false;
   return OCI_SUCCESS;
 }
 
 sword OCIServerVersion(void* hndlp, OCIError*, OraText* bufp, ub4 bufsz, ub1 hndltype) {
+  ServerTrip();
   std::snprintf(reinterpret_cast<char*>(bufp), bufsz, "%s", S().serverVersion.c_str());
   return OCI_SUCCESS;
 }
@@ -1485,6 +1598,7 @@ sword OCISessionBegin(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4 
   Log("OCISessionBegin user=%s credt=%u mode=0x%x server=%s", se->user.c_str(), credt, mode,
       svc->server && svc->server->attached ? "attached" : "none");
   S().lastPassword = se->password;
+  ServerTrip();
   if (WaitIfBlocked("@logon")) {
     SetError(reinterpret_cast<FError*>(errhp), 1013, kCancelled);
     return OCI_ERROR;
@@ -1503,6 +1617,7 @@ sword OCISessionBegin(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4 
 
 sword OCISessionEnd(OCISvcCtx*, OCIError*, OCISession* usrhp, ub4) {
   Log("OCISessionEnd");
+  ServerTrip();
   reinterpret_cast<FSession*>(usrhp)->begun = false;
   return OCI_SUCCESS;
 }
@@ -1577,6 +1692,7 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
   st->numDmlErrors = 0;
   st->rowCount = 0;
   ++S().executes;
+  ServerTrip();
   if (S().countTexts) ++S().executedTexts[st->sql];
   if (rowoff)
     Log("OCIStmtExecute iters=%u rowoff=%u mode=0x%x sql=%s", iters, rowoff, mode, st->sql.c_str());
@@ -1696,7 +1812,9 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
   std::vector<FRule> tooLarge;
   tooLarge.reserve(size_t(iters) * (st->binds.size() + 1));
   const std::map<std::string, FColumnBind> columnBinds =
-      insert ? ColumnBinds(st->sql) : std::map<std::string, FColumnBind>();
+      insert || st->stmtType == OCI_STMT_UPDATE || st->stmtType == OCI_STMT_MERGE
+          ? ColumnBinds(st->sql)
+          : std::map<std::string, FColumnBind>();
   for (ub4 r = rowoff; r < rowoff + iters; ++r) {
     const FRule* rule = FindRule(st->sql, static_cast<int>(r));
     std::string rowText;
@@ -1711,13 +1829,19 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
         auto it = columnBinds.find(Upper(b->name)[0] == ':' ? Upper(b->name) : ":" + Upper(b->name));
         if (it != columnBinds.end()) cb = &it->second;
       }
-      if (!rule && cb && cb->rule.notNull && (ind == OCI_IND_NULL || v.empty())) {
+      if (!rule && cb && cb->rule.notNull && cb->place != FPlace::Merge && (ind == OCI_IND_NULL || v.empty())) {
         // Oracle keeps '' as NULL
-        tooLarge.push_back({"", 1400, "ORA-01400: cannot insert NULL into (\"SCOTT\".\"" + cb->column + "\")", -1});
+        if (cb->place == FPlace::Insert)
+          tooLarge.push_back({"", 1400, "ORA-01400: cannot insert NULL into (\"SCOTT\".\"" + cb->column + "\")", -1});
+        else
+          tooLarge.push_back({"", 1407, "ORA-01407: cannot update (\"SCOTT\".\"" + cb->column + "\") to NULL", -1});
         rule = &tooLarge.back();
       }
       if (!rule && cb && cb->bare && ind != OCI_IND_NULL && b->dty != SQLT_CLOB && b->dty != SQLT_BLOB) {
-        const size_t actual = cb->rule.widthInChars ? Utf8Chars(v) : v.size();
+        // RAW: binary binds count their bytes, text binds are hex
+        const bool binary = b->dty == SQLT_BIN || b->dty == SQLT_LBI || b->dty == SQLT_LVB;
+        const size_t actual = cb->rule.raw ? (binary ? v.size() : (v.size() + 1) / 2)
+                                           : cb->rule.widthInChars ? Utf8Chars(v) : v.size();
         if (cb->rule.width && actual > cb->rule.width) {
           tooLarge.push_back({"", 12899,
                               "ORA-12899: value too large for column \"SCOTT\".\"" + cb->column + "\" (actual: " +
@@ -1826,6 +1950,9 @@ sword OCIStmtFetch2(OCIStmt* stmthp, OCIError* errhp, ub4 nrows, ub2 orientation
     SetError(reinterpret_cast<FError*>(errhp), 1002, "ORA-01002: fetch out of sequence");
     return OCI_ERROR;
   }
+  // the execution brought the first prefetched rows; each further batch
+  // (and the news that there is none) is a trip
+  if (st->cursor > 0 && st->cursor % std::max<ub4>(st->prefetch, 1) == 0) ServerTrip();
   if (st->cursor >= st->query->rows.size()) return OCI_NO_DATA;
   if (WaitIfBlocked("@fetch")) {
     SetError(reinterpret_cast<FError*>(errhp), 1013, kCancelled);
@@ -1856,6 +1983,7 @@ sword OCIStmtFetch2(OCIStmt* stmthp, OCIError* errhp, ub4 nrows, ub2 orientation
 
 sword OCITransCommit(OCISvcCtx* svchp, OCIError* errhp, ub4) {
   Log("OCITransCommit");
+  ServerTrip();
   ++S().commits;
   if (const FRule* r = FindRule("@commit", -1)) {
     SetError(reinterpret_cast<FError*>(errhp), r->code, r->message);
@@ -1874,6 +2002,7 @@ sword OCITransCommit(OCISvcCtx* svchp, OCIError* errhp, ub4) {
 
 sword OCITransRollback(OCISvcCtx*, OCIError*, ub4) {
   Log("OCITransRollback");
+  ServerTrip();
   ++S().rollbacks;
   S().pending.clear();
   S().savepoints.clear();
@@ -1897,6 +2026,7 @@ sword OCIBreak(void* hndlp, OCIError*) {
 sword OCIPing(OCISvcCtx* svchp, OCIError* errhp, ub4) {
   Log("OCIPing");
   ++S().pings;
+  ServerTrip();
   auto* svc = reinterpret_cast<FSvc*>(svchp);
   if (const FRule* r = FindRule("@ping", -1)) {
     SetError(reinterpret_cast<FError*>(errhp), r->code, r->message);
@@ -1912,6 +2042,7 @@ sword OCIPing(OCISvcCtx* svchp, OCIError* errhp, ub4) {
 sword OCILobRead2(OCISvcCtx*, OCIError* errhp, OCILobLocator* locp, oraub8* byte_amtp, oraub8* char_amtp,
                   oraub8 offset, void* bufp, oraub8 bufl, ub1 piece, void*,
                   sb4 (*)(void*, const void*, oraub8, ub1, void**, oraub8*), ub2, ub1 csfrm) {
+  ServerTrip();
   auto* lob = reinterpret_cast<FLob*>(locp);
   if (offset != 1 || piece != OCI_ONE_PIECE) return OCI_ERROR;
   if (!lob->blob && csfrm != lob->form) {
@@ -1928,6 +2059,7 @@ sword OCILobRead2(OCISvcCtx*, OCIError* errhp, OCILobLocator* locp, oraub8* byte
 
 sword OCILobCreateTemporary(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub2, ub1 csfrm, ub1 lobtype,
                             int, ub2 duration) {
+  ServerTrip();
   auto* lob = reinterpret_cast<FLob*>(locp);
   if (!lob || !S().live.count(lob) || lob->type != OCI_DTYPE_LOB) return OCI_INVALID_HANDLE;
   if (!SessionAlive(reinterpret_cast<FSvc*>(svchp))) {
@@ -1946,6 +2078,7 @@ sword OCILobCreateTemporary(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* lo
 }
 
 sword OCILobFreeTemporary(OCISvcCtx*, OCIError*, OCILobLocator* locp) {
+  ServerTrip();
   auto* lob = reinterpret_cast<FLob*>(locp);
   if (!lob || !S().live.count(lob) || !lob->temporary) return OCI_INVALID_HANDLE;
   lob->temporary = false;
@@ -1956,6 +2089,7 @@ sword OCILobFreeTemporary(OCISvcCtx*, OCIError*, OCILobLocator* locp) {
 sword OCILobWrite2(OCISvcCtx*, OCIError* errhp, OCILobLocator* locp, oraub8* byte_amtp, oraub8*, oraub8 offset,
                    void* bufp, oraub8 buflen, ub1 piece, void*,
                    sb4 (*)(void*, void*, oraub8*, ub1*, void**, oraub8*), ub2, ub1 csfrm) {
+  ServerTrip();
   auto* lob = reinterpret_cast<FLob*>(locp);
   if (!lob || !S().live.count(lob)) return OCI_INVALID_HANDLE;
   if (offset != 1 || piece != OCI_ONE_PIECE || *byte_amtp != buflen) return OCI_ERROR;
@@ -1968,6 +2102,7 @@ sword OCILobWrite2(OCISvcCtx*, OCIError* errhp, OCILobLocator* locp, oraub8* byt
 }
 
 sword OCILobGetLength2(OCISvcCtx*, OCIError*, OCILobLocator* locp, oraub8* lenp) {
+  ServerTrip();
   auto* lob = reinterpret_cast<FLob*>(locp);
   *lenp = lob->blob ? lob->data.size() : Utf8Chars(lob->data);
   return OCI_SUCCESS;
