@@ -81,4 +81,13 @@ inline constexpr const char* kFieldNamesUnreadable = "Cannot read the field name
 // + the reason; the logon itself stands.
 inline constexpr const char* kLogonNotRemembered = "The logon could not be remembered for the next time: ";
 
+// Exporting a result (db/ResultExport.h).
+inline constexpr const char* kExportCancelled = "The export was cancelled; nothing was written.";
+// + table name + kExportTableExists2 + file
+inline constexpr const char* kExportTableExists = "The table \"";
+inline constexpr const char* kExportTableExists2 = "\" already exists in ";
+inline constexpr const char* kExportNoTable = "Give the name of the table the rows go to.";
+inline constexpr const char* kExportNoFile = "Give the file the rows go to.";
+inline constexpr const char* kExportNotAQuery = "The statement returned no rows to export.";
+
 }  // namespace qm::dbmsg
