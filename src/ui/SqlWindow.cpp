@@ -1117,9 +1117,10 @@ std::pair<size_t, size_t> TSqlForm::StatementAt(std::string_view text, size_t po
     while (e > b && blank(text[e - 1])) --e;
     trimmed.emplace_back(b, e);
   }
-  // The part holding pos (its ";" belongs to it); when blank, the one before.
+  // The part holding pos (its ";" and the place right after it belong to
+  // it); when blank, the one before.
   size_t at = 0;
-  while (at + 1 < parts.size() && pos > parts[at].second) ++at;
+  while (at + 1 < parts.size() && pos > parts[at].second + 1) ++at;
   for (size_t k = at + 1; k-- > 0;)
     if (trimmed[k].first < trimmed[k].second) return trimmed[k];
   for (size_t k = at + 1; k < trimmed.size(); ++k)
