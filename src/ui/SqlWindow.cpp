@@ -539,6 +539,7 @@ void TSqlForm::Run() {
     return;
   }
   AddToHistory(GetSqlText());
+  schemaChanged_ = false;
   TRunGuard guard(*this);
   totalAffected_ = 0;
   elapsedMs_ = 0;
@@ -570,6 +571,8 @@ void TSqlForm::Run() {
     ui_->memInfo->appendPlainText(QString::number(totalAffected_) + sqlwin::kAffectedSuffix);
     ui_->memInfo->appendPlainText(Seconds(elapsedMs_) + sqlwin::kSecondsLineSuffix);
   }
+  // Told once the run has let go of the connection.
+  if (schemaChanged_) QTimer::singleShot(0, this, [this] { emit SchemaChanged(); });
   emit RunFinished();
 }
 
@@ -672,8 +675,12 @@ void TSqlForm::RunScript(const std::string& text) {
     });
     action = eaAbort;
   };
-  script.OnStatement = [this](std::string_view, int64_t rows) {
+  script.OnStatement = [this](std::string_view statement, int64_t rows) {
     RunOnWindowThread([&] {
+      if (!schemaChanged_) {
+        const std::string head = Lower(Trimmed(std::string(statement.substr(0, 64))));
+        schemaChanged_ = StartsWith(head, "create") || StartsWith(head, "drop") || StartsWith(head, "alter");
+      }
       const int64_t before = totalAffected_;
       totalAffected_ += rows;
       if (totalAffected_ / 1000 != before / 1000) {

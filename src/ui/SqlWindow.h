@@ -178,6 +178,9 @@ class TSqlForm : public QWidget {
  signals:
   // A run ended (results or messages shown).
   void RunFinished();
+  // A run's script created, dropped or altered something (CREATE, DROP,
+  // ALTER statements that ran); sent after the run let go of the connection.
+  void SchemaChanged();
   // The window's work on the connection ended (a run, or the grid's
   // reading of more rows): the connection is free again.
   void Idle();
@@ -235,6 +238,7 @@ class TSqlForm : public QWidget {
   std::unique_ptr<TQueryHistory> history_;
   QsciAPIs* apis_ = nullptr;  // owned by the lexer
   bool completionsLoaded_ = false;
+  bool schemaChanged_ = false;
   QString readOnlyReason_;
 
   bool running_ = false;
