@@ -213,6 +213,11 @@ TSqlForm::~TSqlForm() {
 void TSqlForm::Bind() {
   QsciScintilla* editor = ui_->edtSql;
   editor->setUtf8(true);
+  // The window's focus is the editor's: a new window takes typing there
+  // (its sub-window gives the focus to the window's focus widget when it
+  // has one, else to the first tool button).
+  setFocusProxy(editor);
+  editor->setFocus();
   auto* lexer = new QsciLexerSQL(editor);
   editor->setLexer(lexer);
   editor->setMarginWidth(0, QStringLiteral("00000"));
@@ -539,6 +544,7 @@ void TSqlForm::Run() {
     return;
   }
   AddToHistory(GetSqlText());
+  ui_->edtSql->cancelList();  // an open completion list goes
   schemaChanged_ = false;
   TRunGuard guard(*this);
   totalAffected_ = 0;
