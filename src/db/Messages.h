@@ -56,6 +56,11 @@ inline constexpr const char* kRecordNotFound =
 inline constexpr const char* kRecordNotUnique =
     "The record was not saved: %d rows of %s have the values it was read with; add the table's key to the "
     "query.";
+inline constexpr const char* kDeleteNotFound =
+    "The record was not deleted: no row of %s has the values it was read with (changed or deleted since).";
+inline constexpr const char* kDeleteNotUnique =
+    "The record was not deleted: %d rows of %s have the values it was read with; add the table's key to the "
+    "query.";
 
 // Registry
 inline constexpr const char* kRegistryRoot = "Software\\Brelvane\\";

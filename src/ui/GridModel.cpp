@@ -52,6 +52,7 @@ void TQueryGridModel::Attach(TUniQuery* query) {
   pendingRow_ = -1;
   pending_.clear();
   saved_.clear();
+  deleted_.clear();
   if (query_ && query_->Active()) {
     for (int i = 0; i < query_->FieldCount(); ++i) {
       names_.push_back(ToQString(query_->Fields(i).FieldName()));
@@ -256,6 +257,13 @@ bool TQueryGridModel::setData(const QModelIndex& index, const QVariant& value, i
   emit dataChanged(index, index);
   if (first) emit PendingChanged(row);
   return true;
+}
+
+void TQueryGridModel::MarkDeleted(int row) {
+  if (row < 0 || row >= rows_) return;
+  if (row == pendingRow_) DiscardPending();
+  deleted_.insert(row);
+  EmitRowChanged(row);
 }
 
 void TQueryGridModel::EmitRowChanged(int row) {

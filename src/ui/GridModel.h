@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <string_view>
 #include <vector>
@@ -78,6 +79,9 @@ class TQueryGridModel : public QAbstractTableModel {
   bool IsBlob(int row, int column) const;
   // The bytes of a binary cell (decoded from its hex).
   std::string CellBytes(int row, int column) const;
+  // A row deleted from its table stays in the model, marked.
+  void MarkDeleted(int row);
+  bool IsDeleted(int row) const { return !deleted_.empty() && deleted_.count(row) > 0; }
   // While held no rows are read (the connection is busy with other work).
   void SetHold(bool hold) { held_ = hold; }
   QString FieldName(int column) const;
@@ -147,6 +151,7 @@ class TQueryGridModel : public QAbstractTableModel {
   std::vector<std::pair<int, std::optional<std::string>>> pending_;
   // Accepted edits by cell (row * columns + column).
   std::unordered_map<size_t, std::optional<std::string>> saved_;
+  std::unordered_set<int> deleted_;
 };
 
 }  // namespace qm

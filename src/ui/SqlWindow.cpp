@@ -245,19 +245,20 @@ void TSqlForm::Bind() {
   delegate_ = new TGridDelegate(ui_->SqlGrid);
   ui_->SqlGrid->setItemDelegate(delegate_);
   ui_->SqlGrid->verticalHeader()->setDefaultSectionSize(ui_->SqlGrid->fontMetrics().height() + 6);
-  ui_->SqlGrid->addActions({ui_->actFont, ui_->actCopyGrid, ui_->actPasteGrid});
+  ui_->SqlGrid->addActions({ui_->actFont, ui_->actCopyGrid, ui_->actPasteGrid, ui_->actDeleteRow});
   ui_->actFirst->setIcon(style()->standardIcon(QStyle::SP_MediaSkipBackward));
   ui_->actPrior->setIcon(style()->standardIcon(QStyle::SP_MediaSeekBackward));
   ui_->actNext->setIcon(style()->standardIcon(QStyle::SP_MediaSeekForward));
   ui_->actLast->setIcon(style()->standardIcon(QStyle::SP_MediaSkipForward));
   ui_->actPost->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
   ui_->actCancelEdit->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+  ui_->actDeleteRow->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
   ui_->dbnvgr1->setToolButtonStyle(Qt::ToolButtonIconOnly);
   // The bar keeps its height when the result part is made small.
   ui_->dbnvgr1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   ui_->dbnvgr1->setMinimumHeight(ui_->dbnvgr1->sizeHint().height());
   ui_->dbnvgr1->addActions({ui_->actFirst, ui_->actPrior, ui_->actNext, ui_->actLast, ui_->actPost,
-                            ui_->actCancelEdit});
+                            ui_->actCancelEdit, ui_->actDeleteRow});
   ui_->dbnvgr1->addSeparator();
   ui_->dbnvgr1->addActions({ui_->actCopyGrid, ui_->actFont, ui_->actExport});
   for (QAction* a : {ui_->actCopyGrid, ui_->actFont, ui_->actExport}) {
@@ -310,6 +311,7 @@ void TSqlForm::Bind() {
   connect(ui_->actPasteGrid, &QAction::triggered, this, &TSqlForm::PasteToGrid);
   connect(ui_->actPost, &QAction::triggered, this, [this] { Post(); });
   connect(ui_->actCancelEdit, &QAction::triggered, this, &TSqlForm::CancelEdit);
+  connect(ui_->actDeleteRow, &QAction::triggered, this, [this] { DeleteCurrentRow(); });
   connect(ui_->actFirst, &QAction::triggered, this, [this] { MoveTo(0); });
   connect(ui_->actPrior, &QAction::triggered, this,
           [this] { MoveTo(std::max(0, ui_->SqlGrid->currentIndex().row() - 1)); });
@@ -849,7 +851,8 @@ QString TSqlForm::SelectionText() {
     case TSelectMode::Column:
       if (selectedColumn_ < 0 || selectedColumn_ >= columns) return QString();
       out = model_->FieldName(selectedColumn_) + crlf;
-      for (int r = 0; r < rows; ++r) out += cell(r, selectedColumn_) + crlf;
+      for (int r = 0; r < rows; ++r)
+        if (!model_->IsDeleted(r)) out += cell(r, selectedColumn_) + crlf;
       return out;
     case TSelectMode::Row:
       if (selectedRow_ < 0 || selectedRow_ >= rows) return QString();
@@ -863,6 +866,7 @@ QString TSqlForm::SelectionText() {
       for (int c = 0; c < columns; ++c) out += (c ? QStringLiteral("\t") : QString()) + model_->FieldName(c);
       out += crlf;
       for (int r = 0; r < rows; ++r) {
+        if (model_->IsDeleted(r)) continue;
         for (int c = 0; c < columns; ++c) out += (c ? QStringLiteral("\t") : QString()) + cell(r, c);
         out += crlf;
       }
@@ -905,6 +909,7 @@ void TSqlForm::PrepareEditing() {
                                          : QAbstractItemView::NoEditTriggers);
   ui_->SqlGrid->setToolTip(readOnlyReason_);
   ui_->actPasteGrid->setEnabled(editable);
+  ui_->actDeleteRow->setEnabled(editable);
   UpdateEditActions();
 }
 
@@ -946,6 +951,28 @@ bool TSqlForm::Post() {
 }
 
 void TSqlForm::CancelEdit() { model_->DiscardPending(); }
+
+bool TSqlForm::DeleteCurrentRow() {
+  const int row = ui_->SqlGrid->currentIndex().row();
+  if (running_ || row < 0 || !editor_ || !ui_->actDeleteRow->isEnabled() || model_->IsDeleted(row)) return false;
+  // Changes of another row are written first; this row's go with it.
+  if (model_->PendingRow() >= 0 && model_->PendingRow() != row && !Post()) return false;
+  if (!Dialogs().Confirm(this, sqlwin::kConfirmDeleteRow)) return false;
+  CommitOpenEditor();
+  try {
+    editor_->Delete(model_->StoredValues(row));
+  } catch (const std::exception& e) {
+    const QString message = ToQString(e.what());
+    AddInfo(message, true);
+    AddInfo(QString(), true);
+    status_->setStyleSheet(QStringLiteral("color: red;"));
+    status_->setText(message);
+    return false;
+  }
+  model_->MarkDeleted(row);
+  ui_->SqlGrid->setRowHidden(row, true);
+  return true;
+}
 
 void TSqlForm::PasteToGrid() {
   const QModelIndex current = ui_->SqlGrid->currentIndex();
@@ -1060,10 +1087,10 @@ void TSqlForm::ApplyGridFilter(int from) {
   const int rows = model_->rowCount();
   if (filter_.isEmpty()) {
     for (int r = from; r < rows; ++r)
-      if (grid->isRowHidden(r)) grid->setRowHidden(r, false);
+      if (grid->isRowHidden(r) && !model_->IsDeleted(r)) grid->setRowHidden(r, false);
     return;
   }
-  for (int r = from; r < rows; ++r) grid->setRowHidden(r, !RowMatches(r, filter_));
+  for (int r = from; r < rows; ++r) grid->setRowHidden(r, model_->IsDeleted(r) || !RowMatches(r, filter_));
 }
 
 int TSqlForm::VisibleRowCount() const {

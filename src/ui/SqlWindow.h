@@ -120,6 +120,10 @@ class TSqlForm : public QWidget {
   // other two act on the grid's current cell and row.
   bool Post();
   void CancelEdit();
+  // Deletes the current row from its table (after asking) by the same rule
+  // as edits: exactly one row, or nothing and the message. The row is
+  // then hidden. True when it was deleted.
+  bool DeleteCurrentRow();
   // Sets the current cell to the clipboard's text (when it can be edited).
   void PasteToGrid();
   // Why the result cannot be edited (empty when it can, or for no result).

@@ -95,6 +95,10 @@ inline constexpr const char* kExportDone = " rows written to ";
 // A result that came from a script cannot be read again.
 inline constexpr const char* kCannotExport = "Only the result of a SELECT or PRAGMA query can be exported.";
 
+// Deleting the current row of an editable result.
+inline constexpr const char* kDeleteRow = "Delete Row";
+inline constexpr const char* kConfirmDeleteRow = "Delete the current row from the table?";
+
 // The editor: statement under the cursor, history, completion.
 inline constexpr const char* kRunStatement = "Run Statement";
 inline constexpr const char* kHintRunStatement = "Run the statement under the cursor";

@@ -2,6 +2,7 @@
 // look, sorting by a column, the quick filter, the export dialog.
 #include <Qsci/qsciscintilla.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QBuffer>
 #include <QHeaderView>
@@ -161,6 +162,42 @@ TEST_F(SqlGrid, SortingOrdersTheWholeResultAndKeepsEditing) {
   form.SortByColumn(0);
   EXPECT_EQ(form.StatusText(), sqlwin::kCannotSort);
   EXPECT_EQ(Shown(0, 0), "2");
+}
+
+// Deleting the current row of an editable result: asked first, exactly one
+// row or nothing, the row hidden afterwards and left out of copies.
+TEST_F(SqlGrid, DeleteRowRemovesTheCurrentRowFromItsTable) {
+  Run("select id, name from items order by id");
+  auto* del = form.findChild<QAction*>("actDeleteRow");
+  ASSERT_NE(del, nullptr);
+  EXPECT_EQ(del->text(), sqlwin::kDeleteRow);
+  ASSERT_TRUE(del->isEnabled());
+  form.SelectCell(1, 1);
+  dialogs.answers = {false, true};
+  EXPECT_FALSE(form.DeleteCurrentRow());
+  EXPECT_EQ(test::SqliteFile(path).Rows("select count(*) from items"), std::vector<std::string>{"4"});
+  EXPECT_TRUE(form.DeleteCurrentRow());
+  EXPECT_EQ(dialogs.questions.back(), sqlwin::kConfirmDeleteRow);
+  EXPECT_EQ(test::SqliteFile(path).Rows("select id from items order by id"),
+            (std::vector<std::string>{"1", "3", "4"}));
+  EXPECT_TRUE(form.Grid()->isRowHidden(1));
+  EXPECT_EQ(form.VisibleRowCount(), 3);
+  form.SelectAll();
+  EXPECT_EQ(form.SelectionText(), "id\tname\r\n1\tbolt\r\n3\twasher\r\n4\t\r\n");
+  form.SetGridFilter("x");
+  form.SetGridFilter("");
+  EXPECT_TRUE(form.Grid()->isRowHidden(1));
+
+  // Two equal rows without a key: nothing is deleted, the message says why.
+  test::SqliteFile(path).Exec("create table twins(a, b); insert into twins values (1, 'x'), (1, 'x');");
+  Run("select a, b from twins");
+  form.SelectCell(0, 0);
+  EXPECT_FALSE(form.DeleteCurrentRow());
+  EXPECT_TRUE(form.StatusText().startsWith("The record was not deleted: 2 rows")) << form.StatusText().toStdString();
+  EXPECT_EQ(test::SqliteFile(path).Rows("select count(*) from twins"), std::vector<std::string>{"2"});
+  // A result that cannot be edited offers no delete.
+  Run("select count(*) from items");
+  EXPECT_FALSE(del->isEnabled());
 }
 
 TEST_F(SqlGrid, TheQuickFilterHidesRowsThatDoNotHoldItsText) {
