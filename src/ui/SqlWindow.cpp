@@ -205,6 +205,7 @@ TSqlForm::TSqlForm(QWidget* parent)
 }
 
 TSqlForm::~TSqlForm() {
+  WaitForCompletionList();
   fetchGuard_.reset();
   ui_->SqlGrid->setModel(nullptr);
   qrySql_.Close();
@@ -277,6 +278,8 @@ void TSqlForm::Bind() {
   editor->setAutoCompletionCaseSensitivity(false);
   editor->setAutoCompletionWordSeparators({QStringLiteral(".")});
   apis_ = new QsciAPIs(lexer);
+  for (auto signal : {&QsciAPIs::apiPreparationFinished, &QsciAPIs::apiPreparationCancelled})
+    connect(apis_, signal, this, [this] { preparing_ = false; });
   connect(editor, &QsciScintilla::SCN_CHARADDED, this, [this] { LoadCompletions(); });
   ui_->actRunStatement->setShortcuts(
       {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
@@ -1226,9 +1229,19 @@ void TSqlForm::LoadCompletions() {
     // Completion then offers the SQL words alone.
     GlobalLogger().Error(sqlwin::kNoCompletionNames + std::string(e.what()));
   }
+  WaitForCompletionList();
   apis_->clear();
   for (const QString& w : words) apis_->add(w);
+  preparing_ = true;
   apis_->prepare();
+}
+
+void TSqlForm::WaitForCompletionList() {
+  // The list is prepared on a thread of the editor's: stopped (and waited
+  // for) before the window goes or another list is made.
+  if (!preparing_) return;
+  apis_->cancelPreparation();
+  preparing_ = false;
 }
 
 }  // namespace qm

@@ -243,6 +243,8 @@ class TSqlForm : public QWidget {
   QsciAPIs* apis_ = nullptr;  // owned by the lexer
   bool completionsLoaded_ = false;
   bool schemaChanged_ = false;
+  bool preparing_ = false;  // the completion list is being prepared
+  void WaitForCompletionList();
   QString readOnlyReason_;
 
   bool running_ = false;
