@@ -264,6 +264,34 @@ else
   echo "# bench_sql_window not built (QM_DESKTOP off?)"
 fi
 
+# ---- (7b) Export of that result from the window to CSV (every row, the
+# query read again on a worker) against sqlite3 -csv on the same query,
+# MB/s of CSV written, run by run alternating.
+if [ -f "$WORK/window.db" ] && cmake --build "$BUILD" --target bench_export -j"$JOBS" >/dev/null 2>&1; then
+  : >"$WORK/exp"; : >"$WORK/expcli"; : >"$WORK/ratio7b"; : >"$WORK/expgap"; : >"$WORK/expmem"
+  for _ in $(seq "$RUNS"); do
+    QT_QPA_PLATFORM=offscreen "$BUILD/bench/ui/bench_export" "$WORK/window.db" "$WORK/export.csv" >"$WORK/e.out" 2>/dev/null ||
+      { echo "# the export figure failed"; break; }
+    ours=$(field sql_window_export_csv_mb_per_s "$WORK/e.out")
+    field sql_window_export_max_gap_ms "$WORK/e.out" >>"$WORK/expgap"
+    field sql_window_export_peak_growth_kb "$WORK/e.out" >>"$WORK/expmem"
+    start=$(date +%s.%N)
+    sqlite3 -csv -header "$WORK/window.db" "select * from SRC" >"$WORK/cli.csv"
+    end=$(date +%s.%N)
+    cli=$(awk -v s="$start" -v e="$end" -v b="$(stat -c %s "$WORK/cli.csv")" 'BEGIN {printf "%.6g\n", b/1e6/(e-s)}')
+    echo "$ours" >>"$WORK/exp"; echo "$cli" >>"$WORK/expcli"
+    awk -v a="$ours" -v b="$cli" 'BEGIN {printf "%.6g\n", a/b}' >>"$WORK/ratio7b"
+  done
+  figure sql_window_export_rows "$(field sql_window_export_rows "$WORK/e.out")" rows "-"
+  figure sql_window_export_csv_mb_per_s "$(median <"$WORK/exp")" MB/s "-"
+  figure sqlite3_csv_mb_per_s "$(median <"$WORK/expcli")" MB/s "-"
+  figure sql_window_export_vs_sqlite3_csv "$(median <"$WORK/ratio7b")" x ">=0.5"
+  figure sql_window_export_max_gap_ms "$(median <"$WORK/expgap")" ms "<=250"
+  figure sql_window_export_peak_growth_kb "$(median <"$WORK/expmem")" kB "-"
+else
+  echo "# bench_export not run (no window.db, or QM_DESKTOP off?)"
+fi
+
 # ---- (8) copy into a new SQLite file against SQLite doing the same in one
 # statement, and verify of that table against two full scans. Wall and CPU
 # (user + system) ratios, run by run; on a shared machine only the CPU ones

@@ -57,6 +57,11 @@ inline constexpr const char* kRecordNotFound =
 inline constexpr const char* kRecordNotUnique =
     "The record was not saved: %d rows of %s have the values it was read with; add the table's key to the "
     "query.";
+inline constexpr const char* kDeleteNotFound =
+    "The record was not deleted: no row of %s has the values it was read with (changed or deleted since).";
+inline constexpr const char* kDeleteNotUnique =
+    "The record was not deleted: %d rows of %s have the values it was read with; add the table's key to the "
+    "query.";
 
 // Registry
 inline constexpr const char* kRegistryRoot = "Software\\Brelvane\\";
@@ -92,5 +97,14 @@ inline std::string NoLogonDialog(const std::string& kind) { return "There is no 
 
 // + the reason; the logon itself stands.
 inline constexpr const char* kLogonNotRemembered = "The logon could not be remembered for the next time: ";
+
+// Exporting a result (db/ResultExport.h).
+inline constexpr const char* kExportCancelled = "The export was cancelled; nothing was written.";
+// + table name + kExportTableExists2 + file
+inline constexpr const char* kExportTableExists = "The table \"";
+inline constexpr const char* kExportTableExists2 = "\" already exists in ";
+inline constexpr const char* kExportNoTable = "Give the name of the table the rows go to.";
+inline constexpr const char* kExportNoFile = "Give the file the rows go to.";
+inline constexpr const char* kExportNotAQuery = "The statement returned no rows to export.";
 
 }  // namespace qm::dbmsg

@@ -433,6 +433,28 @@ void TResultEditor::Analyse(const std::string& sql, const std::vector<std::strin
   editable_ = true;
 }
 
+namespace {
+
+// " WHERE <key column> = :k<i> AND ..." (IS NULL where keyNull says so).
+void AppendRowCondition(const TDBHelper& helper, const std::vector<std::string>& keyColumns,
+                        const std::vector<bool>& keyNull, std::string& sql) {
+  sql += " WHERE ";
+  for (size_t i = 0; i < keyColumns.size(); ++i) {
+    if (i) sql += " AND ";
+    sql += keyColumns[i] == kRowIdKey ? keyColumns[i] : helper.QuoteName(keyColumns[i]);
+    sql += i < keyNull.size() && keyNull[i] ? std::string(" IS NULL") : " = :k" + std::to_string(i);
+  }
+}
+
+}  // namespace
+
+std::string BuildRowDeleteSql(const TDBHelper& helper, const std::string& qualifiedTable,
+                              const std::vector<std::string>& keyColumns, const std::vector<bool>& keyNull) {
+  std::string sql = "DELETE FROM " + qualifiedTable;
+  AppendRowCondition(helper, keyColumns, keyNull, sql);
+  return sql;
+}
+
 std::string BuildRowUpdateSql(const TDBHelper& helper, const std::string& qualifiedTable,
                               const std::vector<std::string>& setColumns, const std::vector<std::string>& keyColumns,
                               const std::vector<bool>& keyNull) {
@@ -441,12 +463,7 @@ std::string BuildRowUpdateSql(const TDBHelper& helper, const std::string& qualif
     if (i) sql += ", ";
     sql += helper.QuoteName(setColumns[i]) + " = :v" + std::to_string(i);
   }
-  sql += " WHERE ";
-  for (size_t i = 0; i < keyColumns.size(); ++i) {
-    if (i) sql += " AND ";
-    sql += keyColumns[i] == kRowIdKey ? keyColumns[i] : helper.QuoteName(keyColumns[i]);
-    sql += i < keyNull.size() && keyNull[i] ? std::string(" IS NULL") : " = :k" + std::to_string(i);
-  }
+  AppendRowCondition(helper, keyColumns, keyNull, sql);
   return sql;
 }
 
@@ -485,10 +502,34 @@ void TResultEditor::Update(const std::vector<TCellValue>& old, const std::vector
   q.SetSQL(UpdateSql(fields, oldNulls));
   for (size_t i = 0; i < fields.size(); ++i)
     BindValue(q.ParamByName("v" + std::to_string(i)), *values[i], types_[static_cast<size_t>(fields[i])], typed);
+  BindKeys(q, old, typed);
+  ExecuteForOneRow(q, typed, dbmsg::kRecordNotFound, dbmsg::kRecordNotUnique);
+}
+
+void TResultEditor::Delete(const std::vector<TCellValue>& old) {
+  if (!editable_) throw Exception(reason_);
+  if (!connection_) throw Exception(dbmsg::kResultNotOneTable);
+  std::vector<std::string> keys;
+  std::vector<bool> nulls;
+  for (int f : keyFields_) {
+    keys.push_back(rowIdKey_ ? std::string(kRowIdKey) : columns_[static_cast<size_t>(f)]);
+    nulls.push_back(static_cast<size_t>(f) < old.size() && !old[static_cast<size_t>(f)].has_value());
+  }
+  const bool typed = SameText(connection_->ProviderName, "SQLite");
+  TUniQuery q(connection_);
+  q.SetSQL(BuildRowDeleteSql(*helper_, qualified_, keys, nulls));
+  BindKeys(q, old, typed);
+  ExecuteForOneRow(q, typed, dbmsg::kDeleteNotFound, dbmsg::kDeleteNotUnique);
+}
+
+void TResultEditor::BindKeys(TUniQuery& q, const std::vector<TCellValue>& old, bool typed) const {
   for (size_t i = 0; i < keyFields_.size(); ++i) {
     const size_t f = static_cast<size_t>(keyFields_[i]);
     if (f < old.size() && old[f]) BindValue(q.ParamByName("k" + std::to_string(i)), old[f], types_[f], typed);
   }
+}
+
+void TResultEditor::ExecuteForOneRow(TUniQuery& q, bool typed, const char* notFound, const char* notUnique) {
 
   // One row or none: a statement that changed another number of rows is
   // undone before the message is raised. SQLite works in a savepoint (it
@@ -528,8 +569,8 @@ void TResultEditor::Update(const std::vector<TCellValue>& old, const std::vector
   }
   if (rows != 1) {
     undo();
-    if (rows == 0) throw Exception(Fill(dbmsg::kRecordNotFound, "%s", shownName_));
-    throw Exception(Fill(Fill(dbmsg::kRecordNotUnique, "%d", std::to_string(rows)), "%s", shownName_));
+    if (rows == 0) throw Exception(Fill(notFound, "%s", shownName_));
+    throw Exception(Fill(Fill(notUnique, "%d", std::to_string(rows)), "%s", shownName_));
   }
   keep();
   GlobalLogger().Info("Grid edit: " + q.SQL());

@@ -36,6 +36,7 @@ namespace qm {
 
 class TDBHelper;
 class TUniConnection;
+class TUniQuery;
 
 // One item of a select list as written.
 struct TSelectItem {
@@ -70,6 +71,10 @@ std::string BuildRowUpdateSql(const TDBHelper& helper, const std::string& qualif
                               const std::vector<std::string>& setColumns, const std::vector<std::string>& keyColumns,
                               const std::vector<bool>& keyNull);
 
+// DELETE FROM <table> WHERE ... (the condition as BuildRowUpdateSql's).
+std::string BuildRowDeleteSql(const TDBHelper& helper, const std::string& qualifiedTable,
+                              const std::vector<std::string>& keyColumns, const std::vector<bool>& keyNull);
+
 // A value of a result cell: nullopt is NULL.
 using TCellValue = std::optional<std::string>;
 
@@ -103,10 +108,19 @@ class TResultEditor {
   // when no row or more than one row matched (nothing is changed then).
   void Update(const std::vector<TCellValue>& old, const std::vector<std::pair<int, TCellValue>>& changes);
 
+  // Deletes the one row whose values as read are old, by the same rule:
+  // when no row or several rows match, nothing is deleted and it raises.
+  void Delete(const std::vector<TCellValue>& old);
+
   // An empty text entered into a field that is not text means NULL.
   static bool EmptyMeansNull(TFieldType type);
 
  private:
+  void BindKeys(TUniQuery& q, const std::vector<TCellValue>& old, bool typed) const;
+  // Runs q in a savepoint or transaction; undone (and raising) unless it
+  // changed exactly one row.
+  void ExecuteForOneRow(TUniQuery& q, bool typed, const char* notFound, const char* notUnique);
+
   TUniConnection* connection_;  // not owned
   std::unique_ptr<TDBHelper> helper_;
   bool editable_ = false;

@@ -55,10 +55,12 @@ TDBObjectView::TDBObjectView(QWidget* parent) : QWidget(parent), ui_(new Ui::TDB
   actViewTableData_->setObjectName("actViewTableData");
   actViewSql_ = new QAction(uimsg::kViewSql, this);
   actViewSql_->setObjectName("actViewSql");
+  actDropView_ = new QAction(uimsg::kDropView, this);
+  actDropView_->setObjectName("actDropView");
   actCountRows_ = new QAction(uimsg::kCountRows, this);
   actCountRows_->setObjectName("actCountRows");
   for (QAction* a : {actRefresh_, actCreateTable_, actDropTable_, actViewTableStruct_, actViewTableData_,
-                     actViewSql_, actCountRows_}) {
+                     actViewSql_, actDropView_, actCountRows_}) {
     popup_->addAction(a);
     a->setEnabled(false);
   }
@@ -68,6 +70,7 @@ TDBObjectView::TDBObjectView(QWidget* parent) : QWidget(parent), ui_(new Ui::TDB
   connect(actViewTableStruct_, &QAction::triggered, this, [this] { ViewTableStruct(); });
   connect(actViewTableData_, &QAction::triggered, this, [this] { emit viewData(); });
   connect(actViewSql_, &QAction::triggered, this, [this] { ViewSql(); });
+  connect(actDropView_, &QAction::triggered, this, [this] { DropView(); });
   connect(actCountRows_, &QAction::triggered, this, [this] { CountRows(); });
   // The names stretch; a count, once asked for, stands right of its name.
   ui_->tvObjects->header()->setStretchLastSection(false);
@@ -79,8 +82,9 @@ TDBObjectView::TDBObjectView(QWidget* parent) : QWidget(parent), ui_(new Ui::TDB
   connect(ui_->tvObjects, &QTreeWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { popup_->popup(ui_->tvObjects->viewport()->mapToGlobal(pos)); });
   connect(ui_->tvObjects, &QTreeWidget::itemSelectionChanged, this, [this] { SelectionChanged(); });
+  connect(ui_->tvObjects, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { LoadTableParts(item); });
   connect(ui_->tvObjects, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
-    if (item && item->parent() && item->parent()->parent()) emit viewData();
+    if (item && item->parent() && (item->parent() == tables_ || item->parent() == views_)) emit viewData();
   });
   connect(ui_->cbbSchema, &QComboBox::activated, this, [this](int index) { SchemaChosen(index); });
   ui_->lblSchema->setText(uimsg::kSchemaLabel);
@@ -154,7 +158,7 @@ void TDBObjectView::Clear() {
     ui_->edtFilter->clear();
   }
   for (QAction* a : {actRefresh_, actCreateTable_, actDropTable_, actViewTableStruct_, actViewTableData_,
-                     actViewSql_, actCountRows_})
+                     actViewSql_, actDropView_, actCountRows_})
     a->setEnabled(false);
   factory_ = nullptr;
 }
@@ -179,6 +183,8 @@ void TDBObjectView::LoadObjects() {
       for (size_t i = 0; i < names.size(); ++i) {
         auto* item = new QTreeWidgetItem(QStringList(ToQString(names[i])));
         item->setIcon(0, icon);
+        // A table opens on its indexes and foreign keys, read when opened.
+        if (parent == tables_) item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
         batch.push_back(item);
         if (batch.size() == kFillBatch || i + 1 == names.size()) {
           parent->addChildren(batch);
@@ -216,7 +222,8 @@ void TDBObjectView::SchemaChosen(int index) {
 
 QString TDBObjectView::SelectedObject() const {
   QTreeWidgetItem* item = ui_->tvObjects->currentItem();
-  if (!item || !item->isSelected() || !item->parent() || !item->parent()->parent()) return {};
+  if (!item || !item->isSelected() || !item->parent() || (item->parent() != tables_ && item->parent() != views_))
+    return {};
   return item->text(0);
 }
 
@@ -262,6 +269,7 @@ void TDBObjectView::UpdateTableCommands() {
   actDropTable_->setEnabled(table);
   actViewTableStruct_->setEnabled(table);
   actViewSql_->setEnabled(factory_ && !SelectedView().isEmpty());
+  actDropView_->setEnabled(factory_ && !SelectedView().isEmpty());
   actCountRows_->setEnabled(factory_ && !SelectedObject().isEmpty());
 }
 
@@ -305,6 +313,66 @@ void TDBObjectView::DropTable() {
   if (!Dialogs().Confirm(this, uimsg::kDropTableHead + table + uimsg::kDropTableTail)) return;
   try {
     const std::string sql = dict->GetDropTableSql(ToStdString(Schema()), ToStdString(table));
+    GlobalLogger().Info(sql);
+    factory_->GetSqlExecutor()->Execute(sql);
+  } catch (const std::exception& e) {
+    Fail(e);
+  }
+  LoadObjects();
+}
+
+void TDBObjectView::LoadTableParts(QTreeWidgetItem* item) {
+  TDBDictionary* dict = Dictionary();
+  if (!dict || !tables_ || item->parent() != tables_ || item->childCount() > 0) return;
+  TTableInfo info;
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  try {
+    const std::string schema = ToStdString(Schema());
+    const std::string table = ToStdString(item->text(0));
+    dict->GetIndexes(schema, table, info);
+    dict->GetConstraints(schema, table, info);
+  } catch (const std::exception& e) {
+    QApplication::restoreOverrideCursor();
+    Fail(e);
+    return;
+  }
+  QApplication::restoreOverrideCursor();
+  auto join = [](const std::vector<std::string>& names) {
+    QStringList out;
+    for (const std::string& n : names) out << ToQString(n);
+    return out.join(QStringLiteral(", "));
+  };
+  if (info.IndexFields.Count() > 0) {
+    auto* group = new QTreeWidgetItem(item, QStringList(uimsg::kIndexesNode));
+    group->setIcon(0, StdIcon(QStyle::SP_DirIcon));
+    for (int i = 0; i < info.IndexFields.Count(); ++i) {
+      const std::string& name = info.IndexFields.Name(i);
+      QString text = ToQString(name) + QStringLiteral(" (") +
+                     ToQString(info.IndexFields.ValueAt(i)).replace(QLatin1Char(','), QStringLiteral(", ")) +
+                     QStringLiteral(")");
+      if (info.IndexTypes.Value(name) == "UNIQUE") text += uimsg::kUniqueMark;
+      new QTreeWidgetItem(group, QStringList(text));
+    }
+  }
+  if (!info.ForeignKeys.empty()) {
+    auto* group = new QTreeWidgetItem(item, QStringList(uimsg::kForeignKeysNode));
+    group->setIcon(0, StdIcon(QStyle::SP_DirLinkIcon));
+    for (const TForeignKey& fk : info.ForeignKeys)
+      new QTreeWidgetItem(group, QStringList(QStringLiteral("(%1) %2 %3 (%4)")
+                                                 .arg(join(fk.Columns), QString(QChar(0x2192)),
+                                                      ToQString(fk.RefTable), join(fk.RefColumns))));
+  }
+  if (item->childCount() == 0) item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
+  item->setExpanded(true);
+}
+
+void TDBObjectView::DropView() {
+  TDBDictionary* dict = Dictionary();
+  const QString view = SelectedView();
+  if (!dict || view.isEmpty()) return;
+  if (!Dialogs().Confirm(this, uimsg::kDropViewHead + view + uimsg::kDropTableTail)) return;
+  try {
+    const std::string sql = "drop view " + dict->GetHelper().QualifiedName(ToStdString(Schema()), ToStdString(view));
     GlobalLogger().Info(sql);
     factory_->GetSqlExecutor()->Execute(sql);
   } catch (const std::exception& e) {

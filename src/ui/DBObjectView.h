@@ -42,6 +42,11 @@ class TDBObjectView : public QWidget {
   void ViewTableStruct();
   // "View SQL": the selected view's own statement in a text window.
   void ViewSql();
+  // Adds the groups "Indexes" and "Foreign Keys" under a table's node (read
+  // from the dictionary; done when the node is first opened).
+  void LoadTableParts(QTreeWidgetItem* item);
+  // "Drop View": drops the selected view after asking, then reloads.
+  void DropView();
   // "Count Rows": the selected table's or view's rows, counted now and shown
   // beside its name (nothing is counted unasked).
   void CountRows();
@@ -69,6 +74,7 @@ class TDBObjectView : public QWidget {
   QAction* ViewTableDataAction() const { return actViewTableData_; }
   QAction* ViewSqlAction() const { return actViewSql_; }
   QAction* CountRowsAction() const { return actCountRows_; }
+  QAction* DropViewAction() const { return actDropView_; }
   TDBObjectFactory* Factory() const { return factory_; }
   bool IsLoading() const { return loading_; }
 
@@ -95,6 +101,7 @@ class TDBObjectView : public QWidget {
   QAction* actViewTableData_;
   QAction* actViewSql_;
   QAction* actCountRows_;
+  QAction* actDropView_;
   QAction* popupSeparator_ = nullptr;
   TDBObjectFactory* factory_ = nullptr;
   QTreeWidgetItem* root_ = nullptr;

@@ -52,6 +52,7 @@ void TQueryGridModel::Attach(TUniQuery* query) {
   pendingRow_ = -1;
   pending_.clear();
   saved_.clear();
+  deleted_.clear();
   if (query_ && query_->Active()) {
     for (int i = 0; i < query_->FieldCount(); ++i) {
       names_.push_back(ToQString(query_->Fields(i).FieldName()));
@@ -68,7 +69,7 @@ int TQueryGridModel::columnCount(const QModelIndex& parent) const {
 }
 
 bool TQueryGridModel::canFetchMore(const QModelIndex& parent) const {
-  return !parent.isValid() && !failed_ && !fetching_ && query_ && query_->Active() && !query_->Eof();
+  return !parent.isValid() && !failed_ && !fetching_ && !held_ && query_ && query_->Active() && !query_->Eof();
 }
 
 void TQueryGridModel::ReadRows(TBlock& block, int count, int& read) {
@@ -76,6 +77,7 @@ void TQueryGridModel::ReadRows(TBlock& block, int count, int& read) {
   block.Ends.reserve(static_cast<size_t>(kFetchBlock * columns));
   block.Nulls.reserve(static_cast<size_t>(kFetchBlock * columns));
   block.Numbers.reserve(static_cast<size_t>(kFetchBlock * columns));
+  block.Blobs.reserve(static_cast<size_t>(kFetchBlock * columns));
   while (read < count && query_ && query_->Active() && !query_->Eof()) {
     for (int c = 0; c < columns; ++c) {
       TUniField& field = query_->Fields(c);
@@ -86,12 +88,15 @@ void TQueryGridModel::ReadRows(TBlock& block, int count, int& read) {
         number = kind == TUniValueKind::Integer || kind == TUniValueKind::Float || kind == TUniValueKind::Decimal;
       }
       block.Numbers.push_back(number);
+      bool blob = false;
       if (!null) {
-        if (field.IsRawBinary())
+        blob = field.IsRawBinary();
+        if (blob)
           AppendHex(field.AsBytes(), block.Data);
         else
           block.Data.append(field.AsText());
       }
+      block.Blobs.push_back(blob);
       block.Ends.push_back(static_cast<uint32_t>(block.Data.size()));
       block.Nulls.push_back(null);
     }
@@ -173,6 +178,22 @@ bool TQueryGridModel::StoredNumber(int row, int column) const {
   return block.Numbers[static_cast<size_t>((row % kFetchBlock) * columnCount() + column)];
 }
 
+bool TQueryGridModel::IsBlob(int row, int column) const {
+  if (row < 0 || row >= rows_ || column < 0 || column >= columnCount()) return false;
+  if (PendingValue(row, column)) return false;
+  const TBlock& block = blocks_[static_cast<size_t>(row / kFetchBlock)];
+  return block.Blobs[static_cast<size_t>((row % kFetchBlock) * columnCount() + column)];
+}
+
+std::string TQueryGridModel::CellBytes(int row, int column) const {
+  const std::string_view hex = CellText(row, column);
+  auto digit = [](char c) { return c <= '9' ? c - '0' : (c & ~0x20) - 'A' + 10; };
+  std::string bytes;
+  bytes.reserve(hex.size() / 2);
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<char>(digit(hex[i]) * 16 + digit(hex[i + 1])));
+  return bytes;
+}
+
 const std::optional<std::string>* TQueryGridModel::PendingValue(int row, int column) const {
   if (row != pendingRow_) return nullptr;
   const std::optional<std::string>* found = nullptr;
@@ -238,6 +259,13 @@ bool TQueryGridModel::setData(const QModelIndex& index, const QVariant& value, i
   return true;
 }
 
+void TQueryGridModel::MarkDeleted(int row) {
+  if (row < 0 || row >= rows_) return;
+  if (row == pendingRow_) DiscardPending();
+  deleted_.insert(row);
+  EmitRowChanged(row);
+}
+
 void TQueryGridModel::EmitRowChanged(int row) {
   if (row < 0 || row >= rows_ || names_.isEmpty()) return;
   emit dataChanged(index(row, 0), index(row, columnCount() - 1));
@@ -289,6 +317,9 @@ QVariant TQueryGridModel::data(const QModelIndex& index, int role) const {
   const bool null = (role == Qt::DisplayRole || role == Qt::ForegroundRole) && IsNull(index.row(), index.column());
   if (null && role == Qt::DisplayRole) return QString(kNullMark);
   if (null && role == Qt::ForegroundRole) return QColor(Qt::gray);
+  if (role == Qt::DisplayRole && IsBlob(index.row(), index.column()))
+    return QStringLiteral("(BLOB %1 bytes)").arg(CellText(index.row(), index.column()).size() / 2);
+  if (role == Qt::ForegroundRole && IsBlob(index.row(), index.column())) return QColor(Qt::darkBlue);
   if (role == Qt::DisplayRole) {
     std::string_view text = CellText(index.row(), index.column());
     QString shown = ToQString(text.substr(0, static_cast<size_t>(kMaxDisplayChars) * 4));
@@ -310,7 +341,7 @@ QVariant TQueryGridModel::headerData(int section, Qt::Orientation orientation, i
 size_t TQueryGridModel::MemoryBytes() const {
   size_t bytes = blocks_.capacity() * sizeof(TBlock);
   for (const TBlock& b : blocks_) bytes += b.Data.capacity() + b.Ends.capacity() * sizeof(uint32_t) + b.Nulls.capacity() / 8 +
-                                        b.Numbers.capacity() / 8;
+                                        b.Numbers.capacity() / 8 + b.Blobs.capacity() / 8;
   return bytes;
 }
 

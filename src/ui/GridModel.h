@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <string_view>
 #include <vector>
@@ -39,7 +40,7 @@ class TQueryGridModel : public QAbstractTableModel {
  public:
   static constexpr int kFetchBlock = 256;
   // What a NULL cell shows (in grey, unlike a text of the same letters).
-  static constexpr const char* kNullMark = "(null)";
+  static constexpr const char* kNullMark = "NULL";
   // Longest text a cell shows in the grid (the text viewer shows all).
   static constexpr int kMaxDisplayChars = 1000;
 
@@ -74,6 +75,15 @@ class TQueryGridModel : public QAbstractTableModel {
   TFieldType FieldType(int column) const;
   // A cell of this column opens in the text viewer (long text, bytes).
   bool IsViewerColumn(int column) const;
+  // A binary value (shown as "(BLOB n bytes)"; CellText holds its hex).
+  bool IsBlob(int row, int column) const;
+  // The bytes of a binary cell (decoded from its hex).
+  std::string CellBytes(int row, int column) const;
+  // A row deleted from its table stays in the model, marked.
+  void MarkDeleted(int row);
+  bool IsDeleted(int row) const { return !deleted_.empty() && deleted_.count(row) > 0; }
+  // While held no rows are read (the connection is busy with other work).
+  void SetHold(bool hold) { held_ = hold; }
   QString FieldName(int column) const;
 
   // Which columns take new values (one flag per column; empty: none).
@@ -115,6 +125,8 @@ class TQueryGridModel : public QAbstractTableModel {
     // One per cell: a number in a column whose type is not one (an
     // expression, a column declared without a type), which aligns right.
     std::vector<bool> Numbers;
+    // One per cell: a binary value, held as hex in Data.
+    std::vector<bool> Blobs;
   };
   // Reads up to count more rows of the query into block; read counts them
   // (also when a row fails).
@@ -133,11 +145,13 @@ class TQueryGridModel : public QAbstractTableModel {
   int rows_ = 0;
   bool failed_ = false;
   bool fetching_ = false;
+  bool held_ = false;
   std::vector<bool> editable_;
   int pendingRow_ = -1;
   std::vector<std::pair<int, std::optional<std::string>>> pending_;
   // Accepted edits by cell (row * columns + column).
   std::unordered_map<size_t, std::optional<std::string>> saved_;
+  std::unordered_set<int> deleted_;
 };
 
 }  // namespace qm

@@ -1,11 +1,14 @@
 #include "ui/SqlWindow.h"
 
+#include <Qsci/qsciapis.h>
 #include <Qsci/qscilexersql.h>
 #include <Qsci/qsciscintilla.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
+#include <QTimer>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -13,11 +16,13 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QItemSelectionModel>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QScreen>
+#include <QSet>
 #include <QStyle>
 #include <QStatusBar>
 #include <QTableView>
@@ -25,7 +30,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "db/DBDictionary.h"
 #include "db/DBHelper.h"
+#include "db/LogonOption.h"
 #include "db/ResultEditor.h"
 #include "log/Exception.h"
 #include "log/Log.h"
@@ -35,8 +42,11 @@
 #include "platform/TextCodec.h"
 #include "registry/factory/DBObjectFactory.h"
 #include "ui/DefinedValuesDialog.h"
+#include "ui/ExportResultDlg.h"
 #include "ui/GridModel.h"
 #include "ui/KeepAlive.h"
+#include "ui/QueryHistory.h"
+#include "ui/QueryHistoryDlg.h"
 #include "ui/SqlWindowMessages.h"
 #include "ui/TextViewer.h"
 #include "ui_SqlWindow.h"
@@ -50,6 +60,8 @@ namespace qm {
 namespace {
 
 constexpr int kMaxColumnWidth = 200;
+// Columns of at most this many tables are offered for completion.
+constexpr int kMaxCompletionTables = 500;
 
 bool IsIdentChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -193,6 +205,7 @@ TSqlForm::TSqlForm(QWidget* parent)
 }
 
 TSqlForm::~TSqlForm() {
+  WaitForCompletionList();
   fetchGuard_.reset();
   ui_->SqlGrid->setModel(nullptr);
   qrySql_.Close();
@@ -201,6 +214,11 @@ TSqlForm::~TSqlForm() {
 void TSqlForm::Bind() {
   QsciScintilla* editor = ui_->edtSql;
   editor->setUtf8(true);
+  // The window's focus is the editor's: a new window takes typing there
+  // (its sub-window gives the focus to the window's focus widget when it
+  // has one, else to the first tool button).
+  setFocusProxy(editor);
+  editor->setFocus();
   auto* lexer = new QsciLexerSQL(editor);
   editor->setLexer(lexer);
   editor->setMarginWidth(0, QStringLiteral("00000"));
@@ -228,22 +246,23 @@ void TSqlForm::Bind() {
   delegate_ = new TGridDelegate(ui_->SqlGrid);
   ui_->SqlGrid->setItemDelegate(delegate_);
   ui_->SqlGrid->verticalHeader()->setDefaultSectionSize(ui_->SqlGrid->fontMetrics().height() + 6);
-  ui_->SqlGrid->addActions({ui_->actFont, ui_->actCopyGrid, ui_->actPasteGrid});
+  ui_->SqlGrid->addActions({ui_->actFont, ui_->actCopyGrid, ui_->actPasteGrid, ui_->actDeleteRow});
   ui_->actFirst->setIcon(style()->standardIcon(QStyle::SP_MediaSkipBackward));
   ui_->actPrior->setIcon(style()->standardIcon(QStyle::SP_MediaSeekBackward));
   ui_->actNext->setIcon(style()->standardIcon(QStyle::SP_MediaSeekForward));
   ui_->actLast->setIcon(style()->standardIcon(QStyle::SP_MediaSkipForward));
   ui_->actPost->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
   ui_->actCancelEdit->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+  ui_->actDeleteRow->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
   ui_->dbnvgr1->setToolButtonStyle(Qt::ToolButtonIconOnly);
   // The bar keeps its height when the result part is made small.
   ui_->dbnvgr1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   ui_->dbnvgr1->setMinimumHeight(ui_->dbnvgr1->sizeHint().height());
   ui_->dbnvgr1->addActions({ui_->actFirst, ui_->actPrior, ui_->actNext, ui_->actLast, ui_->actPost,
-                            ui_->actCancelEdit});
+                            ui_->actCancelEdit, ui_->actDeleteRow});
   ui_->dbnvgr1->addSeparator();
-  ui_->dbnvgr1->addActions({ui_->actCopyGrid, ui_->actFont});
-  for (QAction* a : {ui_->actCopyGrid, ui_->actFont}) {
+  ui_->dbnvgr1->addActions({ui_->actCopyGrid, ui_->actFont, ui_->actExport});
+  for (QAction* a : {ui_->actCopyGrid, ui_->actFont, ui_->actExport}) {
     if (QWidget* b = ui_->dbnvgr1->widgetForAction(a))
       if (auto* button = qobject_cast<QToolButton*>(b)) button->setToolButtonStyle(Qt::ToolButtonTextOnly);
   }
@@ -251,6 +270,26 @@ void TSqlForm::Bind() {
   status_ = new QLabel(ui_->SqlStatusBar);
   ui_->SqlStatusBar->addWidget(status_, 1);
   ui_->pnlGrid->setVisible(false);
+  ui_->edtGridFilter->setPlaceholderText(sqlwin::kFilterHint);
+
+  // The editor: completion, the statement under the cursor, the history.
+  editor->setAutoCompletionSource(QsciScintilla::AcsAll);
+  editor->setAutoCompletionThreshold(2);
+  editor->setAutoCompletionCaseSensitivity(false);
+  editor->setAutoCompletionWordSeparators({QStringLiteral(".")});
+  apis_ = new QsciAPIs(lexer);
+  for (auto signal : {&QsciAPIs::apiPreparationFinished, &QsciAPIs::apiPreparationCancelled})
+    connect(apis_, signal, this, [this] { preparing_ = false; });
+  connect(editor, &QsciScintilla::SCN_CHARADDED, this, [this] { LoadCompletions(); });
+  ui_->actRunStatement->setShortcuts(
+      {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+  ui_->actRunStatement->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  addAction(ui_->actRunStatement);
+  connect(ui_->actRunStatement, &QAction::triggered, this, &TSqlForm::RunStatementAtCursor);
+  ui_->tbHistory->setDefaultAction(ui_->actHistory);
+  ui_->tbHistory->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  ui_->tbHistory->setFixedWidth(64);
+  connect(ui_->actHistory, &QAction::triggered, this, &TSqlForm::ShowHistory);
 
   connect(ui_->actRunSql, &QAction::triggered, this, &TSqlForm::Run);
   connect(ui_->actCancel, &QAction::triggered, this, &TSqlForm::Cancel);
@@ -275,6 +314,7 @@ void TSqlForm::Bind() {
   connect(ui_->actPasteGrid, &QAction::triggered, this, &TSqlForm::PasteToGrid);
   connect(ui_->actPost, &QAction::triggered, this, [this] { Post(); });
   connect(ui_->actCancelEdit, &QAction::triggered, this, &TSqlForm::CancelEdit);
+  connect(ui_->actDeleteRow, &QAction::triggered, this, [this] { DeleteCurrentRow(); });
   connect(ui_->actFirst, &QAction::triggered, this, [this] { MoveTo(0); });
   connect(ui_->actPrior, &QAction::triggered, this,
           [this] { MoveTo(std::max(0, ui_->SqlGrid->currentIndex().row() - 1)); });
@@ -305,6 +345,32 @@ void TSqlForm::Bind() {
 
   QTableView* grid = ui_->SqlGrid;
   connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { SelectColumn(c); });
+  // A title's double-click sorts by its column (again: the other way); its
+  // menu sorts either way or back to the order as written.
+  connect(grid->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int c) {
+    const bool again = sortColumn_ == c && ui_->SqlGrid->horizontalHeader()->sortIndicatorOrder() == Qt::AscendingOrder;
+    SortByColumn(c, again ? Qt::DescendingOrder : Qt::AscendingOrder);
+  });
+  grid->horizontalHeader()->setContextMenuPolicy(Qt::ActionsContextMenu);
+  grid->horizontalHeader()->addActions({ui_->actSortAsc, ui_->actSortDesc, ui_->actSortNone});
+  auto headerColumn = [this] {
+    QHeaderView* h = ui_->SqlGrid->horizontalHeader();
+    const int c = h->logicalIndexAt(h->mapFromGlobal(QCursor::pos()));
+    return c >= 0 ? c : ui_->SqlGrid->currentIndex().column();
+  };
+  connect(ui_->actSortAsc, &QAction::triggered, this, [this, headerColumn] { SortByColumn(headerColumn()); });
+  connect(ui_->actSortDesc, &QAction::triggered, this,
+          [this, headerColumn] { SortByColumn(headerColumn(), Qt::DescendingOrder); });
+  connect(ui_->actSortNone, &QAction::triggered, this, [this] { SortByColumn(-1); });
+  connect(ui_->actExport, &QAction::triggered, this, &TSqlForm::ExportResult);
+  // The quick filter: rows read so far, and each block as it is read.
+  auto* filterTimer = new QTimer(this);
+  filterTimer->setSingleShot(true);
+  filterTimer->setInterval(150);
+  connect(ui_->edtGridFilter, &QLineEdit::textChanged, filterTimer, qOverload<>(&QTimer::start));
+  connect(filterTimer, &QTimer::timeout, this, [this] { SetGridFilter(ui_->edtGridFilter->text()); });
+  connect(model_, &QAbstractItemModel::rowsInserted, this,
+          [this](const QModelIndex&, int first, int) { ApplyGridFilter(first); });
   connect(grid->verticalHeader(), &QHeaderView::sectionClicked, this, [this](int r) { SelectRow(r); });
   connect(grid, &QTableView::clicked, this, [this](const QModelIndex& i) { SelectCell(i.column(), i.row()); });
   // Long text and bytes open in the viewer; other cells of an editable
@@ -341,6 +407,13 @@ void TSqlForm::SetConnection(const std::string& kind, TUniConnection* connection
   qrySql_.TrimFixedChar = false;
   qrySql_.SpecificOptions.SetValue("FetchAll", "False");
   helper_.reset();
+  history_.reset();
+  completionsLoaded_ = false;
+  if (connection) {
+    const QString key = ToQString(kind + "|" + MakeConnectionKey(connection->Username, connection->Server,
+                                                                  connection->Port, connection->Database));
+    history_ = std::make_unique<TQueryHistory>(key);
+  }
   try {
     if (!kind.empty()) helper_ = NewDBHelperFor(kind);
   } catch (const std::exception& e) {
@@ -475,6 +548,9 @@ void TSqlForm::Run() {
     ShowGrid(false);
     return;
   }
+  AddToHistory(GetSqlText());
+  ui_->edtSql->cancelList();  // an open completion list goes
+  schemaChanged_ = false;
   TRunGuard guard(*this);
   totalAffected_ = 0;
   elapsedMs_ = 0;
@@ -506,6 +582,8 @@ void TSqlForm::Run() {
     ui_->memInfo->appendPlainText(QString::number(totalAffected_) + sqlwin::kAffectedSuffix);
     ui_->memInfo->appendPlainText(Seconds(elapsedMs_) + sqlwin::kSecondsLineSuffix);
   }
+  // Told once the run has let go of the connection.
+  if (schemaChanged_) QTimer::singleShot(0, this, [this] { emit SchemaChanged(); });
   emit RunFinished();
 }
 
@@ -577,6 +655,9 @@ void TSqlForm::RunSql() {
   model_->Detach();
   qrySql_.Close();
   querySql_.clear();
+  shownSql_.clear();
+  sortColumn_ = -1;
+  ui_->SqlGrid->horizontalHeader()->setSortIndicatorShown(false);
   ShowGrid(false);
   try {
     text = ApplyDefinedValues(text);
@@ -605,8 +686,12 @@ void TSqlForm::RunScript(const std::string& text) {
     });
     action = eaAbort;
   };
-  script.OnStatement = [this](std::string_view, int64_t rows) {
+  script.OnStatement = [this](std::string_view statement, int64_t rows) {
     RunOnWindowThread([&] {
+      if (!schemaChanged_) {
+        const std::string head = Lower(Trimmed(std::string(statement.substr(0, 64))));
+        schemaChanged_ = StartsWith(head, "create") || StartsWith(head, "drop") || StartsWith(head, "alter");
+      }
       const int64_t before = totalAffected_;
       totalAffected_ += rows;
       if (totalAffected_ / 1000 != before / 1000) {
@@ -650,6 +735,7 @@ void TSqlForm::RunQuery(const std::string& text) {
       RunDb(open);
     }
     querySql_ = text;
+    shownSql_ = text;
   } catch (const std::exception& e) {
     const std::string message = Trimmed(e.what());
     qrySql_.Close();
@@ -768,7 +854,8 @@ QString TSqlForm::SelectionText() {
     case TSelectMode::Column:
       if (selectedColumn_ < 0 || selectedColumn_ >= columns) return QString();
       out = model_->FieldName(selectedColumn_) + crlf;
-      for (int r = 0; r < rows; ++r) out += cell(r, selectedColumn_) + crlf;
+      for (int r = 0; r < rows; ++r)
+        if (!model_->IsDeleted(r)) out += cell(r, selectedColumn_) + crlf;
       return out;
     case TSelectMode::Row:
       if (selectedRow_ < 0 || selectedRow_ >= rows) return QString();
@@ -782,6 +869,7 @@ QString TSqlForm::SelectionText() {
       for (int c = 0; c < columns; ++c) out += (c ? QStringLiteral("\t") : QString()) + model_->FieldName(c);
       out += crlf;
       for (int r = 0; r < rows; ++r) {
+        if (model_->IsDeleted(r)) continue;
         for (int c = 0; c < columns; ++c) out += (c ? QStringLiteral("\t") : QString()) + cell(r, c);
         out += crlf;
       }
@@ -824,6 +912,7 @@ void TSqlForm::PrepareEditing() {
                                          : QAbstractItemView::NoEditTriggers);
   ui_->SqlGrid->setToolTip(readOnlyReason_);
   ui_->actPasteGrid->setEnabled(editable);
+  ui_->actDeleteRow->setEnabled(editable);
   UpdateEditActions();
 }
 
@@ -866,6 +955,28 @@ bool TSqlForm::Post() {
 
 void TSqlForm::CancelEdit() { model_->DiscardPending(); }
 
+bool TSqlForm::DeleteCurrentRow() {
+  const int row = ui_->SqlGrid->currentIndex().row();
+  if (running_ || row < 0 || !editor_ || !ui_->actDeleteRow->isEnabled() || model_->IsDeleted(row)) return false;
+  // Changes of another row are written first; this row's go with it.
+  if (model_->PendingRow() >= 0 && model_->PendingRow() != row && !Post()) return false;
+  if (!Dialogs().Confirm(this, sqlwin::kConfirmDeleteRow)) return false;
+  CommitOpenEditor();
+  try {
+    editor_->Delete(model_->StoredValues(row));
+  } catch (const std::exception& e) {
+    const QString message = ToQString(e.what());
+    AddInfo(message, true);
+    AddInfo(QString(), true);
+    status_->setStyleSheet(QStringLiteral("color: red;"));
+    status_->setText(message);
+    return false;
+  }
+  model_->MarkDeleted(row);
+  ui_->SqlGrid->setRowHidden(row, true);
+  return true;
+}
+
 void TSqlForm::PasteToGrid() {
   const QModelIndex current = ui_->SqlGrid->currentIndex();
   if (!current.isValid() || !model_->IsEditableColumn(current.column())) return;
@@ -898,9 +1009,239 @@ void TSqlForm::FitColumnsToShownRows() {
 }
 
 void TSqlForm::ViewCell(int row, int column) {
-  viewer_->SetText(ToQString(model_->CellText(row, column)));
+  if (model_->IsBlob(row, column)) {
+    const std::string bytes = model_->CellBytes(row, column);
+    viewer_->SetBytes(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  } else {
+    viewer_->SetText(ToQString(model_->CellText(row, column)));
+  }
   viewer_->show();
   viewer_->raise();
+}
+
+void TSqlForm::SortByColumn(int column, Qt::SortOrder order) {
+  if (running_ || !qrySql_.Active() || column >= model_->columnCount()) return;
+  const std::string original = querySql_;
+  if (!StartsWith(Lower(Trimmed(original)), "select")) {
+    status_->setStyleSheet(QStringLiteral("color: red;"));
+    status_->setText(sqlwin::kCannotSort);
+    return;
+  }
+  if (!Post()) {
+    ShowGrid(false);
+    return;
+  }
+  // The query as written becomes a subquery ordered by the column's
+  // position: no name of the result reaches the statement.
+  std::string body = Trimmed(original);
+  while (!body.empty() && body.back() == ';') body = Trimmed(body.substr(0, body.size() - 1));
+  const std::string sql =
+      column < 0 ? body
+                 : "select * from (\n" + body + "\n) order by " + std::to_string(column + 1) +
+                       (order == Qt::DescendingOrder ? " desc" : "");
+  const QString filter = filter_;
+  {
+    TRunGuard guard(*this);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    struct TCursor {
+      ~TCursor() { QApplication::restoreOverrideCursor(); }
+    } cursor;
+    totalAffected_ = 0;
+    runTimer_.start();
+    status_->clear();
+    ui_->memInfo->clear();
+    model_->Detach();
+    qrySql_.Close();
+    querySql_.clear();
+    RunQuery(sql);
+    if (qrySql_.Active()) {
+      // Editing goes by the query as written.
+      querySql_ = original;
+      ShowResult();
+      sortColumn_ = column;
+      QHeaderView* header = ui_->SqlGrid->horizontalHeader();
+      header->setSortIndicatorShown(column >= 0);
+      if (column >= 0) header->setSortIndicator(column, order);
+    } else {
+      ShowGrid(false);
+    }
+  }
+  filter_ = filter;
+  emit RunFinished();
+}
+
+void TSqlForm::SetGridFilter(const QString& text) {
+  if (text == filter_) return;
+  const bool was = !filter_.isEmpty();
+  filter_ = text;
+  if (was || !filter_.isEmpty()) ApplyGridFilter(0);
+}
+
+bool TSqlForm::RowMatches(int row, const QString& needle) const {
+  for (int c = 0; c < model_->columnCount(); ++c) {
+    if (model_->IsNull(row, c) || model_->IsBlob(row, c)) continue;
+    if (ToQString(model_->CellText(row, c)).contains(needle, Qt::CaseInsensitive)) return true;
+  }
+  return false;
+}
+
+void TSqlForm::ApplyGridFilter(int from) {
+  QTableView* grid = ui_->SqlGrid;
+  const int rows = model_->rowCount();
+  if (filter_.isEmpty()) {
+    for (int r = from; r < rows; ++r)
+      if (grid->isRowHidden(r) && !model_->IsDeleted(r)) grid->setRowHidden(r, false);
+    return;
+  }
+  for (int r = from; r < rows; ++r) grid->setRowHidden(r, model_->IsDeleted(r) || !RowMatches(r, filter_));
+}
+
+int TSqlForm::VisibleRowCount() const {
+  int shown = 0;
+  for (int r = 0; r < model_->rowCount(); ++r)
+    if (!ui_->SqlGrid->isRowHidden(r)) ++shown;
+  return shown;
+}
+
+void TSqlForm::ExportResult() {
+  if (running_) return;
+  if (querySql_.empty() || !qrySql_.Active()) {
+    Dialogs().Message(this, sqlwin::kCannotExport, TMessageKind::Information);
+    return;
+  }
+  if (!Post()) {
+    ShowGrid(false);
+    return;
+  }
+  int64_t total = -1;
+  if (countRecords_ && qrySql_.QueryRecCount) {
+    try {
+      total = qrySql_.RecordCount();
+    } catch (const std::exception&) {
+      total = -1;  // the count was shown (or refused) when the query ran
+    }
+  }
+  // The grid reads no rows while the export uses the connection.
+  model_->SetHold(true);
+  struct THold {
+    TQueryGridModel* model;
+    ~THold() { model->SetHold(false); }
+  } hold{model_};
+  TExportResultDlg dialog(connection_, helper_.get(), shownSql_, total, this);
+  dialog.exec();
+}
+
+std::pair<size_t, size_t> TSqlForm::StatementAt(std::string_view text, size_t pos) {
+  // The statements: [start, end) split at ";" outside quotes and comments.
+  std::vector<std::pair<size_t, size_t>> parts;
+  const size_t n = text.size();
+  size_t start = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const char c = text[i];
+    if (c == '\'' || c == '"') {
+      const size_t end = text.find(c, i + 1);
+      i = end == std::string_view::npos ? n : end;
+    } else if (c == '-' && i + 1 < n && text[i + 1] == '-') {
+      const size_t end = text.find('\n', i);
+      i = end == std::string_view::npos ? n : end;
+    } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
+      const size_t end = text.find("*/", i + 2);
+      i = end == std::string_view::npos ? n : end + 1;
+    } else if (c == ';') {
+      parts.emplace_back(start, i);
+      start = i + 1;
+    }
+  }
+  parts.emplace_back(start, n);
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  std::vector<std::pair<size_t, size_t>> trimmed;
+  for (auto [b, e] : parts) {
+    while (b < e && blank(text[b])) ++b;
+    while (e > b && blank(text[e - 1])) --e;
+    trimmed.emplace_back(b, e);
+  }
+  // The part holding pos (its ";" and the place right after it belong to
+  // it); when blank, the one before.
+  size_t at = 0;
+  while (at + 1 < parts.size() && pos > parts[at].second + 1) ++at;
+  for (size_t k = at + 1; k-- > 0;)
+    if (trimmed[k].first < trimmed[k].second) return trimmed[k];
+  for (size_t k = at + 1; k < trimmed.size(); ++k)
+    if (trimmed[k].first < trimmed[k].second) return trimmed[k];
+  return {0, 0};
+}
+
+void TSqlForm::RunStatementAtCursor() {
+  if (running_) return;
+  QsciScintilla* editor = ui_->edtSql;
+  const QByteArray bytes = editor->text().toUtf8();
+  const long pos = editor->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+  const auto [first, last] = StatementAt(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                                         static_cast<size_t>(std::max(0L, pos)));
+  if (first == last) return;
+  editor->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(first), static_cast<long>(last));
+  Run();
+}
+
+void TSqlForm::AddToHistory(const QString& sql) {
+  if (!history_) return;
+  try {
+    history_->Add(sql.trimmed());
+  } catch (const std::exception& e) {
+    // The run goes on; the log says why the history missed it.
+    GlobalLogger().Error(sqlwin::kHistoryNotSaved + std::string(e.what()));
+  }
+}
+
+void TSqlForm::ShowHistory() {
+  if (!history_) return;
+  history_->Load();
+  TQueryHistoryDlg dialog(*history_, this);
+  if (dialog.exec() == QDialog::Accepted && !dialog.Picked().isEmpty()) ui_->edtSql->setText(dialog.Picked());
+}
+
+void TSqlForm::LoadCompletions() {
+  if (completionsLoaded_ || running_ || !connection_ || !connection_->Connected()) return;
+  completionsLoaded_ = true;
+  QStringList words;
+  const QString keywords = QString::fromLatin1(ui_->edtSql->lexer()->keywords(1));
+  for (const QString& k : keywords.split(QLatin1Char(' '), Qt::SkipEmptyParts)) words << k.toUpper();
+  try {
+    std::unique_ptr<TDBDictionary> dictionary = NewDBDictionaryFor(connection_);
+    const std::string schema = dictionary->GetCurrentSchema();
+    std::vector<std::string> tables = dictionary->GetTables(schema);
+    for (std::string& v : dictionary->GetViews(schema)) tables.push_back(std::move(v));
+    QSet<QString> columns;
+    int read = 0;
+    for (const std::string& table : tables) {
+      const QString name = ToQString(table);
+      words << name;
+      if (read++ >= kMaxCompletionTables) continue;
+      const TNameValueList fields = dictionary->GetDBFieldTypes(schema, table);
+      for (int i = 0; i < fields.Count(); ++i) {
+        const QString column = ToQString(fields.Name(i));
+        words << name + QStringLiteral(".") + column;
+        columns.insert(column);
+      }
+    }
+    for (const QString& c : columns) words << c;
+  } catch (const std::exception& e) {
+    // Completion then offers the SQL words alone.
+    GlobalLogger().Error(sqlwin::kNoCompletionNames + std::string(e.what()));
+  }
+  WaitForCompletionList();
+  apis_->clear();
+  for (const QString& w : words) apis_->add(w);
+  preparing_ = true;
+  apis_->prepare();
+}
+
+void TSqlForm::WaitForCompletionList() {
+  // The list is prepared on a thread of the editor's: stopped (and waited
+  // for) before the window goes or another list is made.
+  if (!preparing_) return;
+  apis_->cancelPreparation();
+  preparing_ = false;
 }
 
 }  // namespace qm

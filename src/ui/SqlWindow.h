@@ -30,11 +30,24 @@
 // the next run and when the window closes; Cancel edit (or Esc) drops them.
 // A change the database refuses is listed in red in the messages, shown in
 // the status bar, and dropped.
+//
+// Beyond that the grid sorts a query's result by a column (double-click on
+// its title, or the title's menu) by running the query again ordered by
+// that column, so the whole result is sorted, not only the rows read; it
+// filters the rows read so far by a text (rows read later are filtered as
+// they arrive); and Export writes every row of the result to a CSV file, an
+// SQLite table or an INSERT script (ExportResultDlg.h). The editor completes
+// SQL words and the names of the connection's tables and columns (read from
+// its dictionary when the user first types), keeps a history of the
+// statements run on the connection (QueryHistory.h), and runs the statement
+// under the cursor on Ctrl+Enter.
 #include <QElapsedTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "uni/UniQuery.h"
 
@@ -45,6 +58,7 @@ class QLabel;
 class QsciScintilla;
 class QPlainTextEdit;
 class QTableView;
+class QsciAPIs;
 
 namespace qm {
 
@@ -54,6 +68,7 @@ class TResultEditor;
 class TQueryGridModel;
 class TTextViewerForm;
 class TUniConnection;
+class TQueryHistory;
 
 class TSqlForm : public QWidget {
   Q_OBJECT
@@ -105,6 +120,10 @@ class TSqlForm : public QWidget {
   // other two act on the grid's current cell and row.
   bool Post();
   void CancelEdit();
+  // Deletes the current row from its table (after asking) by the same rule
+  // as edits: exactly one row, or nothing and the message. The row is
+  // then hidden. True when it was deleted.
+  bool DeleteCurrentRow();
   // Sets the current cell to the clipboard's text (when it can be edited).
   void PasteToGrid();
   // Why the result cannot be edited (empty when it can, or for no result).
@@ -113,6 +132,38 @@ class TSqlForm : public QWidget {
   // Opens the text viewer with a cell's whole text (long text and binary
   // columns; binary as hexadecimal).
   void ViewCell(int row, int column);
+
+  // Runs the query of the result again ordered by a column (0-based), the
+  // whole result sorted by the database; column -1: as written. Only for a
+  // SELECT typed as one query (a script's result cannot be run again).
+  void SortByColumn(int column, Qt::SortOrder order = Qt::AscendingOrder);
+  int SortColumn() const { return sortColumn_; }
+  // Hides the rows read so far (and those read later) that hold the text
+  // in no cell (any case); an empty text shows every row.
+  void SetGridFilter(const QString& text);
+  int VisibleRowCount() const;
+  // Opens the export dialog for the result shown (modal).
+  void ExportResult();
+  // The statement text of the result shown as it runs (sorted: wrapped).
+  const std::string& ShownSql() const { return shownSql_; }
+
+  // The statement under byte position pos of text: its bounds [first, last)
+  // without blanks around it and without its ";". A position between
+  // statements, or after the last, takes the statement before it.
+  static std::pair<size_t, size_t> StatementAt(std::string_view text, size_t pos);
+  // Selects the statement under the cursor and runs it (Ctrl+Enter).
+  void RunStatementAtCursor();
+
+  // The connection's statement history (null without a connection).
+  TQueryHistory* History() const { return history_.get(); }
+  // Opens the history dialog; a statement picked replaces the editor's text.
+  void ShowHistory();
+
+  // Reads the table and column names of the connection for completion (once
+  // per connection; the first typed character does it when not called).
+  void LoadCompletions();
+  bool CompletionsLoaded() const { return completionsLoaded_; }
+  QsciAPIs* CompletionApis() const { return apis_; }
 
   // Pending events run at most this often while SQL runs (30 ms; tests 0).
   void SetPumpInterval(int ms) { pumpMs_ = ms; }
@@ -131,6 +182,9 @@ class TSqlForm : public QWidget {
  signals:
   // A run ended (results or messages shown).
   void RunFinished();
+  // A run's script created, dropped or altered something (CREATE, DROP,
+  // ALTER statements that ran); sent after the run let go of the connection.
+  void SchemaChanged();
   // The window's work on the connection ended (a run, or the grid's
   // reading of more rows): the connection is free again.
   void Idle();
@@ -147,6 +201,9 @@ class TSqlForm : public QWidget {
   std::string ApplyDefinedValues(const std::string& text);
   void RunScript(const std::string& text);
   void RunQuery(const std::string& text);
+  void ApplyGridFilter(int from);
+  bool RowMatches(int row, const QString& needle) const;
+  void AddToHistory(const QString& sql);
   void AddInfo(const QString& line, bool error);
   void ShowGrid(bool grid);
   void ShowResult();
@@ -179,6 +236,15 @@ class TSqlForm : public QWidget {
   std::unique_ptr<TResultEditor> editor_;
   TUniConnection* editorConnection_ = nullptr;  // the connection editor_ writes to
   std::string querySql_;  // the text of the query now shown; empty for none
+  std::string shownSql_;  // querySql_ as it ran (ordered by a column when sorted)
+  int sortColumn_ = -1;
+  QString filter_;
+  std::unique_ptr<TQueryHistory> history_;
+  QsciAPIs* apis_ = nullptr;  // owned by the lexer
+  bool completionsLoaded_ = false;
+  bool schemaChanged_ = false;
+  bool preparing_ = false;  // the completion list is being prepared
+  void WaitForCompletionList();
   QString readOnlyReason_;
 
   bool running_ = false;

@@ -73,4 +73,42 @@ inline constexpr const char* kTextViewerCaption = "Text";
 inline constexpr const char* kNoHelperFor = "The SQL window treats the database kind \"";
 inline constexpr const char* kNoHelperFor2 = "\" the generic way: ";
 
+// The results grid beyond the navigator: filter, sort, export.
+inline constexpr const char* kFilterHint = "Filter the rows read so far";
+inline constexpr const char* kExport = "Export";
+inline constexpr const char* kHintExport = "Export all rows of the result";
+inline constexpr const char* kSortAsc = "Sort Ascending";
+inline constexpr const char* kSortDesc = "Sort Descending";
+inline constexpr const char* kSortNone = "Original Order";
+// Sorting runs the query again ordered by the column; shown when it cannot.
+inline constexpr const char* kCannotSort = "Only the result of a SELECT query can be sorted.";
+// The export dialog.
+inline constexpr const char* kExportCaption = "Export Result";
+inline constexpr const char* kExportCsvFilter = "CSV file (*.csv)";
+inline constexpr const char* kExportSqliteFilter = "SQLite file (*.db *.sqlite *.sqlite3)";
+inline constexpr const char* kExportScriptFilter = "SQL script (*.sql)";
+inline constexpr const char* kExportDefaultTable = "exported";
+// count + kRowsWritten (while it runs)
+inline constexpr const char* kRowsWritten = " rows written";
+// count + kExportDone + file
+inline constexpr const char* kExportDone = " rows written to ";
+// A result that came from a script cannot be read again.
+inline constexpr const char* kCannotExport = "Only the result of a SELECT or PRAGMA query can be exported.";
+
+// Deleting the current row of an editable result.
+inline constexpr const char* kDeleteRow = "Delete Row";
+inline constexpr const char* kConfirmDeleteRow = "Delete the current row from the table?";
+
+// The editor: statement under the cursor, history, completion.
+inline constexpr const char* kRunStatement = "Run Statement";
+inline constexpr const char* kHintRunStatement = "Run the statement under the cursor";
+inline constexpr const char* kHistory = "History";
+inline constexpr const char* kHintHistory = "Query history of this connection";
+inline constexpr const char* kHistoryCaption = "Query History";
+inline constexpr const char* kHistorySearchHint = "Search the statements";
+// + reason (the run itself stands)
+// + reason (logged; completion offers the SQL words alone)
+inline constexpr const char* kNoCompletionNames = "The SQL window could not read the names of the database for completion: ";
+inline constexpr const char* kHistoryNotSaved = "The statement was not added to the history: ";
+
 }  // namespace qm::sqlwin

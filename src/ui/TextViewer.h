@@ -1,6 +1,8 @@
 #pragma once
 // TTextViewerForm: a read-only view of one long text (a memo cell, or a
-// binary cell as hexadecimal text), with both scroll bars.
+// binary cell as hexadecimal text), with both scroll bars. Bytes that are a
+// picture the program can read (PNG, JPEG, GIF, BMP, ...) are shown as that
+// picture above their hexadecimal text.
 #include <QDialog>
 #include <QString>
 #include <memory>
@@ -20,6 +22,10 @@ class TTextViewerForm : public QDialog {
   ~TTextViewerForm() override;
 
   void SetText(const QString& text);
+  // The hexadecimal text of bytes, and the picture they hold when they are
+  // one. Returns true when a picture is shown.
+  bool SetBytes(const QByteArray& bytes);
+  bool ImageShown() const;
   QString Text() const;
   QPlainTextEdit* Memo() const;
 

@@ -43,6 +43,11 @@ inline constexpr const char* kNoManualHead = "The manual was not found. The pack
 // Object tree
 inline constexpr const char* kTablesNode = "Tables";
 inline constexpr const char* kViewsNode = "Views";
+// Under a table: its indexes ("name (col, col)" + kUniqueMark) and foreign
+// keys ("(col) → table (col)").
+inline constexpr const char* kIndexesNode = "Indexes";
+inline constexpr const char* kForeignKeysNode = "Foreign Keys";
+inline constexpr const char* kUniqueMark = " unique";
 inline constexpr const char* kSchemaLabel = "Schema";
 inline constexpr const char* kRefresh = "Refresh";
 inline constexpr const char* kRefreshHint = "Refresh Object Tree";
@@ -58,6 +63,9 @@ inline constexpr const char* kViewSqlTitleHead = "View SQL - ";
 inline constexpr const char* kNoViewSqlHead = "The database keeps no SQL text for view ";
 inline constexpr const char* kNoViewSqlTail = ".";
 inline constexpr const char* kCountRows = "Count Rows";
+inline constexpr const char* kDropView = "Drop View";
+// kDropViewHead + view + kDropTableTail
+inline constexpr const char* kDropViewHead = "Drop view ";
 
 // Session and SQL file choices: default extension and filter (Qt form).
 inline constexpr const char* kTableSessionFilter = "Import Table Session File (*.uld)";

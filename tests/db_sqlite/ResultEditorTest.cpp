@@ -207,6 +207,33 @@ TEST_F(ResultEditorTest, ARowChangedSinceItWasReadOrARefusedValueChangesNothing)
   EXPECT_FALSE(conn.ProviderConnection().TransactionActive());
 }
 
+// Deleting a row follows the same rule: exactly one row, or nothing.
+TEST_F(ResultEditorTest, ADeleteRemovesExactlyOneRowOrNothing) {
+  Open("select body, n from notes");
+  ASSERT_TRUE(editor.Editable()) << editor.Reason();
+  try {
+    editor.Delete({"same", "1"});
+    FAIL() << "two rows matched";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()), "The record was not deleted: 2 rows of notes have the values it was read "
+                                     "with; add the table's key to the query.");
+  }
+  editor.Delete({"other", std::nullopt});  // a NULL read is compared as NULL
+  EXPECT_EQ(db->Rows("select body, n from notes order by rowid"), (std::vector<std::string>{"same|1", "same|1"}));
+  query.Close();
+  Open("select id, name from items");
+  editor.Delete({"2", "nut"});
+  try {
+    editor.Delete({"2", "nut"});
+    FAIL() << "gone already";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()), "The record was not deleted: no row of items has the values it was read "
+                                     "with (changed or deleted since).");
+  }
+  EXPECT_EQ(db->Rows("select id from items order by id"), (std::vector<std::string>{"1", "3"}));
+  EXPECT_FALSE(conn.ProviderConnection().TransactionActive());
+}
+
 TEST_F(ResultEditorTest, InsideTheUsersTransactionTheEditWaitsForItsEnd) {
   conn.ExecSQL("BEGIN");
   Open("select id, name from items");

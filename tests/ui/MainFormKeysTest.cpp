@@ -105,6 +105,23 @@ TEST_F(MainWindowKeys, EachShortcutTriggersItsCommand) {
   }
 }
 
+// A new SQL window takes typing in its editor at once (not in the first
+// tool button, where a blank would open the file dialog).
+TEST_F(MainWindowKeys, ANewSqlWindowTypesIntoItsEditor) {
+  TMainForm form(&source, {&oracle, &sqliteTarget});
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  LogOn(form);
+  QTest::keySequence(&form, QKeySequence("Ctrl+N"));
+  ASSERT_EQ(form.ChildWindows().size(), 1);
+  auto* sql = qobject_cast<TSqlForm*>(form.ChildWindows().front()->widget());
+  ASSERT_NE(sql, nullptr);
+  QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(sql->Editor()));
+  QTest::keyClicks(QApplication::focusWidget(), "select 1");
+  EXPECT_EQ(sql->Editor()->text(), "select 1");
+  EXPECT_TRUE(dialogs.fileDialogs.isEmpty());
+}
+
 TEST_F(MainWindowKeys, KeysOpenAQueryWindowRunItAndOpenAWizard) {
   TMainForm form(&source, {&oracle, &sqliteTarget});
   std::vector<std::string> wizards;

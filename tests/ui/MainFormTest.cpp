@@ -156,7 +156,7 @@ TEST_F(MainWindow, EveryCommandAndComponentByNameAndCaption) {
   for (QAction* a : form.SourceView()->Popup()->actions())
     if (!a->isSeparator()) popup << Shown(a->text());
   EXPECT_EQ(popup, (QStringList{"Refresh", "Create Table", "Drop Table", "View Table Struct",
-                                "View Table Data", "View SQL", "Count Rows", "Table To Table",
+                                "View Table Data", "View SQL", "Drop View", "Count Rows", "Table To Table",
                                 "Query To Table", "Similar Tables To 1 Table", "Tables To Tables"}));
   EXPECT_EQ(form.SourceView()->RefreshAction()->toolTip(), uimsg::kRefreshHint);
   EXPECT_EQ(form.SourceView()->CreateTableAction()->toolTip(), uimsg::kCreateTableHint);

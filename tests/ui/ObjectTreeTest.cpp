@@ -7,7 +7,14 @@
 #include <QTreeWidget>
 #include <QtTest/QTest>
 
+#include <Qsci/qsciscintilla.h>
+
+#include <QMdiSubWindow>
+
 #include "ui/DBObjectView.h"
+#include "ui/DBToDBLogonForm.h"
+#include "ui/MainForm.h"
+#include "ui/SqlWindow.h"
 #include "ui/TextViewer.h"
 #include "ui/UiFixture.h"
 #include "ui/UiMessages.h"
@@ -119,6 +126,70 @@ TEST_F(ObjectTree, ViewSqlOfAViewGoneMeanwhileSaysSo) {
   EXPECT_EQ(dialogs.messages.front(), QString(uimsg::kNoViewSqlHead) + "V" + uimsg::kNoViewSqlTail);
 }
 
+TEST_F(ObjectTree, DropViewAsksThenDropsTheSelectedView) {
+  Open("create table A(x); create view [my view] as select x from A; create view V2 as select 1;");
+  QAction* drop = view.DropViewAction();
+  ASSERT_NE(drop, nullptr);
+  EXPECT_EQ(drop->text(), uimsg::kDropView);
+  EXPECT_TRUE(view.Popup()->actions().contains(drop));
+  Select(0, "A");
+  EXPECT_FALSE(drop->isEnabled());  // a table
+  Select(1, "my view");
+  ASSERT_TRUE(drop->isEnabled());
+
+  // No: nothing happens; yes: gone (a name that needs quotes), tree reloaded.
+  dialogs.answers = {false, true};
+  drop->trigger();
+  EXPECT_EQ(Shown(1), (QStringList{"V2", "my view"}));
+  Select(1, "my view");
+  drop->trigger();
+  ASSERT_EQ(dialogs.questions.size(), 2);
+  EXPECT_EQ(dialogs.questions.back(), QString(uimsg::kDropViewHead) + "my view" + uimsg::kDropTableTail);
+  EXPECT_EQ(Shown(1), QStringList{"V2"});
+  EXPECT_EQ(Shown(0), QStringList{"A"});
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << ToStdString(dialogs.messages.join("|"));
+}
+
+TEST_F(ObjectTree, ATableOpensOnItsIndexesAndForeignKeys) {
+  Open(
+      "create table A(id integer primary key, code text unique, x);"
+      "create index ix_a on A(x, code);"
+      "create table B(id integer, a_id integer references A(id), a_code text, y,"
+      " foreign key (a_id, a_code) references A(id, code));"
+      "create table C(z);");
+  auto texts = [](QTreeWidgetItem* item) {
+    QStringList out;
+    for (int i = 0; item && i < item->childCount(); ++i) out << item->child(i)->text(0);
+    return out;
+  };
+  QTreeWidgetItem* a = Group(0)->child(0);
+  QTreeWidgetItem* b = Group(0)->child(1);
+  QTreeWidgetItem* c = Group(0)->child(2);
+  ASSERT_EQ(c->text(0), "C");
+  EXPECT_EQ(a->childCount(), 0);  // nothing read before it is opened
+  EXPECT_EQ(a->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+  a->setExpanded(true);
+  EXPECT_EQ(texts(a), QStringList{uimsg::kIndexesNode});
+  const QStringList indexes = texts(a->child(0));
+  EXPECT_TRUE(indexes.contains("ix_a (x, code)")) << ToStdString(indexes.join("|"));
+  EXPECT_TRUE(indexes.contains("sqlite_autoindex_A_1 (code)" + QString(uimsg::kUniqueMark)))
+      << ToStdString(indexes.join("|"));
+  b->setExpanded(true);
+  EXPECT_EQ(texts(b), QStringList{uimsg::kForeignKeysNode});
+  // In the order the dictionary gives them (SQLite: the last declared first).
+  EXPECT_EQ(texts(b->child(0)), (QStringList{QString("(a_id, a_code) %1 A (id, code)").arg(QChar(0x2192)),
+                                             QString("(a_id) %1 A (id)").arg(QChar(0x2192))}));
+  // A table with neither shows no opener once opened.
+  c->setExpanded(true);
+  EXPECT_EQ(c->childCount(), 0);
+  EXPECT_EQ(c->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicator);
+  // Their nodes are no objects the commands act on.
+  view.Tree()->setCurrentItem(a->child(0)->child(0));
+  EXPECT_EQ(view.SelectedObject(), QString());
+  EXPECT_EQ(view.SelectedTable(), QString());
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << ToStdString(dialogs.messages.join("|"));
+}
+
 TEST_F(ObjectTree, CountRowsShowsTheCountBesideTheNameOnDemand) {
   Open(
       "create table A(x); insert into A values (1), (2), (3);"
@@ -150,6 +221,45 @@ TEST_F(ObjectTree, CountRowsShowsTheCountBesideTheNameOnDemand) {
   count->trigger();
   EXPECT_EQ(dialogs.messages.size(), 1);
   EXPECT_TRUE(Group(0)->child(0)->text(1).isEmpty());
+}
+
+// DDL run in an SQL window reloads the tree of that window's side only.
+class ObjectTreeOfMainWindow : public UiTest {
+ protected:
+  ObjectTreeOfMainWindow() : source("Sqlite"), oracle("Oracle"), target("Sqlite") {}
+  TDBObjectFactory source, oracle, target;
+};
+
+TEST_F(ObjectTreeOfMainWindow, DdlInAnSqlWindowReloadsItsSidesTree) {
+  TMainForm form(&source, {&oracle, &target});
+  ConnectSqlite(source, MakeDb("src.db", "create table A(x);"));
+  ConnectSqlite(target, MakeDb("dst.db", "create table T(a);"));
+  form.LogonForm()->ChooseTarget(1);
+  WhenModal([](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
+  ASSERT_TRUE(form.Logon());
+  auto names = [](TDBObjectView* v, int group) {
+    QStringList out;
+    QTreeWidgetItem* g = v->Tree()->topLevelItem(0)->child(group);
+    for (int i = 0; i < g->childCount(); ++i) out << g->child(i)->text(0);
+    return out;
+  };
+  ASSERT_EQ(names(form.SourceView(), 0), QStringList{"A"});
+  form.OpenSqlQuery(true);
+  ASSERT_FALSE(form.ChildWindows().isEmpty());
+  auto* sql = qobject_cast<TSqlForm*>(form.ChildWindows().back()->widget());
+  ASSERT_NE(sql, nullptr);
+  sql->SetPumpInterval(0);
+  sql->Editor()->setText("create table B(y); create view VB as select y from B; insert into B values (1)");
+  sql->Run();
+  QTRY_COMPARE(names(form.SourceView(), 0), (QStringList{"A", "B"}));
+  EXPECT_EQ(names(form.SourceView(), 1), QStringList{"VB"});
+  EXPECT_EQ(names(form.TargetView(), 0), QStringList{"T"});
+  // Rows alone change no tree: a table made behind its back stays unseen.
+  source.GetConnection()->ExecSQL("create table C(z)");
+  sql->Editor()->setText("insert into B values (2)");
+  sql->Run();
+  QTest::qWait(50);
+  EXPECT_EQ(names(form.SourceView(), 0), (QStringList{"A", "B"}));
 }
 
 }  // namespace

@@ -5,12 +5,18 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QHeaderView>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <Qsci/qsciapis.h>
 #include <Qsci/qsciscintilla.h>
+#include <QSignalSpy>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,6 +29,8 @@
 #include "support/TestSupport.h"
 #include "ui/CreateTableDialog.h"
 #include "ui/GridModel.h"
+#include "ui/QueryHistory.h"
+#include "ui/QueryHistoryDlg.h"
 #include "ui/SqlWindow.h"
 #include "ui/SqlWindowFactory.h"
 #include "wizard/QtText.h"
@@ -135,6 +143,85 @@ TEST(ScreenshotSql, SqlWindow) {
   EXPECT_TRUE(form.StatusText().startsWith("6 record(s)"));
   QApplication::processEvents();
   DemoSide::Save(form, "SqlWindow");
+}
+
+// NULLs in grey, bytes as "(BLOB n bytes)", sorted by a column (the sort
+// mark on its title), the quick filter beside the navigator.
+TEST(ScreenshotSql, SqlWindowGrid) {
+  TDemoPicture demo;
+  demo.Build();
+  TSqlForm form;
+  DemoSide::Fix(form);
+  form.setWindowTitle("Source Query");
+  form.SetObjectFactory(demo.factory_);
+  form.SetPumpInterval(0);
+  form.resize(860, 420);
+  form.SetSqlText("select code, title, price, weight_kg, in_stock, picture from products");
+  form.show();
+  form.Run();
+  ASSERT_TRUE(form.GridShown()) << form.Info()->toPlainText().toStdString();
+  form.SortByColumn(3, Qt::DescendingOrder);
+  ASSERT_EQ(form.GridModel()->rowCount(), 5);
+  EXPECT_EQ(form.GridModel()->data(form.GridModel()->index(2, 5)).toString(), "(BLOB 8 bytes)");
+  QApplication::processEvents();
+  DemoSide::Save(form, "SqlWindowGrid");
+}
+
+// Completion after a few letters: SQL words, tables, columns. The list is
+// a window of its own, so the picture is taken from the screen.
+TEST(ScreenshotSql, SqlWindowCompletion) {
+  TDemoPicture demo;
+  demo.Build();
+  TSqlForm form;
+  DemoSide::Fix(form);
+  form.setWindowTitle("Source Query");
+  form.SetObjectFactory(demo.factory_);
+  form.resize(700, 360);
+  form.move(0, 0);
+  form.show();
+  QApplication::setActiveWindow(&form);
+  form.LoadCompletions();
+  QSignalSpy prepared(form.CompletionApis(), &QsciAPIs::apiPreparationFinished);
+  ASSERT_TRUE(prepared.count() > 0 || prepared.wait(10000));
+  form.Editor()->setText("select name, email\n  from customers c\n where c.co");
+  form.Editor()->setCursorPosition(2, 13);
+  form.Editor()->setFocus();
+  form.Editor()->autoCompleteFromAPIs();
+  for (int i = 0; i < 10; ++i) {
+    QApplication::processEvents();
+    QTest::qWait(20);
+  }
+  const char* folder = std::getenv("QM_SCREENSHOT_DIR");
+  if (!folder || !*folder || QGuiApplication::platformName() == "offscreen") return;
+  const QRect area = form.frameGeometry();
+  const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+  EXPECT_TRUE(shot.save(QString(folder) + "/SqlWindowCompletion.png"));
+}
+
+// The history of the connection, narrowed by a search.
+TEST(ScreenshotSql, SqlWindowHistory) {
+  TDemoPicture demo;
+  demo.Build();
+  TSqlForm form;
+  DemoSide::Fix(form);
+  form.SetObjectFactory(demo.factory_);
+  form.SetPumpInterval(0);
+  for (const char* sql : {"select * from customers", "select code, title from products where in_stock = 1",
+                          "select count(*) from orders_2023", "select * from products order by price desc",
+                          "update products set in_stock = 0 where code = 'P-102'"})
+    form.History()->Add(sql);
+  QTimer::singleShot(0, [&] {
+    auto* dlg = qobject_cast<TQueryHistoryDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    DemoSide::Fix(*dlg);
+    dlg->resize(560, 260);
+    dlg->Search()->setText("products");
+    EXPECT_EQ(dlg->List()->count(), 3);
+    QApplication::processEvents();
+    DemoSide::Save(*dlg, "SqlWindowHistory");
+    dlg->reject();
+  });
+  form.ShowHistory();
 }
 
 TEST(ScreenshotSql, CreateTableDialog) {
