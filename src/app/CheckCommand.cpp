@@ -8,6 +8,7 @@
 #include "app/CheckVerifyMessages.h"
 #include "app/CmdLineMessages.h"
 #include "app/CmdLineProcessor.h"
+#include "platform/StopSignals.h"
 #include "app/Quernmill.h"
 #include "db/Messages.h"
 #include "db/oracle/OciLoader.h"
@@ -161,7 +162,10 @@ class TCheckCmdLineProcessor : public TDBConvertCmdLineProcessor {
         if (LowerAscii(factory->GetDBType()) == "oracle") {
           DescribeOracle(*c, lines);
           if (deep_) {
-            const TSelfCheckResult r = RunOracleSelfCheck(*c, std::string());
+            // A stop signal ends the check between its steps; the scratch
+            // table is dropped all the same.
+            const TSelfCheckResult r =
+                RunOracleSelfCheck(*c, std::string(), std::string(), [] { return StopSignal() != 0; });
             for (const auto& s : r.Steps)
               lines.emplace_back(checkmsg::SelfCheckItem(s.Name), checkmsg::SelfCheckOutcome(s.Passed, s.Detail));
             deepFailed_ = deepFailed_ || !r.Passed();

@@ -95,3 +95,17 @@ TEST_F(OracleSelfCheck, TheTableIsDroppedAfterAFailedStepAndNothingElseIsTouched
   const TSelfCheckResult own = RunOracleSelfCheck(conn, "", "");
   EXPECT_EQ(own.Table.rfind("\"QM_CHECK_", 0), 0u) << own.Table;
 }
+
+// A stop asked for during the check: the steps after it are not run, and
+// the table that was made is dropped all the same.
+TEST_F(OracleSelfCheck, AStopSkipsTheStepsLeftAndStillDropsTheTable) {
+  int asked = 0;
+  const TSelfCheckResult r = RunOracleSelfCheck(conn, "", "QM_CHECK_S", [&] { return ++asked > 1; });
+  EXPECT_EQ(Outcomes(r), (std::vector<std::string>{"create scratch table: ok", "insert rows: failed",
+                                                    "merge rows: failed", "read back and compare: failed",
+                                                    "drop scratch table: ok"}));
+  for (size_t i = 1; i < 4; ++i) EXPECT_EQ(r.Steps[i].Detail, oramsg::kSkippedAfterStop) << i;
+  const std::string log = fake.Log();
+  EXPECT_EQ(log.find("insert into \"QM_CHECK_S\""), std::string::npos) << log;
+  EXPECT_NE(log.find("drop table \"QM_CHECK_S\" purge"), std::string::npos) << log;
+}

@@ -94,6 +94,7 @@ inline constexpr const char* kStepMerge = "merge rows";
 inline constexpr const char* kStepReadBack = "read back and compare";
 inline constexpr const char* kStepDrop = "drop scratch table";
 inline constexpr const char* kSkippedAfterFailure = "not run: an earlier step failed";
+inline constexpr const char* kSkippedAfterStop = "not run: the check was asked to stop";
 inline std::string ValueDiffers(int id, const std::string& column, const std::string& expected,
                                 const std::string& actual) {
   return "row " + std::to_string(id) + " column " + column + ": expected " + expected + ", read " + actual;

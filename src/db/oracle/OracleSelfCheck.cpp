@@ -123,7 +123,7 @@ std::string Compare(TUniQuery& q, const std::vector<TRow>& expected) {
 }  // namespace
 
 TSelfCheckResult RunOracleSelfCheck(TUniConnection& connection, const std::string& schema,
-                                    const std::string& tableName) {
+                                    const std::string& tableName, const std::function<bool()>& stopRequested) {
   TOracleDBHelper h;
   const std::string name = tableName.empty() ? ScratchName() : tableName;
   TSelfCheckResult result;
@@ -132,7 +132,13 @@ TSelfCheckResult RunOracleSelfCheck(TUniConnection& connection, const std::strin
     TSelfCheckStep s;
     s.Name = title;
     if (!result.Steps.empty() && !result.Steps.back().Passed) {
-      s.Detail = oramsg::kSkippedAfterFailure;
+      s.Detail = result.Steps.back().Detail == oramsg::kSkippedAfterStop ? oramsg::kSkippedAfterStop
+                                                                          : oramsg::kSkippedAfterFailure;
+      result.Steps.push_back(s);
+      return;
+    }
+    if (stopRequested && stopRequested()) {
+      s.Detail = oramsg::kSkippedAfterStop;
       result.Steps.push_back(s);
       return;
     }

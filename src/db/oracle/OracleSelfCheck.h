@@ -4,7 +4,8 @@
 // awkward values the ways a load writes them (an insert per row with the
 // load's date masks, a MERGE that updates one row and inserts another,
 // national text, LOBs), reads everything back, compares it value by value
-// and drops the table, also after a failed step. Nothing else is touched.
+// and drops the table, also after a failed step or a stop. Nothing else is
+// touched.
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,8 +30,11 @@ struct TSelfCheckResult {
   }
 };
 
-// tableName empty: "QM_CHECK_" and a unique suffix.
+// tableName empty: "QM_CHECK_" and a unique suffix. stopRequested (may be
+// empty) is asked before each step: once it answers true the steps left are
+// not run, and the table is dropped all the same.
 TSelfCheckResult RunOracleSelfCheck(TUniConnection& connection, const std::string& schema,
-                                    const std::string& tableName = {});
+                                    const std::string& tableName = {},
+                                    const std::function<bool()>& stopRequested = {});
 
 }  // namespace qm
