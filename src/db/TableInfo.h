@@ -19,6 +19,8 @@ struct TTextLength {
   long long Chars = -1;
   long long Bytes = -1;
   bool Known = false;
+  long long Values = 0;  // values that are not NULL
+  long long Blobs = 0;   // of them, values stored as blobs
 };
 
 // A relation to another table: Columns of this table refer to RefColumns of
@@ -81,6 +83,8 @@ class TTableInfo {
   // Indexes whose key columns compare without regard to case: index name
   // -> "NOCASE".
   TNameValueList IndexCollations;
+  // Index key columns kept in descending order: index name -> "col1,col2".
+  TNameValueList IndexDescending;
 };
 
 }  // namespace qm

@@ -48,6 +48,15 @@ inline constexpr const char* kSchemaWarningPrefix = "Schema: ";
 inline std::string SchemaWarning(const std::string& table, const std::string& feature, const std::string& sql) {
   return std::string(kSchemaWarningPrefix) + table + ": " + feature + (sql.empty() ? std::string() : " | " + sql);
 }
+// A column without a type (or ANY) holding blobs among other values: one
+// Oracle column type cannot keep both kinds.
+inline std::string BlobsAmongOtherValues(const std::string& table, const std::string& column, long long blobs,
+                                         long long values, const std::string& type) {
+  return SchemaWarning(table, "column " + column + " holds " + std::to_string(blobs) + " blob values among " +
+                                  std::to_string(values) + " values: created as " + type +
+                                  ", so its blobs arrive as text, not as bytes",
+                       std::string());
+}
 // Why a CHECK constraint is not carried to Oracle (after "not carried: ").
 inline std::string CheckNotCarried(const std::string& why) {
   return "a CHECK constraint, not carried" + (why.empty() ? std::string() : ": " + why);

@@ -269,6 +269,13 @@ void TTableInfoMapper::SizeTextColumns(TTableInfo& info, const std::string& sour
     const TTextLength& len = lengths[i];
     const bool national = info.FieldTypes.Value(name) == "nclob";
     if (!len.Known) continue;  // the dictionary cannot tell: a LOB stays
+    bool keyColumn = false;
+    for (const auto& k : keyColumns) keyColumn = keyColumn || SchemaSameText(k, name);
+    if (len.Blobs > 0 && len.Blobs == len.Values && !keyColumn) {
+      // Only blobs (a column without a type that holds bytes): a BLOB keeps them.
+      info.FieldTypes.SetValue(name, "blob");
+      continue;
+    }
     if (len.Chars < 0 && len.Bytes < 0) {
       // No value to size from: the declared default length.
       info.FieldTypes.SetValue(name, national ? "nvarchar2(255)" : "varchar2(255 char)");
@@ -277,12 +284,20 @@ void TTableInfoMapper::SizeTextColumns(TTableInfo& info, const std::string& sour
     // NVARCHAR2 holds 2,000 UTF-16 units: one per character and one more per
     // character beyond the BMP (four UTF-8 bytes, three more than the least).
     const long long units = len.Chars + std::max(0LL, len.Bytes - len.Chars) / 3;
+    auto noteBlobs = [&] {
+      if (len.Blobs > 0)
+        GlobalLogger().Log(llWarn, schema_msg::BlobsAmongOtherValues(info.TableName, name, len.Blobs, len.Values,
+                                                                     info.FieldTypes.Value(name)));
+    };
     if (national && units <= 2000) {
       info.FieldTypes.SetValue(name, "nvarchar2(" + std::to_string(TidyLength(std::max(units, 1LL), 2000)) + ")");
+      noteBlobs();
     } else if (!national && len.Bytes <= 4000) {
       info.FieldTypes.SetValue(name,
                                "varchar2(" + std::to_string(TidyLength(std::max(len.Chars, 1LL), 4000)) + " char)");
+      noteBlobs();
     } else {
+      noteBlobs();
       for (const auto& k : keyColumns)
         if (SchemaSameText(k, name))
           throw Exception(schema_msg::kLobKeyColumn + name + " (" + std::to_string(len.Bytes) + " bytes)");

@@ -141,7 +141,7 @@ const ReportCase kCases[] = {
         create unique index pt_ab on pt (a, b);
         create table tk (code text primary key, n int);
         create index tk_code_n on tk (code, n))",
-     {"on \"pt\" (\"b\")", "on \"pt\" (\"a\")", "on \"tk\" (\"code\",\"n\")",
+     {"on \"pt\" (\"b\")", "on \"pt\" (\"a\" DESC)", "on \"tk\" (\"code\",\"n\")",
       "CONSTRAINT pk_pt PRIMARY KEY(\"a\",\"b\")"},
      {"(\"a\",\"b\")\n", "sqlite_autoindex"},
      {"Schema: pt: unique index pt_ab over the same columns as the primary key, not created (Oracle takes one index "
@@ -153,11 +153,11 @@ const ReportCase kCases[] = {
     {"table kinds, type names and untyped columns",
      R"(create table kinds (id integer primary key, big bigint, small smallint, tiny tinyint, dbl double,
           flt float, r real, ts timestamp, dt datetime, d date, t time, b boolean, dec decimal(10,2), n numeric,
-          bl blob, loose, name varchar(40));
+          bl blob, loose, name varchar(40), raw);
         create table typed (id integer primary key, v text not null, a any) strict;
         create table kv (k text primary key, v int) without rowid;
         create table both_t (k integer primary key, v real) strict, without rowid;
-        insert into kinds (id, big, loose, name) values (1, 9000000000, 'abc', 'x'), (2, 1, 42, 'y');
+        insert into kinds (id, big, loose, name, raw) values (1, 9000000000, 'abc', 'x', x'00ff'), (2, 1, 42, 'y', NULL);
         insert into typed values (1, 'x', 5), (2, 'y', 'text'), (3, 'z', x'0102');
         insert into kv values ('a', 1))",
      {"\"big\" number(19),", "\"small\" number(5),", "\"tiny\" number(3),", "\"dbl\" number,",
@@ -166,9 +166,10 @@ const ReportCase kCases[] = {
       "\"bl\" blob,", "\"name\" varchar2(40 char)", "CHECK (\"b\" IN (0, 1))",
       "\"loose\" varchar2(", "\"a\" varchar2(",
       "create table \"kv\"", "CONSTRAINT pk_kv PRIMARY KEY(\"k\")", "create table \"both_t\"",
-      "CONSTRAINT pk_both_t PRIMARY KEY(\"k\")"},
+      "CONSTRAINT pk_both_t PRIMARY KEY(\"k\")", "\"raw\" blob"},
      {"\"loose\" nvarchar2(255)", "\"a\" number", "strict", "without rowid", "organization"},
-     {},
+     // an untyped column of blobs only becomes a BLOB; blobs among other values are named
+     {"Schema: typed: column a holds 1 blob values among 3 values: created as varchar2("},
      {}},
 };
 

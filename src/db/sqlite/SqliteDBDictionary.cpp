@@ -178,6 +178,15 @@ void TSqliteDBDictionary::GetIndexes(const std::string& schema, const std::strin
     x.Open();
     if (!x.Eof() && x.Fields(0).AsString() != "0") info.IndexCollations.SetValue(index, "NOCASE");
   }
+  // Key columns in descending order.
+  for (const auto& index : expressions) {
+    TUniQuery x(Connection);
+    x.SetSQL("SELECT name FROM pragma_index_xinfo(:index_name) WHERE key = 1 AND desc = 1 AND cid >= 0");
+    x.ParamByName("index_name").SetAsString(index);
+    std::string names;
+    for (x.Open(); !x.Eof(); x.Next()) names += (names.empty() ? "" : ",") + x.Fields(0).AsString();
+    if (!names.empty()) info.IndexDescending.SetValue(index, names);
+  }
   // Expression columns (cid -2) have no column name to recreate them with.
   for (const auto& index : expressions) {
     TUniQuery x(Connection);
@@ -200,7 +209,8 @@ std::vector<TTextLength> TSqliteDBDictionary::GetTextLengths(const std::string& 
   for (size_t i = 0; i < columns.size(); ++i) {
     const std::string c = GetHelper().QuoteName(columns[i]);
     if (i) sql += ", ";
-    sql += "max(length(CAST(" + c + " AS TEXT))), max(length(CAST(CAST(" + c + " AS TEXT) AS BLOB)))";
+    sql += "max(length(CAST(" + c + " AS TEXT))), max(length(CAST(CAST(" + c + " AS TEXT) AS BLOB))), count(" + c +
+           "), count(CASE WHEN typeof(" + c + ") = 'blob' THEN 1 END)";
   }
   sql += " FROM " + GetHelper().QualifiedName(schema, table);
   TUniQuery q(Connection);
@@ -209,8 +219,10 @@ std::vector<TTextLength> TSqliteDBDictionary::GetTextLengths(const std::string& 
   if (q.Eof()) return result;
   for (size_t i = 0; i < columns.size(); ++i) {
     result[i].Known = true;
-    TUniField& chars = q.Fields(static_cast<int>(2 * i));
-    TUniField& bytes = q.Fields(static_cast<int>(2 * i + 1));
+    TUniField& chars = q.Fields(static_cast<int>(4 * i));
+    TUniField& bytes = q.Fields(static_cast<int>(4 * i + 1));
+    result[i].Values = q.Fields(static_cast<int>(4 * i + 2)).AsInteger();
+    result[i].Blobs = q.Fields(static_cast<int>(4 * i + 3)).AsInteger();
     if (chars.IsNull()) continue;
     result[i].Chars = std::stoll(chars.AsString());
     result[i].Bytes = std::stoll(bytes.AsString());
