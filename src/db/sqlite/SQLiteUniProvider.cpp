@@ -868,15 +868,15 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
 
   // One transaction that writes a whole table costs half as much with a
   // rollback journal (its new pages are written once, not to the log and
-  // again at the checkpoint). A file this load switched to write-ahead
-  // logging goes back to the rollback journal for it, and to the log
-  // after; a file its owner keeps in write-ahead-log mode stays so, and so
-  // does one that another connection has open (the switch then fails and
-  // changes nothing).
+  // again at the checkpoint). A file this connection created, and switched
+  // to write-ahead logging, goes back to the rollback journal for it, and to
+  // the log after. Any other file keeps the log, whose readers never wait
+  // for a writer; so does one that another connection has open (the switch
+  // then fails and changes nothing).
   void SetBulkWrite(bool on) override {
     if (!db_ || !sqlite3_get_autocommit(db_)) return;
     if (on) {
-      bulkJournal_ = restoreRollbackJournal_ && Pragma("PRAGMA main.journal_mode=DELETE") == "delete";
+      bulkJournal_ = created_ && restoreRollbackJournal_ && Pragma("PRAGMA main.journal_mode=DELETE") == "delete";
       return;
     }
     if (!bulkJournal_) return;
