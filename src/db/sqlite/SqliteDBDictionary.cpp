@@ -8,6 +8,8 @@
 #include <cctype>
 
 #include "log/Log.h"
+#include "platform/Config.h"
+#include "platform/TextUtil.h"
 #include "uni/UniQuery.h"
 
 namespace qm {
@@ -28,7 +30,24 @@ std::vector<std::pair<std::string, std::string>> TableKeyColumns(TUniConnection*
   return rows;
 }
 
+bool RowidKeysAsIdentity() {
+  return TrimView(AppConfig().Value("DBImport", "RowidKeysAsIdentity", "0")) == "1";
+}
+
 }  // namespace
+
+// The table has rowids and column is its lone INTEGER PRIMARY KEY (the
+// rowid under another name).
+bool TSqliteDBDictionary::IsRowidKey(const std::string& table, const std::string& column) {
+  TUniQuery q(Connection);
+  q.SetSQL("SELECT (SELECT wr FROM pragma_table_list WHERE schema = 'main' AND name = :t COLLATE NOCASE) = 0 AND "
+           "(SELECT count(*) FROM pragma_table_info(:t) WHERE pk > 0) = 1 AND "
+           "(SELECT upper(type) FROM pragma_table_info(:t) WHERE name = :c COLLATE NOCASE) = 'INTEGER'");
+  q.ParamByName("t").SetAsString(table);
+  q.ParamByName("c").SetAsString(column);
+  q.Open();
+  return !q.Eof() && q.Fields(0).AsString() == "1";
+}
 
 std::vector<std::string> TSqliteDBDictionary::GetTables(const std::string& schema) {
   auto tables = TUniDBDictionary::GetTables(schema);
@@ -293,6 +312,17 @@ void TSqliteDBDictionary::GetConstraints(const std::string& schema, const std::s
     lastKey = name;
   }
   if (lastKey.empty()) return;
+  if (RowidKeysAsIdentity() && info.PrimaryKeys.Count() == 1 && IsRowidKey(table, lastKey)) {
+    // Asked for in config.ini: a rowid key counts as one that increments,
+    // going on after the largest key the table holds.
+    info.AutoIncrements.SetValue(lastKey, "-1");
+    if (info.SequenceValue.empty()) {
+      TUniQuery m(Connection);
+      m.SetSQL("SELECT max(" + GetHelper().QuoteName(lastKey) + ") FROM " + GetHelper().QualifiedName(schema, table));
+      m.Open();
+      if (!m.Eof() && !m.Fields(0).IsNull()) info.SequenceValue = m.Fields(0).AsString();
+    }
+  }
   try {
     // SQLite makes sqlite_sequence with the first AUTOINCREMENT table: a
     // file without one has no counters (its absence is no error).

@@ -20,7 +20,10 @@ class TSqliteDBDictionary : public TUniDBDictionary {
   // The indexes; partial indexes also get their condition (IndexWheres), and
   // an expression column is listed as an empty column name.
   void GetIndexes(const std::string& schema, const std::string& table, TTableInfo& info) override;
-  // PrimaryKeys (key positions) and the auto-increment column.
+  // PrimaryKeys (key positions) and the auto-increment column: an
+  // AUTOINCREMENT key, and with config.ini [DBImport] RowidKeysAsIdentity=1
+  // also a rowid key (a lone INTEGER PRIMARY KEY), whose counter is then the
+  // largest key the table holds.
   void GetConstraints(const std::string& schema, const std::string& table, TTableInfo& info) override;
   // The base description and the table's own statements, generated columns,
   // virtual-table flag and AUTOINCREMENT value.
@@ -33,6 +36,9 @@ class TSqliteDBDictionary : public TUniDBDictionary {
   // The values as a query of the table reads them.
   bool ScanColumnValues(const std::string& schema, const std::string& table, const std::vector<std::string>& columns,
                         const TValueVisitor& visit) override;
+
+ private:
+  bool IsRowidKey(const std::string& table, const std::string& column);
 };
 
 }  // namespace qm
