@@ -35,12 +35,12 @@ TBatchFileDialog::TBatchFileDialog(std::unique_ptr<TBatchFileCreateDlg> state, Q
     if (field == ui_->edtSessionFile) SetSessionFile(ToStdString(name));
   };
   connect(ui_->btnSessionFile, &QPushButton::clicked, this,
-          [=] { browse(ui_->edtSessionFile, "Sessions (*.uld *.ulq *.uls *.ula);;All files (*)"); });
+          [=, this] { browse(ui_->edtSessionFile, "Sessions (*.uld *.ulq *.uls *.ula);;All files (*)"); });
   connect(ui_->btnLogFile, &QPushButton::clicked, this,
-          [=] { browse(ui_->edtLogFile, "Log files (*.log);;All files (*)"); });
+          [=, this] { browse(ui_->edtLogFile, "Log files (*.log);;All files (*)"); });
   // A shell script unless the user picks the Windows form.
   connect(ui_->btnBatchFile, &QPushButton::clicked, this,
-          [=] { browse(ui_->edtBatchFile, "Shell scripts (*.sh);;Batch files (*.bat)"); });
+          [=, this] { browse(ui_->edtBatchFile, "Shell scripts (*.sh);;Batch files (*.bat)"); });
   connect(ui_->btnOK, &QPushButton::clicked, this, [this] {
     if (!WriteBatch()) return;
     Dialogs().Message(this, ToQString(state_->MessageText), TMessageKind::Information);

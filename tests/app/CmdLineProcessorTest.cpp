@@ -439,8 +439,8 @@ TEST_F(CmdLineTest, OnlyTheActionWithPrecedenceRuns) {
     const auto r = Run(c.args);
     EXPECT_EQ(r.status, kExitSucceeded) << c.name << r.err;
     EXPECT_EQ(sessions.runs.size(), c.sessionRuns ? 1u : 0u) << c.name;
-    for (const char* t : {"t_a", "t_b", "t_c", "t_e"}) EXPECT_FALSE(HasTable(source, t)) << c.name << " " << t;
-    if (*c.sourceTable) EXPECT_TRUE(HasTable(source, c.sourceTable)) << c.name;
+    for (const char* t : {"t_a", "t_b", "t_c", "t_e"}) { EXPECT_FALSE(HasTable(source, t)) << c.name << " " << t; }
+    if (*c.sourceTable) { EXPECT_TRUE(HasTable(source, c.sourceTable)) << c.name; }
   }
 }
 

@@ -270,7 +270,7 @@ TEST_F(Copy, APlanWritesNothing) {
   // A target that does not exist is not made: every table is created.
   ProcResult r = Run({"plan", "session=" + saved});
   ASSERT_EQ(r.status, 0) << r.err << r.out;
-  for (const std::string part :
+  for (const std::string& part :
        {copy_msg::PlanItem(1, 2, "items", "items"), copy_msg::PlanItem(2, 2, "order lines", "order lines"),
         std::string(copy_msg::kTargetCreated), std::string("CREATE TABLE [order lines] (order_no integer"),
         std::string("primary key (order_no, line_no)"), std::string(copy_msg::kLoadType) + "Replace",
@@ -385,7 +385,7 @@ TEST_F(Copy, FailuresAreClearAndWriteNothing) {
     EXPECT_TRUE(Has(r.err, c.message)) << r.err;
     EXPECT_EQ(Has(r.err, "usage: quernmill "), c.usage) << r.err;
   }
-  if (FileExists(target)) EXPECT_TRUE(Tables(target).empty()) << "no table written";
+  if (FileExists(target)) { EXPECT_TRUE(Tables(target).empty()) << "no table written"; }
   EXPECT_FALSE(FileExists(out + "/x.ula"));
 }
 

@@ -984,7 +984,7 @@ TEST_F(E2E, SessionValuesAreCheckedBeforeAnythingRuns) {
     EXPECT_EQ(r.status, 1) << Log();
     EXPECT_TRUE(Has(Log(), "[error]\t")) << Log();
     EXPECT_TRUE(Has(Log(), c.logged)) << Log();
-    if (c.logged.find("selects nothing") == std::string::npos) EXPECT_TRUE(Has(Log(), session)) << Log();
+    if (c.logged.find("selects nothing") == std::string::npos) { EXPECT_TRUE(Has(Log(), session)) << Log(); }
     EXPECT_FALSE(Has(Log(), "Start Convert")) << Log();
   }
   EXPECT_EQ(Target("select count(*) from CUSTOMERS"), (std::vector<std::string>{"0"}));

@@ -364,10 +364,11 @@ TEST_F(SchemaCopy, StrictSchemaRefusesALossyRunBeforeWriting) {
     const ProcResult r = test::RunExe(args, dir.Path());
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_EQ(std::filesystem::exists(out), c.status == 0) << r.err;
-    if (!c.err.empty()) EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
-    if (c.status == 1) EXPECT_NE(r.err.find(schema_msg::kSchemaWarningPrefix), std::string::npos) << r.err;
-    if (c.status == 0 && !c.script)
+    if (!c.err.empty()) { EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err; }
+    if (c.status == 1) { EXPECT_NE(r.err.find(schema_msg::kSchemaWarningPrefix), std::string::npos) << r.err; }
+    if (c.status == 0 && !c.script) {
       EXPECT_EQ(Db(out).Rows("select name from sqlite_master where type = 'table' order by name"), c.tables);
+    }
   }
   EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/never.ula"));
 }

@@ -315,7 +315,7 @@ TEST_F(ArrayEquivalence, SqliteTargetsCountsLogsAndBadFilesMatchOneByOne) {
     Outcome one = RunOnce(sc, "one_by_one", "Sqlite", connect, rows, commits);
     Outcome array = RunOnce(sc, "array", "Sqlite", connect, rows, commits);
     EXPECT_GT(one.target.size(), 0u);
-    if (sc.errorsToAllow != 3 && sc.rows > 100 && sc.stopAfter != 90) EXPECT_GT(one.errors, 10);
+    if (sc.errorsToAllow != 3 && sc.rows > 100 && sc.stopAfter != 90) { EXPECT_GT(one.errors, 10); }
     ExpectSame(one, array);
   }
 }
@@ -351,7 +351,7 @@ TEST_F(ArrayEquivalence, OracleTargetsCountsCommitPointsLogsAndBadFilesMatchOneB
     ExpectSame(one, array);
     // The array run really ran batches, and undid rows where a stop fell
     // inside one.
-    if (!refuse && sc.rows > 100) EXPECT_LT(array.executions * 10, one.executions) << array.executions;
+    if (!refuse && sc.rows > 100) { EXPECT_LT(array.executions * 10, one.executions) << array.executions; }
     const std::string name = sc.name;
     if (name == "no limit") {
       auto has = [&](const char* part) {
@@ -371,8 +371,9 @@ TEST_F(ArrayEquivalence, OracleTargetsCountsCommitPointsLogsAndBadFilesMatchOneB
                 std::string::npos)
           << one.reasons;
     }
-    if (name == "limit 3" || name == "limit 50" || name == "stop in the middle" || name == "row window and limit 3")
+    if (name == "limit 3" || name == "limit 50" || name == "stop in the middle" || name == "row window and limit 3") {
       EXPECT_GE(array.undone, 1);
+    }
     EXPECT_EQ(one.undone, 0);
   }
 }

@@ -251,7 +251,7 @@ TEST(OracleSchemaReport, AutoincrementBecomesAnIdentityColumn) {
     ASSERT_EQ(exec.Statements.size(), 1u);
     EXPECT_NE(exec.Statements[0].find(c.ddl), std::string::npos) << exec.Statements[0];
     EXPECT_EQ(log.Has("AUTOINCREMENT"), *c.report != 0);
-    if (*c.report) EXPECT_TRUE(log.Has(c.report));
+    if (*c.report) { EXPECT_TRUE(log.Has(c.report)); }
     // The grammar knows identity columns but not their options in
     // parentheses (Oracle's "identity_options"): those are checked above.
     std::vector<std::string> statements = exec.Statements;

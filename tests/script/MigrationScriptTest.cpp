@@ -381,7 +381,7 @@ TEST_F(MigrationScript, LoaderFilesKeepTheDocumentedStructure) {
     const std::string stem = f.substr(dir_.Path().size() + 1, f.size() - dir_.Path().size() - 5);
     // the clauses in their documented order
     size_t at = 0;
-    for (const std::string clause :
+    for (const std::string& clause :
          {std::string("LOAD DATA\n"), std::string("CHARACTERSET AL32UTF8\n"), std::string("LENGTH SEMANTICS BYTE\n"),
           "INFILE '" + stem + ".dat' \"VAR 10\"\n", "BADFILE '" + stem + ".bad'\n", std::string("APPEND\n"),
           std::string("INTO TABLE \""), std::string("FIELDS TERMINATED BY ',' OPTIONALLY ENCLOSED BY '\"'\n"),

@@ -530,7 +530,7 @@ TEST_F(MainWindow, NewTableOfAWizardStartsWithTheSourcesColumns) {
     EXPECT_EQ(form.WizardHost()->CreateTable(&form, "", *c.options), "");
     EXPECT_EQ(names, c.names);
     for (const QString& t : types) EXPECT_FALSE(t.isEmpty()) << ToStdString(names.join(","));
-    if (c.options == &table) EXPECT_TRUE(key);
+    if (c.options == &table) { EXPECT_TRUE(key); }
   }
 }
 

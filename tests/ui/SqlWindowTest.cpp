@@ -144,7 +144,7 @@ TEST_F(SqlWindow, NullDiffersFromEmptyTextAndNumbersAlignRight) {
     const QModelIndex i = m.index(c.row, c.column);
     EXPECT_EQ(m.data(i).toString(), c.shown);
     EXPECT_EQ(m.data(i, Qt::ForegroundRole).isValid(), c.grey);
-    if (c.grey) EXPECT_EQ(m.data(i, Qt::EditRole).toString(), "");
+    if (c.grey) { EXPECT_EQ(m.data(i, Qt::EditRole).toString(), ""); }
   }
   const auto alignment = [&](int column) {
     return m.data(m.index(0, column), Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask;
@@ -687,7 +687,7 @@ TEST_F(SqlWindow, TheModalDataWindowShowsItsToolsAndLastFromTheOverflowMenuReach
     ASSERT_TRUE(modal->GridShown());
     ASSERT_EQ(modal->GridModel()->rowCount(), TQueryGridModel::kFetchBlock);
     for (QAction* a : bar->actions())
-      if (!a->isSeparator()) EXPECT_TRUE(bar->widgetForAction(a)->isVisible()) << a->objectName().toStdString();
+      if (!a->isSeparator()) { EXPECT_TRUE(bar->widgetForAction(a)->isVisible()) << a->objectName().toStdString(); }
     // Narrow: Last moves into the overflow menu.
     modal->resize(200, modal->height());
     QCoreApplication::processEvents();

@@ -91,7 +91,7 @@ TEST(SQLiteFloatToText, ShortestExactDigitsNoExponentBelow1e15) {
   for (const auto& c : cases) {
     EXPECT_EQ(SQLiteFloatToText(c.v), c.text) << c.v;
     // The text reads back as the very same double.
-    if (std::isfinite(c.v)) EXPECT_EQ(std::strtod(SQLiteFloatToText(c.v).c_str(), nullptr), c.v) << c.v;
+    if (std::isfinite(c.v)) { EXPECT_EQ(std::strtod(SQLiteFloatToText(c.v).c_str(), nullptr), c.v) << c.v; }
   }
 }
 

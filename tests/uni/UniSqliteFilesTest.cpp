@@ -217,7 +217,7 @@ TEST_F(UniBadFiles, ClearMessageNamingTheFileAndFileUntouched) {
       EXPECT_EQ(msg, c.expected) << c.file;
     }
     EXPECT_EQ(test::FileExists(path), existed) << c.file;
-    if (existed && c.file != "folder.db") EXPECT_EQ(test::ReadFileBytes(path), before) << c.file;
+    if (existed && c.file != "folder.db") { EXPECT_EQ(test::ReadFileBytes(path), before) << c.file; }
     EXPECT_FALSE(test::FileExists(path + "-journal")) << c.file;
   }
   EXPECT_EQ(ConnectError(""), m::kNoFileName);

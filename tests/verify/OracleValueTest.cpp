@@ -116,8 +116,8 @@ TEST(OracleValue, ColumnTypesAsTheDictionaryAndCreateTableNameThem) {
   for (const Case& c : cases) {
     const TOracleColumnType t = ClassifyOracleType(c.type);
     EXPECT_EQ(static_cast<int>(t.Class), static_cast<int>(c.cls)) << c.type;
-    if (t.Class == TOracleColumnClass::Number) EXPECT_EQ(t.Scale, c.scale) << c.type;
-    if (t.Class == TOracleColumnClass::Timestamp) EXPECT_EQ(t.FractionDigits, c.fraction) << c.type;
+    if (t.Class == TOracleColumnClass::Number) { EXPECT_EQ(t.Scale, c.scale) << c.type; }
+    if (t.Class == TOracleColumnClass::Timestamp) { EXPECT_EQ(t.FractionDigits, c.fraction) << c.type; }
   }
 }
 

@@ -121,7 +121,7 @@ TEST(DateText, ReadsTheSessionsFormatNames) {
     TDateParts d;
     const bool read = ReadDateByFormat(c.text, c.format, d);
     EXPECT_EQ(read, c.moment != nullptr) << c.text;
-    if (read && c.moment) EXPECT_EQ(DescribeDate(d), c.moment) << c.text;
+    if (read && c.moment) { EXPECT_EQ(DescribeDate(d), c.moment) << c.text; }
   }
   TDateParts two, four;
   ASSERT_TRUE(ReadDateByFormat("31/12/85", "dd/mm/yy", two));

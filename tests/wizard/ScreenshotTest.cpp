@@ -156,11 +156,12 @@ TEST_F(Screenshot, BatchFileDialog) {
     const int needed = label->wordWrap() ? label->heightForWidth(label->contentsRect().width())
                                          : label->sizeHint().height();
     EXPECT_GE(label->contentsRect().height(), needed) << label->text().toStdString();
-    if (!label->wordWrap()) EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+    if (!label->wordWrap()) { EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString(); }
   }
   const char* folder = std::getenv("QM_SCREENSHOT_DIR");
-  if (folder && *folder)
+  if (folder && *folder) {
     EXPECT_TRUE(dialog.grab().save(QString::fromUtf8(folder) + "/BatchFileDialog.png"));
+  }
 }
 
 }  // namespace
