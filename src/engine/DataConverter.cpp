@@ -184,11 +184,7 @@ void TGridDataConverter::StartConvert() {
       ConvertItem->WriterOpened = true;
       // What the writer says as it starts (the rows a Replace deletes)
       // reaches the log as a message of the item.
-      DataWriter->OnNote = [this](const std::string& text) {
-        GlobalLogger().Info(text);
-        Status.Message = text;
-        Status.DoMessage();
-      };
+      DataWriter->OnNote = [this](const std::string& text) { Note(text); };
       try {
         DataWriter->BeforeWork();
       } catch (...) {
@@ -471,18 +467,19 @@ void TGridDataConverter::RunRecords() {
   RunDeferredRecords();
 }
 
+void TGridDataConverter::Note(const std::string& text) {
+  GlobalLogger().Info(text);
+  Status.Message = text;
+  Status.DoMessage();
+}
+
 bool TGridDataConverter::RunInEngineCopy() {
   // A part of a many-to-one run shares its writer with the others; a row
   // window or a column subset is the reader's work.
   if (ConvertItem->DestOptions->PartOfMany || Stopped) return false;
   std::unique_ptr<TInEngineCopy> copy = DataWriter->InEngineCopyFrom(*DataReader);
   if (!copy) return false;
-  auto note = [this](const std::string& text) {
-    GlobalLogger().Info(text);
-    Status.Message = text;
-    Status.DoMessage();
-  };
-  note(msg::kInEngineCopy);
+  Note(msg::kInEngineCopy);
   copy->StopRequested = [this] {
     if (ProcessMessages) ProcessMessages();
     return Stopped;
@@ -513,7 +510,7 @@ bool TGridDataConverter::RunInEngineCopy() {
   copy->Finish();
   if (outcome == TInEngineCopy::TBlock::Stopped) Stopped = true;
   if (outcome != TInEngineCopy::TBlock::Refused) return true;
-  note(msg::InEngineCopyRefused(copy->Reason));
+  Note(msg::InEngineCopyRefused(copy->Reason));
   DataIndex = 0;
   Status.Converted = 0;
   Status.DoProgress();

@@ -113,6 +113,8 @@ class TGridDataConverter : public TIterativeConverter {
   // Copies the item's rows inside the target's engine when the writer offers
   // it for this reader; false when the record loop is to write them.
   bool RunInEngineCopy();
+  // A line of the item for the log (a message of the item's status).
+  void Note(const std::string& text);
   // What stopped MoveValues: reading column Column, or setting it in the writer.
   struct TMoveFailure {
     bool Read = false;

@@ -9,6 +9,9 @@ namespace qm {
 
 // Without leading and trailing blanks and control characters (bytes <= ' ').
 std::string_view TrimView(std::string_view s);
+// text with every byte for which plain answers false written as "%" and two
+// upper-case hex digits.
+std::string PercentEncoded(std::string_view text, bool (*plain)(unsigned char c));
 std::string Trim(std::string_view s);
 std::string UpperCase(std::string_view s);
 std::string LowerCase(std::string_view s);

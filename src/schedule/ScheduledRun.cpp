@@ -277,18 +277,7 @@ std::string ScheduleCronLine(const TScheduledRun& run) {
 }
 
 std::string MarkerEncode(const std::string& text) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (c <= ' ' || c == '%' || c == 0x7f) {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
+  return PercentEncoded(text, [](unsigned char c) { return !(c <= ' ' || c == '%' || c == 0x7f); });
 }
 
 std::string MarkerDecode(const std::string& text) {

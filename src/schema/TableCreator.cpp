@@ -351,15 +351,11 @@ void TTableCreator::BuildIndexSql() {
                          SchemaContains(SchemaLower(info.FieldTypes.Value(SchemaTrim(c))), "char");
       quoted += upper ? "UPPER(" + helper_->QuoteName(column) + ")" : helper_->QuoteName(column);
       // A column the source's index keeps in descending order stays so.
-      const std::string descending = "," + info.IndexDescending.Value(e.first) + ",";
-      if (descending.size() > 2) {
-        bool desc = false;
-        for (size_t at = 0, next; !desc && at + 1 < descending.size(); at = next) {
-          next = descending.find(',', at + 1);
-          desc = SchemaSameText(descending.substr(at + 1, next - at - 1), SchemaTrim(c));
+      for (const auto& d : SchemaSplit(info.IndexDescending.Value(e.first), ','))
+        if (!d.empty() && SchemaSameText(d, SchemaTrim(c))) {
+          quoted += " DESC";
+          break;
         }
-        if (desc) quoted += " DESC";
-      }
     }
     auto statement = [&] {
       std::string name = e.first;

@@ -1,3 +1,4 @@
+#include "log/Log.h"
 #include "ui/ExportResultDlg.h"
 
 #include <QCloseEvent>
@@ -97,8 +98,10 @@ void TExportResultDlg::Export() {
       outcome = QString::number(rows) + sqlwin::kExportDone + ToQString(options.File);
       succeeded_ = true;
     } catch (const EExportCancelled& e) {
+      // The user's own Cancel: no error; the dialog says what was undone.
       outcome = ToQString(e.what());
     } catch (const std::exception& e) {
+      GlobalLogger().Error(e.what());
       outcome = ToQString(e.what());
       error = true;
     }

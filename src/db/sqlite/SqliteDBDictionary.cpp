@@ -189,30 +189,27 @@ void TSqliteDBDictionary::GetIndexes(const std::string& schema, const std::strin
     expressions.push_back(name);
   }
   q.Close();
-  // Case-insensitive key columns.
+  // One read of each index's key columns: case-insensitive ones, those in
+  // descending order, and expression columns (cid -2), which have no column
+  // name to recreate them with.
+  TUniQuery x(Connection);
+  x.SetSQL("SELECT name, cid, coll = 'NOCASE' COLLATE NOCASE, desc FROM pragma_index_xinfo(:index_name) "
+           "WHERE key = 1");
   for (const auto& index : expressions) {
-    TUniQuery x(Connection);
-    x.SetSQL("SELECT count(*) FROM pragma_index_xinfo(:index_name) WHERE key = 1 AND coll = 'NOCASE' COLLATE NOCASE");
     x.ParamByName("index_name").SetAsString(index);
-    x.Open();
-    if (!x.Eof() && x.Fields(0).AsString() != "0") info.IndexCollations.SetValue(index, "NOCASE");
-  }
-  // Key columns in descending order.
-  for (const auto& index : expressions) {
-    TUniQuery x(Connection);
-    x.SetSQL("SELECT name FROM pragma_index_xinfo(:index_name) WHERE key = 1 AND desc = 1 AND cid >= 0");
-    x.ParamByName("index_name").SetAsString(index);
-    std::string names;
-    for (x.Open(); !x.Eof(); x.Next()) names += (names.empty() ? "" : ",") + x.Fields(0).AsString();
-    if (!names.empty()) info.IndexDescending.SetValue(index, names);
-  }
-  // Expression columns (cid -2) have no column name to recreate them with.
-  for (const auto& index : expressions) {
-    TUniQuery x(Connection);
-    x.SetSQL("SELECT count(*) FROM pragma_index_xinfo(:index_name) WHERE key = 1 AND cid = -2");
-    x.ParamByName("index_name").SetAsString(index);
-    x.Open();
-    if (!x.Eof() && x.Fields(0).AsString() != "0") {
+    bool nocase = false, expression = false;
+    std::string descending;
+    for (x.Open(); !x.Eof(); x.Next()) {
+      const bool column = x.Fields(1).AsInteger() >= 0;
+      nocase = nocase || x.Fields(2).AsInteger() != 0;
+      expression = expression || x.Fields(1).AsInteger() == -2;
+      if (column && x.Fields(3).AsInteger() != 0)
+        descending += (descending.empty() ? "" : ",") + x.Fields(0).AsString();
+    }
+    x.Close();
+    if (nocase) info.IndexCollations.SetValue(index, "NOCASE");
+    if (!descending.empty()) info.IndexDescending.SetValue(index, descending);
+    if (expression) {
       const std::string& columns = info.IndexFields.Value(index);
       if (columns.empty() || columns.back() != ',') info.IndexFields.SetValue(index, columns + ",");
     }

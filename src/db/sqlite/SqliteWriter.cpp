@@ -24,20 +24,11 @@ namespace {
 // "file:" URI of path, opened read-only: every byte outside the unreserved
 // set and "/" is percent-encoded, so no name can add URI parameters.
 std::string ReadOnlyUri(const std::string& path) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string uri = "file:";
-  for (unsigned char c : path) {
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                       c == '.' || c == '_' || c == '~' || c == '/';
-    if (plain) {
-      uri.push_back(static_cast<char>(c));
-    } else {
-      uri.push_back('%');
-      uri.push_back(hex[c >> 4]);
-      uri.push_back(hex[c & 15]);
-    }
-  }
-  return uri + "?mode=ro";
+  const auto plain = [](unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~' || c == '/';
+  };
+  return "file:" + PercentEncoded(path, plain) + "?mode=ro";
 }
 
 bool IsSqlite(const TUniConnection* c) { return c && c->Connected() && LowerCase(c->ProviderName) == "sqlite"; }
@@ -74,6 +65,8 @@ class TSqliteInEngineCopy : public TInEngineCopy {
     try {
       query_.Execute();
     } catch (const std::exception& e) {
+      // No error of the run: the table goes row by row, and the item's log
+      // says why (InEngineCopyFrom writes Reason as its note).
       Reason = e.what();
       RestartWriterTransaction();
       return false;
