@@ -21,7 +21,7 @@ fi
 cmake --build "$BUILD" -j "${JOBS:-2}" --target quernmill
 QM=$BUILD/src/app/quernmill
 FAILED_SCREEN=$BUILD/drive-export-failure.xwd
-EXPORT_X=${EXPORT_X:-638}
+EXPORT_X=${EXPORT_X:-675}
 EXPORT_Y=${EXPORT_Y:-319}
 
 TMP=$(mktemp -d)
