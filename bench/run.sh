@@ -26,7 +26,7 @@ cmake --build "$BUILD" --target bench_suite quernmill fakeclntsh -j"$JOBS" >/dev
 
 SUITE=$BUILD/bench/suite/bench_suite
 QM=$BUILD/src/app/quernmill
-FAKE=$BUILD/tests/db_oracle/libfakeclntsh.so
+FAKE=$BUILD/tests/kinds/oracle/libfakeclntsh.so
 TIME=/usr/bin/time
 
 median() { sort -g | awk '{a[NR]=$1} END {if (NR==0) {print "nan"; exit} m=int((NR+1)/2); if (NR%2) print a[m]; else printf "%.6g\n", (a[m]+a[m+1])/2}'; }

@@ -14,7 +14,7 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=thread -D
 # program|gtest filter
 RUNS=(
   "log/test_log|*"
-  "uni/test_uni|*Stop*"
+  "access/test_access|*Stop*"
   "db/test_db|SshdFixture.*"
 )
 TARGETS=()

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "db/oracle/OracleDateFormatParser.h"
+#include "kinds/oracle/OracleDateFormatParser.h"
 #include "parse/DateFormatParser.h"
 #include "parse/NumberFormatParser.h"
 

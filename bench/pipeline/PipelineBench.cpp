@@ -12,9 +12,9 @@
 #include <filesystem>
 #include <string>
 
-#include "db/sqlite/SqliteDateFormatParser.h"
-#include "db/sqlite/SqliteKind.h"
-#include "db/sqlite/SqliteWriter.h"
+#include "kinds/sqlite/SqliteDateFormatParser.h"
+#include "kinds/sqlite/SqliteKind.h"
+#include "kinds/sqlite/SqliteWriter.h"
 #include "pipeline/TableStructView.h"
 #include "pipeline/UniDBReader.h"
 #include "schema/TableStruct.h"

@@ -29,19 +29,19 @@
 #include <string>
 
 #include "platform/Config.h"
-#include "db/oracle/OciLoader.h"
-#include "db/oracle/OracleDateFormatParser.h"
-#include "db/oracle/OracleDBLogonOption.h"
-#include "db/oracle/OracleKind.h"
-#include "db/oracle/OracleWriter.h"
-#include "db/sqlite/SqliteDateFormatParser.h"
-#include "db/sqlite/SqliteKind.h"
-#include "db/sqlite/SqliteWriter.h"
+#include "kinds/oracle/OciLoader.h"
+#include "kinds/oracle/OracleDateFormatParser.h"
+#include "kinds/oracle/OracleDBLogonOption.h"
+#include "kinds/oracle/OracleKind.h"
+#include "kinds/oracle/OracleWriter.h"
+#include "kinds/sqlite/SqliteDateFormatParser.h"
+#include "kinds/sqlite/SqliteKind.h"
+#include "kinds/sqlite/SqliteWriter.h"
 #include "pipeline/SqlWriter.h"
 #include "pipeline/TableStructView.h"
 #include "pipeline/UniDBReader.h"
 #include "schema/TableStruct.h"
-#include "uni/UniConnection.h"
+#include "access/UniConnection.h"
 
 using namespace qm;
 

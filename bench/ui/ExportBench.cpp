@@ -20,10 +20,10 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "db/sqlite/SqliteKind.h"
+#include "kinds/sqlite/SqliteKind.h"
 #include "ui/ExportResultDlg.h"
 #include "ui/SqlWindow.h"
-#include "uni/UniConnection.h"
+#include "access/UniConnection.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include <fstream>
 #include <string>
 
-#include "db/sqlite/SqliteKind.h"
+#include "kinds/sqlite/SqliteKind.h"
 #include "ui/GridModel.h"
 #include "ui/SqlWindow.h"
-#include "uni/UniConnection.h"
+#include "access/UniConnection.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "log/Log.h"
-#include "registry/RttiUtil.h"
+#include "base/RttiUtil.h"
 
 namespace qm {
 

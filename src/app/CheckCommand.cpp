@@ -11,13 +11,13 @@
 #include "platform/StopSignals.h"
 #include "app/Quernmill.h"
 #include "db/Messages.h"
-#include "db/oracle/OciLoader.h"
-#include "db/oracle/OracleSelfCheck.h"
-#include "db/oracle/OracleTableCreator.h"
+#include "kinds/oracle/OciLoader.h"
+#include "kinds/oracle/OracleSelfCheck.h"
+#include "kinds/oracle/OracleTableCreator.h"
 #include "platform/AsciiText.h"
-#include "registry/factory/DBObjectFactory.h"
-#include "uni/UniConnection.h"
-#include "uni/UniQuery.h"
+#include "factory/DBObjectFactory.h"
+#include "access/UniConnection.h"
+#include "access/UniQuery.h"
 
 namespace qm {
 namespace {

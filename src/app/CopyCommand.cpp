@@ -24,7 +24,7 @@
 #include "platform/IniFile.h"
 #include "platform/StopSignals.h"
 #include "platform/TextUtil.h"
-#include "registry/factory/DBObjectFactory.h"
+#include "factory/DBObjectFactory.h"
 #include "schema/CreateTableCommand.h"
 #include "schema/TableCreator.h"
 #include "script/MigrationScript.h"

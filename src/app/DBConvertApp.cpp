@@ -8,8 +8,8 @@
 #include "app/CopyCommand.h"
 #include "log/Exception.h"
 #include "log/Log.h"
-#include "registry/DBKind.h"
-#include "registry/factory/DBObjectFactory.h"
+#include "base/DBKind.h"
+#include "factory/DBObjectFactory.h"
 #include "session/SessionObjectFactory.h"
 
 namespace qm {

@@ -16,8 +16,8 @@
 #include "platform/Config.h"
 #include "platform/ProgramArgs.h"
 #include "platform/RegistryStore.h"
-#include "db/oracle/OracleKind.h"
-#include "db/sqlite/SqliteKind.h"
+#include "kinds/oracle/OracleKind.h"
+#include "kinds/sqlite/SqliteKind.h"
 #include "log/Log.h"
 
 namespace qm {

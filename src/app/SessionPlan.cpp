@@ -10,12 +10,12 @@
 #include "app/CmdLineMessages.h"
 #include "app/CopyMessages.h"
 #include "db/DBDictionary.h"
-#include "db/oracle/OracleDdlCheck.h"
+#include "kinds/oracle/OracleDdlCheck.h"
 #include "log/Exception.h"
 #include "log/Log.h"
 #include "schema/Messages.h"
 #include "platform/TextUtil.h"
-#include "registry/factory/DBObjectFactory.h"
+#include "factory/DBObjectFactory.h"
 #include "db/DBHelper.h"
 #include "session/ConvertSession.h"
 #include "session/DestOptions.h"
@@ -23,7 +23,7 @@
 #include "session/Messages.h"
 #include "session/SessionSides.h"
 #include "session/SourceOptions.h"
-#include "uni/UniQuery.h"
+#include "access/UniQuery.h"
 
 namespace qm {
 namespace {

@@ -34,7 +34,7 @@
 #include "session/ItemMapOptions.h"
 #include "session/SessionObjectFactory.h"
 #include "session/SessionSides.h"
-#include "uni/UniQuery.h"
+#include "access/UniQuery.h"
 #include "verify/AffinityEngine.h"
 #include "verify/ColumnChecksum.h"
 #include "verify/DateText.h"

@@ -11,7 +11,7 @@
 #include "db/DBLogon.h"
 #include "log/Log.h"
 #include "platform/TextUtil.h"
-#include "registry/factory/DBObjectFactory.h"
+#include "factory/DBObjectFactory.h"
 #include "ui/DesktopHandlers.h"
 #include "ui/LogonForms.h"
 #include "session/SessionSides.h"

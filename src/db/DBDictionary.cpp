@@ -8,9 +8,9 @@
 #include "db/LogonOption.h"
 #include "db/Messages.h"
 #include "log/Log.h"
-#include "registry/DBKind.h"
-#include "uni/UniMetaData.h"
-#include "uni/UniQuery.h"
+#include "base/DBKind.h"
+#include "access/UniMetaData.h"
+#include "access/UniQuery.h"
 
 namespace qm {
 namespace {

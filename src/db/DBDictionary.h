@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/NameValueList.h"
+#include "base/NameValueList.h"
 #include "db/DBHelper.h"
 #include "db/TableInfo.h"
-#include "registry/RttiUtil.h"
+#include "base/RttiUtil.h"
 
 namespace qm {
 

@@ -3,7 +3,7 @@
 #include "platform/AsciiText.h"
 
 #include "db/Messages.h"
-#include "registry/DBKind.h"
+#include "base/DBKind.h"
 
 namespace qm {
 

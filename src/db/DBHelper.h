@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "registry/RttiUtil.h"
-#include "uni/FieldType.h"
+#include "base/RttiUtil.h"
+#include "base/FieldType.h"
 
 namespace qm {
 

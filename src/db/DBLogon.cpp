@@ -6,9 +6,9 @@
 #include "db/DBHelper.h"
 #include "db/Messages.h"
 #include "log/Log.h"
-#include "registry/DBKind.h"
-#include "uni/UniProvider.h"
-#include "uni/UniQuery.h"
+#include "base/DBKind.h"
+#include "access/UniProvider.h"
+#include "access/UniQuery.h"
 
 namespace qm {
 namespace {

@@ -10,8 +10,8 @@
 #include "db/DatabaseKind.h"
 #include "db/LogonOption.h"
 #include "db/SSHConnection.h"
-#include "uni/UniConnection.h"
-#include "uni/UniProvider.h"
+#include "access/UniConnection.h"
+#include "access/UniProvider.h"
 
 namespace qm {
 

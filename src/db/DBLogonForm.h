@@ -2,7 +2,7 @@
 // TDBLogonForm: what a logon dialog of a kind receives from its TDBLogon.
 // The dialogs themselves belong to the desktop layer, which hands TDBLogon
 // the factory that makes them.
-#include "registry/RttiUtil.h"
+#include "base/RttiUtil.h"
 
 namespace qm {
 

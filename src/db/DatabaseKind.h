@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "registry/DBKind.h"
+#include "base/DBKind.h"
 
 namespace qm {
 

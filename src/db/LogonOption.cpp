@@ -8,8 +8,8 @@
 #include "db/Messages.h"
 #include "db/PasswordCrypt.h"
 #include "db/SSHConnection.h"
-#include "registry/DBKind.h"
-#include "uni/UniConnection.h"
+#include "base/DBKind.h"
+#include "access/UniConnection.h"
 
 namespace qm {
 namespace {

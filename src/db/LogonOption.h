@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/NameValueList.h"
-#include "registry/RttiUtil.h"
+#include "base/NameValueList.h"
+#include "base/RttiUtil.h"
 
 namespace qm {
 

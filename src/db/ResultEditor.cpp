@@ -13,9 +13,9 @@
 #include "log/Log.h"
 #include "platform/AsciiText.h"
 #include "platform/TextUtil.h"
-#include "registry/DBKind.h"
-#include "uni/UniConnection.h"
-#include "uni/UniQuery.h"
+#include "base/DBKind.h"
+#include "access/UniConnection.h"
+#include "access/UniQuery.h"
 
 namespace qm {
 

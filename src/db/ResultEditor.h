@@ -30,7 +30,7 @@
 #include <utility>
 #include <vector>
 
-#include "uni/FieldType.h"
+#include "base/FieldType.h"
 
 namespace qm {
 

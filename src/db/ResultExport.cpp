@@ -9,9 +9,9 @@
 #include "db/DBHelper.h"
 #include "db/Messages.h"
 #include "platform/AtomicFile.h"
-#include "uni/FieldType.h"
-#include "uni/UniConnection.h"
-#include "uni/UniQuery.h"
+#include "base/FieldType.h"
+#include "access/UniConnection.h"
+#include "access/UniQuery.h"
 
 namespace qm {
 

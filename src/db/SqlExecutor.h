@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "registry/RttiUtil.h"
-#include "uni/UniScript.h"
+#include "base/RttiUtil.h"
+#include "access/UniScript.h"
 
 namespace qm {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/NameValueList.h"
+#include "base/NameValueList.h"
 
 namespace qm {
 

@@ -9,7 +9,7 @@
 
 #include "parse/DateFormatTable.h"
 #include "parse/Regex.h"
-#include "registry/RttiUtil.h"
+#include "base/RttiUtil.h"
 
 namespace qm {
 

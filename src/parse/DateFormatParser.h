@@ -22,8 +22,8 @@
 #include "parse/DateColumnReader.h"
 #include "parse/DateFormatDetector.h"
 #include "parse/DateTime.h"
-#include "registry/RttiUtil.h"
-#include "uni/FieldType.h"
+#include "base/RttiUtil.h"
+#include "base/FieldType.h"
 
 namespace qm {
 

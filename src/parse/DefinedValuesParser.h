@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/NameValueList.h"
+#include "base/NameValueList.h"
 #include "parse/Regex.h"
-#include "registry/RttiUtil.h"
+#include "base/RttiUtil.h"
 
 namespace qm {
 

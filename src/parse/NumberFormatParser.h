@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "parse/DateTime.h"
-#include "registry/RttiUtil.h"
-#include "uni/FieldType.h"
+#include "base/RttiUtil.h"
+#include "base/FieldType.h"
 
 namespace qm {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "pipeline/StoredValue.h"
-#include "registry/RttiUtil.h"
+#include "base/RttiUtil.h"
 
 namespace qm {
 

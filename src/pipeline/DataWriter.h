@@ -11,7 +11,7 @@
 #include "log/Exception.h"
 #include "pipeline/StoredValue.h"
 #include "pipeline/TableStructView.h"
-#include "registry/RttiUtil.h"
+#include "base/RttiUtil.h"
 
 namespace qm {
 

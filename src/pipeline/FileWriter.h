@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pipeline/DataWriter.h"
-#include "uni/FieldType.h"
+#include "base/FieldType.h"
 
 namespace qm {
 

@@ -17,7 +17,7 @@
 #include "db/DBHelper.h"
 #include "parse/NumberFormatParser.h"
 #include "pipeline/TableStructView.h"
-#include "registry/RttiUtil.h"
+#include "base/RttiUtil.h"
 
 namespace qm {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "parse/DateFormatParser.h"
-#include "uni/FieldType.h"
+#include "base/FieldType.h"
 
 namespace qm {
 

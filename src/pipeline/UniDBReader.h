@@ -9,8 +9,8 @@
 
 #include "db/DBHelper.h"
 #include "pipeline/DataReader.h"
-#include "uni/UniQuery.h"
-#include "uni/UniScript.h"
+#include "access/UniQuery.h"
+#include "access/UniScript.h"
 
 namespace qm {
 

@@ -4,7 +4,7 @@
 #include "log/Log.h"
 #include "platform/TextUtil.h"
 #include "pipeline/Messages.h"
-#include "uni/UniConnection.h"
+#include "access/UniConnection.h"
 
 namespace qm {
 

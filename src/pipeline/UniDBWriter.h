@@ -11,7 +11,7 @@
 #include "pipeline/DataWriter.h"
 #include "pipeline/SqlCreator.h"
 #include "pipeline/WriteExecutor.h"
-#include "uni/UniQuery.h"
+#include "access/UniQuery.h"
 
 namespace qm {
 

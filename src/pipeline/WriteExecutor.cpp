@@ -8,10 +8,10 @@
 #include "log/Log.h"
 #include "parse/NumberFormatParser.h"
 #include "platform/TextUtil.h"
-#include "registry/DBKind.h"
+#include "base/DBKind.h"
 #include "pipeline/Messages.h"
-#include "uni/Messages.h"
-#include "uni/UniConnection.h"
+#include "access/Messages.h"
+#include "access/UniConnection.h"
 
 namespace qm {
 

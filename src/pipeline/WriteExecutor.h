@@ -16,8 +16,8 @@
 #include "log/Exception.h"
 #include "pipeline/DataWriter.h"
 #include "pipeline/SqlCreator.h"
-#include "registry/DBKind.h"
-#include "uni/UniQuery.h"
+#include "base/DBKind.h"
+#include "access/UniQuery.h"
 
 namespace qm {
 

@@ -2,7 +2,7 @@
 
 #include "log/Exception.h"
 #include "log/Log.h"
-#include "registry/DBKind.h"
+#include "base/DBKind.h"
 #include "schema/Messages.h"
 #include "schema/SchemaUtil.h"
 #include "schema/SqlText.h"

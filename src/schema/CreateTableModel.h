@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/NameValueList.h"
+#include "base/NameValueList.h"
 #include "db/TableInfo.h"
 #include "schema/TableCreator.h"
 

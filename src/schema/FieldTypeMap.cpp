@@ -3,7 +3,7 @@
 
 #include "platform/Config.h"
 #include "log/Log.h"
-#include "registry/DBKind.h"
+#include "base/DBKind.h"
 #include "schema/Messages.h"
 #include "schema/SchemaUtil.h"
 

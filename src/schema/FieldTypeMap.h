@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/NameValueList.h"
+#include "base/NameValueList.h"
 #include "db/DBHelper.h"
 
 namespace qm {

@@ -4,7 +4,7 @@
 
 #include <charconv>
 
-#include "registry/DBKind.h"
+#include "base/DBKind.h"
 
 namespace qm {
 

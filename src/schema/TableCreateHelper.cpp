@@ -1,7 +1,7 @@
 #include "schema/TableCreateHelper.h"
 
 #include "log/Log.h"
-#include "registry/DBKind.h"
+#include "base/DBKind.h"
 #include "schema/Messages.h"
 
 namespace qm {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/NameValueList.h"
+#include "base/NameValueList.h"
 #include "schema/FieldTypeMap.h"
 
 namespace qm {

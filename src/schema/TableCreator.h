@@ -13,7 +13,7 @@
 #include "db/DBHelper.h"
 #include "db/SqlExecutor.h"
 #include "db/TableInfo.h"
-#include "registry/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "schema/FieldInfo.h"
 
 namespace qm {

@@ -8,10 +8,10 @@
 #include "log/Exception.h"
 #include "log/Log.h"
 #include "parse/NumberFormatParser.h"
-#include "registry/DBKind.h"
+#include "base/DBKind.h"
 #include "schema/Messages.h"
 #include "schema/SchemaUtil.h"
-#include "uni/UniQuery.h"
+#include "access/UniQuery.h"
 
 namespace qm {
 

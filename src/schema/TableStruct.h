@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/NameValueList.h"
+#include "base/NameValueList.h"
 #include "parse/DateFormatParser.h"
-#include "registry/RttiUtil.h"
-#include "uni/FieldType.h"
+#include "base/RttiUtil.h"
+#include "base/FieldType.h"
 
 namespace qm {
 

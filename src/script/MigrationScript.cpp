@@ -23,8 +23,8 @@
 #include "db/DBDictionary.h"
 #include "db/DBHelper.h"
 #include "db/SqlExecutor.h"
-#include "db/oracle/OracleDBHelper.h"
-#include "db/oracle/OracleDateFormatParser.h"
+#include "kinds/oracle/OracleDBHelper.h"
+#include "kinds/oracle/OracleDateFormatParser.h"
 #include "log/Exception.h"
 #include "parse/DateColumnReader.h"
 #include "parse/DateFormatDetector.h"
@@ -38,7 +38,7 @@
 #include "schema/Messages.h"
 #include "schema/SchemaUtil.h"
 #include "script/Messages.h"
-#include "uni/UniConnection.h"
+#include "access/UniConnection.h"
 
 namespace qm {
 namespace {

@@ -17,7 +17,7 @@
 #include "session/SessionObjectFactory.h"
 #include "session/SessionSides.h"
 #include "session/SourceOptions.h"
-#include "uni/UniConnection.h"
+#include "access/UniConnection.h"
 
 namespace qm {
 

@@ -1,7 +1,7 @@
 #include "session/ConvertSessionExecuteController.h"
 
 #include "engine/Messages.h"
-#include "registry/factory/DBObjectFactory.h"
+#include "factory/DBObjectFactory.h"
 #include "session/ConvertSession.h"
 #include "session/Messages.h"
 #include "session/SessionSides.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "registry/RttiUtil.h"
+#include "base/RttiUtil.h"
 
 namespace qm {
 

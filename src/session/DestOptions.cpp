@@ -8,7 +8,7 @@
 #include "pipeline/SqlWriter.h"
 #include "pipeline/TableStructView.h"
 #include "pipeline/UniDBWriter.h"
-#include "registry/factory/DBObjectFactory.h"
+#include "factory/DBObjectFactory.h"
 #include "schema/FieldTypeMap.h"
 #include "schema/TableStruct.h"
 #include "session/Messages.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/NameValueList.h"
+#include "base/NameValueList.h"
 #include "engine/ConvertItem.h"
 #include "session/DataConvertModel.h"
 

@@ -4,7 +4,7 @@
 #include "log/Log.h"
 #include "platform/TextUtil.h"
 #include "session/DestOptions.h"
-#include "registry/factory/DBObjectFactory.h"
+#include "factory/DBObjectFactory.h"
 #include "schema/CreateTableCommand.h"
 #include "schema/TableCreator.h"
 #include "session/Messages.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/NameValueList.h"
+#include "base/NameValueList.h"
 #include "db/SqlExecutor.h"
 #include "session/DataConvertModel.h"
 

@@ -4,7 +4,7 @@
 
 #include "log/Exception.h"
 #include "platform/TextUtil.h"
-#include "registry/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "session/ConvertSession.h"
 #include "session/Messages.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/NameValueList.h"
+#include "base/NameValueList.h"
 #include "engine/Outputer.h"
 #include "engine/SessionExecutor.h"
 #include "session/ConvertTypeOptions.h"

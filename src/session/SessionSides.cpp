@@ -3,8 +3,8 @@
 #include "platform/SysUtils.h"
 #include "log/Log.h"
 #include "platform/TextUtil.h"
-#include "registry/factory/DBObjectFactory.h"
-#include "uni/UniConnection.h"
+#include "factory/DBObjectFactory.h"
+#include "access/UniConnection.h"
 
 namespace qm {
 

@@ -9,7 +9,7 @@
 #include "platform/TextUtil.h"
 #include "pipeline/TableStructView.h"
 #include "pipeline/UniDBReader.h"
-#include "registry/factory/DBObjectFactory.h"
+#include "factory/DBObjectFactory.h"
 #include "schema/TableStruct.h"
 #include "session/Messages.h"
 #include "session/SessionSides.h"

@@ -9,11 +9,11 @@
 #include "platform/AsciiText.h"
 #include "platform/TextUtil.h"
 #include "platform/RegistryStore.h"
-#include "registry/factory/DBObjectFactory.h"
+#include "factory/DBObjectFactory.h"
 #include "ui/LogonForms.h"
 #include "ui/UiMessages.h"
 #include "ui_DBToDBLogonForm.h"
-#include "uni/UniConnection.h"
+#include "access/UniConnection.h"
 #include "wizard/Dialogs.h"
 #include "wizard/QtText.h"
 

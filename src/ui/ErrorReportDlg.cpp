@@ -8,7 +8,7 @@
 #include <exception>
 
 #include "platform/Config.h"
-#include "support/Messages.h"
+#include "services/Messages.h"
 #include "ui_ErrorReportDlg.h"
 #include "wizard/Dialogs.h"
 #include "wizard/QtText.h"

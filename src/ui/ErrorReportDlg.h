@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "support/ErrorReport.h"
+#include "services/ErrorReport.h"
 
 namespace Ui {
 class TErrorReportDlg;

@@ -3,7 +3,7 @@
 #include <QColor>
 
 #include "db/ResultEditor.h"
-#include "uni/UniQuery.h"
+#include "access/UniQuery.h"
 #include "wizard/QtText.h"
 
 namespace qm {

@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "uni/FieldType.h"
+#include "base/FieldType.h"
 
 namespace qm {
 

@@ -5,7 +5,7 @@
 #include <QGuiApplication>
 
 #include "Version.h"
-#include "support/HelpInfo.h"
+#include "services/HelpInfo.h"
 #include "ui/UiMessages.h"
 #include "wizard/QtText.h"
 #include "ui_AboutDlg.h"

@@ -5,7 +5,7 @@
 #include <exception>
 
 #include "schedule/ScheduledRun.h"
-#include "support/HelpInfo.h"
+#include "services/HelpInfo.h"
 #include "ui_LogViewerDlg.h"
 #include "wizard/Dialogs.h"
 #include "wizard/QtText.h"

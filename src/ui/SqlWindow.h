@@ -49,7 +49,7 @@
 #include <string_view>
 #include <utility>
 
-#include "uni/UniQuery.h"
+#include "access/UniQuery.h"
 
 namespace Ui {
 class TSqlForm;

@@ -3,7 +3,7 @@
 #include <QFileInfo>
 
 #include "log/Log.h"
-#include "registry/factory/DBObjectFactory.h"
+#include "factory/DBObjectFactory.h"
 #include "schema/CreateTableCommand.h"
 #include "ui/CreateTableDialog.h"
 #include "ui/SqlWindow.h"

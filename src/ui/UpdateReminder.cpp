@@ -4,7 +4,7 @@
 #include <QPushButton>
 
 #include "log/Log.h"
-#include "support/Messages.h"
+#include "services/Messages.h"
 #include "ui/KeepAlive.h"
 #include "ui_UpdateReminderDlg.h"
 #include "wizard/Dialogs.h"

@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <memory>
 
-#include "support/UpdateCheck.h"
+#include "services/UpdateCheck.h"
 
 namespace Ui {
 class TUpdateReminderDlg;

@@ -34,7 +34,7 @@
 #include "wizard/SessionSaveDialog.h"
 #include "wizard/TableParts.h"
 #include "wizard/WizardHost.h"
-#include "registry/factory/DBObjectFactory.h"
+#include "factory/DBObjectFactory.h"
 #include "schema/Messages.h"
 #include "session/SessionSides.h"
 

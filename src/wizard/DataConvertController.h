@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "registry/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "wizard/DataConvertView.h"
 
 namespace qm {

@@ -5,7 +5,7 @@
 
 #include "db/DBHelper.h"
 #include "platform/TextUtil.h"
-#include "registry/factory/DBObjectFactory.h"
+#include "factory/DBObjectFactory.h"
 #include "session/DestOptions.h"
 #include "session/ItemMapOptions.h"
 #include "session/SourceOptions.h"

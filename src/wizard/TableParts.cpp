@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "platform/TextUtil.h"
-#include "registry/factory/DBObjectFactory.h"
+#include "factory/DBObjectFactory.h"
 #include "schema/TableStruct.h"
 #include "session/ConvertRowsSelectOptions.h"
 #include "session/DestOptions.h"

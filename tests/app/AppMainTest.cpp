@@ -22,7 +22,7 @@
 #include "app/Window.h"
 #include "log/Exception.h"
 #include "log/Log.h"
-#include "registry/factory/DBObjectFactory.h"
+#include "factory/DBObjectFactory.h"
 #include "script/Messages.h"
 #include "support/TestSupport.h"
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/CmdLineSessions.h"
-#include "db/sqlite/SqliteKind.h"
+#include "kinds/sqlite/SqliteKind.h"
 #include "engine/SessionExecutor.h"
-#include "registry/factory/DBObjectFactory.h"
+#include "factory/DBObjectFactory.h"
 #include "session/SessionObjectFactory.h"
 #include "session/SessionSides.h"
 #include "support/TestSupport.h"

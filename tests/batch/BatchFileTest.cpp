@@ -11,7 +11,7 @@
 #include "batch/BatchOptions.h"
 #include "batch/Messages.h"
 #include "db/PasswordCrypt.h"
-#include "db/sqlite/SqliteDBLogonOption.h"
+#include "kinds/sqlite/SqliteDBLogonOption.h"
 #include "support/TestSupport.h"
 
 namespace qm {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "db/DBHelper.h"
-#include "db/sqlite/SqliteDBHelper.h"
+#include "kinds/sqlite/SqliteDBHelper.h"
 
 namespace qm {
 namespace {

@@ -10,9 +10,9 @@
 #include "db/LogonOption.h"
 #include "db/Messages.h"
 #include "db/PasswordCrypt.h"
-#include "db/sqlite/SqliteDBLogonOption.h"
+#include "kinds/sqlite/SqliteDBLogonOption.h"
 #include "support/TestSupport.h"
-#include "uni/UniConnection.h"
+#include "access/UniConnection.h"
 
 namespace qm {
 namespace {

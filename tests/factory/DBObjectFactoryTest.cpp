@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/Config.h"
-#include "db/sqlite/SqliteDBDictionary.h"
-#include "db/sqlite/SqliteDBLogonOption.h"
-#include "db/sqlite/SqliteKind.h"
-#include "registry/factory/DBObjectFactory.h"
+#include "kinds/sqlite/SqliteDBDictionary.h"
+#include "kinds/sqlite/SqliteDBLogonOption.h"
+#include "kinds/sqlite/SqliteKind.h"
+#include "factory/DBObjectFactory.h"
 #include "schema/TableCreator.h"
 #include "support/TestSupport.h"
 

@@ -9,8 +9,8 @@
 #include "FuzzSupport.h"
 #include "app/CmdLineProcessor.h"
 #include "db/LogonOption.h"
-#include "db/oracle/OracleDBLogonOption.h"
-#include "db/sqlite/SqliteDBLogonOption.h"
+#include "kinds/oracle/OracleDBLogonOption.h"
+#include "kinds/sqlite/SqliteDBLogonOption.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)qm::fuzz::ScratchDir();

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "db/sqlite/SqliteDateFormatParser.h"
+#include "kinds/sqlite/SqliteDateFormatParser.h"
 #include "parse/DateFormatDetector.h"
 #include "parse/DateFormatParser.h"
 

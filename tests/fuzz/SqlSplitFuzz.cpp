@@ -4,7 +4,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "db/oracle/OracleUniProvider.h"
+#include "kinds/oracle/OracleUniProvider.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view rest = qm::fuzz::AsText(data, size);

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "db/oracle/OracleClient.h"
+#include "kinds/oracle/OracleClient.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(qm::fuzz::AsText(data, size));

@@ -5,13 +5,13 @@
 
 #include "OracleMaskRules.h"
 #include "ParseTestUtil.h"
-#include "db/oracle/OracleDateFormatParser.h"
-#include "db/sqlite/SqliteDateFormatParser.h"
+#include "kinds/oracle/OracleDateFormatParser.h"
+#include "kinds/sqlite/SqliteDateFormatParser.h"
 #include "log/Exception.h"
 #include "parse/DateFormatParser.h"
 #include "parse/Messages.h"
 #include "platform/TextUtil.h"
-#include "registry/RttiUtil.h"
+#include "base/RttiUtil.h"
 
 namespace qm {
 namespace {

@@ -9,11 +9,11 @@
 #include <functional>
 #include <regex>
 
-#include "../db_oracle/FakeClient.h"
+#include "kinds/oracle/FakeClient.h"
 #include "PipelineTestUtil.h"
 #include "platform/Config.h"
-#include "db/oracle/OciLoader.h"
-#include "db/oracle/OracleDBLogonOption.h"
+#include "kinds/oracle/OciLoader.h"
+#include "kinds/oracle/OracleDBLogonOption.h"
 #include "engine/ConvertItem.h"
 #include "engine/ConvertStatus.h"
 #include "engine/Outputer.h"

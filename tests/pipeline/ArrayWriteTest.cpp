@@ -2,16 +2,16 @@
 // by bytes, and a lost Oracle session reported as such.
 #include <gtest/gtest.h>
 
-#include "../db_oracle/FakeClient.h"
+#include "kinds/oracle/FakeClient.h"
 #include "PipelineTestUtil.h"
 #include "platform/Config.h"
-#include "db/oracle/Messages.h"
-#include "db/oracle/OciLoader.h"
-#include "db/oracle/OracleDBLogonOption.h"
+#include "kinds/oracle/Messages.h"
+#include "kinds/oracle/OciLoader.h"
+#include "kinds/oracle/OracleDBLogonOption.h"
 #include "pipeline/Messages.h"
 #include "pipeline/UniDBWriter.h"
 #include "support/TestSupport.h"
-#include "uni/UniQuery.h"
+#include "access/UniQuery.h"
 
 namespace qm {
 namespace {

@@ -3,9 +3,9 @@
 // writer against the stand-in client, whose limits come from the table's DDL.
 #include <gtest/gtest.h>
 
-#include "../db_oracle/FakeClient.h"
+#include "kinds/oracle/FakeClient.h"
 #include "PipelineTestUtil.h"
-#include "db/oracle/OciLoader.h"
+#include "kinds/oracle/OciLoader.h"
 #include "platform/Config.h"
 
 namespace qm {

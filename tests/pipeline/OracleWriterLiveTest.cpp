@@ -7,8 +7,8 @@
 
 #include "PipelineTestUtil.h"
 #include "platform/Config.h"
-#include "db/oracle/OciLoader.h"
-#include "uni/UniQuery.h"
+#include "kinds/oracle/OciLoader.h"
+#include "access/UniQuery.h"
 
 namespace qm {
 namespace {

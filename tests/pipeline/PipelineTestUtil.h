@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "db/oracle/OracleDBLogonOption.h"
-#include "db/oracle/OracleDateFormatParser.h"
-#include "db/oracle/OracleKind.h"
-#include "db/oracle/OracleWriter.h"
-#include "db/sqlite/SqliteDateFormatParser.h"
-#include "db/sqlite/SqliteKind.h"
-#include "db/sqlite/SqliteWriter.h"
+#include "kinds/oracle/OracleDBLogonOption.h"
+#include "kinds/oracle/OracleDateFormatParser.h"
+#include "kinds/oracle/OracleKind.h"
+#include "kinds/oracle/OracleWriter.h"
+#include "kinds/sqlite/SqliteDateFormatParser.h"
+#include "kinds/sqlite/SqliteKind.h"
+#include "kinds/sqlite/SqliteWriter.h"
 #include "support/SqliteFile.h"
 #include "log/Log.h"
 #include "platform/TextUtil.h"
 #include "pipeline/TableStructView.h"
-#include "registry/RttiUtil.h"
-#include "uni/UniConnection.h"
+#include "base/RttiUtil.h"
+#include "access/UniConnection.h"
 
 namespace qm::test {
 

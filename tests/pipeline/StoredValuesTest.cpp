@@ -10,9 +10,9 @@
 #include <deque>
 #include <limits>
 
-#include "../db_oracle/FakeClient.h"
+#include "kinds/oracle/FakeClient.h"
 #include "PipelineTestUtil.h"
-#include "db/oracle/OciLoader.h"
+#include "kinds/oracle/OciLoader.h"
 #include "pipeline/Messages.h"
 #include "pipeline/UniDBWriter.h"
 #include "platform/Config.h"

@@ -4,18 +4,18 @@
 // under, so that no row is rejected.
 #include <gtest/gtest.h>
 
-#include "../db_oracle/FakeClient.h"
+#include "kinds/oracle/FakeClient.h"
 #include "PipelineTestUtil.h"
 #include "platform/Config.h"
 #include "db/DBDictionary.h"
 #include "db/SqlExecutor.h"
-#include "db/oracle/OciLoader.h"
-#include "db/oracle/OracleTableCreator.h"
+#include "kinds/oracle/OciLoader.h"
+#include "kinds/oracle/OracleTableCreator.h"
 #include "pipeline/UniDBWriter.h"
-#include "registry/factory/DBObjectFactory.h"
+#include "factory/DBObjectFactory.h"
 #include "schema/CreateTableCommand.h"
 #include "support/TestSupport.h"
-#include "uni/UniQuery.h"
+#include "access/UniQuery.h"
 
 namespace qm {
 namespace {

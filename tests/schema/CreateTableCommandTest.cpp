@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "SchemaTestUtil.h"
-#include "db/oracle/OracleTableCreator.h"
-#include "db/sqlite/SqliteTableCreator.h"
+#include "kinds/oracle/OracleTableCreator.h"
+#include "kinds/sqlite/SqliteTableCreator.h"
 #include "schema/Messages.h"
 #include "support/TestSupport.h"
-#include "uni/UniConnection.h"
+#include "access/UniConnection.h"
 
 namespace qm {
 namespace {

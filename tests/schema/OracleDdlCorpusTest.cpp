@@ -14,13 +14,13 @@
 #include "SchemaTestUtil.h"
 #include "db/DBDictionary.h"
 #include "db/SqlExecutor.h"
-#include "db/oracle/OracleDBHelper.h"
+#include "kinds/oracle/OracleDBHelper.h"
 #include "schema/CreateTableCommand.h"
 #include "schema/SchemaUtil.h"
 #include "support/OracleDdlRules.h"
 #include "support/OracleGrammar.h"
 #include "support/TestSupport.h"
-#include "uni/UniConnection.h"
+#include "access/UniConnection.h"
 
 namespace qm {
 namespace {

@@ -8,13 +8,13 @@
 
 #include "SchemaTestUtil.h"
 #include "db/DBDictionary.h"
-#include "db/oracle/OracleDdlCheck.h"
+#include "kinds/oracle/OracleDdlCheck.h"
 #include "schema/CreateTableCommand.h"
 #include "schema/Messages.h"
 #include "schema/OracleFromSqlite.h"
 #include "support/OracleGrammar.h"
 #include "support/TestSupport.h"
-#include "uni/UniConnection.h"
+#include "access/UniConnection.h"
 
 namespace qm {
 namespace {

@@ -1,12 +1,12 @@
 #include "SchemaTestUtil.h"
 
-#include "db/oracle/OracleTableCreator.h"
-#include "db/oracle/OracleDateFormatParser.h"
-#include "db/oracle/OracleKind.h"
-#include "db/sqlite/SqliteDateFormatParser.h"
-#include "db/sqlite/SqliteKind.h"
-#include "db/sqlite/SqliteTableCreator.h"
-#include "registry/RttiUtil.h"
+#include "kinds/oracle/OracleTableCreator.h"
+#include "kinds/oracle/OracleDateFormatParser.h"
+#include "kinds/oracle/OracleKind.h"
+#include "kinds/sqlite/SqliteDateFormatParser.h"
+#include "kinds/sqlite/SqliteKind.h"
+#include "kinds/sqlite/SqliteTableCreator.h"
+#include "base/RttiUtil.h"
 
 namespace qm::test {
 

@@ -8,7 +8,7 @@
 #include "schema/CreateTableCommand.h"
 #include "schema/Messages.h"
 #include "support/TestSupport.h"
-#include "uni/UniConnection.h"
+#include "access/UniConnection.h"
 
 namespace qm {
 namespace {

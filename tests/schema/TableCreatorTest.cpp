@@ -5,8 +5,8 @@
 #include <set>
 
 #include "SchemaTestUtil.h"
-#include "db/oracle/OracleTableCreator.h"
-#include "db/sqlite/SqliteTableCreator.h"
+#include "kinds/oracle/OracleTableCreator.h"
+#include "kinds/sqlite/SqliteTableCreator.h"
 #include "schema/Messages.h"
 #include "schema/SchemaUtil.h"
 

@@ -6,7 +6,7 @@
 #include "platform/Locale.h"
 #include "db/DBDictionary.h"
 #include "support/TestSupport.h"
-#include "uni/UniConnection.h"
+#include "access/UniConnection.h"
 
 namespace qm {
 namespace {

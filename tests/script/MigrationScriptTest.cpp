@@ -20,7 +20,7 @@
 #include "platform/AsciiText.h"
 #include "app/Quernmill.h"
 #include "app/ScriptCommand.h"
-#include "db/oracle/OracleDdlCheck.h"
+#include "kinds/oracle/OracleDdlCheck.h"
 #include "pipeline/PipelineTestUtil.h"
 #include "pipeline/SqlCreator.h"
 #include "script/Messages.h"

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "db/sqlite/SqliteKind.h"
+#include "kinds/sqlite/SqliteKind.h"
 #include "support/SqliteFile.h"
 #include "platform/Config.h"
 #include "platform/Folders.h"
@@ -13,12 +13,12 @@
 #include "engine/Messages.h"
 #include "engine/Outputer.h"
 #include "pipeline/Messages.h"
-#include "registry/factory/DBObjectFactory.h"
+#include "factory/DBObjectFactory.h"
 #include "session/ConvertSessionExecuteController.h"
 #include "session/ItemMapOptions.h"
 #include "session/Messages.h"
 #include "session/SessionSides.h"
-#include "uni/UniQuery.h"
+#include "access/UniQuery.h"
 #include "SessionTestUtil.h"
 
 namespace qm {

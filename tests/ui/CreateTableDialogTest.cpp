@@ -13,9 +13,9 @@
 #include <Qsci/qsciscintilla.h>
 #include <gtest/gtest.h>
 
-#include "db/oracle/OracleKind.h"
-#include "db/sqlite/SqliteKind.h"
-#include "registry/factory/DBObjectFactory.h"
+#include "kinds/oracle/OracleKind.h"
+#include "kinds/sqlite/SqliteKind.h"
+#include "factory/DBObjectFactory.h"
 #include "schema/CreateTableCommand.h"
 #include "schema/Messages.h"
 #include "support/DialogRecorder.h"

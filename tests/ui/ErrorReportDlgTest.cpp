@@ -9,8 +9,8 @@
 
 #include "platform/Config.h"
 #include "platform/Folders.h"
-#include "support/ErrorReport.h"
-#include "support/Messages.h"
+#include "services/ErrorReport.h"
+#include "services/Messages.h"
 #include "ui/ErrorReportDlg.h"
 #include "ui/UiFixture.h"
 #include "wizard/QtText.h"

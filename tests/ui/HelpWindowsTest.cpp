@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
-#include "support/HelpInfo.h"
+#include "services/HelpInfo.h"
 #include "ui/InfoDialogs.h"
 #include "ui/LogViewerDlg.h"
 #include "ui/LogonForms.h"

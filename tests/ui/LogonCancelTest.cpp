@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "db/oracle/OciLoader.h"
-#include "db_oracle/FakeClient.h"
+#include "kinds/oracle/OciLoader.h"
+#include "kinds/oracle/FakeClient.h"
 #include "platform/Config.h"
 #include "ui/DBToDBLogonForm.h"
 #include "ui/MainForm.h"

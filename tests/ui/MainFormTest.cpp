@@ -38,7 +38,7 @@
 #include "ui/DBToDBLogonForm.h"
 #include "ui/InfoDialogs.h"
 #include "ui/MainForm.h"
-#include "registry/factory/DBObjectFactory.h"
+#include "factory/DBObjectFactory.h"
 #include "session/SessionSides.h"
 #include "wizard/ConvertWizard.h"
 #include "ui/GridModel.h"

@@ -15,7 +15,7 @@
 
 #include <sys/stat.h>
 
-#include "db/sqlite/SqliteKind.h"
+#include "kinds/sqlite/SqliteKind.h"
 #include "support/SqliteFile.h"
 #include "support/TestSupport.h"
 #include "ui/GridModel.h"
@@ -23,7 +23,7 @@
 #include "ui/QueryHistoryDlg.h"
 #include "ui/SqlWindow.h"
 #include "ui/SqlWindowMessages.h"
-#include "uni/UniConnection.h"
+#include "access/UniConnection.h"
 #include "wizard/QtText.h"
 
 namespace qm {

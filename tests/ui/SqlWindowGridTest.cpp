@@ -19,7 +19,7 @@
 #include <sys/stat.h>
 
 #include "db/Messages.h"
-#include "db/sqlite/SqliteKind.h"
+#include "kinds/sqlite/SqliteKind.h"
 #include "support/DialogRecorder.h"
 #include "support/SqliteFile.h"
 #include "support/TestSupport.h"
@@ -28,7 +28,7 @@
 #include "ui/SqlWindow.h"
 #include "ui/SqlWindowMessages.h"
 #include "ui/TextViewer.h"
-#include "uni/UniConnection.h"
+#include "access/UniConnection.h"
 #include "wizard/QtText.h"
 
 namespace qm {

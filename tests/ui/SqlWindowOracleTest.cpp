@@ -19,15 +19,15 @@
 #include <mutex>
 #include <thread>
 
-#include "db/oracle/OciLoader.h"
-#include "db/oracle/OracleKind.h"
-#include "db_oracle/FakeClient.h"
+#include "kinds/oracle/OciLoader.h"
+#include "kinds/oracle/OracleKind.h"
+#include "kinds/oracle/FakeClient.h"
 #include "platform/Config.h"
 #include "support/DialogRecorder.h"
 #include "support/TestSupport.h"
 #include "ui/GridModel.h"
 #include "ui/SqlWindow.h"
-#include "uni/UniConnection.h"
+#include "access/UniConnection.h"
 
 namespace qm {
 namespace {

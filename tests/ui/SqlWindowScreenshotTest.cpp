@@ -21,8 +21,8 @@
 
 #include <cstdlib>
 
-#include "db/sqlite/SqliteKind.h"
-#include "registry/factory/DBObjectFactory.h"
+#include "kinds/sqlite/SqliteKind.h"
+#include "factory/DBObjectFactory.h"
 #include "schema/CreateTableCommand.h"
 #include "support/DialogRecorder.h"
 #include "support/SqliteFile.h"

@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "db/Messages.h"
-#include "db/sqlite/SqliteKind.h"
+#include "kinds/sqlite/SqliteKind.h"
 #include "parse/Messages.h"
 #include "platform/RegistryStore.h"
 #include "support/DialogRecorder.h"
@@ -28,7 +28,7 @@
 #include "ui/SqlWindow.h"
 #include "ui/SqlWindowMessages.h"
 #include "ui/TextViewer.h"
-#include "uni/UniConnection.h"
+#include "access/UniConnection.h"
 #include "wizard/QtText.h"
 
 namespace qm {

@@ -12,15 +12,15 @@
 #include <string>
 
 #include "db/DBLogon.h"
-#include "db/oracle/OracleKind.h"
-#include "db/sqlite/SqliteKind.h"
-#include "registry/factory/DBObjectFactory.h"
+#include "kinds/oracle/OracleKind.h"
+#include "kinds/sqlite/SqliteKind.h"
+#include "factory/DBObjectFactory.h"
 #include "support/DialogRecorder.h"
 #include "support/SqliteFile.h"
 #include "support/TestSupport.h"
 #include "ui/KeepAlive.h"
 #include "ui/LogonForms.h"
-#include "uni/UniConnection.h"
+#include "access/UniConnection.h"
 
 namespace qm::test {
 

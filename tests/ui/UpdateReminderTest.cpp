@@ -10,8 +10,8 @@
 #include <optional>
 
 #include "platform/RegistryStore.h"
-#include "support/Messages.h"
-#include "support_services/LocalHttpServer.h"
+#include "services/Messages.h"
+#include "services/LocalHttpServer.h"
 #include "ui/MainForm.h"
 #include "ui/UiFixture.h"
 #include "ui/UpdateReminder.h"

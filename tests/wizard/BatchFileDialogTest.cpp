@@ -8,7 +8,7 @@
 #include <QPushButton>
 
 #include "batch/BatchFileCreator.h"
-#include "db/sqlite/SqliteDBLogonOption.h"
+#include "kinds/sqlite/SqliteDBLogonOption.h"
 #include "support/DialogRecorder.h"
 #include "support/TestSupport.h"
 #include "wizard/BatchFileDialog.h"

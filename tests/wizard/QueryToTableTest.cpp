@@ -4,7 +4,7 @@
 
 #include "WizardFixture.h"
 #include "session/SourceOptions.h"
-#include "uni/Messages.h"
+#include "access/Messages.h"
 #include "wizard/Messages.h"
 #include "wizard/WizardHost.h"
 

@@ -124,8 +124,8 @@ TEST_F(Screenshot, WizardSetConvert) {
 #include <QLabel>
 
 #include "batch/BatchFileCreator.h"
-#include "db/oracle/OracleDBLogonOption.h"
-#include "db/sqlite/SqliteDBLogonOption.h"
+#include "kinds/oracle/OracleDBLogonOption.h"
+#include "kinds/sqlite/SqliteDBLogonOption.h"
 #include "wizard/BatchFileDialog.h"
 
 namespace qm {

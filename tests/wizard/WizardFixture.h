@@ -8,8 +8,8 @@
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
-#include "db/sqlite/SqliteKind.h"
-#include "registry/factory/DBObjectFactory.h"
+#include "kinds/sqlite/SqliteKind.h"
+#include "factory/DBObjectFactory.h"
 #include "session/SessionSides.h"
 #include "support/DialogRecorder.h"
 #include "support/SqliteFile.h"
