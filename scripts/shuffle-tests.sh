@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 BUILD=${1:-build/test}
 export QM_TEST_BINARY_DIR=$PWD/$BUILD QM_SOURCE_DIR=$PWD
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-mapfile -t PROGRAMS < <(find "$BUILD/tests" -maxdepth 2 -type f -name 'test_*' -perm -u+x | sort)
+mapfile -t PROGRAMS < <(find "$BUILD/tests" -maxdepth 3 -type f -name 'test_*' -perm -u+x | sort)
 LOGS=$(mktemp -d)
 run() { # PROGRAM
   local name; name=$(basename "$1")
