@@ -32,6 +32,18 @@ std::string TDBHelper::QuoteString(const std::string& text) const {
   return out;
 }
 
+std::string TDBHelper::GetTextLiteral(std::string_view text) const {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out.push_back('\'');
+  for (char c : text) {
+    out.push_back(c);
+    if (c == '\'') out.push_back('\'');
+  }
+  out.push_back('\'');
+  return out;
+}
+
 std::string TDBHelper::GetUpsertSql(const std::string&, const std::string&, const std::vector<std::string>&,
                                     const std::vector<std::string>&, const std::vector<std::string>&) const {
   throw Exception("Class: " + ClassName() + " does not implement GetUpsertSql");

@@ -66,7 +66,13 @@ class TDBHelper : public TObject {
   // Longest binary value a script writes as one literal; a longer one is
   // built in the PL/SQL variable var by GetBlobChunks (kinds with a limit).
   virtual size_t GetMaxInlineBlob() const { return static_cast<size_t>(-1); }
-  virtual std::string GetBlobChunks(const std::string& var, std::string_view bytes) const { return std::string(); }
+  // eol ends each statement's line.
+  virtual std::string GetBlobChunks(const std::string& var, std::string_view bytes, std::string_view eol) const {
+    return std::string();
+  }
+  // The literal of a text in a script, quotes included: '<text>' with its
+  // quotes doubled.
+  virtual std::string GetTextLiteral(std::string_view text) const;
   virtual std::string GetClobTypeName() const { return "CLOB"; }
   virtual bool CanUseLoader(TUniConnection& connection) const { return false; }
   virtual bool IsQuerySupported(TUniConnection& connection, const std::string& sql) const { return true; }

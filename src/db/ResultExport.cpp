@@ -127,6 +127,10 @@ int64_t TResultExport::ToText(const std::string& sql, const TResultExportOptions
   }
   const TDBHelper fallback;
   const TDBHelper& helper = helper_ ? *helper_ : fallback;
+  // A binary value longer than the dialect's literals hold is built in a
+  // variable of the row's PL/SQL block (declarations, then the chunks).
+  std::string declares;
+  std::string chunks;
   int64_t rows = 0;
   for (; !query.Eof(); query.Next()) {
     if (cancel_) throw EExportCancelled(dbmsg::kExportCancelled);
@@ -143,6 +147,9 @@ int64_t TResultExport::ToText(const std::string& sql, const TResultExportOptions
       }
       buffer += "\r\n";
     } else {
+      const size_t rowStart = buffer.size();
+      declares.clear();
+      chunks.clear();
       buffer += head;
       for (int c = 0; c < columns; ++c) {
         if (c) buffer += ", ";
@@ -150,16 +157,27 @@ int64_t TResultExport::ToText(const std::string& sql, const TResultExportOptions
         if (f.IsNull()) {
           buffer += "NULL";
         } else if (f.IsRawBinary() || f.StoredKind() == TUniValueKind::Bytes) {
-          buffer += helper.GetBlobLiteral(f.AsBytes());
+          const std::string_view bytes = f.AsBytes();
+          if (bytes.size() > helper.GetMaxInlineBlob()) {
+            const std::string var = "qm_blob_" + std::to_string(c + 1);
+            declares += "  " + var + " BLOB;\n";
+            chunks += helper.GetBlobChunks(var, bytes, "\n");
+            buffer += var;
+          } else {
+            buffer += helper.GetBlobLiteral(bytes);
+          }
         } else if (IsNumberKind(f.StoredKind())) {
           buffer.append(f.AsText());
         } else {
-          buffer.push_back('\'');
-          buffer += helper.QuoteString(std::string(f.AsText()));
-          buffer.push_back('\'');
+          buffer += helper.GetTextLiteral(f.AsText());
         }
       }
-      buffer += ");\n";
+      if (chunks.empty()) {
+        buffer += ");\n";
+      } else {
+        buffer += ");\nEND;\n/\n";
+        buffer.insert(rowStart, "DECLARE\n" + declares + "BEGIN\n" + chunks);
+      }
     }
     ++rows;
     rows_.store(rows, std::memory_order_relaxed);

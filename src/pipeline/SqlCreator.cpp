@@ -519,7 +519,7 @@ std::string TSqlCreator::Literal(int i, std::string_view value, bool& wholeExpr)
     default: {
       // Only the field's NULLIF text stands for NULL; the text "null" is text.
       if (IsNullValue(i, value)) return "null";
-      return "'" + Helper->QuoteString(CleanScriptText(v0, false)) + "'";
+      return Helper->GetTextLiteral(CleanScriptText(v0, false));
     }
   }
 }

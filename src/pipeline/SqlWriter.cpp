@@ -58,7 +58,7 @@ void TSqlWriter::SetValue(int i, std::string_view value) {
       value.size() > SqlCreator->GetHelper().GetMaxInlineBlob() && !SqlCreator->IsNullValue(i, value)) {
     // Too long for one literal: the row's block builds it in a variable.
     const std::string var = "qm_blob_" + std::to_string(i + 1);
-    blobChunks_.at(f) = SqlCreator->GetHelper().GetBlobChunks(var, value);
+    blobChunks_.at(f) = SqlCreator->GetHelper().GetBlobChunks(var, value, "\r\n");
     literals_.at(f) = var;
     wholeExpr_[f] = 0;
     set_[f] = 1;

@@ -172,5 +172,39 @@ TEST_F(SqlWriterTest, LongOracleBlobIsBuiltInChunks) {
   EXPECT_EQ(rc, 0) << report;
 }
 
+// Text longer than an Oracle literal holds (4,000 bytes) arrives whole as
+// TO_CLOB pieces of at most 1,000 bytes, never cut inside a character, quotes
+// doubled per piece; a text of exactly 4,000 bytes stays one literal.
+TEST_F(SqlWriterTest, LongOracleTextIsWrittenInClobPieces) {
+  TMemStruct st("Oracle");
+  st.Field("ID", TFieldType::ftInteger).Field("S", TFieldType::ftMemo);
+  std::string longText;
+  for (int i = 0; i < 1700; ++i) longText += "\xC3\xA9'";  // 5,100 bytes: two-byte characters and quotes
+  const std::string script = Script(st, {{"1", longText}, {"2", std::string(4000, 'a')}});
+  const size_t second = script.find("insert", 1);
+  ASSERT_NE(second, std::string::npos);
+  const std::string first = script.substr(0, second);
+  // Read back independently: the pieces' texts, quotes undoubled, in order.
+  std::string whole;
+  size_t pieces = 0;
+  for (size_t at = 0; (at = first.find("TO_CLOB('", at)) != std::string::npos; ++pieces) {
+    std::string piece;
+    for (at += 9; !(first[at] == '\'' && first[at + 1] != '\''); ++at) {
+      piece.push_back(first[at]);
+      if (first[at] == '\'') ++at;
+    }
+    EXPECT_LE(piece.size(), 1000u);
+    EXPECT_NE(static_cast<unsigned char>(piece[0]) & 0xC0, 0x80u) << "a piece starts inside a character";
+    whole += piece;
+  }
+  EXPECT_EQ(pieces, 6u);
+  EXPECT_TRUE(whole == longText) << "the pieces do not give the text back";
+  EXPECT_NE(script.find("(2,'" + std::string(4000, 'a') + "')"), std::string::npos);
+  ASSERT_EQ(test::OracleGrammarMissing(), "");
+  int rc = 0;
+  const std::string report = test::RunOracleGrammar({first.substr(0, first.rfind(';'))}, dir.Path(), rc);
+  EXPECT_EQ(rc, 0) << report;
+}
+
 }  // namespace
 }  // namespace qm

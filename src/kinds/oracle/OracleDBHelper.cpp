@@ -126,11 +126,36 @@ std::string TOracleDBHelper::GetBlobLiteral(std::string_view bytes) const {
   return out;
 }
 
-std::string TOracleDBHelper::GetBlobChunks(const std::string& var, std::string_view bytes) const {
-  std::string out = "DBMS_LOB.CREATETEMPORARY(" + var + ", TRUE);\r\n";
+std::string TOracleDBHelper::GetBlobChunks(const std::string& var, std::string_view bytes,
+                                           std::string_view eol) const {
+  std::string out = "DBMS_LOB.CREATETEMPORARY(" + var + ", TRUE);";
+  out += eol;
   for (size_t at = 0; at < bytes.size(); at += 2000) {
     const std::string_view chunk = bytes.substr(at, 2000);
-    out += "DBMS_LOB.WRITEAPPEND(" + var + ", " + std::to_string(chunk.size()) + ", " + GetBlobLiteral(chunk) + ");\r\n";
+    out += "DBMS_LOB.WRITEAPPEND(" + var + ", " + std::to_string(chunk.size()) + ", " + GetBlobLiteral(chunk) + ");";
+    out += eol;
+  }
+  return out;
+}
+
+std::string TOracleDBHelper::GetTextLiteral(std::string_view text) const {
+  constexpr size_t kLiteral = 4000;
+  constexpr size_t kPiece = 1000;
+  if (text.size() <= kLiteral) return TDBHelper::GetTextLiteral(text);
+  std::string out;
+  out.reserve(text.size() + text.size() / kPiece * 16 + 16);
+  for (size_t at = 0; at < text.size();) {
+    size_t len = std::min(kPiece, text.size() - at);
+    // Never inside a UTF-8 sequence: back up to the start of a character.
+    while (at + len < text.size() && len > 1 && (static_cast<unsigned char>(text[at + len]) & 0xC0) == 0x80) --len;
+    if (at) out += "\n|| ";
+    out += "TO_CLOB('";
+    for (char c : text.substr(at, len)) {
+      out.push_back(c);
+      if (c == '\'') out.push_back('\'');
+    }
+    out += "')";
+    at += len;
   }
   return out;
 }

@@ -19,7 +19,13 @@ class TOracleDBHelper : public TDBHelper {
   // RAW literals hold 2,000 bytes; longer data is appended to a temporary
   // BLOB 2,000 bytes at a time with DBMS_LOB.
   size_t GetMaxInlineBlob() const override { return 2000; }
-  std::string GetBlobChunks(const std::string& var, std::string_view bytes) const override;
+  std::string GetBlobChunks(const std::string& var, std::string_view bytes, std::string_view eol) const override;
+  // A text of at most 4,000 bytes (what a literal holds) as one literal; a
+  // longer one as pieces of at most 1,000 bytes, cut between characters,
+  // each TO_CLOB('<piece>'), joined by "||" on lines of their own (a
+  // concatenation of VARCHAR2 pieces holds no more than one literal, and
+  // SQL*Plus reads lines of limited length).
+  std::string GetTextLiteral(std::string_view text) const override;
   // MERGE INTO ... USING dual ON (key=value AND ...) ... (lines joined by
   // CR LF); without fields beside the key, insert-only (no UPDATE SET).
   using TDBHelper::GetUpsertSql;

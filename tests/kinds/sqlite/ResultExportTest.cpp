@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cctype>
 #include <thread>
 
 #include "db/DBHelper.h"
@@ -102,9 +103,17 @@ TEST_F(ResultExportTest, InsertScriptsQuoteNamesAndLiterals) {
             (std::vector<std::string>{"1|plain|00FF", "2|a, \"quoted\" one|none", "3|line\r\nbreak|"}));
 }
 
+// Oracle INSERT scripts: every statement passes an independent grammar, and
+// values longer than a literal holds arrive whole: a long text as TO_CLOB
+// pieces, a long binary value built in a PL/SQL block's variable. The pieces
+// are read back here by their own little parser (undoubled quotes, hex
+// digits), never by the writer's code.
 TEST_F(ResultExportTest, OracleInsertScriptPassesAnIndependentGrammar) {
   ASSERT_EQ(test::OracleGrammarMissing(), "");
   RegisterOracleKind();
+  // 3,000 times "é'x": 12,000 bytes with quotes and two-byte characters; 5,000 random bytes.
+  test::SqliteFile(src).Exec(
+      "insert into t values (5, replace(hex(zeroblob(1500)), '0', 'é''x'), 0, randomblob(5000), null);");
   const std::unique_ptr<TDBHelper> oracle = NewDBHelperFor("Oracle");
   const std::string file = dir.File("ora.sql");
   TResultExport ex(&conn, oracle.get());
@@ -112,15 +121,47 @@ TEST_F(ResultExportTest, OracleInsertScriptPassesAnIndependentGrammar) {
   o.Format = TExportFormat::InsertScript;
   o.File = file;
   o.Table = "Order Items";
-  EXPECT_EQ(ex.Run("select id, name, price, pic, note from t order by id", o), 4);
+  EXPECT_EQ(ex.Run("select id, name, price, pic, note from t order by id", o), 5);
   std::vector<std::string> statements;
   const std::string text = test::ReadFileBytes(file);
-  for (size_t at = 0, nl; (nl = text.find(");\n", at)) != std::string::npos; at = nl + 3)
-    statements.push_back(text.substr(at, nl + 1 - at));
-  ASSERT_EQ(statements.size(), 4u);
+  for (size_t at = 0; at < text.size();) {
+    const bool block = text.compare(at, 8, "DECLARE\n") == 0;
+    const size_t end = text.find(block ? "END;\n/\n" : ");\n", at);
+    ASSERT_NE(end, std::string::npos) << text.substr(at, 200);
+    statements.push_back(text.substr(at, end + (block ? 4 : 1) - at));
+    at = end + (block ? 7 : 3);
+  }
+  ASSERT_EQ(statements.size(), 5u);
   int rc = 0;
   const std::string report = test::RunOracleGrammar(statements, dir.Path(), rc);
   EXPECT_EQ(rc, 0) << report;
+
+  // No line longer than SQL*Plus reads, no literal longer than Oracle takes.
+  size_t lineStart = 0;
+  for (size_t nl; (nl = text.find('\n', lineStart)) != std::string::npos; lineStart = nl + 1)
+    EXPECT_LE(nl - lineStart, 2499u);
+  const std::string& last = statements.back();
+  std::string name, hex;
+  for (size_t at = 0; (at = last.find("TO_CLOB('", at)) != std::string::npos;) {
+    std::string piece;
+    for (at += 9; !(last[at] == '\'' && last[at + 1] != '\''); ++at) {
+      piece.push_back(last[at]);
+      if (last[at] == '\'') ++at;
+    }
+    EXPECT_LE(piece.size(), 4000u);
+    name += piece;
+  }
+  for (size_t at = 0; (at = last.find("HEXTORAW('", at)) != std::string::npos;) {
+    for (at += 10; last[at] != ')'; ++at)
+      if (std::isxdigit(static_cast<unsigned char>(last[at])))
+        hex.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(last[at]))));
+  }
+  const std::vector<std::string> stored = test::SqliteFile(src).Rows("select name, hex(pic) from t where id = 5");
+  ASSERT_EQ(stored.size(), 1u);
+  // Compared without printing 22,000 characters on a failure.
+  EXPECT_EQ(name.size(), 12000u);
+  EXPECT_EQ(hex.size(), 10000u);
+  EXPECT_TRUE(name + "|" + hex == stored[0]) << "the long values differ from the stored ones";
 }
 
 TEST_F(ResultExportTest, FailuresAndCancelLeaveNothingBehind) {
