@@ -406,7 +406,8 @@ TEST(OracleDictionary, EveryQueryIsBoundToItsOwner) {
     for (const std::string& sql :
          {TOracleDBDictionary::FieldTypesSql(withOwner), TOracleDBDictionary::ColumnsSql(withOwner),
           TOracleDBDictionary::IndexesSql(withOwner), TOracleDBDictionary::PrimaryKeySql(withOwner),
-          TOracleDBDictionary::GeneratedColumnsSql(withOwner)}) {
+          TOracleDBDictionary::GeneratedColumnsSql(withOwner), TOracleDBDictionary::ForeignKeysSql(withOwner),
+          TOracleDBDictionary::ViewTextSql(withOwner)}) {
       const std::string lower = LowerCase(sql);
       EXPECT_NE(lower.find(withOwner ? "owner=:owner" : "owner=sys_context('userenv','current_schema')"),
                 std::string::npos)
@@ -418,6 +419,8 @@ TEST(OracleDictionary, EveryQueryIsBoundToItsOwner) {
   }
   EXPECT_NE(TOracleDBDictionary::IndexesSql(true).find("order by i.index_name, c.column_position"), std::string::npos);
   EXPECT_NE(TOracleDBDictionary::PrimaryKeySql(true).find("order by cols.position"), std::string::npos);
+  EXPECT_NE(TOracleDBDictionary::ForeignKeysSql(true).find("order by c.constraint_name, cc.position"),
+            std::string::npos);
   ASSERT_EQ(test::OracleGrammarMissing(), "");
   test::TempDir dir;
   int rc = 0;
