@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QItemSelectionModel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QScreen>
@@ -130,6 +132,18 @@ std::string Trimmed(const std::string& s) {
 }
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// A green plus (where the desktop's icon theme has no "list-add").
+QIcon PlusIcon() {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(0x2e, 0x8b, 0x57));
+  painter.drawRect(6, 2, 4, 12);
+  painter.drawRect(2, 6, 12, 4);
+  return QIcon(pixmap);
+}
 
 QString Seconds(qint64 ms) { return QLocale().toString(static_cast<double>(ms) / 1000.0, 'g', 15); }
 
@@ -254,7 +268,7 @@ void TSqlForm::Bind() {
   ui_->actLast->setIcon(style()->standardIcon(QStyle::SP_MediaSkipForward));
   ui_->actPost->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
   ui_->actCancelEdit->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-  ui_->actInsertRow->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+  ui_->actInsertRow->setIcon(QIcon::fromTheme(QStringLiteral("list-add"), PlusIcon()));
   ui_->actDeleteRow->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
   ui_->dbnvgr1->setToolButtonStyle(Qt::ToolButtonIconOnly);
   // The bar keeps its height when the result part is made small.
