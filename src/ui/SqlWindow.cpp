@@ -1142,6 +1142,7 @@ void TSqlForm::SetGridFilter(const QString& text) {
 }
 
 bool TSqlForm::RowMatches(int row, const QString& needle) const {
+  if (model_->IsNewRow(row)) return true;  // the row being typed stays in view
   for (int c = 0; c < model_->columnCount(); ++c) {
     if (model_->IsNull(row, c) || model_->IsBlob(row, c)) continue;
     if (ToQString(model_->CellText(row, c)).contains(needle, Qt::CaseInsensitive)) return true;

@@ -261,6 +261,13 @@ TEST_F(SqlGrid, InsertRowAddsARowToTheTableByTheSameRuleAsEdits) {
   EXPECT_TRUE(form.DeleteCurrentRow()) << "a new row is dropped, not deleted from the table";
   EXPECT_EQ(m.rowCount(), 1);
   EXPECT_EQ(test::SqliteFile(path).Rows("select id, tag, hits from tags"), std::vector<std::string>{"1|red|0"});
+  // The quick filter leaves the row being typed in view.
+  form.SetGridFilter("red");
+  ASSERT_TRUE(form.InsertRow());
+  EXPECT_FALSE(form.Grid()->isRowHidden(1));
+  EXPECT_EQ(form.VisibleRowCount(), 2);
+  form.CancelEdit();
+  form.SetGridFilter("");
   // A result that cannot be edited takes no new row.
   Run("select count(*) from tags");
   EXPECT_FALSE(insert->isEnabled());

@@ -28,6 +28,7 @@
 #include "support/TestSupport.h"
 #include "ui/GridModel.h"
 #include "ui/SqlWindow.h"
+#include "ui/SqlWindowMessages.h"
 #include "uni/UniConnection.h"
 
 namespace qm {
@@ -266,6 +267,16 @@ TEST_F(OracleSqlWindow, AnInsertedRowIsCommittedAndReadBackByItsKey) {
   int rc = 0;
   const std::string report = test::RunOracleGrammar({insert, readBack}, dir.Path(), rc);
   EXPECT_EQ(rc, 0) << report;
+
+  // Without the key among the values the row cannot be found again: the
+  // values as typed stay, and the status bar says so.
+  ASSERT_TRUE(form.InsertRow());
+  ASSERT_TRUE(m.setData(m.index(3, 1), "KING"));
+  EXPECT_TRUE(form.Post()) << Info().join('\n').toStdString();
+  EXPECT_NE(fake.Log().find("sql=INSERT INTO \"EMP\" (\"ENAME\") VALUES (:v0)"), std::string::npos);
+  EXPECT_EQ(form.StatusText(), sqlwin::kInsertedAsEntered);
+  EXPECT_EQ(m.data(m.index(3, 1)).toString(), "KING");
+  EXPECT_EQ(m.data(m.index(3, 2)).toString(), TQueryGridModel::kNullMark);
 }
 
 }  // namespace
