@@ -264,6 +264,14 @@ TEST_F(ResultEditorTest, AnInsertAddsOneRowAndReadsItBackAsTheTableHoldsIt) {
   EXPECT_EQ(*row, (std::vector<TCellValue>{"P-1", "new", "0"}));
   query.Close();
 
+  // Keyed by the row address in the result: it comes back with the new one.
+  Open("select rowid, body, n from notes order by rowid");
+  ASSERT_TRUE(editor.Editable()) << editor.Reason();
+  row = editor.Insert({{1, "fresh"}});
+  ASSERT_TRUE(row.has_value());
+  EXPECT_EQ(*row, (std::vector<TCellValue>{"4", "fresh", std::nullopt}));
+  query.Close();
+
   // Refused by the table (NOT NULL), a key taken, or no value: nothing added.
   Open("select id, name from items");
   EXPECT_THROW(editor.Insert({{0, "20"}}), Exception);
