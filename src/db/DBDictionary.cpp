@@ -181,6 +181,12 @@ std::vector<std::string> TDBDictionary::GetUniqueIndexFields(const std::string& 
   return result;
 }
 
+std::optional<std::string> TDBDictionary::GetViewSql(const std::string& schema, const std::string& view) {
+  for (const auto& o : GetViewsAndTriggers(schema))
+    if (o.Type == "view" && EqualNoCaseAscii(o.Name, view)) return o.Sql;
+  return std::nullopt;
+}
+
 std::vector<std::string> TDBDictionary::GetFieldNames(const std::string& schema, const std::string& table) {
   const std::string sql = "select * from " + GetHelper().QualifiedName(schema, table) + " where 1=0";
   std::vector<std::string> names;

@@ -8,6 +8,7 @@
 // Every list returned is a new value owned by the caller.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,9 @@ class TDBDictionary : public TObject {
     std::string Sql;
   };
   virtual std::vector<TSchemaObject> GetViewsAndTriggers(const std::string& schema) { return {}; }
+  // The statement that makes a view (compared without regard to ASCII
+  // case); nullopt when the kind keeps none or the view is not there.
+  virtual std::optional<std::string> GetViewSql(const std::string& schema, const std::string& view);
   // The table's generated columns (computed by the database, never
   // written); none where the kind cannot tell.
   virtual std::vector<std::string> GetGeneratedColumns(const std::string& schema, const std::string& table) {

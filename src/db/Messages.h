@@ -62,6 +62,9 @@ inline constexpr const char* kDeleteNotFound =
 inline constexpr const char* kDeleteNotUnique =
     "The record was not deleted: %d rows of %s have the values it was read with; add the table's key to the "
     "query.";
+inline constexpr const char* kInsertNoValues = "The record was not inserted: no value was entered.";
+inline constexpr const char* kInsertNoRow = "The record was not inserted: no row was added to %s.";
+inline constexpr const char* kInsertRows = "The record was not inserted: %d rows were added to %s.";
 
 // Registry
 inline constexpr const char* kRegistryRoot = "Software\\Brelvane\\";

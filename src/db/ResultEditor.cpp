@@ -304,6 +304,7 @@ void TResultEditor::Analyse(const std::string& sql, const std::vector<std::strin
   editableFields_.assign(fieldNames.size(), false);
   keyFields_.clear();
   rowIdKey_ = false;
+  tableKey_ = false;
 
   const TSelectSource source = ParseSelectSource(sql);
   if (!source.Simple) {
@@ -403,6 +404,7 @@ void TResultEditor::Analyse(const std::string& sql, const std::vector<std::strin
     }
     keyed = useKey(cols);
   }
+  tableKey_ = keyed;
   if (!keyed && rowIdField >= 0) {
     keyFields_ = {rowIdField};
     rowIdKey_ = true;
@@ -447,6 +449,15 @@ void AppendRowCondition(const TDBHelper& helper, const std::vector<std::string>&
 }
 
 }  // namespace
+
+std::string BuildRowInsertSql(const TDBHelper& helper, const std::string& qualifiedTable,
+                              const std::vector<std::string>& columns) {
+  std::string sql = "INSERT INTO " + qualifiedTable + " (";
+  for (size_t i = 0; i < columns.size(); ++i) sql += (i ? ", " : "") + helper.QuoteName(columns[i]);
+  sql += ") VALUES (";
+  for (size_t i = 0; i < columns.size(); ++i) sql += (i ? ", :v" : ":v") + std::to_string(i);
+  return sql + ")";
+}
 
 std::string BuildRowDeleteSql(const TDBHelper& helper, const std::string& qualifiedTable,
                               const std::vector<std::string>& keyColumns, const std::vector<bool>& keyNull) {
@@ -515,11 +526,101 @@ void TResultEditor::Delete(const std::vector<TCellValue>& old) {
     keys.push_back(rowIdKey_ ? std::string(kRowIdKey) : columns_[static_cast<size_t>(f)]);
     nulls.push_back(static_cast<size_t>(f) < old.size() && !old[static_cast<size_t>(f)].has_value());
   }
-  const bool typed = SameText(connection_->ProviderName, "SQLite");
+  const bool typed = KindHasFeature(connection_->ProviderName, KindFeature::DynamicTyping);
   TUniQuery q(connection_);
   q.SetSQL(BuildRowDeleteSql(*helper_, qualified_, keys, nulls));
   BindKeys(q, old, typed);
   ExecuteForOneRow(q, typed, dbmsg::kDeleteNotFound, dbmsg::kDeleteNotUnique);
+}
+
+std::optional<std::vector<TCellValue>> TResultEditor::Insert(const std::vector<std::pair<int, TCellValue>>& values) {
+  if (!editable_) throw Exception(reason_);
+  if (!connection_) throw Exception(dbmsg::kResultNotOneTable);
+  // The last value of a column counts (a column may appear twice).
+  std::vector<std::pair<int, TCellValue>> given;
+  for (auto it = values.rbegin(); it != values.rend(); ++it) {
+    if (!ColumnEditable(it->first))
+      throw Exception(Fill(dbmsg::kResultColumnReadOnly, "%s", std::to_string(it->first + 1)));
+    const std::string& column = columns_[static_cast<size_t>(it->first)];
+    bool seen = false;
+    for (const auto& g : given) seen = seen || SameText(columns_[static_cast<size_t>(g.first)], column);
+    if (!seen) given.insert(given.begin(), *it);
+  }
+  if (given.empty()) throw Exception(dbmsg::kInsertNoValues);
+  std::vector<std::string> columns;
+  for (const auto& g : given) columns.push_back(columns_[static_cast<size_t>(g.first)]);
+  const bool typed = KindHasFeature(connection_->ProviderName, KindFeature::DynamicTyping);
+  TUniQuery q(connection_);
+  q.SetSQL(BuildRowInsertSql(*helper_, qualified_, columns));
+  for (size_t i = 0; i < given.size(); ++i)
+    BindValue(q.ParamByName("v" + std::to_string(i)), given[i].second, types_[static_cast<size_t>(given[i].first)],
+              typed);
+  ExecuteForOneRow(q, typed, dbmsg::kInsertNoRow, dbmsg::kInsertRows);
+  try {
+    return ReadBack(given);
+  } catch (const std::exception& e) {
+    // The row is in the table; only its values as the table filled them
+    // in could not be read (the caller keeps the values entered).
+    GlobalLogger().Error("Grid insert: the new row could not be read back: " + std::string(e.what()));
+    return std::nullopt;
+  }
+}
+
+std::optional<std::vector<TCellValue>> TResultEditor::ReadBack(const std::vector<std::pair<int, TCellValue>>& given) {
+  // How the new row is found: its key as entered, or the engine's address
+  // of the row it added last.
+  std::vector<const TCellValue*> keys(keyFields_.size(), nullptr);
+  bool byKey = tableKey_;
+  for (size_t i = 0; byKey && i < keyFields_.size(); ++i) {
+    for (const auto& g : given)
+      if (g.first == keyFields_[i]) keys[i] = &g.second;
+    byKey = keys[i] && keys[i]->has_value();
+  }
+  const bool byRowAddress = !byKey && SameText(connection_->ProviderName, "SQLite");
+  if (!byKey && !byRowAddress) return std::nullopt;
+  std::string sql = "SELECT ";
+  for (size_t f = 0; f < columns_.size(); ++f) {
+    if (f) sql += ", ";
+    if (!columns_[f].empty())
+      sql += helper_->QuoteName(columns_[f]);
+    else if (rowIdKey_ && !keyFields_.empty() && static_cast<int>(f) == keyFields_[0])
+      sql += kRowIdKey;
+    else
+      sql += "NULL";
+  }
+  sql += " FROM " + qualified_;
+  TUniQuery q(connection_);
+  const bool typed = KindHasFeature(connection_->ProviderName, KindFeature::DynamicTyping);
+  if (byKey) {
+    std::vector<std::string> keyColumns;
+    for (int f : keyFields_) keyColumns.push_back(columns_[static_cast<size_t>(f)]);
+    AppendRowCondition(*helper_, keyColumns, std::vector<bool>(keyColumns.size(), false), sql);
+    q.SetSQL(sql);
+    for (size_t i = 0; i < keyFields_.size(); ++i)
+      BindValue(q.ParamByName("k" + std::to_string(i)), *keys[i], types_[static_cast<size_t>(keyFields_[i])], typed);
+  } else {
+    q.SetSQL(sql + " WHERE ROWID = last_insert_rowid()");
+  }
+  q.Open();
+  if (q.Eof()) return std::nullopt;
+  std::vector<TCellValue> row;
+  for (size_t f = 0; f < columns_.size(); ++f) {
+    TUniField& field = q.Fields(static_cast<int>(f));
+    if (field.IsNull()) {
+      row.emplace_back(std::nullopt);
+    } else if (field.IsRawBinary()) {
+      std::string hex;
+      AppendHexBytes(hex, field.AsBytes());
+      for (char& c : hex)
+        if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+      row.emplace_back(std::move(hex));
+    } else {
+      row.emplace_back(field.AsText());
+    }
+  }
+  q.Next();
+  if (!q.Eof()) return std::nullopt;  // not one row: the values entered stand
+  return row;
 }
 
 void TResultEditor::BindKeys(TUniQuery& q, const std::vector<TCellValue>& old, bool typed) const {

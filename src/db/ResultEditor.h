@@ -71,6 +71,11 @@ std::string BuildRowUpdateSql(const TDBHelper& helper, const std::string& qualif
                               const std::vector<std::string>& setColumns, const std::vector<std::string>& keyColumns,
                               const std::vector<bool>& keyNull);
 
+// INSERT INTO <table> (<column>, ...) VALUES (:v0, ...); names quoted by the
+// helper.
+std::string BuildRowInsertSql(const TDBHelper& helper, const std::string& qualifiedTable,
+                              const std::vector<std::string>& columns);
+
 // DELETE FROM <table> WHERE ... (the condition as BuildRowUpdateSql's).
 std::string BuildRowDeleteSql(const TDBHelper& helper, const std::string& qualifiedTable,
                               const std::vector<std::string>& keyColumns, const std::vector<bool>& keyNull);
@@ -112,6 +117,16 @@ class TResultEditor {
   // when no row or several rows match, nothing is deleted and it raises.
   void Delete(const std::vector<TCellValue>& old);
 
+  // Adds one row to the table: values are (field index, value) of editable
+  // fields; the fields not named are left to the table's defaults. By the
+  // same rule: exactly one row is added, or nothing and it raises. Returns
+  // the row as the table holds it afterwards (one value per result field;
+  // a field that is no column of the table is NULL; bytes as upper-case
+  // hex) when the row can be
+  // found again -- by the table's key when every key field was given, else
+  // by the row address the engine gave it (SQLite) -- otherwise nullopt.
+  std::optional<std::vector<TCellValue>> Insert(const std::vector<std::pair<int, TCellValue>>& values);
+
   // An empty text entered into a field that is not text means NULL.
   static bool EmptyMeansNull(TFieldType type);
 
@@ -132,6 +147,8 @@ class TResultEditor {
   std::vector<bool> editableFields_;
   std::vector<int> keyFields_;
   bool rowIdKey_ = false;  // keyFields_ is the result's ROWID
+  bool tableKey_ = false;  // keyFields_ is the table's key or a unique index
+  std::optional<std::vector<TCellValue>> ReadBack(const std::vector<std::pair<int, TCellValue>>& given);
 };
 
 }  // namespace qm

@@ -398,26 +398,20 @@ void TDBObjectView::ViewSql() {
   TDBDictionary* dict = Dictionary();
   const QString view = SelectedView();
   if (!dict || view.isEmpty()) return;
-  QString text;
-  bool found = false;
+  std::optional<std::string> text;
   try {
-    for (const auto& o : dict->GetViewsAndTriggers(ToStdString(Schema()))) {
-      if (o.Type != "view" || ToQString(o.Name).compare(view, Qt::CaseInsensitive) != 0) continue;
-      text = ToQString(o.Sql);
-      found = true;
-      break;
-    }
+    text = dict->GetViewSql(ToStdString(Schema()), ToStdString(view));
   } catch (const std::exception& e) {
     Fail(e);
     return;
   }
-  if (!found) {
+  if (!text) {
     Dialogs().Message(this, uimsg::kNoViewSqlHead + view + uimsg::kNoViewSqlTail, TMessageKind::Information);
     return;
   }
   TTextViewerForm viewer(this);
   viewer.setWindowTitle(uimsg::kViewSqlTitleHead + view);
-  viewer.SetText(text);
+  viewer.SetText(ToQString(*text));
   viewer.exec();
 }
 

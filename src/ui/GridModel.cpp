@@ -53,6 +53,8 @@ void TQueryGridModel::Attach(TUniQuery* query) {
   pending_.clear();
   saved_.clear();
   deleted_.clear();
+  added_.clear();
+  newRow_ = -1;
   if (query_ && query_->Active()) {
     for (int i = 0; i < query_->FieldCount(); ++i) {
       names_.push_back(ToQString(query_->Fields(i).FieldName()));
@@ -62,14 +64,48 @@ void TQueryGridModel::Attach(TUniQuery* query) {
   endResetModel();
 }
 
-int TQueryGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+int TQueryGridModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : rows_ + static_cast<int>(added_.size());
+}
+
+bool TQueryGridModel::AllRowsRead() const { return failed_ || !query_ || !query_->Active() || query_->Eof(); }
+
+int TQueryGridModel::AddNewRow() {
+  if (!AllRowsRead() || fetching_ || pendingRow_ >= 0 || names_.isEmpty()) return -1;
+  const int row = rowCount();
+  beginInsertRows(QModelIndex(), row, row);
+  added_.emplace_back(static_cast<size_t>(columnCount()), std::nullopt);
+  newRow_ = row;
+  pendingRow_ = row;
+  endInsertRows();
+  emit PendingChanged(row);
+  return row;
+}
+
+void TQueryGridModel::AcceptNewRow(const std::optional<std::vector<std::optional<std::string>>>& values) {
+  if (newRow_ < 0) return;
+  const int row = newRow_;
+  auto& stored = added_[static_cast<size_t>(row - rows_)];
+  if (values) {
+    stored = *values;
+    stored.resize(static_cast<size_t>(columnCount()));
+  } else {
+    for (auto& [column, value] : pending_) stored[static_cast<size_t>(column)] = std::move(value);
+  }
+  pending_.clear();
+  pendingRow_ = -1;
+  newRow_ = -1;
+  EmitRowChanged(row);
+  emit headerDataChanged(Qt::Vertical, row, row);
+  emit PendingChanged(-1);
+}
 
 int TQueryGridModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(names_.size());
 }
 
 bool TQueryGridModel::canFetchMore(const QModelIndex& parent) const {
-  return !parent.isValid() && !failed_ && !fetching_ && !held_ && query_ && query_->Active() && !query_->Eof();
+  return !parent.isValid() && !failed_ && !fetching_ && !held_ && added_.empty() && query_ && query_->Active() && !query_->Eof();
 }
 
 void TQueryGridModel::ReadRows(TBlock& block, int count, int& read) {
@@ -150,11 +186,15 @@ bool TQueryGridModel::FetchAll(const std::function<bool()>& pump) {
 }
 
 std::string_view TQueryGridModel::StoredText(int row, int column) const {
-  if (row < 0 || row >= rows_ || column < 0 || column >= columnCount()) return {};
+  if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return {};
   const size_t cell = static_cast<size_t>(row) * names_.size() + static_cast<size_t>(column);
   if (!saved_.empty()) {
     const auto it = saved_.find(cell);
     if (it != saved_.end()) return it->second ? std::string_view(*it->second) : std::string_view();
+  }
+  if (row >= rows_) {
+    const auto& value = added_[static_cast<size_t>(row - rows_)][static_cast<size_t>(column)];
+    return value ? std::string_view(*value) : std::string_view();
   }
   const TBlock& block = blocks_[static_cast<size_t>(row / kFetchBlock)];
   const size_t at = static_cast<size_t>((row % kFetchBlock) * columnCount() + column);
@@ -163,24 +203,26 @@ std::string_view TQueryGridModel::StoredText(int row, int column) const {
 }
 
 bool TQueryGridModel::StoredNull(int row, int column) const {
-  if (row < 0 || row >= rows_ || column < 0 || column >= columnCount()) return true;
+  if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return true;
   if (!saved_.empty()) {
     const auto it = saved_.find(static_cast<size_t>(row) * names_.size() + static_cast<size_t>(column));
     if (it != saved_.end()) return !it->second.has_value();
   }
+  if (row >= rows_) return !added_[static_cast<size_t>(row - rows_)][static_cast<size_t>(column)].has_value();
   const TBlock& block = blocks_[static_cast<size_t>(row / kFetchBlock)];
   return block.Nulls[static_cast<size_t>((row % kFetchBlock) * columnCount() + column)];
 }
 
 bool TQueryGridModel::StoredNumber(int row, int column) const {
-  if (row < 0 || row >= rows_ || column < 0 || column >= columnCount()) return false;
+  if (row < 0 || row >= rows_ || column < 0 || column >= columnCount()) return false;  // (added rows: by type)
   const TBlock& block = blocks_[static_cast<size_t>(row / kFetchBlock)];
   return block.Numbers[static_cast<size_t>((row % kFetchBlock) * columnCount() + column)];
 }
 
 bool TQueryGridModel::IsBlob(int row, int column) const {
-  if (row < 0 || row >= rows_ || column < 0 || column >= columnCount()) return false;
+  if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return false;
   if (PendingValue(row, column)) return false;
+  if (row >= rows_) return IsBinaryFieldType(FieldType(column)) && !StoredNull(row, column);
   const TBlock& block = blocks_[static_cast<size_t>(row / kFetchBlock)];
   return block.Blobs[static_cast<size_t>((row % kFetchBlock) * columnCount() + column)];
 }
@@ -260,14 +302,14 @@ bool TQueryGridModel::setData(const QModelIndex& index, const QVariant& value, i
 }
 
 void TQueryGridModel::MarkDeleted(int row) {
-  if (row < 0 || row >= rows_) return;
+  if (row < 0 || row >= rowCount() || IsNewRow(row)) return;
   if (row == pendingRow_) DiscardPending();
   deleted_.insert(row);
   EmitRowChanged(row);
 }
 
 void TQueryGridModel::EmitRowChanged(int row) {
-  if (row < 0 || row >= rows_ || names_.isEmpty()) return;
+  if (row < 0 || row >= rowCount() || names_.isEmpty()) return;
   emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
@@ -285,6 +327,19 @@ void TQueryGridModel::AcceptPending() {
 void TQueryGridModel::DiscardPending() {
   if (pendingRow_ < 0) return;
   const int row = pendingRow_;
+  if (IsNewRow(row)) {
+    // Nothing was written: the new row goes. It stops being pending first:
+    // the view moves its current row while the row goes, and whoever writes
+    // pending rows on that must find none.
+    pending_.clear();
+    pendingRow_ = -1;
+    newRow_ = -1;
+    beginRemoveRows(QModelIndex(), row, row);
+    added_.pop_back();
+    endRemoveRows();
+    emit PendingChanged(-1);
+    return;
+  }
   pending_.clear();
   pendingRow_ = -1;
   EmitRowChanged(row);
@@ -335,6 +390,7 @@ QVariant TQueryGridModel::data(const QModelIndex& index, int role) const {
 QVariant TQueryGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole) return QVariant();
   if (orientation == Qt::Horizontal) return FieldName(section);
+  if (IsNewRow(section)) return QStringLiteral("*");
   return QString::number(section + 1);
 }
 

@@ -82,6 +82,21 @@ class TQueryGridModel : public QAbstractTableModel {
   // A row deleted from its table stays in the model, marked.
   void MarkDeleted(int row);
   bool IsDeleted(int row) const { return !deleted_.empty() && deleted_.count(row) > 0; }
+  // Adds a new, empty row (every cell NULL) after the last row, as the row
+  // with pending changes; on Post its changes are inserted into the table.
+  // Only once the whole result is read (rows read later would come after
+  // it, or show the new row twice) and while no row has pending changes;
+  // returns the new row, or -1 when refused.
+  int AddNewRow();
+  // The row added by AddNewRow and not yet written (-1: none).
+  int NewRow() const { return newRow_; }
+  bool IsNewRow(int row) const { return row >= 0 && row == newRow_; }
+  // The new row was written: it becomes a row like those read, holding
+  // values (one per column, nullopt NULL, bytes as hex) or, when nullopt,
+  // the values entered.
+  void AcceptNewRow(const std::optional<std::vector<std::optional<std::string>>>& values);
+  // The whole result is read (or ended with an error, or there is none).
+  bool AllRowsRead() const;
   // While held no rows are read (the connection is busy with other work).
   void SetHold(bool hold) { held_ = hold; }
   QString FieldName(int column) const;
@@ -95,7 +110,8 @@ class TQueryGridModel : public QAbstractTableModel {
   const std::vector<std::pair<int, std::optional<std::string>>>& PendingChanges() const { return pending_; }
   // The values of a row without its pending changes (nullopt is NULL).
   std::vector<std::optional<std::string>> StoredValues(int row) const;
-  // The pending changes become the row's values / are dropped.
+  // The pending changes become the row's values / are dropped (a new row
+  // goes with them).
   void AcceptPending();
   void DiscardPending();
 
@@ -152,6 +168,10 @@ class TQueryGridModel : public QAbstractTableModel {
   // Accepted edits by cell (row * columns + column).
   std::unordered_map<size_t, std::optional<std::string>> saved_;
   std::unordered_set<int> deleted_;
+  // Rows added in the grid, after the rows read (row rows_ + i), one value
+  // per column.
+  std::vector<std::vector<std::optional<std::string>>> added_;
+  int newRow_ = -1;
 };
 
 }  // namespace qm

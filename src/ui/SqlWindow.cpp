@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QItemSelectionModel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QScreen>
@@ -130,6 +132,18 @@ std::string Trimmed(const std::string& s) {
 }
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// A green plus (where the desktop's icon theme has no "list-add").
+QIcon PlusIcon() {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(0x2e, 0x8b, 0x57));
+  painter.drawRect(6, 2, 4, 12);
+  painter.drawRect(2, 6, 12, 4);
+  return QIcon(pixmap);
+}
 
 QString Seconds(qint64 ms) { return QLocale().toString(static_cast<double>(ms) / 1000.0, 'g', 15); }
 
@@ -246,20 +260,22 @@ void TSqlForm::Bind() {
   delegate_ = new TGridDelegate(ui_->SqlGrid);
   ui_->SqlGrid->setItemDelegate(delegate_);
   ui_->SqlGrid->verticalHeader()->setDefaultSectionSize(ui_->SqlGrid->fontMetrics().height() + 6);
-  ui_->SqlGrid->addActions({ui_->actFont, ui_->actCopyGrid, ui_->actPasteGrid, ui_->actDeleteRow});
+  ui_->SqlGrid->addActions({ui_->actFont, ui_->actCopyGrid, ui_->actPasteGrid, ui_->actInsertRow, ui_->actDeleteRow});
+  for (QAction* a : {ui_->actInsertRow, ui_->actDeleteRow}) a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   ui_->actFirst->setIcon(style()->standardIcon(QStyle::SP_MediaSkipBackward));
   ui_->actPrior->setIcon(style()->standardIcon(QStyle::SP_MediaSeekBackward));
   ui_->actNext->setIcon(style()->standardIcon(QStyle::SP_MediaSeekForward));
   ui_->actLast->setIcon(style()->standardIcon(QStyle::SP_MediaSkipForward));
   ui_->actPost->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
   ui_->actCancelEdit->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+  ui_->actInsertRow->setIcon(QIcon::fromTheme(QStringLiteral("list-add"), PlusIcon()));
   ui_->actDeleteRow->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
   ui_->dbnvgr1->setToolButtonStyle(Qt::ToolButtonIconOnly);
   // The bar keeps its height when the result part is made small.
   ui_->dbnvgr1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   ui_->dbnvgr1->setMinimumHeight(ui_->dbnvgr1->sizeHint().height());
   ui_->dbnvgr1->addActions({ui_->actFirst, ui_->actPrior, ui_->actNext, ui_->actLast, ui_->actPost,
-                            ui_->actCancelEdit, ui_->actDeleteRow});
+                            ui_->actCancelEdit, ui_->actInsertRow, ui_->actDeleteRow});
   ui_->dbnvgr1->addSeparator();
   ui_->dbnvgr1->addActions({ui_->actCopyGrid, ui_->actFont, ui_->actExport});
   for (QAction* a : {ui_->actCopyGrid, ui_->actFont, ui_->actExport}) {
@@ -315,6 +331,7 @@ void TSqlForm::Bind() {
   connect(ui_->actPost, &QAction::triggered, this, [this] { Post(); });
   connect(ui_->actCancelEdit, &QAction::triggered, this, &TSqlForm::CancelEdit);
   connect(ui_->actDeleteRow, &QAction::triggered, this, [this] { DeleteCurrentRow(); });
+  connect(ui_->actInsertRow, &QAction::triggered, this, [this] { InsertRow(); });
   connect(ui_->actFirst, &QAction::triggered, this, [this] { MoveTo(0); });
   connect(ui_->actPrior, &QAction::triggered, this,
           [this] { MoveTo(std::max(0, ui_->SqlGrid->currentIndex().row() - 1)); });
@@ -913,6 +930,7 @@ void TSqlForm::PrepareEditing() {
   ui_->SqlGrid->setToolTip(readOnlyReason_);
   ui_->actPasteGrid->setEnabled(editable);
   ui_->actDeleteRow->setEnabled(editable);
+  ui_->actInsertRow->setEnabled(editable);
   UpdateEditActions();
 }
 
@@ -936,8 +954,22 @@ bool TSqlForm::Post() {
   // The connection is in use by a run or a read of rows: the changes stay
   // pending.
   if (running_) return false;
+  // A new row that got no value is dropped; one with values is inserted.
+  if (model_->IsNewRow(row) && model_->PendingChanges().empty()) {
+    model_->DiscardPending();
+    return true;
+  }
   try {
     if (!editor_) throw Exception(ToStdString(readOnlyReason_));
+    if (model_->IsNewRow(row)) {
+      const auto stored = editor_->Insert(model_->PendingChanges());
+      model_->AcceptNewRow(stored);
+      if (!stored) {
+        status_->setStyleSheet(QString());
+        status_->setText(sqlwin::kInsertedAsEntered);
+      }
+      return true;
+    }
     editor_->Update(model_->StoredValues(row), model_->PendingChanges());
   } catch (const std::exception& e) {
     // The change is abandoned; the message stays in the window.
@@ -957,6 +989,11 @@ void TSqlForm::CancelEdit() { model_->DiscardPending(); }
 
 bool TSqlForm::DeleteCurrentRow() {
   const int row = ui_->SqlGrid->currentIndex().row();
+  if (model_->IsNewRow(row) && !running_) {
+    // Not in the table yet: the new row just goes.
+    model_->DiscardPending();
+    return true;
+  }
   if (running_ || row < 0 || !editor_ || !ui_->actDeleteRow->isEnabled() || model_->IsDeleted(row)) return false;
   // Changes of another row are written first; this row's go with it.
   if (model_->PendingRow() >= 0 && model_->PendingRow() != row && !Post()) return false;
@@ -974,6 +1011,33 @@ bool TSqlForm::DeleteCurrentRow() {
   }
   model_->MarkDeleted(row);
   ui_->SqlGrid->setRowHidden(row, true);
+  return true;
+}
+
+bool TSqlForm::InsertRow() {
+  if (running_ || !editor_ || !ui_->actInsertRow->isEnabled()) return false;
+  if (model_->IsNewRow(model_->PendingRow())) {
+    // One new row at a time: the one there takes the values.
+    MoveTo(model_->PendingRow());
+    return false;
+  }
+  if (model_->PendingRow() >= 0 && !Post()) return false;
+  // The new row comes after the last row of the result.
+  pumpTimer_.start();
+  model_->FetchAll([this] {
+    Pump();
+    return true;
+  });
+  const int row = model_->AddNewRow();
+  if (row < 0) return false;
+  int column = 0;
+  while (column < model_->columnCount() && !model_->IsEditableColumn(column)) ++column;
+  if (column >= model_->columnCount()) column = 0;
+  ui_->SqlGrid->doItemsLayout();
+  const QModelIndex target = model_->index(row, column);
+  ui_->SqlGrid->setCurrentIndex(target);
+  ui_->SqlGrid->scrollTo(target);
+  ui_->SqlGrid->setFocus();
   return true;
 }
 
@@ -1078,6 +1142,7 @@ void TSqlForm::SetGridFilter(const QString& text) {
 }
 
 bool TSqlForm::RowMatches(int row, const QString& needle) const {
+  if (model_->IsNewRow(row)) return true;  // the row being typed stays in view
   for (int c = 0; c < model_->columnCount(); ++c) {
     if (model_->IsNull(row, c) || model_->IsBlob(row, c)) continue;
     if (ToQString(model_->CellText(row, c)).contains(needle, Qt::CaseInsensitive)) return true;

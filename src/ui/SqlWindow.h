@@ -124,6 +124,13 @@ class TSqlForm : public QWidget {
   // as edits: exactly one row, or nothing and the message. The row is
   // then hidden. True when it was deleted.
   bool DeleteCurrentRow();
+  // Adds a new row after the last row of the result (the rest of the
+  // result is read first) and makes its first editable cell current. Its
+  // values are inserted into the table on Post or when another row becomes
+  // current, by the same rule as edits: exactly one row, or nothing, the
+  // message, and the new row goes. A new row left without values goes too.
+  // True when the row was added.
+  bool InsertRow();
   // Sets the current cell to the clipboard's text (when it can be edited).
   void PasteToGrid();
   // Why the result cannot be edited (empty when it can, or for no result).

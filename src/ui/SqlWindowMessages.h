@@ -99,6 +99,12 @@ inline constexpr const char* kCannotExport = "Only the result of a SELECT or PRA
 inline constexpr const char* kDeleteRow = "Delete Row";
 inline constexpr const char* kConfirmDeleteRow = "Delete the current row from the table?";
 
+// Adding a row to the table of an editable result.
+inline constexpr const char* kInsertRow = "Insert Row";
+// Shown when the table's values of the new row cannot be read back.
+inline constexpr const char* kInsertedAsEntered =
+    "The record was inserted; run the query again to see the values the database gave it.";
+
 // The editor: statement under the cursor, history, completion.
 inline constexpr const char* kRunStatement = "Run Statement";
 inline constexpr const char* kHintRunStatement = "Run the statement under the cursor";

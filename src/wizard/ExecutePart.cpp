@@ -25,7 +25,9 @@ void TOutputUIPackage::BindControls(QWidget* page) {
   lblPercent = FindControl<QLabel>(page, "lblPercent");
   memOutput = FindControl<QPlainTextEdit>(page, "memOutput");
   lstSchemaReport = FindControl<QListWidget>(page, "lstSchemaReport", true);
-  if (lstSchemaReport) lstSchemaReport->setVisible(false);  // shown with its first line
+  lblSchemaReport = FindControl<QLabel>(page, "lblSchemaReport", true);
+  pnlSchemaReport = FindControl<QWidget>(page, "pnlSchemaReport", true);
+  ShowSchemaReport(false);  // shown with its first line
   lblRunSummary = FindControl<QLabel>(page, "lblRunSummary", true);
   if (lblRunSummary) {
     // A file of the run opens in the desktop's program for it.
@@ -34,6 +36,11 @@ void TOutputUIPackage::BindControls(QWidget* page) {
       Dialogs().OpenDocument(label->window(), QUrl(link).toLocalFile());
     });
   }
+}
+
+void TOutputUIPackage::ShowSchemaReport(bool shown) {
+  for (QWidget* w : {static_cast<QWidget*>(lstSchemaReport), static_cast<QWidget*>(lblSchemaReport), pnlSchemaReport})
+    if (w) w->setVisible(shown);
 }
 
 void TConvertExecuteUIPackage::BindControls(QWidget* page) {
@@ -54,6 +61,13 @@ void TNItemConvertExecuteUIPackage::BindControls(QWidget* page) {
     grdTables->horizontalHeader()->setSectionResizeMode(clmRunItem, QHeaderView::Stretch);
     grdTables->horizontalHeader()->setSectionResizeMode(clmRunTarget, QHeaderView::Stretch);
     grdTables->verticalHeader()->setVisible(false);
+    grdTables->verticalHeader()->setDefaultSectionSize(grdTables->fontMetrics().height() + 6);
+    // A row's bad-records file opens in the desktop's program for it.
+    QObject::connect(grdTables, &QTableWidget::cellDoubleClicked, grdTables, [grid = grdTables](int row, int) {
+      const QTableWidgetItem* item = grid->item(row, clmRunItem);
+      const QString file = item ? item->data(kBadFileRole).toString() : QString();
+      if (!file.isEmpty()) Dialogs().OpenDocument(grid->window(), file);
+    });
   }
 }
 
@@ -199,7 +213,7 @@ void TWizardExecuteController::BeginRun(TConvertSession& session) {
   if (pkg() && pkg()->lstSchemaReport) {
     // An empty report takes no room from the output.
     pkg()->lstSchemaReport->clear();
-    pkg()->lstSchemaReport->setVisible(false);
+    pkg()->ShowSchemaReport(false);
   }
   if (pkg() && pkg()->lblRunSummary) pkg()->lblRunSummary->clear();
   QTableWidget* grid = Items();
@@ -239,6 +253,12 @@ void TWizardExecuteController::ShowItem(size_t index, const char* status) {
   SetCell(grid, row, clmRunRejected, QString::number(r.Rejected));
   SetCell(grid, row, clmRunStatus, StatusWord(r.Outcome));
   if (index < itemTimes_.size()) SetCell(grid, row, clmRunTime, ToQString(itemTimes_[index]));
+  const QString bad = r.BadFile.empty() ? QString() : ToQString(r.BadFile);
+  for (int c = 0; c < kRunItemColumns; ++c)
+    if (QTableWidgetItem* cell = grid->item(row, c)) {
+      if (c == clmRunItem) cell->setData(TNItemConvertExecuteUIPackage::kBadFileRole, bad);
+      cell->setToolTip(bad.isEmpty() ? QString() : wmsg::kOpenBadRecordsHint + bad);
+    }
 }
 
 void TWizardExecuteController::ShowRunningCounts() {
@@ -257,7 +277,7 @@ void TWizardExecuteController::ShowRunningCounts() {
 void TWizardExecuteController::ShowSchemaReport(const std::vector<std::string>& lines) {
   if (!pkg() || !pkg()->lstSchemaReport) return;
   pkg()->lstSchemaReport->clear();
-  pkg()->lstSchemaReport->setVisible(false);
+  pkg()->ShowSchemaReport(false);
   for (const auto& line : lines) AddSchemaLine(line);
 }
 
@@ -269,7 +289,7 @@ void TWizardExecuteController::AddSchemaLine(const std::string& line) {
   if (!list->findItems(text, Qt::MatchExactly).isEmpty()) return;
   auto* item = new QListWidgetItem(text, list);
   item->setToolTip(ToQString(line));
-  list->setVisible(true);
+  pkg()->ShowSchemaReport(true);
   list->scrollToItem(item);
 }
 

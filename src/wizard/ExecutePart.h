@@ -29,7 +29,11 @@ struct TOutputUIPackage : TUIPackage {
   QLabel* lblPercent = nullptr;
   QPlainTextEdit* memOutput = nullptr;
   QListWidget* lstSchemaReport = nullptr;  // optional: the schema report
+  QLabel* lblSchemaReport = nullptr;       // optional: its title
+  QWidget* pnlSchemaReport = nullptr;      // optional: the panel holding both
   QLabel* lblRunSummary = nullptr;         // optional: a finished run's summary with its files
+  // The schema report with its title shows only when it has lines.
+  void ShowSchemaReport(bool shown);
 };
 
 struct TConvertExecuteUIPackage : TOutputUIPackage {
@@ -45,6 +49,8 @@ struct TNItemConvertExecuteUIPackage : TConvertExecuteUIPackage {
   QLabel* lblBatchNotify = nullptr;
   QLabel* lblBatchPercent = nullptr;
   QTableWidget* grdTables = nullptr;  // optional: one row per item
+  // A row's bad-records file (empty: none), opened by a double-click.
+  static constexpr int kBadFileRole = Qt::UserRole + 1;
 };
 
 // The columns of the conversion page's table of items.

@@ -133,6 +133,8 @@ inline std::string RunSummary(size_t items, int ok, int partly, int failed, int 
 inline constexpr const char* kLogLink = "Log:";
 inline constexpr const char* kNoLogFile = "Log: no log file was chosen for this session.";
 inline constexpr const char* kBadRecordsLink = "Bad records:";
+// + the file (a row of the item table: a double-click opens it)
+inline constexpr const char* kOpenBadRecordsHint = "Double-click to open the bad records: ";
 inline constexpr const char* kReasonsLink = "Reasons:";
 
 // The plan window (the summary page's Plan button).

@@ -105,6 +105,56 @@ TEST_F(MainWindowKeys, EachShortcutTriggersItsCommand) {
   }
 }
 
+// No key stands for two commands (a key bound twice does nothing in Qt),
+// the SQL window's and the grid's keys are the ones the README lists, and
+// the main window's keys reach their commands from inside the SQL editor
+// too (the editor keeps none of them for itself).
+TEST_F(MainWindowKeys, EveryKeyIsBoundOnceAndWorksFromTheSqlEditor) {
+  TMainForm form(&source, {&oracle, &sqliteTarget});
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  LogOn(form);
+  QTest::keySequence(&form, QKeySequence("Ctrl+N"));
+  ASSERT_EQ(form.ChildWindows().size(), 1);
+  auto* sql = qobject_cast<TSqlForm*>(form.ChildWindows().front()->widget());
+  ASSERT_NE(sql, nullptr);
+
+  std::map<QString, QStringList> bound;
+  for (QAction* a : form.findChildren<QAction*>())
+    for (const QKeySequence& k : a->shortcuts()) bound[k.toString()] << a->objectName();
+  ASSERT_EQ(bound[QKeySequence("F8").toString()], QStringList{"actRunSql"}) << "the SQL window's keys are counted";
+  for (const auto& [key, actions] : bound)
+    EXPECT_EQ(actions.size(), 1) << ToStdString(key) << ": " << ToStdString(actions.join(", "));
+
+  const std::vector<std::pair<const char*, std::vector<const char*>>> windowKeys = {
+      {"actRunSql", {"F8", "F5"}},
+      {"actRunStatement", {"Ctrl+Return", "Ctrl+Enter"}},
+      {"actInsertRow", {"Alt+Ins"}},
+      {"actDeleteRow", {"Ctrl+Del"}},
+  };
+  for (const auto& [name, sequences] : windowKeys) {
+    auto* action = sql->findChild<QAction*>(name);
+    ASSERT_NE(action, nullptr) << name;
+    QList<QKeySequence> expected;
+    for (const char* k : sequences) expected << QKeySequence(k);
+    EXPECT_EQ(action->shortcuts(), expected) << name;
+    EXPECT_EQ(action->shortcutContext(), Qt::WidgetWithChildrenShortcut) << name << ": one window's key";
+  }
+
+  sql->Editor()->setFocus();
+  QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(sql->Editor()));
+  for (const auto& [name, sequence] : std::vector<std::pair<const char*, const char*>>{
+           {"actTableToTable", "Ctrl+1"},  {"actQueryToTable", "Ctrl+2"},      {"actTablesToTable", "Ctrl+3"},
+           {"actTablesToTables", "Ctrl+4"}, {"actQuerySource", "Ctrl+N"},      {"actQueryTarget", "Ctrl+Shift+N"},
+           {"actOpenSourceSql", "Ctrl+O"},  {"actOpenTargetSql", "Ctrl+Shift+O"}, {"actHelpContent", "F1"},
+           {"actExit", "Ctrl+Q"}}) {
+    auto* action = form.findChild<QAction*>(name);
+    ASSERT_NE(action, nullptr) << name;
+    EXPECT_EQ(Triggers(form, action, QKeySequence(sequence)), 1) << name << " from the editor";
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(sql->Editor())) << name;
+  }
+}
+
 // A new SQL window takes typing in its editor at once (not in the first
 // tool button, where a blank would open the file dialog).
 TEST_F(MainWindowKeys, ANewSqlWindowTypesIntoItsEditor) {

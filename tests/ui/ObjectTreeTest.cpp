@@ -11,6 +11,9 @@
 
 #include <QMdiSubWindow>
 
+#include "kinds/oracle/OciLoader.h"
+#include "kinds/oracle/FakeClient.h"
+#include "platform/Config.h"
 #include "ui/DBObjectView.h"
 #include "ui/DBToDBLogonForm.h"
 #include "ui/MainForm.h"
@@ -188,6 +191,75 @@ TEST_F(ObjectTree, ATableOpensOnItsIndexesAndForeignKeys) {
   EXPECT_EQ(view.SelectedObject(), QString());
   EXPECT_EQ(view.SelectedTable(), QString());
   EXPECT_TRUE(dialogs.messages.isEmpty()) << ToStdString(dialogs.messages.join("|"));
+}
+
+// An Oracle side (the stand-in client): a table opens on its foreign keys
+// as the server's dictionary names them, and View SQL shows the view's
+// statement.
+class OracleObjectTree : public UiTest {
+ protected:
+  OracleObjectTree() : side("Oracle") {
+    TAppConfig cfg;
+    cfg.SetValue("Oracle", "ClientLibrary", fake.Path());
+    SetAppConfigForTesting(cfg);
+    oci::ResetOciClientForTesting();
+    fake.Reset();
+  }
+  ~OracleObjectTree() override {
+    side.GetConnection()->Close();
+    SetAppConfigForTesting(TAppConfig());
+    oci::ResetOciClientForTesting();
+  }
+  FakeClient fake{QM_FAKE_CLIENT};
+  TDBObjectFactory side;
+  TDBObjectView view;
+};
+
+TEST_F(OracleObjectTree, ATableShowsItsForeignKeysAndAViewItsStatement) {
+  fake.AddQuery("sys.all_users", "USERNAME:VARCHAR2\nSCOTT");
+  fake.AddQuery("CURRENT_SCHEMA') CURRENT_SCHEMA", "CURRENT_SCHEMA:VARCHAR2\nSCOTT");
+  // (The stand-in answers tables and views alike: both groups list these.)
+  fake.AddQuery("from ALL_TABLES", "TABLE_CATALOG:VARCHAR2|TABLE_SCHEMA:VARCHAR2|TABLE_NAME:VARCHAR2|TABLE_TYPE:VARCHAR2\n"
+                                   "\\N|SCOTT|LINES|TABLE\n\\N|SCOTT|OPEN_LINES|VIEW");
+  fake.AddQuery("all_ind_columns", "COLUMN_NAME:VARCHAR2|INDEX_NAME:VARCHAR2|UNIQUENESS:VARCHAR2\nID|PK_LINES|UNIQUE");
+  fake.AddQuery("INDEX_NAME", "TABLE_CATALOG|TABLE_SCHEMA|TABLE_NAME|INDEX_NAME|UNIQUE|COLUMN_NAME\n"
+                              "\\N|SCOTT|LINES|PK_LINES|1|ID");
+  fake.AddQuery("constraint_type = 'R'",
+                "CONSTRAINT_NAME|COLUMN_NAME|R_OWNER|R_TABLE_NAME|R_COLUMN_NAME|DELETE_RULE\n"
+                "FK_LINES_ORDER|ORDER_ID|SCOTT|ORDERS|ID|CASCADE\n");
+  fake.AddQuery("FROM ALL_VIEWS WHERE", "TEXT:VARCHAR2\nselect \"ID\" from \"LINES\" where \"DONE\" = 0");
+  TUniConnection* conn = side.GetConnection();
+  conn->Username = "scott";
+  conn->Password = "tiger";
+  conn->Database = "XE";
+  conn->Connect();
+  view.Prepare(&side);
+  QTreeWidgetItem* tables = view.Tree()->topLevelItem(0)->child(0);
+  QTreeWidgetItem* views = view.Tree()->topLevelItem(0)->child(1);
+  ASSERT_GE(tables->childCount(), 1) << ToStdString(dialogs.messages.join("|"));
+  QTreeWidgetItem* lines = tables->child(0);
+  ASSERT_EQ(lines->text(0), "LINES");
+  lines->setExpanded(true);
+  QStringList groups;
+  for (int i = 0; i < lines->childCount(); ++i) groups << lines->child(i)->text(0);
+  ASSERT_TRUE(groups.contains(uimsg::kForeignKeysNode)) << ToStdString(groups.join("|") + dialogs.messages.join("|"));
+  QTreeWidgetItem* keys = lines->child(static_cast<int>(groups.indexOf(uimsg::kForeignKeysNode)));
+  ASSERT_EQ(keys->childCount(), 1);
+  EXPECT_EQ(keys->child(0)->text(0), QString("(ORDER_ID) %1 ORDERS (ID)").arg(QChar(0x2192)));
+
+  ASSERT_EQ(views->child(1)->text(0), "OPEN_LINES");
+  view.Tree()->setCurrentItem(views->child(1));
+  QString text;
+  WhenModal([&](QWidget* w) {
+    if (auto* viewer = qobject_cast<TTextViewerForm*>(w)) text = viewer->Text();
+    static_cast<QDialog*>(w)->reject();
+  });
+  view.findChild<QAction*>("actViewSql")->trigger();
+  EXPECT_EQ(ToStdString(text),
+            "CREATE OR REPLACE VIEW \"SCOTT\".\"OPEN_LINES\" AS\nselect \"ID\" from \"LINES\" where \"DONE\" = 0");
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << ToStdString(dialogs.messages.join("|"));
+  const std::string log = fake.Log();
+  EXPECT_NE(log.find(":TABLE_NAME dty=1 ind=0 len=10 val=OPEN_LINES"), std::string::npos) << log;
 }
 
 TEST_F(ObjectTree, CountRowsShowsTheCountBesideTheNameOnDemand) {

@@ -200,6 +200,80 @@ TEST_F(SqlGrid, DeleteRowRemovesTheCurrentRowFromItsTable) {
   EXPECT_FALSE(del->isEnabled());
 }
 
+// Insert Row: a new row after the last one (the rest of the result read
+// first), its values inserted when another row becomes current or on Post,
+// then shown as the table holds them; a refused row goes with the message,
+// an untouched one or Esc drops it.
+TEST_F(SqlGrid, InsertRowAddsARowToTheTableByTheSameRuleAsEdits) {
+  Run("select n, label from big order by n");
+  auto* insert = form.findChild<QAction*>("actInsertRow");
+  ASSERT_NE(insert, nullptr);
+  EXPECT_EQ(insert->text(), sqlwin::kInsertRow);
+  ASSERT_TRUE(insert->isEnabled()) << form.ReadOnlyReason().toStdString();
+  TQueryGridModel& m = *form.GridModel();
+  ASSERT_LT(m.rowCount(), 1000) << "the grid reads rows as they are needed";
+  ASSERT_TRUE(form.InsertRow());
+  ASSERT_EQ(m.rowCount(), 1001);
+  EXPECT_EQ(form.Grid()->currentIndex(), m.index(1000, 0));
+  EXPECT_EQ(m.headerData(1000, Qt::Vertical).toString(), "*");
+  EXPECT_EQ(Shown(1000, 0), TQueryGridModel::kNullMark);
+  ASSERT_TRUE(m.setData(m.index(1000, 0), "1001"));
+  ASSERT_TRUE(m.setData(m.index(1000, 1), "row 1001"));
+  // Another row becomes current: the row is written.
+  form.Grid()->setCurrentIndex(m.index(3, 1));
+  EXPECT_EQ(test::SqliteFile(path).Rows("select n, typeof(n), label from big where n > 1000"),
+            std::vector<std::string>{"1001|integer|row 1001"});
+  EXPECT_EQ(m.PendingRow(), -1);
+  EXPECT_EQ(m.headerData(1000, Qt::Vertical).toString(), "1001");
+  // A written row is edited like the others.
+  form.Grid()->setCurrentIndex(m.index(1000, 1));
+  ASSERT_TRUE(m.setData(m.index(1000, 1), "last row"));
+  EXPECT_TRUE(form.Post());
+  EXPECT_EQ(test::SqliteFile(path).Rows("select label from big where n = 1001"), std::vector<std::string>{"last row"});
+
+  // The key the table gives and its defaults show once written.
+  test::SqliteFile(path).Exec("create table tags(id integer primary key, tag text not null, hits integer default 0)");
+  Run("select id, tag, hits from tags");
+  ASSERT_TRUE(form.InsertRow());
+  EXPECT_EQ(form.Grid()->currentIndex(), m.index(0, 0));
+  ASSERT_TRUE(m.setData(m.index(0, 1), "red"));
+  EXPECT_TRUE(form.Post());
+  EXPECT_EQ(Shown(0, 0), "1");
+  EXPECT_EQ(Shown(0, 2), "0");
+  // Refused by the table: nothing added, the message in red, the row gone.
+  ASSERT_TRUE(form.InsertRow());
+  ASSERT_EQ(m.rowCount(), 2);
+  ASSERT_TRUE(m.setData(m.index(1, 2), "5"));
+  EXPECT_FALSE(form.Post());
+  EXPECT_NE(form.StatusText().indexOf("NOT NULL"), -1) << form.StatusText().toStdString();
+  EXPECT_EQ(m.rowCount(), 1);
+  EXPECT_EQ(test::SqliteFile(path).Rows("select count(*) from tags"), std::vector<std::string>{"1"});
+  // A new row left without values, or cancelled, goes without a trace.
+  ASSERT_TRUE(form.InsertRow());
+  EXPECT_TRUE(form.Post());
+  EXPECT_EQ(m.rowCount(), 1);
+  ASSERT_TRUE(form.InsertRow());
+  ASSERT_TRUE(m.setData(m.index(1, 1), "blue"));
+  QTest::keyClick(&form, Qt::Key_Escape);
+  EXPECT_EQ(m.rowCount(), 1);
+  ASSERT_TRUE(form.InsertRow());
+  form.SelectCell(1, 1);
+  EXPECT_TRUE(form.DeleteCurrentRow()) << "a new row is dropped, not deleted from the table";
+  EXPECT_EQ(m.rowCount(), 1);
+  EXPECT_EQ(test::SqliteFile(path).Rows("select id, tag, hits from tags"), std::vector<std::string>{"1|red|0"});
+  // The quick filter leaves the row being typed in view.
+  form.SetGridFilter("red");
+  ASSERT_TRUE(form.InsertRow());
+  EXPECT_FALSE(form.Grid()->isRowHidden(1));
+  EXPECT_EQ(form.VisibleRowCount(), 2);
+  form.CancelEdit();
+  form.SetGridFilter("");
+  // A result that cannot be edited takes no new row.
+  Run("select count(*) from tags");
+  EXPECT_FALSE(insert->isEnabled());
+  EXPECT_FALSE(form.InsertRow());
+}
+
 TEST_F(SqlGrid, TheQuickFilterHidesRowsThatDoNotHoldItsText) {
   Run("select id, name, price from items order by id");
   form.SetGridFilter("WASH");

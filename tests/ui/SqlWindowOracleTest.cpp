@@ -24,9 +24,11 @@
 #include "kinds/oracle/FakeClient.h"
 #include "platform/Config.h"
 #include "support/DialogRecorder.h"
+#include "support/OracleGrammar.h"
 #include "support/TestSupport.h"
 #include "ui/GridModel.h"
 #include "ui/SqlWindow.h"
+#include "ui/SqlWindowMessages.h"
 #include "access/UniConnection.h"
 
 namespace qm {
@@ -227,6 +229,54 @@ TEST_F(OracleSqlWindow, AnEditedRowIsWrittenByItsKeyAndCommitted) {
   ASSERT_NE(update, std::string::npos) << log;
   EXPECT_NE(log.find("OCITransCommit", update), std::string::npos);
   EXPECT_EQ(m.data(m.index(1, 2)).toString(), "1700");
+}
+
+// A row added in the grid is inserted in a transaction of its own and read
+// back by its key, so the values the server filled in show.
+TEST_F(OracleSqlWindow, AnInsertedRowIsCommittedAndReadBackByItsKey) {
+  fake.AddQuery("from emp", "EMPNO:NUMBER|ENAME:VARCHAR2|SAL:NUMBER\n7369|SMITH|800\n7499|ALLEN|1600");
+  fake.AddQuery("ALL_TAB_COLUMNS WHERE",
+                "COLUMN_NAME:VARCHAR2|DATA_TYPE:VARCHAR2|CHAR_LENGTH:NUMBER|DATA_PRECISION:NUMBER|DATA_SCALE:NUMBER|"
+                "NULLABLE:VARCHAR2|DATA_DEFAULT:VARCHAR2\n"
+                "EMPNO|NUMBER|0|4|0|N|\\N\nENAME|VARCHAR2|10|\\N|\\N|Y|\\N\nSAL|NUMBER|0|7|2|Y|950");
+  fake.AddQuery("all_ind_columns", "COLUMN_NAME:VARCHAR2|INDEX_NAME:VARCHAR2|UNIQUENESS:VARCHAR2\nEMPNO|PK_EMP|UNIQUE");
+  fake.AddQuery("all_cons_columns", "COLUMN_NAME:VARCHAR2\nEMPNO");
+  fake.AddQuery("FROM \"EMP\" WHERE", "EMPNO:NUMBER|ENAME:VARCHAR2|SAL:NUMBER\n7900|JAMES|950");
+  form.Editor()->setText("select empno, ename, sal from emp");
+  form.Run();
+  ASSERT_TRUE(form.GridShown()) << Info().join('\n').toStdString();
+  ASSERT_EQ(form.ReadOnlyReason(), "");
+  TQueryGridModel& m = *form.GridModel();
+  ASSERT_TRUE(form.InsertRow());
+  ASSERT_EQ(m.rowCount(), 3);
+  ASSERT_TRUE(m.setData(m.index(2, 0), "7900"));
+  ASSERT_TRUE(m.setData(m.index(2, 1), "JAMES"));
+  EXPECT_TRUE(form.Post()) << Info().join('\n').toStdString();
+  const std::string log = fake.Log();
+  const std::string insert = "INSERT INTO \"EMP\" (\"EMPNO\", \"ENAME\") VALUES (:v0, :v1)";
+  const std::string readBack = "SELECT \"EMPNO\", \"ENAME\", \"SAL\" FROM \"EMP\" WHERE \"EMPNO\" = :k0";
+  const size_t at = log.find("sql=" + insert);
+  ASSERT_NE(at, std::string::npos) << log;
+  const size_t commit = log.find("OCITransCommit", at);
+  EXPECT_NE(commit, std::string::npos) << log;
+  EXPECT_NE(log.find("sql=" + readBack, commit), std::string::npos) << log;
+  EXPECT_EQ(m.data(m.index(2, 2)).toString(), "950") << "the server's default shows";
+  EXPECT_EQ(m.PendingRow(), -1);
+  ASSERT_EQ(test::OracleGrammarMissing(), "");
+  test::TempDir dir;
+  int rc = 0;
+  const std::string report = test::RunOracleGrammar({insert, readBack}, dir.Path(), rc);
+  EXPECT_EQ(rc, 0) << report;
+
+  // Without the key among the values the row cannot be found again: the
+  // values as typed stay, and the status bar says so.
+  ASSERT_TRUE(form.InsertRow());
+  ASSERT_TRUE(m.setData(m.index(3, 1), "KING"));
+  EXPECT_TRUE(form.Post()) << Info().join('\n').toStdString();
+  EXPECT_NE(fake.Log().find("sql=INSERT INTO \"EMP\" (\"ENAME\") VALUES (:v0)"), std::string::npos);
+  EXPECT_EQ(form.StatusText(), sqlwin::kInsertedAsEntered);
+  EXPECT_EQ(m.data(m.index(3, 1)).toString(), "KING");
+  EXPECT_EQ(m.data(m.index(3, 2)).toString(), TQueryGridModel::kNullMark);
 }
 
 }  // namespace

@@ -258,6 +258,15 @@ TEST_F(RunTrust, TheItemTableAndTheFilesOfAFinishedRun) {
   EXPECT_TRUE(std::filesystem::exists(reasons)) << reasons;
   EXPECT_NE(bad, reasons);
   EXPECT_TRUE(std::filesystem::exists(log));
+  // A double-click on an item's row opens its bad records; a row without
+  // rejected rows opens nothing.
+  dialogs.documents.clear();
+  emit grid->cellDoubleClicked(0, clmRunStatus);
+  EXPECT_TRUE(dialogs.documents.isEmpty());
+  emit grid->cellDoubleClicked(1, clmRunRejected);
+  ASSERT_EQ(dialogs.documents.size(), 1);
+  EXPECT_EQ(dialogs.documents[0].toStdString(), bad);
+  EXPECT_EQ(grid->item(1, clmRunWritten)->toolTip().toStdString(), wmsg::kOpenBadRecordsHint + bad);
 }
 
 }  // namespace

@@ -85,6 +85,60 @@ std::string TOracleDBDictionary::GeneratedColumnsSql(bool withOwner) {
          OwnerIs(withOwner) + " order by COLUMN_ID";
 }
 
+std::string TOracleDBDictionary::ForeignKeysSql(bool withOwner) {
+  // Each key's columns beside the referenced key's column of the same
+  // position, in the key's column order.
+  return std::string(
+             "SELECT c.constraint_name, cc.column_name, r.owner r_owner, r.table_name r_table_name, "
+             "rc.column_name r_column_name, c.delete_rule FROM all_constraints c, all_cons_columns cc, "
+             "all_constraints r, all_cons_columns rc WHERE c.constraint_type = 'R' AND "
+             "cc.owner = c.owner AND cc.constraint_name = c.constraint_name AND cc.table_name = c.table_name AND "
+             "r.owner = c.r_owner AND r.constraint_name = c.r_constraint_name AND rc.owner = r.owner AND "
+             "rc.constraint_name = r.constraint_name AND rc.position = cc.position AND c.table_name=:TABLE_NAME ") +
+         "AND c.owner=" + OwnerIs(withOwner) + " order by c.constraint_name, cc.position";
+}
+
+std::string TOracleDBDictionary::ViewTextSql(bool withOwner) {
+  return std::string("SELECT TEXT FROM ALL_VIEWS WHERE VIEW_NAME=:TABLE_NAME and OWNER=") + OwnerIs(withOwner) +
+         " order by VIEW_NAME";
+}
+
+void TOracleDBDictionary::GetConstraints(const std::string& schema, const std::string& table, TTableInfo& info) {
+  std::string s = DictionaryName(schema), t = DictionaryName(table);
+  auto q = NewQuery();
+  OpenBound(*q, ForeignKeysSql(!s.empty()), s, t);
+  std::string last;
+  std::optional<std::string> home;  // the table's owner, read once when needed
+  if (!s.empty()) home = s;
+  for (; !q->Eof(); q->Next()) {
+    const std::string name = Field(*q, "CONSTRAINT_NAME");
+    if (info.ForeignKeys.empty() || name != last) {
+      TForeignKey fk;
+      fk.Name = name;
+      // A table of another schema is named with its owner.
+      const std::string owner = Field(*q, "R_OWNER");
+      fk.RefTable = Field(*q, "R_TABLE_NAME");
+      if (!owner.empty() && !home) home = GetCurrentSchema();
+      if (!owner.empty() && owner != *home) fk.RefTable = owner + "." + fk.RefTable;
+      fk.OnDelete = Field(*q, "DELETE_RULE");
+      info.ForeignKeys.push_back(std::move(fk));
+      last = name;
+    }
+    info.ForeignKeys.back().Columns.push_back(Field(*q, "COLUMN_NAME"));
+    info.ForeignKeys.back().RefColumns.push_back(Field(*q, "R_COLUMN_NAME"));
+  }
+}
+
+std::optional<std::string> TOracleDBDictionary::GetViewSql(const std::string& schema, const std::string& view) {
+  std::string s = DictionaryName(schema), v = DictionaryName(view);
+  auto q = NewQuery();
+  OpenBound(*q, ViewTextSql(!s.empty()), s, v);
+  if (q->Eof()) return std::nullopt;
+  std::string text = Field(*q, "TEXT");
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  return "CREATE OR REPLACE VIEW " + GetHelper().QualifiedName(schema, view) + " AS\n" + text;
+}
+
 std::vector<std::string> TOracleDBDictionary::GetGeneratedColumns(const std::string& schema, const std::string& table) {
   std::string s = DictionaryName(schema), t = DictionaryName(table);
   auto q = NewQuery();

@@ -1,6 +1,7 @@
 #pragma once
 // The metadata dictionary of an Oracle connection. Owner and table names are
 // bound as parameters of the dictionary's queries, never pasted into them.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,11 @@ class TOracleDBDictionary : public TUniDBDictionary {
   std::string GetCurrentSchema() override;
   TNameValueList GetDBFieldTypes(const std::string& schema, const std::string& table) override;
   std::unique_ptr<TTableInfo> GetTableInfo(const std::string& schema, const std::string& table) override;
-  void GetConstraints(const std::string& schema, const std::string& table, TTableInfo& info) override {}
+  // The table's foreign keys (ForeignKeys; the key is read by GetTableInfo).
+  void GetConstraints(const std::string& schema, const std::string& table, TTableInfo& info) override;
+  // "CREATE OR REPLACE VIEW <name> AS" and the view's query as the server
+  // keeps it; nullopt when the schema has no such view.
+  std::optional<std::string> GetViewSql(const std::string& schema, const std::string& view) override;
   // The table's virtual columns (computed by the server, never written).
   std::vector<std::string> GetGeneratedColumns(const std::string& schema, const std::string& table) override;
 
@@ -34,6 +39,8 @@ class TOracleDBDictionary : public TUniDBDictionary {
   static std::string IndexesSql(bool withOwner);
   static std::string PrimaryKeySql(bool withOwner);
   static std::string GeneratedColumnsSql(bool withOwner);
+  static std::string ForeignKeysSql(bool withOwner);
+  static std::string ViewTextSql(bool withOwner);
 };
 
 }  // namespace qm

@@ -246,11 +246,15 @@ TEST(OracleHelper, GridEditStatementsAreOracleSql) {
             "WHERE \"ORDER_ID\" = :k0 AND \"LINE\" = :k1 AND \"SHIPPED\" IS NULL");
   const std::string byAddress = BuildRowUpdateSql(h, h.QualifiedName("", "EMP"), {"SAL"}, {kRowIdKey}, {false});
   EXPECT_EQ(byAddress, "UPDATE \"EMP\" SET \"SAL\" = :v0 WHERE ROWID = :k0");
+  const std::string insert = BuildRowInsertSql(h, h.QualifiedName("SCOTT", "Order Lines"), {"ORDER_ID", "Note \"x\""});
+  EXPECT_EQ(insert, "INSERT INTO \"SCOTT\".\"Order Lines\" (\"ORDER_ID\", \"Note \"\"x\"\"\") VALUES (:v0, :v1)");
+  const std::string del = BuildRowDeleteSql(h, h.QualifiedName("", "EMP"), {"EMPNO", "COMM"}, {false, true});
+  EXPECT_EQ(del, "DELETE FROM \"EMP\" WHERE \"EMPNO\" = :k0 AND \"COMM\" IS NULL");
   ASSERT_EQ(test::OracleGrammarMissing(), "");
   test::TempDir dir;
   int rc = 0;
   const std::string report = test::RunOracleGrammar(
-      {update, byAddress, "SAVEPOINT qm_grid_edit", "ROLLBACK TO SAVEPOINT qm_grid_edit"}, dir.Path(), rc);
+      {update, byAddress, insert, del, "SAVEPOINT qm_grid_edit", "ROLLBACK TO SAVEPOINT qm_grid_edit"}, dir.Path(), rc);
   EXPECT_EQ(rc, 0) << report;
 }
 
@@ -406,7 +410,8 @@ TEST(OracleDictionary, EveryQueryIsBoundToItsOwner) {
     for (const std::string& sql :
          {TOracleDBDictionary::FieldTypesSql(withOwner), TOracleDBDictionary::ColumnsSql(withOwner),
           TOracleDBDictionary::IndexesSql(withOwner), TOracleDBDictionary::PrimaryKeySql(withOwner),
-          TOracleDBDictionary::GeneratedColumnsSql(withOwner)}) {
+          TOracleDBDictionary::GeneratedColumnsSql(withOwner), TOracleDBDictionary::ForeignKeysSql(withOwner),
+          TOracleDBDictionary::ViewTextSql(withOwner)}) {
       const std::string lower = LowerCase(sql);
       EXPECT_NE(lower.find(withOwner ? "owner=:owner" : "owner=sys_context('userenv','current_schema')"),
                 std::string::npos)
@@ -418,6 +423,8 @@ TEST(OracleDictionary, EveryQueryIsBoundToItsOwner) {
   }
   EXPECT_NE(TOracleDBDictionary::IndexesSql(true).find("order by i.index_name, c.column_position"), std::string::npos);
   EXPECT_NE(TOracleDBDictionary::PrimaryKeySql(true).find("order by cols.position"), std::string::npos);
+  EXPECT_NE(TOracleDBDictionary::ForeignKeysSql(true).find("order by c.constraint_name, cc.position"),
+            std::string::npos);
   ASSERT_EQ(test::OracleGrammarMissing(), "");
   test::TempDir dir;
   int rc = 0;

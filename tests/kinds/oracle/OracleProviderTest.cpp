@@ -175,6 +175,44 @@ TEST_F(OracleProvider, DictionaryBindsOwnerAndTableNames) {
   EXPECT_EQ(log.find("'SCOTT'"), std::string::npos) << "no name is pasted into a statement";
 }
 
+// A table's foreign keys, each with its columns in order beside the columns
+// they refer to; a table of another owner is named with it. The view's
+// statement comes from the server's own text. Names are bound.
+TEST_F(OracleProvider, DictionaryReadsForeignKeysAndViewText) {
+  conn.Connect();
+  fake.AddQuery("constraint_type = 'R'",
+                "CONSTRAINT_NAME|COLUMN_NAME|R_OWNER|R_TABLE_NAME|R_COLUMN_NAME|DELETE_RULE\n"
+                "FK_LINE_ORDER|ORDER_ID|SCOTT|ORDERS|ID|CASCADE\n"
+                "FK_LINE_PART|PART_NO|SCOTT|PARTS|NO|NO ACTION\n"
+                "FK_LINE_PART|PART_REV|SCOTT|PARTS|REV|NO ACTION\n"
+                "FK_LINE_CUR|CUR|HR|CURRENCIES|CODE|NO ACTION\n");
+  TOracleDBDictionary dict;
+  dict.SetConnection(&conn);
+  TTableInfo info;
+  dict.GetConstraints("SCOTT", "\"Line's\"", info);
+  ASSERT_EQ(info.ForeignKeys.size(), 3u);
+  EXPECT_EQ(info.ForeignKeys[0].Name, "FK_LINE_ORDER");
+  EXPECT_EQ(info.ForeignKeys[0].Columns, std::vector<std::string>{"ORDER_ID"});
+  EXPECT_EQ(info.ForeignKeys[0].RefTable, "ORDERS");
+  EXPECT_EQ(info.ForeignKeys[0].OnDelete, "CASCADE");
+  EXPECT_EQ(info.ForeignKeys[1].Columns, (std::vector<std::string>{"PART_NO", "PART_REV"}));
+  EXPECT_EQ(info.ForeignKeys[1].RefColumns, (std::vector<std::string>{"NO", "REV"}));
+  EXPECT_EQ(info.ForeignKeys[2].RefTable, "HR.CURRENCIES");
+  std::string log = fake.Log();
+  EXPECT_NE(log.find(":TABLE_NAME dty=1 ind=0 len=6 val=Line's"), std::string::npos) << log;
+  EXPECT_NE(log.find(":OWNER dty=1 ind=0 len=5 val=SCOTT"), std::string::npos) << log;
+  EXPECT_EQ(log.find("'Line"), std::string::npos) << "no name is pasted into a statement";
+
+  fake.AddQuery("FROM ALL_VIEWS", "TEXT:VARCHAR2\nselect \"ID\",\"NAME\" from \"EMP\" where dept = 10\n");
+  EXPECT_EQ(dict.GetViewSql("SCOTT", "EMP10"),
+            std::optional<std::string>("CREATE OR REPLACE VIEW \"SCOTT\".\"EMP10\" AS\n"
+                                       "select \"ID\",\"NAME\" from \"EMP\" where dept = 10"));
+  log = fake.Log();
+  EXPECT_NE(log.find(":TABLE_NAME dty=1 ind=0 len=5 val=EMP10"), std::string::npos) << log;
+  fake.AddQuery("FROM ALL_VIEWS", "TEXT:VARCHAR2\n");
+  EXPECT_EQ(dict.GetViewSql("SCOTT", "GONE"), std::nullopt);
+}
+
 // An existing table's virtual columns are named by the dictionary (the
 // load leaves them out of the fields it writes).
 TEST_F(OracleProvider, DictionaryNamesTheVirtualColumns) {

@@ -234,6 +234,76 @@ TEST_F(ResultEditorTest, ADeleteRemovesExactlyOneRowOrNothing) {
   EXPECT_FALSE(conn.ProviderConnection().TransactionActive());
 }
 
+// Inserting a row: the values entered go in, the table's defaults and the
+// key it gives fill the rest, and the row comes back as the table holds it.
+// Exactly one row is added, or nothing.
+TEST_F(ResultEditorTest, AnInsertAddsOneRowAndReadsItBackAsTheTableHoldsIt) {
+  db->Exec("CREATE TABLE parts (no TEXT PRIMARY KEY, label TEXT DEFAULT 'new', qty INTEGER NOT NULL DEFAULT 0) "
+           "WITHOUT ROWID;");
+  Open("select id, name, qty, qty * 2, pic from items order by id");
+  ASSERT_TRUE(editor.Editable()) << editor.Reason();
+  // No key given: the key the table gave it finds the row.
+  auto row = editor.Insert({{1, "washer"}, {2, "7"}});
+  ASSERT_TRUE(row.has_value());
+  EXPECT_EQ(*row, (std::vector<TCellValue>{"4", "washer", "7", std::nullopt, std::nullopt}));
+  EXPECT_EQ(db->Rows("select id, name, qty, typeof(qty) from items where id = 4"),
+            std::vector<std::string>{"4|washer|7|integer"});
+  // The key given finds it; the last value of a column counts.
+  row = editor.Insert({{0, "10"}, {1, "spring"}, {1, "coil"}});
+  ASSERT_TRUE(row.has_value());
+  EXPECT_EQ((*row)[0], TCellValue("10"));
+  EXPECT_EQ((*row)[1], TCellValue("coil"));
+  EXPECT_FALSE(conn.ProviderConnection().TransactionActive());
+  query.Close();
+
+  // A table without row addresses: found by its key; defaults filled in.
+  Open("select no, label, qty from parts");
+  ASSERT_TRUE(editor.Editable()) << editor.Reason();
+  row = editor.Insert({{0, "P-1"}});
+  ASSERT_TRUE(row.has_value());
+  EXPECT_EQ(*row, (std::vector<TCellValue>{"P-1", "new", "0"}));
+  query.Close();
+
+  // Keyed by the row address in the result: it comes back with the new one.
+  Open("select rowid, body, n from notes order by rowid");
+  ASSERT_TRUE(editor.Editable()) << editor.Reason();
+  row = editor.Insert({{1, "fresh"}});
+  ASSERT_TRUE(row.has_value());
+  EXPECT_EQ(*row, (std::vector<TCellValue>{"4", "fresh", std::nullopt}));
+  query.Close();
+
+  // Refused by the table (NOT NULL), a key taken, or no value: nothing added.
+  Open("select id, name from items");
+  EXPECT_THROW(editor.Insert({{0, "20"}}), Exception);
+  EXPECT_THROW(editor.Insert({{0, "1"}, {1, "twice"}}), Exception);
+  try {
+    editor.Insert({});
+    FAIL() << "nothing entered";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()), dbmsg::kInsertNoValues);
+  }
+  EXPECT_EQ(db->Rows("select count(*) from items"), std::vector<std::string>{"5"});
+  EXPECT_FALSE(conn.ProviderConnection().TransactionActive());
+}
+
+// A view that takes inserts through a trigger adds no row of its own: the
+// rule holds and the trigger's work is undone.
+TEST_F(ResultEditorTest, AnInsertThatAddsNoRowOfItsOwnIsUndone) {
+  db->Exec("CREATE VIEW twice AS SELECT body, n FROM notes;"
+           "CREATE TRIGGER twice_ins INSTEAD OF INSERT ON twice BEGIN "
+           "INSERT INTO notes VALUES (new.body, new.n); INSERT INTO notes VALUES (new.body, new.n); END;");
+  Open("select body, n from twice");
+  ASSERT_TRUE(editor.Editable()) << editor.Reason();
+  try {
+    editor.Insert({{0, "x"}, {1, "1"}});
+    FAIL() << "the view adds no row itself";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()), "The record was not inserted: no row was added to twice.");
+  }
+  EXPECT_EQ(db->Rows("select count(*) from notes"), std::vector<std::string>{"3"});
+  EXPECT_FALSE(conn.ProviderConnection().TransactionActive());
+}
+
 TEST_F(ResultEditorTest, InsideTheUsersTransactionTheEditWaitsForItsEnd) {
   conn.ExecSQL("BEGIN");
   Open("select id, name from items");

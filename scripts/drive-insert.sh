@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Drives the grid's Insert Row by real mouse and keyboard input on a virtual
+# X display: logs on to the demo databases, opens an SQL window (Ctrl+N),
+# runs a query on one table (F8), clicks into the grid, adds a row
+# (Alt+Insert), types two of its values and moves to another row, which
+# inserts it; then checks with sqlite3 that the table got exactly that row
+# (its key given by the table) and that a refused row (Alt+Insert, a value
+# for a NOT NULL column left empty) left nothing behind.
+#   scripts/drive-insert.sh
+# BUILD names the build folder (build/test by default), JOBS the build jobs.
+# The one click (a cell of the grid) is placed for the program's own
+# window sizes on a 1280x1024 screen with the default style and the DejaVu
+# fonts. On a failure the screen is kept as an XWD image (view it with
+# xwud -in FILE). Not part of the test suite.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+"$ROOT/scripts/apt-install.sh" xvfb xdotool sqlite3 fonts-dejavu-core
+BUILD=${BUILD:-$ROOT/build/test}
+if [ ! -f "$BUILD/build.ninja" ]; then
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=ON -DQM_BUILD_TESTS=ON >/dev/null
+fi
+cmake --build "$BUILD" -j "${JOBS:-2}" --target quernmill
+QM=$BUILD/src/app/quernmill
+FAILED_SCREEN=$BUILD/drive-insert-failure.xwd
+CELL_X=${CELL_X:-450}
+CELL_Y=${CELL_Y:-359}
+
+TMP=$(mktemp -d)
+XVFB_PID=""
+APP_PID=""
+cleanup() {
+  set +e
+  [ -n "$APP_PID" ] && { kill "$APP_PID"; wait "$APP_PID"; } 2>/dev/null
+  [ -n "$XVFB_PID" ] && { kill "$XVFB_PID"; wait "$XVFB_PID"; } 2>/dev/null
+  rm -rf -- "$TMP"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "drive-insert: FAILED: $*" >&2
+  cp -- "$TMP/fb/Xvfb_screen0" "$FAILED_SCREEN" 2>/dev/null && echo "the screen: $FAILED_SCREEN" >&2
+  echo "--- program output" >&2
+  cat -- "$TMP/app.log" >&2 || true
+  exit 1
+}
+
+sqlite3 -bail "$TMP/shop.db" <"$ROOT/demo/sample.sql"
+sqlite3 -bail "$TMP/target.db" <"$ROOT/demo/target.sql"
+QUERY="select id, name, country from customers order by id"
+
+mkdir -p "$TMP/fb"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -fbdir "$TMP/fb" -nolisten tcp 3>"$TMP/display" >"$TMP/xvfb.log" 2>&1 </dev/null &
+XVFB_PID=$!
+for _ in $(seq 100); do [ -s "$TMP/display" ] && break; sleep 0.1; done
+[ -s "$TMP/display" ] || fail "Xvfb did not start: $(cat "$TMP/xvfb.log")"
+export DISPLAY=:$(head -n1 "$TMP/display")
+
+mkdir -p "$TMP/home"
+HOME=$TMP/home XDG_CONFIG_HOME=$TMP/home/.config XDG_DATA_HOME=$TMP/home/.local/share XDG_RUNTIME_DIR=$TMP/home \
+QT_QPA_PLATFORM=xcb ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} "$QM" >"$TMP/app.log" 2>&1 </dev/null &
+APP_PID=$!
+
+window() {
+  local id
+  for _ in $(seq 200); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    kill -0 "$APP_PID" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.3; }
+type_text() { xdotool type --delay 10 "$1"; }
+
+echo "logon"
+LOGON=$(window "Quernmill Logon") || fail "no logon window"
+click "$LOGON" 300 57           # the source's "Sqlite File"
+type_text "$TMP/shop.db"
+click "$LOGON" 351 468          # Connect
+click "$LOGON" 185 23           # the target tab
+click "$LOGON" 119 48           # "Target kind"
+xdotool key Down Return; sleep 0.3   # Sqlite
+click "$LOGON" 282 84           # the target's "Sqlite File"
+type_text "$TMP/target.db"
+click "$LOGON" 351 468          # Connect
+click "$LOGON" 276 507          # Ok
+START=$(window "Start a task - Quernmill") || fail "no start dialog after the logon"
+xdotool key Escape; sleep 0.5
+
+echo "query"
+xdotool mousemove 600 300 click 1; sleep 0.3   # the main window takes the keys
+xdotool key ctrl+n; sleep 1
+type_text "$QUERY"
+xdotool key F8; sleep 1
+
+echo "insert"
+BEFORE=$(sqlite3 "$TMP/shop.db" "select count(*) from customers")
+xdotool mousemove "$CELL_X" "$CELL_Y" click 1; sleep 0.3   # a cell of the first row
+xdotool key alt+Insert; sleep 0.5                         # a new row, its first cell current
+xdotool key Right; sleep 0.2                              # name
+type_text "Ada Lovelace"
+xdotool key Tab; sleep 0.2                                # country
+type_text "GB"
+xdotool key Return; sleep 0.2
+xdotool key Up; sleep 1                                   # another row: the row is inserted
+# SHOT=FILE keeps the screen with the inserted row (XWD).
+[ -z "${SHOT:-}" ] || cp -- "$TMP/fb/Xvfb_screen0" "$SHOT"
+ROW=$(sqlite3 "$TMP/shop.db" "select id > 6, name, country, email is null from customers where name = 'Ada Lovelace'")
+[ "$ROW" = "1|Ada Lovelace|GB|1" ] || fail "the table holds '$ROW' for the new row"
+[ "$(sqlite3 "$TMP/shop.db" "select count(*) from customers")" = $((BEFORE + 1)) ] || fail "not exactly one row added"
+
+echo "refused"
+# A row the table refuses (name is NOT NULL): nothing is added.
+xdotool key alt+Insert; sleep 0.5
+xdotool key Right Right; sleep 0.2                        # country
+type_text "NL"
+xdotool key Return; sleep 0.2
+xdotool key Up; sleep 1
+[ "$(sqlite3 "$TMP/shop.db" "select count(*) from customers")" = $((BEFORE + 1)) ] || fail "a refused row was added"
+echo "drive-insert: OK (one row inserted by the grid: $ROW; the refused one left nothing)"
