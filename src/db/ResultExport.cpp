@@ -89,12 +89,26 @@ void TResultExport::AppendCsvField(std::string_view value, std::string& out) {
   out.push_back('"');
 }
 
+void TResultExport::Cancel() {
+  cancel_ = true;
+  // A break that finds nothing running does nothing.
+  if (connection_) connection_->Interrupt();
+}
+
 int64_t TResultExport::Run(const std::string& sql, const TResultExportOptions& options) {
   cancel_ = false;
   rows_ = 0;
   if (options.File.empty()) throw Exception(dbmsg::kExportNoFile);
   if (options.Format != TExportFormat::Csv && options.Table.empty()) throw Exception(dbmsg::kExportNoTable);
-  return options.Format == TExportFormat::SqliteTable ? ToSqlite(sql, options) : ToText(sql, options);
+  try {
+    return options.Format == TExportFormat::SqliteTable ? ToSqlite(sql, options) : ToText(sql, options);
+  } catch (const EExportCancelled&) {
+    throw;
+  } catch (const Exception&) {
+    // The statement failed because Cancel broke it: the user's cancel, not an error.
+    if (cancel_) throw EExportCancelled(dbmsg::kExportCancelled);
+    throw;
+  }
 }
 
 int64_t TResultExport::ToText(const std::string& sql, const TResultExportOptions& options) {

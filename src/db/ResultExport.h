@@ -40,7 +40,8 @@ struct TResultExportOptions {
   bool Header = true;
 };
 
-// Raised by Run when Cancel was called before the last row.
+// Raised by Run when Cancel was called before the last row (also when the
+// break made the running statement fail).
 class EExportCancelled : public Exception {
  public:
   using Exception::Exception;
@@ -55,7 +56,9 @@ class TResultExport {
   // Exports every row of sql; returns the rows written.
   int64_t Run(const std::string& sql, const TResultExportOptions& options);
 
-  void Cancel() { cancel_ = true; }
+  // Also breaks the statement the connection runs, so that a query still
+  // working towards its first row stops at once.
+  void Cancel();
   int64_t Rows() const { return rows_.load(std::memory_order_relaxed); }
 
   // One CSV field (RFC 4180): quoted when it holds a comma, a quote, CR, LF

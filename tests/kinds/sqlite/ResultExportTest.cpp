@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <cctype>
 #include <thread>
 
@@ -219,6 +220,30 @@ TEST_F(ResultExportTest, FailuresAndCancelLeaveNothingBehind) {
     EXPECT_GE(big.Rows(), 1000);
     EXPECT_LT(big.Rows(), 300000);
   }
+
+  // Cancelled while the query still works towards its first row (a count over
+  // billions of generated rows): the statement is broken, nothing is kept.
+  for (TExportFormat format : {TExportFormat::Csv, TExportFormat::SqliteTable}) {
+    const std::string file = dir.File(format == TExportFormat::Csv ? "slow.csv" : "slow.db");
+    TResultExport slow(&conn, nullptr);
+    std::thread canceller([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      slow.Cancel();
+    });
+    TResultExportOptions so;
+    so.Format = format;
+    so.File = file;
+    so.Table = "slow";
+    EXPECT_THROW(slow.Run("with recursive c(n) as (select 1 union all select n + 1 from c where n < 4000000000) "
+                          "select count(*) from c",
+                          so),
+                 EExportCancelled);
+    canceller.join();
+    EXPECT_FALSE(Exists(file));
+    EXPECT_EQ(slow.Rows(), 0);
+  }
+  // The connection answers again afterwards.
+  EXPECT_EQ(Export(TExportFormat::Csv, dir.File("after.csv"), "select id from t where id = 1"), 1);
 }
 
 }  // namespace
