@@ -112,47 +112,53 @@ class ParallelItems : public testing::Test {
   std::string source;
 };
 
-// A copy into an SQLite file, whose writes take turns, and its verify.
+// A copy into an SQLite file, whose writes take turns, and its verify: the
+// rows copied inside SQLite and row by row through the writer.
 TEST_F(ParallelItems, OneAndFourJobsEndTheSameIntoAnSqliteFile) {
-  struct TRun {
-    ProcResult result;
-    std::string folder;
-  };
-  std::map<int, TRun> runs;
-  for (int jobs : {1, 4}) {
-    const std::string folder = RunFolder("jobs" + std::to_string(jobs));
-    const std::string badFolder = home.Home() + "/Documents/Quernmill";
-    std::filesystem::remove_all(badFolder);
-    runs[jobs].folder = folder;
-    runs[jobs].result = test::RunExe({"copy", "sqlite_database=" + source, "target_sqlite=" + folder + "/target.db",
-                                      "load=append", "verify=1", "logfile=" + folder + "/run.log",
-                                      "summary=" + folder + "/summary.json", "jobs=" + std::to_string(jobs)},
-                                     dir.Path());
-    // The bad-records files go to one folder: kept with the run's own.
-    if (std::filesystem::exists(badFolder))
-      std::filesystem::copy(badFolder, folder + "/bad", std::filesystem::copy_options::recursive);
+  for (const char* config : {"", "[DBImport]\r\nInEngineCopy=0\r\n"}) {
+    SCOPED_TRACE(config);
+    test::WriteFileBytes(home.DataHome() + "/Quernmill/config.ini", config);
+    struct TRun {
+      ProcResult result;
+      std::string folder;
+    };
+    std::map<int, TRun> runs;
+    for (int jobs : {1, 4}) {
+      const std::string folder = RunFolder("jobs" + std::to_string(jobs) + (*config ? "rows" : ""));
+      const std::string badFolder = home.Home() + "/Documents/Quernmill";
+      std::filesystem::remove_all(badFolder);
+      runs[jobs].folder = folder;
+      runs[jobs].result = test::RunExe({"copy", "sqlite_database=" + source, "target_sqlite=" + folder + "/target.db",
+                                        "load=append", "verify=1", "logfile=" + folder + "/run.log",
+                                        "summary=" + folder + "/summary.json", "jobs=" + std::to_string(jobs)},
+                                       dir.Path());
+      // The bad-records files go to one folder: kept with the run's own.
+      if (std::filesystem::exists(badFolder))
+        std::filesystem::copy(badFolder, folder + "/bad", std::filesystem::copy_options::recursive);
+    }
+    const TRun& one = runs[1];
+    const TRun& four = runs[4];
+    EXPECT_EQ(one.result.status, 3) << one.result.err;
+    EXPECT_EQ(four.result.status, one.result.status) << four.result.err;
+    EXPECT_EQ(ReportLines(four.result.err), ReportLines(one.result.err)) << four.result.err;
+    EXPECT_TRUE(Has(one.result.err, "120 read, 108 written, 12 rejected")) << one.result.err;
+    const std::vector<std::string> items = SummaryItems(one.folder + "/summary.json");
+    EXPECT_EQ(items.size(), static_cast<size_t>(kTables + 3));
+    EXPECT_EQ(SummaryItems(four.folder + "/summary.json"), items);
+    EXPECT_EQ(Tables(four.folder + "/target.db"), Tables(one.folder + "/target.db"));
+    const std::map<std::string, std::string> bad = BadFiles(one.folder + "/bad");
+    EXPECT_FALSE(bad.empty());
+    EXPECT_EQ(BadFiles(four.folder + "/bad"), bad);
+    // The relation between the tables made by the run, after both.
+    for (const TRun* run : {&one, &four})
+      EXPECT_EQ(Db(run->folder + "/target.db").Value("select count(*) from pragma_foreign_key_list('child')"), "1")
+          << run->folder;
+    // The log's lines each carry their item when items run at once.
+    const std::string log = ReadFileBytes(four.folder + "/run.log");
+    EXPECT_TRUE(Has(log, "] [t3] ")) << log;
+    EXPECT_FALSE(Has(log, "locked")) << log;
+    EXPECT_EQ(Db(four.folder + "/target.db").Value("pragma integrity_check"), "ok");
   }
-  const TRun& one = runs[1];
-  const TRun& four = runs[4];
-  EXPECT_EQ(one.result.status, 3) << one.result.err;
-  EXPECT_EQ(four.result.status, one.result.status) << four.result.err;
-  EXPECT_EQ(ReportLines(four.result.err), ReportLines(one.result.err)) << four.result.err;
-  EXPECT_TRUE(Has(one.result.err, "120 read, 108 written, 12 rejected")) << one.result.err;
-  const std::vector<std::string> items = SummaryItems(one.folder + "/summary.json");
-  EXPECT_EQ(items.size(), static_cast<size_t>(kTables + 3));
-  EXPECT_EQ(SummaryItems(four.folder + "/summary.json"), items);
-  EXPECT_EQ(Tables(four.folder + "/target.db"), Tables(one.folder + "/target.db"));
-  const std::map<std::string, std::string> bad = BadFiles(one.folder + "/bad");
-  EXPECT_FALSE(bad.empty());
-  EXPECT_EQ(BadFiles(four.folder + "/bad"), bad);
-  // The relation between the tables made by the run, after both.
-  for (const TRun* run : {&one, &four})
-    EXPECT_EQ(Db(run->folder + "/target.db").Value("select count(*) from pragma_foreign_key_list('child')"), "1")
-        << run->folder;
-  // The log's lines each carry their item when items run at once.
-  const std::string log = ReadFileBytes(four.folder + "/run.log");
-  EXPECT_TRUE(Has(log, "] [t3] ")) << log;
-  EXPECT_EQ(Db(four.folder + "/target.db").Value("pragma integrity_check"), "ok");
 }
 
 // A number of jobs that is no number is refused before anything runs; a
