@@ -113,15 +113,23 @@ void TConvertSessionExecutor::Stop() {
   Stopped = true;
   Converter.Stop();
   if (quietStop_) return;
+  bool parallel = false;
   {
     // Items running at once stop at their next row boundary.
     std::lock_guard<std::mutex> guard(workersLock_);
-    if (!workerRuns_.empty()) {
+    parallel = !workerRuns_.empty();
+    if (parallel) {
       for (auto& run : workerRuns_) run->Stop();
       if (stopSaid_.exchange(true)) return;  // said once for the run
     }
   }
-  if (Outputer) Outputer->Output(msg::kStopped);
+  if (!Outputer) return;
+  if (!parallel) {
+    Outputer->Output(msg::kStopped);
+    return;
+  }
+  std::lock_guard<std::mutex> guard(outputLock_);
+  Outputer->Output(msg::kStopped);
 }
 
 bool TConvertSessionExecutor::StopSeen() {
@@ -450,7 +458,6 @@ bool TConvertSessionExecutor::ConvertParallel(int& attempted) {
   if (count < 2) return false;
   // Every worker logs on before any item starts: a logon that fails ends
   // the run before it made anything.
-  std::mutex outputLock;
   {
     std::vector<std::unique_ptr<TItemWorker>> made;
     for (size_t w = 0; w < count; ++w) made.push_back(NewItemWorker());
@@ -463,7 +470,7 @@ bool TConvertSessionExecutor::ConvertParallel(int& attempted) {
       run->SetSession(&worker->Session());
       run->ItemCount = ItemCount;
       run->Converter.ProtectedFiles = Converter.ProtectedFiles;
-      auto outputer = std::make_unique<TItemLineOutputer>(*Outputer, outputLock);
+      auto outputer = std::make_unique<TItemLineOutputer>(*Outputer, outputLock_);
       outputer->OnWriteFailed = Outputer->OnWriteFailed;
       run->SetOutputerAndBind(outputer.get());
       run->ConvertOutputer->SetStatus(&run->Converter.Status);
@@ -504,6 +511,7 @@ bool TConvertSessionExecutor::ConvertParallel(int& attempted) {
           markAll(0);
           const int64_t records = run.TotalRecords, rejected = run.RejectedRows;
           outputer.SetItem(names[static_cast<size_t>(index)]);
+          SetThreadLogItem(names[static_cast<size_t>(index)]);
           run.ConvertItemAt(index);
           run.currentResult_ = SIZE_MAX;
           markAll(1);
@@ -513,11 +521,13 @@ bool TConvertSessionExecutor::ConvertParallel(int& attempted) {
         }
       }
       outputer.SetItem(std::string());
+      SetThreadLogItem(std::string());
       if (!run.CloseOpenWriter()) {
-        std::lock_guard<std::mutex> guard(outputLock);
+        std::lock_guard<std::mutex> guard(outputLock_);
         Outputer->Output(msg::kConvertFailed);
       }
     } catch (...) {
+      SetThreadLogItem(std::string());
       failures[w] = std::current_exception();
       Stop();  // the run ends as a stop ends it; the failure is reported
     }

@@ -162,6 +162,8 @@ class TConvertSessionExecutor : public TSessionExecutor {
   std::vector<std::unique_ptr<TConvertSessionExecutor>> workerRuns_;
   std::vector<std::unique_ptr<TOutputer>> workerOutputers_;
   std::mutex workersLock_;
+  // The run's outputer, while workers write through it: one line at a time.
+  std::mutex outputLock_;
   // A worker's executor: its stop says nothing (the run's says it once).
   bool quietStop_ = false;
   std::atomic<bool> stopSaid_{false};

@@ -156,6 +156,7 @@ TEST_F(ParallelItems, OneAndFourJobsEndTheSameIntoAnSqliteFile) {
     // The log's lines each carry their item when items run at once.
     const std::string log = ReadFileBytes(four.folder + "/run.log");
     EXPECT_TRUE(Has(log, "] [t3] ")) << log;
+    EXPECT_TRUE(Has(log, "]\t[t3] ")) << "the lines an item logs on its way too\n" << log;
     EXPECT_FALSE(Has(log, "locked")) << log;
     EXPECT_EQ(Db(four.folder + "/target.db").Value("pragma integrity_check"), "ok");
   }
