@@ -53,16 +53,18 @@ export XDG_DATA_HOME="$WORK/home/.local/share"
 mkdir -p "$XDG_DATA_HOME/Quernmill"
 printf '[Oracle]\r\nClientLibrary=%s\r\n' "$FAKE" >"$XDG_DATA_HOME/Quernmill/config.ini"
 
-# run JOBS: appends "wall_seconds peak_kb calls rows" to $WORK/jJOBS.t
+# run JOBS: appends "wall_seconds peak_kb calls rows_written" to $WORK/jJOBS.t
 run() {
   rm -f "$WORK/trips.txt" "$WORK/rows.txt" "$WORK/run.log"
   QM_FAKE_OCI_DELAY_MS=$DELAY QM_FAKE_OCI_CATALOG=1 QM_FAKE_OCI_SCRIPT="$WORK/script.txt" \
-    QM_FAKE_OCI_TRIPS="$WORK/trips.txt" QM_FAKE_OCI_ROWS="$WORK/rows.txt" HOME="$WORK/home" \
+    QM_FAKE_OCI_TRIPS="$WORK/trips.txt" HOME="$WORK/home" \
     /usr/bin/time -f "%e %M" -o "$WORK/time.txt" "$QM" "session=$WORK/jobs.ula" "logfile=$WORK/run.log" "jobs=$1" \
-    >/dev/null 2>&1 || echo "# the run with jobs=$1 failed: $(grep -m1 -i 'error\|fail' "$WORK/run.log")"
-  local calls
+    >/dev/null 2>"$WORK/err.txt" || echo "# the run with jobs=$1 failed: $(grep -m1 -i 'error\|fail' "$WORK/run.log")"
+  local calls written
   calls=$(awk '/^(execute|commit|rollback|ping) / {s += $2} END {print s + 0}' "$WORK/trips.txt")
-  echo "$(cat "$WORK/time.txt") $calls $(cat "$WORK/rows.txt")" >>"$WORK/j$1.t"
+  # The run's line: "... N rows read, N written, 0 rejected; exit status 0 ..."
+  written=$(grep -o '[0-9]* written' "$WORK/err.txt" | tail -1 | cut -d' ' -f1)
+  echo "$(cat "$WORK/time.txt") $calls ${written:-0}" >>"$WORK/j$1.t"
 }
 : >"$WORK/j1.t"; : >"$WORK/j4.t"; : >"$WORK/ratio"
 for _ in $(seq "$RUNS"); do
@@ -75,8 +77,8 @@ figure jobs4_oracle_${N}_tables_seconds "$(awk '{print $1}' "$WORK/j4.t" | media
 figure jobs4_vs_jobs1_speedup "$(median <"$WORK/ratio")" x ">=3"
 figure jobs1_calls "$(awk '{print $3}' "$WORK/j1.t" | median)" calls "-"
 figure jobs4_calls "$(awk '{print $3}' "$WORK/j4.t" | median)" calls "jobs1 + 3 logons"
-figure jobs1_rows_committed "$(awk '{print $4}' "$WORK/j1.t" | median)" rows "$((N * R))"
-figure jobs4_rows_committed "$(awk '{print $4}' "$WORK/j4.t" | median)" rows "$((N * R))"
+figure jobs1_rows_written "$(awk '{print $4}' "$WORK/j1.t" | median)" rows "$((N * R))"
+figure jobs4_rows_written "$(awk '{print $4}' "$WORK/j4.t" | median)" rows "$((N * R))"
 figure jobs1_peak_kb "$(awk '{print $2}' "$WORK/j1.t" | median)" KiB "-"
 figure jobs4_peak_kb "$(awk '{print $2}' "$WORK/j4.t" | median)" KiB "-"
 figure jobs4_vs_jobs1_peak_memory "$(paste "$WORK/j1.t" "$WORK/j4.t" | awk '{print $6/$2}' | median)" x "<=4"

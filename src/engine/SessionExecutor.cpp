@@ -456,11 +456,26 @@ bool TConvertSessionExecutor::ConvertParallel(int& attempted) {
   }
   const size_t count = std::min(units.size(), static_cast<size_t>(Jobs));
   if (count < 2) return false;
-  // Every worker logs on before any item starts: a logon that fails ends
-  // the run before it made anything.
+  // Every worker logs on (all at once) before any item starts: a logon
+  // that fails ends the run before it made anything.
   {
-    std::vector<std::unique_ptr<TItemWorker>> made;
-    for (size_t w = 0; w < count; ++w) made.push_back(NewItemWorker());
+    std::vector<std::unique_ptr<TItemWorker>> made(count);
+    std::vector<std::exception_ptr> refused(count);
+    auto make = [&](size_t w) {
+      try {
+        made[w] = NewItemWorker();
+      } catch (...) {
+        refused[w] = std::current_exception();  // raised below, on this thread
+      }
+    };
+    {
+      std::vector<std::thread> threads;
+      for (size_t w = 1; w < count; ++w) threads.emplace_back(make, w);
+      make(0);
+      for (auto& t : threads) t.join();
+    }
+    for (auto& failure : refused)
+      if (failure) std::rethrow_exception(failure);
     std::lock_guard<std::mutex> guard(workersLock_);
     workers_ = std::move(made);
     stopSaid_ = false;
