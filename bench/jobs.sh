@@ -76,7 +76,7 @@ figure jobs1_oracle_${N}_tables_seconds "$(awk '{print $1}' "$WORK/j1.t" | media
 figure jobs4_oracle_${N}_tables_seconds "$(awk '{print $1}' "$WORK/j4.t" | median)" s "-"
 figure jobs4_vs_jobs1_speedup "$(median <"$WORK/ratio")" x ">=3"
 figure jobs1_calls "$(awk '{print $3}' "$WORK/j1.t" | median)" calls "-"
-figure jobs4_calls "$(awk '{print $3}' "$WORK/j4.t" | median)" calls "jobs1 + 3 logons"
+figure jobs4_calls "$(awk '{print $3}' "$WORK/j4.t" | median)" calls "jobs1 + the workers' logons"
 figure jobs1_rows_written "$(awk '{print $4}' "$WORK/j1.t" | median)" rows "$((N * R))"
 figure jobs4_rows_written "$(awk '{print $4}' "$WORK/j4.t" | median)" rows "$((N * R))"
 figure jobs1_peak_kb "$(awk '{print $2}' "$WORK/j1.t" | median)" KiB "-"

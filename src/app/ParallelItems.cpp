@@ -61,9 +61,13 @@ std::unique_ptr<TDBObjectFactory> LogonLike(const TDBObjectFactory& first, bool 
   to.Database = from.Database;
   to.SpecificOptions = from.SpecificOptions;
   // The first logon made the file where it had to; the journal mode of a
-  // load is the first connection's to set and give back.
+  // load is the first connection's to set and give back (it set it up
+  // before the workers log on): a worker syncs as it does.
   to.SpecificOptions.Remove("ForceCreateDatabase");
-  to.SpecificOptions.Remove("LoadSync");
+  if (to.SpecificOptions.Contains("LoadSync")) {
+    to.SpecificOptions.Remove("LoadSync");
+    to.SpecificOptions.SetValue("LoadSyncJoined", "True");
+  }
   // A worker waits for the file as long as another one's transaction
   // lasts (a stop ends the wait).
   if (turns) to.SpecificOptions.SetValue("BusyTimeout", "2147483647");
@@ -120,6 +124,14 @@ std::function<std::unique_ptr<TItemWorker>()> ItemWorkerMaker(TConvertSession& s
   TDBObjectFactory* target = context.DestDBFactory;
   const bool turns = target->GetConnection()->ProviderName == "SQLite";
   auto turn = turns ? std::make_shared<std::mutex>() : nullptr;
+  if (turns) {
+    // The load's mode of the file (write-ahead log, fewer syncs) starts with
+    // the first connection's first write: started now, before the workers
+    // open the file, and ended by that connection when the run closes it.
+    TUniConnection& first = *target->GetConnection();
+    first.StartTransaction();
+    first.Rollback();
+  }
   return [keys, &factory, type, section, fileName, source, target, turns, turn]() -> std::unique_ptr<TItemWorker> {
     auto worker = std::make_unique<TCmdLineItemWorker>();
     worker->Source = LogonLike(*source, false);
