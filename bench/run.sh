@@ -341,3 +341,6 @@ figure sqlite_bind_floor_vs_in_engine_cpu "$(median <"$WORK/ratio8f.t")" x "-"
 figure verify_seconds "$(awk '{print $1}' "$WORK/verify.t" | median)" s "-"
 figure verify_vs_two_scans "$(median <"$WORK/ratio8v.t")" x "<=2.0"
 figure verify_vs_two_scans_cpu "$(median <"$WORK/ratio8vc.t")" x "<=2.0"
+
+# ---- (9) Tables at once over a slow network (bench/jobs.sh).
+QM_BENCH_BUILT=1 QM_BENCH_BUILD="$BUILD" RUNS="$RUNS" "$ROOT/bench/jobs.sh"

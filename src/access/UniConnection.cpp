@@ -154,6 +154,11 @@ void TUniConnection::Close() {
     conn_.reset();
   }
   inTransaction_ = false;
+  ReleaseWriteTurn();
+}
+
+void TUniConnection::ReleaseWriteTurn() {
+  if (turnHeld_.owns_lock() && !(conn_ && conn_->TransactionActive())) turnHeld_.unlock();
 }
 
 TUniProviderConnection& TUniConnection::ProviderConnection() {
@@ -164,7 +169,14 @@ TUniProviderConnection& TUniConnection::ProviderConnection() {
 void TUniConnection::StartTransaction() {
   auto& c = ProviderConnection();
   if (InTransaction()) throw Exception(uni_msg::kTransactionActive);
-  c.StartTransaction();
+  // Another connection of the file writes until its transaction ends.
+  if (writeTurn_ && !turnHeld_.owns_lock()) turnHeld_ = std::unique_lock<std::mutex>(*writeTurn_);
+  try {
+    c.StartTransaction();
+  } catch (...) {
+    ReleaseWriteTurn();
+    throw;
+  }
   inTransaction_ = true;
 }
 
@@ -176,6 +188,7 @@ void TUniConnection::Commit() {
   }
   c.Commit();
   inTransaction_ = false;
+  ReleaseWriteTurn();
 }
 
 void TUniConnection::Rollback() {
@@ -186,6 +199,7 @@ void TUniConnection::Rollback() {
   }
   inTransaction_ = false;
   c.Rollback();
+  ReleaseWriteTurn();
 }
 
 std::string TUniConnection::ServerVersion() { return ProviderConnection().ServerVersion(); }

@@ -131,6 +131,11 @@ class TUniConnection {
 
   // The provider's session; raises "Connection is not active" when closed.
   TUniProviderConnection& ProviderConnection();
+  // Connections of one database file that take turns writing (items run at
+  // once into one SQLite file): each transaction holds the turn from
+  // StartTransaction until it ends, so no connection of the turn ever
+  // finds the file locked by another at a write. Null: no turns.
+  void SetWriteTurn(std::shared_ptr<std::mutex> turn) { writeTurn_ = std::move(turn); }
 
  private:
   friend class TUniConnectionClient;
@@ -152,6 +157,10 @@ class TUniConnection {
   int inProgress_ = 0;
   bool stopStatement_ = false;
   std::vector<TUniConnectionClient*> clients_;
+  std::shared_ptr<std::mutex> writeTurn_;
+  std::unique_lock<std::mutex> turnHeld_;
+  // Gives the turn back once no transaction is open.
+  void ReleaseWriteTurn();
 };
 
 }  // namespace qm

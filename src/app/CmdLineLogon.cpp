@@ -23,6 +23,7 @@
 #include "platform/SysUtils.h"
 #include "platform/TextCodec.h"
 #include "app/CmdLineMessages.h"
+#include "app/ParallelItems.h"
 #include "app/help/HelpText.h"
 #include "db/DBLogon.h"
 #include "engine/ConvertStatus.h"
@@ -72,13 +73,17 @@ std::vector<std::string> TDBConvertCmdLineProcessor::LogonArgumentNames() {
 
 std::vector<std::string> TDBConvertCmdLineProcessor::KnownArgumentNames() const {
   std::vector<std::string> names{"session", "workspace", "source_sql", "dest_sql", "sql", "logfile",
-                                 cmdmsg::kQuietArg, cmdmsg::kSummaryArg};
+                                 cmdmsg::kQuietArg, cmdmsg::kSummaryArg, cmdmsg::kJobsArg};
   for (const auto& n : LogonArgumentNames()) names.push_back(n);
   return names;
 }
 
 bool TDBConvertCmdLineProcessor::Process() {
   SessionFile = Param("session");
+  if (const std::string jobs = Param(cmdmsg::kJobsArg); !jobs.empty() && ParseJobs(jobs) == 0) {
+    LogError(cmdmsg::BadJobs(jobs));
+    return false;
+  }
   MarkErrors();
   if (!Logon()) {
     // The session that could not run is in the report, with the logon's error.

@@ -61,6 +61,8 @@ struct TCmdLineRunContext {
   // Standard error is a terminal: a progress line per item may be shown
   // there (never in the log file).
   bool ShowProgress = false;
+  // Items run at once ("jobs=N"); 0: as the session says ("Jobs", else 1).
+  int Jobs = 0;
   // Called when a line could not be written to the log file (the run goes
   // on; the processor reports the first failure and fails the run).
   std::function<void(const std::string& reason)> LogWriteFailed;

@@ -23,6 +23,7 @@
 #include "platform/SysUtils.h"
 #include "platform/TextCodec.h"
 #include "app/CmdLineMessages.h"
+#include "app/ParallelItems.h"
 #include "app/help/HelpText.h"
 #include "db/DBLogon.h"
 #include "engine/ConvertStatus.h"
@@ -88,6 +89,7 @@ TCmdLineRunContext TDBConvertCmdLineProcessor::MakeContext() {
   // switched to the kind the session file names).
   c.TargetScriptOnly = targetScriptOnly_;
   c.ShowProgress = ShowProgress;
+  c.Jobs = ParseJobs(Param(cmdmsg::kJobsArg));
   c.LogWriteFailed = [this](const std::string& reason) { LogWriteFailed(reason); };
   return c;
 }

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/CmdLineMessages.h"
+#include "app/ParallelItems.h"
 #include "app/SessionPlan.h"
 #include "engine/ConvertStatus.h"
 #include "engine/Outputer.h"
@@ -21,6 +22,7 @@
 #include "platform/TextCodec.h"
 #include "session/ConvertSession.h"
 #include "session/ConvertTypeOptions.h"
+#include "session/ConvertRowsSelectOptions.h"
 #include "session/DataConvertModel.h"
 #include "session/SessionObjectFactory.h"
 #include "session/SessionSides.h"
@@ -164,6 +166,17 @@ TRunOutcome TCmdLineConvertSession::Execute(const TCmdLineRunContext& context) {
   // One connection for both sides also writes: it is never interrupted.
   if (sourceConnection && sourceConnection != targetConnection) sourceConnection->SetProgressHandler(stopReading);
   convertExecutor->StopRequested = [] { return StopSignal() != 0; };
+  // Items run at once on workers of their own when the run or the session
+  // asks for it and the session can.
+  if (const int jobs = context.Jobs > 0 ? context.Jobs : session_->MiscOptions->Jobs; jobs > 1) {
+    const std::string problem = ParallelItemsProblem(*session_, context);
+    if (problem.empty()) {
+      convertExecutor->Jobs = jobs;
+      convertExecutor->NewItemWorker = ItemWorkerMaker(*session_, context);
+    } else {
+      forwarding.Output(cmdmsg::JobsIgnored(jobs, problem));
+    }
+  }
   bool executed = false;
   {
     TStopBreaker breaker(breakable, [] { return StopSignal() != 0; });

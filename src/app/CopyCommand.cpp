@@ -10,6 +10,7 @@
 #include "app/CmdLineMessages.h"
 #include "app/CmdLineSessions.h"
 #include "app/CopyMessages.h"
+#include "app/ParallelItems.h"
 #include "app/Quernmill.h"
 #include "app/ScriptCommand.h"
 #include "app/SessionPlan.h"
@@ -145,6 +146,8 @@ std::string CheckCopyArguments(const std::vector<std::string>& args, TCopySpec* 
     } else if (name == "plan") {
       if (value != "0" && value != "1") return copy_msg::BadFlag(name, value);
       plan = value == "1";
+    } else if (name == cmdmsg::kJobsArg) {
+      if (ParseJobs(value) == 0) return cmdmsg::BadJobs(value);
     } else if (name == "quiet" || name == "summary") {
       // The run report's options, read by the command-line run.
     } else if (name == "verify") {

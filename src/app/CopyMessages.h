@@ -9,7 +9,7 @@ inline constexpr const char* kCopyUsage =
     "usage: quernmill copy sqlite_database=FILE (target_sqlite=FILE | oracle_username=NAME oracle_password=TEXT\n"
     "                      oracle_database=TEXT) [tables=NAME,...] [exclude=PATTERN,...]\n"
     "                      [load=create|append|replace|update|upsert] [schema=NAME] [save=FILE.ula]\n"
-    "                      [logfile=FILE] [plan=1]\n";
+    "                      [logfile=FILE] [plan=1] [jobs=N]\n";
 inline constexpr const char* kPlanUsage =
     "usage: quernmill plan session=FILE [target_sqlite=FILE] [logon arguments]\n";
 

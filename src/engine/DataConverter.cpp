@@ -482,7 +482,7 @@ bool TGridDataConverter::RunInEngineCopy() {
   Note(msg::kInEngineCopy);
   copy->StopRequested = [this] {
     if (ProcessMessages) ProcessMessages();
-    return Stopped;
+    return Stopped.load();
   };
   CurrentStep = msg::kStepInEngineCopy;
   DataIndex = 0;

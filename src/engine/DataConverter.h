@@ -6,6 +6,7 @@
 // The loop is free of windows: after every record it calls ProcessMessages
 // (the desktop lets pending window events run there, the command line passes
 // nothing) and it ends before the next record once Stop was called.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -36,7 +37,8 @@ class TIterativeConverter {
   void Stop() { Stopped = true; }
   bool IsStopped() const { return Stopped; }
 
-  bool Stopped = false;
+  // Set from another thread too (a stop of items running at once).
+  std::atomic<bool> Stopped{false};
   int64_t ErrorsToAllow = 0;  // 0 or less: no limit
   TConvertStatus Status;
   int LoggedErrorCount = 0;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
+#include <map>
+#include <thread>
 
 #include "platform/Folders.h"
 #include "platform/SysUtils.h"
@@ -15,6 +18,27 @@
 #include "pipeline/DataWriter.h"
 
 namespace qm {
+
+namespace {
+
+// The lines of one of the items that run at once: each carries its item
+// and is written whole, one line at a time, through the run's outputer.
+class TItemLineOutputer : public TLogConvertOutputer {
+ public:
+  TItemLineOutputer(TOutputer& run, std::mutex& lock) : run_(run), lock_(lock) {}
+  void SetItem(const std::string& name) { prefix_ = name.empty() ? std::string() : "[" + name + "] "; }
+  void Output(const std::string& text) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    run_.Output(prefix_ + text);
+  }
+
+ private:
+  TOutputer& run_;
+  std::mutex& lock_;
+  std::string prefix_;
+};
+
+}  // namespace
 
 void TConvertSessionExecutor::SetSession(TExecutableSession* session) {
   TSessionExecutor::SetSession(session);
@@ -88,7 +112,24 @@ bool TConvertSessionExecutor::Execute() {
 void TConvertSessionExecutor::Stop() {
   Stopped = true;
   Converter.Stop();
-  if (Outputer) Outputer->Output(msg::kStopped);
+  if (quietStop_) return;
+  bool parallel = false;
+  {
+    // Items running at once stop at their next row boundary.
+    std::lock_guard<std::mutex> guard(workersLock_);
+    parallel = !workerRuns_.empty();
+    if (parallel) {
+      for (auto& run : workerRuns_) run->Stop();
+      if (stopSaid_.exchange(true)) return;  // said once for the run
+    }
+  }
+  if (!Outputer) return;
+  if (!parallel) {
+    Outputer->Output(msg::kStopped);
+    return;
+  }
+  std::lock_guard<std::mutex> guard(outputLock_);
+  Outputer->Output(msg::kStopped);
 }
 
 bool TConvertSessionExecutor::StopSeen() {
@@ -222,10 +263,7 @@ void TConvertSessionExecutor::SettleResult(const char* outcome, int64_t written)
   if (OnItemSettled) OnItemSettled(currentResult_);
 }
 
-void TConvertSessionExecutor::ConvertAll() {
-  const std::string sourceType = Session->GetSourceType();
-  const std::string itemWord =
-      sourceType == "TableSet" ? "tables" : (sourceType == "MongoCollectionSet" ? "collections" : "files");
+void TConvertSessionExecutor::ResetRun() {
   TotalRecords = 0;
   sharedParts_.clear();
   sharedBase_ = 0;
@@ -238,169 +276,348 @@ void TConvertSessionExecutor::ConvertAll() {
   ItemResults.clear();
   AfterAllError.clear();
   currentResult_ = SIZE_MAX;
-  int attempted = 0;
-  ReportLine(msg::kStartConvert);
-  for (int index = 0; index < ItemCount && !Stopped; ++index) {
-    ++attempted;
-    // Every item starts from zero, also one that converts no rows.
-    Converter.Status.Converted = 0;
-    Converter.Status.ErrorCount = 0;
-    Converter.Status.WorkFailed = false;
-    Converter.Status.WorkError.clear();
-    ItemResults.emplace_back();
-    ItemResults.back().Kind = sourceType == "Query" ? kKindQuery : kKindTable;
-    currentResult_ = ItemResults.size() - 1;
-    if (OnItemStarted) OnItemStarted(currentResult_);
-    const int64_t totalBefore = TotalRecords;
+}
+
+void TConvertSessionExecutor::ConvertItemAt(int index) {
+  const std::string sourceType = Session->GetSourceType();
+  // Every item starts from zero, also one that converts no rows.
+  Converter.Status.Converted = 0;
+  Converter.Status.ErrorCount = 0;
+  Converter.Status.WorkFailed = false;
+  Converter.Status.WorkError.clear();
+  ItemResults.emplace_back();
+  ItemResults.back().Kind = sourceType == "Query" ? kKindQuery : kKindTable;
+  currentResult_ = ItemResults.size() - 1;
+  if (OnItemStarted) OnItemStarted(currentResult_);
+  const int64_t totalBefore = TotalRecords;
+  try {
+    Session->ConfigOne(index);
+  } catch (const std::exception& e) {
+    // The reports name the item as the session does.
+    std::string source, target;
+    Session->ItemNames(index, source, target);
+    ItemResults.back().Source = source.empty() ? "Item on index: " + std::to_string(index) : source;
+    ItemResults.back().Target = target;
+    if (StopSeen()) {
+      // A stop broke the call that prepared the item (a table being made).
+      FailedItems.push_back(ItemResults.back().Source);
+      PartlyItems.push_back(ItemResults.back().Source);
+      SettleResult(kItemStopped, 0);
+      return;
+    }
+    ReportItemFailure(e.what(), "ConvertSession.ConfigOne(" + std::to_string(index) + ")");
+    FailedItems.push_back(ItemResults.back().Source);
+    SettleResult(kItemFailed, 0);
+    return;
+  }
+  {
+    TItemResult& result = ItemResults.back();
     try {
-      Session->ConfigOne(index);
+      result.Source = Session->GetSourceName();
+      result.Target = Session->GetDestName();
     } catch (const std::exception& e) {
-      // The reports name the item as the session does.
+      GlobalLogger().Error(std::string(msg::kReportItemUnnamed) + e.what());
+    }
+  }
+  const std::string itemName = Session->GetItemDescription();
+  const TConvertDest* dest = Session->GetConvertItem().DestOptions;
+  const bool sharedWriter = dest && dest->PartOfMany;
+  if (sharedWriter && sharedParts_.empty() && !Session->GetConvertItem().WriterOpened) sharedBase_ = TotalRecords;
+  if (Session->CanConvert()) {
+    try {
+      Converter.Execute();
+    } catch (const std::exception& e) {
+      if ((Converter.IsStopped() || StopSeen()) && !sharedWriter) {
+        // A stop ended the running statement (a read without rows, a
+        // wait for a lock): the item stopped; it did not fail.
+        TotalRecords += Converter.CommittedRows();
+        FailedItems.push_back(itemName);
+        PartlyItems.push_back(itemName);
+        SettleResult(kItemStopped, TotalRecords - totalBefore);
+        return;
+      }
+      const std::string reason = Converter.CurrentStep.empty() ? std::string(e.what()) : Converter.CurrentStep;
+      GlobalLogger().Debug("MaybeExceptReason: " + reason + " , DataIndex: " + std::to_string(Converter.DataIndex) + ". ");
+      ReportItemFailure(e.what(), "GridDataConverter.Execute");
+      if (!sharedWriter) {
+        // The rows accepted before the failure stay committed: say how many.
+        const int64_t committed = Converter.CommittedRows();
+        if (Converter.WriterStarted()) OutputQuietly(msg::RowsCommittedBeforeFailure(committed));
+        TotalRecords += committed;
+      }
+      ReportBadFileFailure();
+      FailedItems.push_back(itemName);
+      if (sharedWriter) {
+        if (Converter.Status.WorkFailed)
+          SettleSharedWriter(0);  // closing the shared writer after this part failed as well
+        else
+          sharedParts_.push_back({std::string(), Converter.Status.Converted, currentResult_});  // its rows stay in the writer
+        SettleResult(kItemFailed, 0);
+      } else {
+        SettleResult(kItemFailed, TotalRecords - totalBefore);
+      }
+      return;
+    }
+  }
+  bool afterFailed = false;
+  try {
+    Session->AfterConvertOne(index);
+  } catch (const std::exception& e) {
+    // An index of the item's new table that cannot be built: the rows
+    // stay committed, the item fails.
+    ReportItemFailure(e.what(), "ConvertSession.AfterConvertOne(" + std::to_string(index) + ")");
+    afterFailed = true;
+  }
+  if (Converter.Status.WorkFailed) {
+    // The final commit failed: the item failed; only committed rows count.
+    ReportItemFailure(Converter.Status.WorkError, "GridDataConverter.EndConvert");
+    FailedItems.push_back(itemName);
+    int64_t written = 0;
+    if (sharedWriter) {
+      SettleSharedWriter(Converter.Status.Converted);
+      written = settledFailingRows_;
+    } else {
+      const int64_t committed = Converter.CommittedRows();
+      OutputQuietly(msg::RowsCommittedBeforeFailure(committed));
+      TotalRecords += committed;
+      written = committed;
+    }
+    ReportBadFileFailure();
+    SettleResult(kItemFailed, written);
+    return;
+  }
+  if (afterFailed) {
+    TotalRecords += Converter.Status.Converted;
+    ReportBadFileFailure();
+    FailedItems.push_back(itemName);
+    SettleResult(kItemFailed, TotalRecords - totalBefore);
+    return;
+  }
+  TotalRecords += Converter.Status.Converted;
+  if (ReportBadFileFailure()) {
+    // Rejected rows were lost: the item failed although its rows are in.
+    FailedItems.push_back(itemName);
+    UpdateBatchRow(msg::kOutcomeFailed);
+    if (ItemResults.back().FirstError.empty()) ItemResults.back().FirstError = BadFileFailures.back();
+    SettleResult(kItemFailed, TotalRecords - totalBefore);
+    return;
+  }
+  if (Converter.Status.ErrorCount > 0) {
+    RejectedRows += Converter.Status.ErrorCount;
+    if (Converter.BadFileCreator && Converter.BadFileCreator->GetHasBadRecords()) {
+      const std::string& bad = Converter.BadFileCreator->GetFileName();
+      if (std::find(BadFiles.begin(), BadFiles.end(), bad) == BadFiles.end()) BadFiles.push_back(bad);
+    }
+  }
+  std::string outcome = msg::kOutcomeSuccess;
+  const char* reported = kItemOk;
+  if (Converter.IsStopped() || Converter.Status.ErrorCount > 0) {
+    outcome = msg::kOutcomePartly;
+    FailedItems.push_back(itemName);
+    if (!Converter.ErrorLimitReached) PartlyItems.push_back(itemName);
+    if (Converter.IsStopped()) {
+      reported = kItemStopped;
+    } else if (Converter.ErrorLimitReached) {
+      reported = kItemFailed;
+      const std::string& first = Converter.FirstRejection();
+      ItemResults.back().FirstError = Converter.Status.Message + (first.empty() ? "" : " (" + first + ")");
+    } else {
+      reported = kItemPartly;
+    }
+  } else {
+    SucceededItems.push_back(itemName);
+  }
+  if (sharedWriter) sharedParts_.push_back({itemName, Converter.Status.Converted, currentResult_});
+  UpdateBatchRow(outcome);
+  SettleResult(reported, TotalRecords - totalBefore);
+}
+
+bool TConvertSessionExecutor::ConvertParallel(int& attempted) {
+  if (Jobs <= 1 || !NewItemWorker || !Outputer || ItemCount < 2) return false;
+  // Items that write one target run in item order on one worker (a
+  // "Replace" empties it once, before the first of them).
+  std::vector<std::vector<int>> units;
+  std::vector<std::string> names(static_cast<size_t>(ItemCount));
+  {
+    std::map<std::string, size_t> byTarget;
+    for (int index = 0; index < ItemCount; ++index) {
       std::string source, target;
       Session->ItemNames(index, source, target);
-      ItemResults.back().Source = source.empty() ? "Item on index: " + std::to_string(index) : source;
-      ItemResults.back().Target = target;
-      if (StopSeen()) {
-        // A stop broke the call that prepared the item (a table being made).
-        FailedItems.push_back(ItemResults.back().Source);
-        PartlyItems.push_back(ItemResults.back().Source);
-        SettleResult(kItemStopped, 0);
+      names[static_cast<size_t>(index)] = source;
+      const std::string key = LowerCase(Trim(target));
+      auto found = key.empty() ? byTarget.end() : byTarget.find(key);
+      if (found != byTarget.end()) {
+        units[found->second].push_back(index);
         continue;
       }
-      ReportItemFailure(e.what(), "ConvertSession.ConfigOne(" + std::to_string(index) + ")");
-      FailedItems.push_back(ItemResults.back().Source);
-      SettleResult(kItemFailed, 0);
-      continue;
+      if (!key.empty()) byTarget.emplace(key, units.size());
+      units.push_back({index});
     }
-    {
-      TItemResult& result = ItemResults.back();
-      try {
-        result.Source = Session->GetSourceName();
-        result.Target = Session->GetDestName();
-      } catch (const std::exception& e) {
-        GlobalLogger().Error(std::string(msg::kReportItemUnnamed) + e.what());
-      }
-    }
-    const std::string itemName = Session->GetItemDescription();
-    const TConvertDest* dest = Session->GetConvertItem().DestOptions;
-    const bool sharedWriter = dest && dest->PartOfMany;
-    if (sharedWriter && sharedParts_.empty() && !Session->GetConvertItem().WriterOpened) sharedBase_ = TotalRecords;
-    if (Session->CanConvert()) {
-      try {
-        Converter.Execute();
-      } catch (const std::exception& e) {
-        if ((Converter.IsStopped() || StopSeen()) && !sharedWriter) {
-          // A stop ended the running statement (a read without rows, a
-          // wait for a lock): the item stopped; it did not fail.
-          TotalRecords += Converter.CommittedRows();
-          FailedItems.push_back(itemName);
-          PartlyItems.push_back(itemName);
-          SettleResult(kItemStopped, TotalRecords - totalBefore);
-          continue;
-        }
-        const std::string reason = Converter.CurrentStep.empty() ? std::string(e.what()) : Converter.CurrentStep;
-        GlobalLogger().Debug("MaybeExceptReason: " + reason + " , DataIndex: " + std::to_string(Converter.DataIndex) + ". ");
-        ReportItemFailure(e.what(), "GridDataConverter.Execute");
-        if (!sharedWriter) {
-          // The rows accepted before the failure stay committed: say how many.
-          const int64_t committed = Converter.CommittedRows();
-          if (Converter.WriterStarted()) OutputQuietly(msg::RowsCommittedBeforeFailure(committed));
-          TotalRecords += committed;
-        }
-        ReportBadFileFailure();
-        FailedItems.push_back(itemName);
-        if (sharedWriter) {
-          if (Converter.Status.WorkFailed)
-            SettleSharedWriter(0);  // closing the shared writer after this part failed as well
-          else
-            sharedParts_.push_back({std::string(), Converter.Status.Converted, currentResult_});  // its rows stay in the writer
-          SettleResult(kItemFailed, 0);
-        } else {
-          SettleResult(kItemFailed, TotalRecords - totalBefore);
-        }
-        continue;
-      }
-    }
-    bool afterFailed = false;
-    try {
-      Session->AfterConvertOne(index);
-    } catch (const std::exception& e) {
-      // An index of the item's new table that cannot be built: the rows
-      // stay committed, the item fails.
-      ReportItemFailure(e.what(), "ConvertSession.AfterConvertOne(" + std::to_string(index) + ")");
-      afterFailed = true;
-    }
-    if (Converter.Status.WorkFailed) {
-      // The final commit failed: the item failed; only committed rows count.
-      ReportItemFailure(Converter.Status.WorkError, "GridDataConverter.EndConvert");
-      FailedItems.push_back(itemName);
-      int64_t written = 0;
-      if (sharedWriter) {
-        SettleSharedWriter(Converter.Status.Converted);
-        written = settledFailingRows_;
-      } else {
-        const int64_t committed = Converter.CommittedRows();
-        OutputQuietly(msg::RowsCommittedBeforeFailure(committed));
-        TotalRecords += committed;
-        written = committed;
-      }
-      ReportBadFileFailure();
-      SettleResult(kItemFailed, written);
-      continue;
-    }
-    if (afterFailed) {
-      TotalRecords += Converter.Status.Converted;
-      ReportBadFileFailure();
-      FailedItems.push_back(itemName);
-      SettleResult(kItemFailed, TotalRecords - totalBefore);
-      continue;
-    }
-    TotalRecords += Converter.Status.Converted;
-    if (ReportBadFileFailure()) {
-      // Rejected rows were lost: the item failed although its rows are in.
-      FailedItems.push_back(itemName);
-      UpdateBatchRow(msg::kOutcomeFailed);
-      if (ItemResults.back().FirstError.empty()) ItemResults.back().FirstError = BadFileFailures.back();
-      SettleResult(kItemFailed, TotalRecords - totalBefore);
-      continue;
-    }
-    if (Converter.Status.ErrorCount > 0) {
-      RejectedRows += Converter.Status.ErrorCount;
-      if (Converter.BadFileCreator && Converter.BadFileCreator->GetHasBadRecords()) {
-        const std::string& bad = Converter.BadFileCreator->GetFileName();
-        if (std::find(BadFiles.begin(), BadFiles.end(), bad) == BadFiles.end()) BadFiles.push_back(bad);
-      }
-    }
-    std::string outcome = msg::kOutcomeSuccess;
-    const char* reported = kItemOk;
-    if (Converter.IsStopped() || Converter.Status.ErrorCount > 0) {
-      outcome = msg::kOutcomePartly;
-      FailedItems.push_back(itemName);
-      if (!Converter.ErrorLimitReached) PartlyItems.push_back(itemName);
-      if (Converter.IsStopped()) {
-        reported = kItemStopped;
-      } else if (Converter.ErrorLimitReached) {
-        reported = kItemFailed;
-        const std::string& first = Converter.FirstRejection();
-        ItemResults.back().FirstError = Converter.Status.Message + (first.empty() ? "" : " (" + first + ")");
-      } else {
-        reported = kItemPartly;
-      }
-    } else {
-      SucceededItems.push_back(itemName);
-    }
-    if (sharedWriter) sharedParts_.push_back({itemName, Converter.Status.Converted, currentResult_});
-    UpdateBatchRow(outcome);
-    SettleResult(reported, TotalRecords - totalBefore);
   }
-  currentResult_ = SIZE_MAX;
-  if (!CloseOpenWriter() && !sharedParts_.empty()) SettleSharedWriter(0);
+  const size_t count = std::min(units.size(), static_cast<size_t>(Jobs));
+  if (count < 2) return false;
+  // Every worker logs on (all at once) before any item starts: a logon
+  // that fails ends the run before it made anything.
+  {
+    std::vector<std::unique_ptr<TItemWorker>> made(count);
+    std::vector<std::exception_ptr> refused(count);
+    auto make = [&](size_t w) {
+      try {
+        made[w] = NewItemWorker();
+      } catch (...) {
+        refused[w] = std::current_exception();  // raised below, on this thread
+      }
+    };
+    {
+      std::vector<std::thread> threads;
+      for (size_t w = 1; w < count; ++w) threads.emplace_back(make, w);
+      make(0);
+      for (auto& t : threads) t.join();
+    }
+    for (auto& failure : refused)
+      if (failure) std::rethrow_exception(failure);
+    std::lock_guard<std::mutex> guard(workersLock_);
+    workers_ = std::move(made);
+    stopSaid_ = false;
+    for (auto& worker : workers_) {
+      auto run = std::make_unique<TConvertSessionExecutor>(RunMode);
+      run->quietStop_ = true;
+      run->SetSession(&worker->Session());
+      run->ItemCount = ItemCount;
+      run->Converter.ProtectedFiles = Converter.ProtectedFiles;
+      auto outputer = std::make_unique<TItemLineOutputer>(*Outputer, outputLock_);
+      outputer->OnWriteFailed = Outputer->OnWriteFailed;
+      run->SetOutputerAndBind(outputer.get());
+      run->ConvertOutputer->SetStatus(&run->Converter.Status);
+      run->ConvertOutputer->Bind();
+      TConvertSessionExecutor* self = run.get();
+      // The run's stop (a signal, the Stop button) reaches every worker at
+      // its next row boundary.
+      run->Converter.ProcessMessages = [this, self] {
+        if (Converter.ProcessMessages) Converter.ProcessMessages();
+        if (Stopped && !self->Stopped) self->Stop();
+      };
+      run->StopRequested = [this] { return Stopped || (StopRequested && StopRequested()); };
+      run->ResetRun();
+      workerOutputers_.push_back(std::move(outputer));
+      workerRuns_.push_back(std::move(run));
+    }
+  }
+  std::atomic<size_t> next{0};
+  std::vector<std::exception_ptr> failures(count);
+  auto work = [&](size_t w) {
+    TConvertSessionExecutor& run = *workerRuns_[w];
+    auto& outputer = static_cast<TItemLineOutputer&>(*workerOutputers_[w]);
+    try {
+      for (size_t unit = next++; unit < units.size() && !Stopped; unit = next++) {
+        for (int index : units[unit]) {
+          if (Stopped || run.Stopped) break;
+          TItemSlice slice;
+          slice.Index = index;
+          auto mark = [](size_t(&at)[2], const auto& list, int side) { at[side] = list.size(); };
+          auto markAll = [&](int side) {
+            mark(slice.Results, run.ItemResults, side);
+            mark(slice.Failed, run.FailedItems, side);
+            mark(slice.Partly, run.PartlyItems, side);
+            mark(slice.Succeeded, run.SucceededItems, side);
+            mark(slice.BadFailures, run.BadFileFailures, side);
+            mark(slice.Bad, run.BadFiles, side);
+          };
+          markAll(0);
+          const int64_t records = run.TotalRecords, rejected = run.RejectedRows;
+          outputer.SetItem(names[static_cast<size_t>(index)]);
+          SetThreadLogItem(names[static_cast<size_t>(index)]);
+          run.ConvertItemAt(index);
+          run.currentResult_ = SIZE_MAX;
+          markAll(1);
+          slice.Records = run.TotalRecords - records;
+          slice.Rejected = run.RejectedRows - rejected;
+          run.slices_.push_back(slice);
+        }
+      }
+      outputer.SetItem(std::string());
+      SetThreadLogItem(std::string());
+      if (!run.CloseOpenWriter()) {
+        std::lock_guard<std::mutex> guard(outputLock_);
+        Outputer->Output(msg::kConvertFailed);
+      }
+    } catch (...) {
+      SetThreadLogItem(std::string());
+      failures[w] = std::current_exception();
+      Stop();  // the run ends as a stop ends it; the failure is reported
+    }
+  };
+  {
+    std::vector<std::thread> threads;
+    for (size_t w = 1; w < count; ++w) threads.emplace_back(work, w);
+    work(0);
+    for (auto& t : threads) t.join();
+  }
+  // The lists and totals of the items, in item order.
+  std::vector<std::pair<TItemSlice, TConvertSessionExecutor*>> all;
+  for (auto& run : workerRuns_)
+    for (const TItemSlice& slice : run->slices_) all.emplace_back(slice, run.get());
+  std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first.Index < b.first.Index; });
+  auto append = [](auto& to, const auto& from, const size_t (&at)[2]) {
+    to.insert(to.end(), from.begin() + static_cast<std::ptrdiff_t>(at[0]), from.begin() + static_cast<std::ptrdiff_t>(at[1]));
+  };
+  for (const auto& [slice, run] : all) {
+    ++attempted;
+    const size_t first = ItemResults.size();
+    append(ItemResults, run->ItemResults, slice.Results);
+    append(FailedItems, run->FailedItems, slice.Failed);
+    append(PartlyItems, run->PartlyItems, slice.Partly);
+    append(SucceededItems, run->SucceededItems, slice.Succeeded);
+    append(BadFileFailures, run->BadFileFailures, slice.BadFailures);
+    for (size_t b = slice.Bad[0]; b < slice.Bad[1]; ++b)
+      if (std::find(BadFiles.begin(), BadFiles.end(), run->BadFiles[b]) == BadFiles.end())
+        BadFiles.push_back(run->BadFiles[b]);
+    TotalRecords += slice.Records;
+    RejectedRows += slice.Rejected;
+    for (size_t r = first; r < ItemResults.size(); ++r) {
+      if (OnItemStarted) OnItemStarted(r);
+      if (OnItemSettled) OnItemSettled(r);
+    }
+  }
+  for (auto& failure : failures)
+    if (failure) std::rethrow_exception(failure);
+  return true;
+}
+
+void TConvertSessionExecutor::ConvertAll() {
+  const std::string sourceType = Session->GetSourceType();
+  const std::string itemWord =
+      sourceType == "TableSet" ? "tables" : (sourceType == "MongoCollectionSet" ? "collections" : "files");
+  ResetRun();
+  int attempted = 0;
+  ReportLine(msg::kStartConvert);
+  TExecutableSession* afterAll = Session;
+  if (ConvertParallel(attempted)) {
+    // The step after the last item runs on the first worker, which takes
+    // over what the others made.
+    afterAll = &workers_.front()->Session();
+    for (size_t w = 1; w < workers_.size(); ++w) afterAll->AdoptItemsOf(workers_[w]->Session());
+  } else {
+    for (int index = 0; index < ItemCount && !Stopped; ++index) {
+      ++attempted;
+      ConvertItemAt(index);
+    }
+    currentResult_ = SIZE_MAX;
+    if (!CloseOpenWriter() && !sharedParts_.empty()) SettleSharedWriter(0);
+  }
   try {
-    Session->AfterConvertAll();
+    afterAll->AfterConvertAll();
   } catch (const std::exception& e) {
     ReportItemFailure(e.what(), "ConvertSession.AfterConvertAll");
     AfterAllError = e.what();
     afterAllFailed_ = true;
+  }
+  {
+    // The workers' connections close with them.
+    std::lock_guard<std::mutex> guard(workersLock_);
+    workerRuns_.clear();
+    workers_.clear();
+    workerOutputers_.clear();
   }
   Stopped = false;
   ReportLine(msg::TotalConvertRecords(TotalRecords));

@@ -3,13 +3,17 @@
 // the record loop over it, gives it an outcome ("Success", "Partly",
 // "Failed") and writes progress and summary lines through an outputer. The
 // failure of one item never ends the session.
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "engine/DataConverter.h"
 #include "engine/ItemResult.h"
+#include "engine/Outputer.h"
 
 namespace qm {
 
@@ -45,6 +49,19 @@ class TExecutableSession {
   virtual std::string GetDefaultExt() const = 0;
   // Writes the session's keys only into fileName.
   virtual void SaveContents(const std::string& fileName) = 0;
+  // Items run at once: takes over what the items run on other (a session
+  // of the same run, on connections of its own) left for the step after
+  // the last item (the tables they created, for their relations).
+  virtual void AdoptItemsOf(TExecutableSession& /*other*/) {}
+};
+
+// One of the sessions that run items at once: a session of its own, logged
+// on like the run's, whose items run on one thread. Closes its connections
+// when destroyed.
+class TItemWorker {
+ public:
+  virtual ~TItemWorker() = default;
+  virtual TExecutableSession& Session() = 0;
 };
 
 class TSessionExecutor {
@@ -82,7 +99,15 @@ class TConvertSessionExecutor : public TSessionExecutor {
   virtual void ConvertAll();
 
   TRunMode RunMode;
-  bool Stopped = false;
+  std::atomic<bool> Stopped{false};
+  // Items run at once: up to Jobs items, each on a worker made by
+  // NewItemWorker (with connections of its own). Items that write one
+  // target run in item order on one worker. The results, lists and totals
+  // are those of a run of one item after another, in item order. Without
+  // NewItemWorker, or with Jobs 1, the items run one after another on the
+  // session.
+  int Jobs = 1;
+  std::function<std::unique_ptr<TItemWorker>()> NewItemWorker;
   int ItemCount = 0;
   int64_t TotalRecords = 0;
   TGridDataConverter Converter;
@@ -115,6 +140,33 @@ class TConvertSessionExecutor : public TSessionExecutor {
   std::function<void(size_t)> OnItemSettled;
 
  protected:
+  // Runs item index of the session (the loop's body); false when it was
+  // not started.
+  void ConvertItemAt(int index);
+  // Clears the lists and totals of a run.
+  void ResetRun();
+  // Runs the items on workers when Jobs and NewItemWorker allow it; false
+  // when the run is one of one item after another. The workers stay in
+  // workers_ until the run ends.
+  bool ConvertParallel(int& attempted);
+  // Where an item's part of the lists and totals begins and ends in the
+  // worker that ran it.
+  struct TItemSlice {
+    int Index = 0;
+    size_t Results[2] = {0, 0}, Failed[2] = {0, 0}, Partly[2] = {0, 0}, Succeeded[2] = {0, 0};
+    size_t BadFailures[2] = {0, 0}, Bad[2] = {0, 0};
+    int64_t Records = 0, Rejected = 0;
+  };
+  std::vector<TItemSlice> slices_;
+  std::vector<std::unique_ptr<TItemWorker>> workers_;
+  std::vector<std::unique_ptr<TConvertSessionExecutor>> workerRuns_;
+  std::vector<std::unique_ptr<TOutputer>> workerOutputers_;
+  std::mutex workersLock_;
+  // The run's outputer, while workers write through it: one line at a time.
+  std::mutex outputLock_;
+  // A worker's executor: its stop says nothing (the run's says it once).
+  bool quietStop_ = false;
+  std::atomic<bool> stopSaid_{false};
   // The item's bad-records file failed: reported in the log and kept in
   // BadFileFailures; false when it did not fail.
   bool ReportBadFileFailure();

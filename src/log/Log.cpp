@@ -146,12 +146,19 @@ bool TLogger::Accepts(int level) const {
   return false;
 }
 
+namespace {
+thread_local std::string t_logItem;
+}  // namespace
+
+void SetThreadLogItem(const std::string& item) { t_logItem = item.empty() ? std::string() : "[" + item + "] "; }
+
 void TLogger::Log(int level, const std::string& text) {
   std::lock_guard<std::recursive_mutex> guard(LogLock());
   // Copy: an appender may detach itself while we walk the list.
   for (TLogAppender* a : std::vector<TLogAppender*>(appenders_)) {
     if (level >= a->Level) {
       std::string tagged = LogLevelTag(level);
+      tagged += t_logItem;
       tagged += text;
       a->Append(tagged);
     }

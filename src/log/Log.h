@@ -91,6 +91,10 @@ class TLog {
 // Shortcut for TLog::GetLogger() ("Global").
 TLogger& GlobalLogger();
 
+// The item the calling thread works on, when several run at once: the
+// thread's log lines then carry it ("[error]\t[orders] ..."); empty: none.
+void SetThreadLogItem(const std::string& item);
+
 // Appends one timestamped line to a file under the process-wide log lock.
 // Does nothing for an empty file name; raises EInOutError on failure.
 void AppendLogLine(const std::string& fileName, const std::string& text);

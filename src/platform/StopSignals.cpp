@@ -3,18 +3,20 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 
 namespace qm {
 namespace {
 
-volatile sig_atomic_t g_stopSignal = 0;
+// Read by every thread of a run (items run at once), written by the
+// handler: a lock-free atomic, which a signal handler may use.
+std::atomic<int> g_stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void OnStopSignal(int signal) {
-  if (g_stopSignal == 0) {
-    g_stopSignal = signal;
-    return;
-  }
+  int none = 0;
+  if (g_stopSignal.compare_exchange_strong(none, signal)) return;
   // The second signal: only async-signal-safe calls from here on.
   static const char kText[] = "quernmill: stopped at once by a second signal; the open block is not committed\n";
   ssize_t ignored = ::write(STDERR_FILENO, kText, sizeof kText - 1);
@@ -38,7 +40,7 @@ void InstallProcessSignals() {
   for (int s : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(s, &stop, nullptr);
 }
 
-int StopSignal() { return g_stopSignal; }
+int StopSignal() { return g_stopSignal.load(); }
 
 std::string SignalName(int signal) {
   switch (signal) {

@@ -225,6 +225,13 @@ std::string TCreateDestTableCommand::CreateFromSourceTable(const std::string& so
   return info_->TableName;
 }
 
+void TCreateDestTableCommand::AdoptCreated(TCreateDestTableCommand& other) {
+  for (size_t i = other.relationsDone_; i < other.created_.size(); ++i) created_.push_back(std::move(other.created_[i]));
+  other.created_.resize(other.relationsDone_);
+  copiesSourceObjects_ = copiesSourceObjects_ || other.copiesSourceObjects_;
+  if (sourceSchema_.empty()) sourceSchema_ = other.sourceSchema_;
+}
+
 TForeignKey TCreateDestTableCommand::ResolveReference(const TForeignKey& fk) const {
   TForeignKey out = fk;
   for (const auto& c : created_) {

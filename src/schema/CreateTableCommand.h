@@ -144,6 +144,9 @@ class TCreateDestTableCommand {
   // Creates a table from field name -> column type entries, with its indexes.
   std::string CreateFromFieldList(const std::string& schema, const std::string& table, const TNameValueList& fields);
   TTableCreator* Creator() const { return creator_.get(); }
+  // Takes over the tables other created whose relations have not run yet
+  // (items run at once on commands of their own), after this one's.
+  void AdoptCreated(TCreateDestTableCommand& other);
   // A fixed identifier limit for the generator (scripts written without a
   // server); 0 leaves the kind's own.
   void SetIdentifierLimit(int bytes) { identifierLimit_ = bytes; }

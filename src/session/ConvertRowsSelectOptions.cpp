@@ -2,6 +2,7 @@
 
 #include "platform/IniFile.h"
 #include "platform/TextUtil.h"
+#include "session/Messages.h"
 
 namespace qm {
 
@@ -33,6 +34,11 @@ void TConvertMiscOptions::SaveToFile(const std::string& fileName, const std::str
   ini.BeginUpdate();
   ini.WriteInteger(section, "ErrorsToAllow", ErrorsToAllow);
   ini.WriteString(section, "LogFile", LogFile);
+  // Written only when set: a session of one item at a time is stored as before.
+  if (Jobs != 1)
+    ini.WriteInteger(section, "Jobs", Jobs);
+  else if (ini.ValueExists(section, "Jobs"))
+    ini.DeleteKey(section, "Jobs");
   ini.EndUpdate();
 }
 
@@ -40,11 +46,15 @@ void TConvertMiscOptions::LoadFromFile(const std::string& fileName, const std::s
   TMyIniFile ini(ExpandFileName(fileName));
   ErrorsToAllow = ReadCountValue(ini, section, "ErrorsToAllow", 50);
   LogFile = ini.ReadString(section, "LogFile", "");
+  const int64_t jobs = ReadCountValue(ini, section, "Jobs", 1);
+  if (jobs < 1 || jobs > kMaxJobs)
+    throw Exception(msg::InvalidSessionValue(ini.FileName(), "Jobs", ini.ReadString(section, "Jobs", ""), msg::kJobsRange));
+  Jobs = static_cast<int>(jobs);
 }
 
 bool TConvertMiscOptions::IsSame(const TDataConvertModel& other) const {
   auto* o = dynamic_cast<const TConvertMiscOptions*>(&other);
-  return o && LogFile == o->LogFile && ErrorsToAllow == o->ErrorsToAllow;
+  return o && LogFile == o->LogFile && ErrorsToAllow == o->ErrorsToAllow && Jobs == o->Jobs;
 }
 
 }  // namespace qm

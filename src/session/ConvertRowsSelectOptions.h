@@ -27,6 +27,9 @@ class TConvertMiscOptions : public TDataConvertModel {
   QM_CLASS_NAME(TConvertMiscOptions)
   int64_t ErrorsToAllow = 50;
   std::string LogFile;
+  // Items run at once ("Jobs", absent: 1, one after another).
+  int Jobs = 1;
+  static constexpr int kMaxJobs = 64;
 
   void SaveToFile(const std::string& fileName, const std::string& section) override;
   void LoadFromFile(const std::string& fileName, const std::string& section) override;

@@ -207,6 +207,16 @@ void TConvertSession::ConfigOne(int index) {
   ConvertItem.SessionFileName = FileName;
 }
 
+void TConvertSession::AdoptItemsOf(TExecutableSession& other) {
+  auto* session = dynamic_cast<TConvertSession*>(&other);
+  auto* map = dynamic_cast<TNToNItemMapOptions*>(ItemMapOptions);
+  auto* otherMap = session ? dynamic_cast<TNToNItemMapOptions*>(session->ItemMapOptions) : nullptr;
+  if (!map || !otherMap) return;
+  auto* dest = dynamic_cast<TTableItemMapDestColumnOptions*>(&map->DestColumn());
+  auto* otherDest = dynamic_cast<TTableItemMapDestColumnOptions*>(&otherMap->DestColumn());
+  if (dest && otherDest) dest->AdoptCreated(*otherDest);
+}
+
 std::string TConvertSession::GetSourceName() {
   std::string n;
   SourceSetOptions->ItemOptions().GetItemName(n);

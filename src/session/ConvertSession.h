@@ -86,6 +86,7 @@ class TConvertSession : public TTaskSession, public TExecutableSession {
   TConvertItem& GetConvertItem() override { return ConvertItem; }
   void ItemsConverted(const std::vector<std::string>& succeeded) override { SourceSetOptions->ItemsConverted(succeeded); }
   std::string GetDefaultExt() const override { return DefaultExt; }
+  void AdoptItemsOf(TExecutableSession& other) override;
 
   TConvertItem ConvertItem;
 

@@ -347,6 +347,17 @@ void TTableItemMapDestColumnOptions::AppendRecorded(size_t from) {
                                                   recorded_.Statements.end()));
 }
 
+void TTableItemMapDestColumnOptions::AdoptCreated(TTableItemMapDestColumnOptions& other) {
+  if (!other.command_) return;
+  if (!command_) {
+    // Its statements run on other's target connection, which stays open
+    // until the step after the last item has run.
+    command_ = std::move(other.command_);
+    return;
+  }
+  command_->AdoptCreated(*other.command_);
+}
+
 void TTableItemMapDestColumnOptions::AfterRunAll() {
   if (!command_) return;
   const size_t before = recorded_.Statements.size();

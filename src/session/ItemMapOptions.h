@@ -136,6 +136,10 @@ class TTableItemMapDestColumnOptions : public TItemMapDestColumnOptions {
   // A table name holding ";" or "|" cannot be stored in TableMaps.
   void CheckSavable() const override { (void)TableMapsText(); }
 
+  // Takes over the tables other's items created, for the relations added
+  // after the last item (items run at once on sessions of their own).
+  void AdoptCreated(TTableItemMapDestColumnOptions& other);
+
   std::string TableMapsText() const;
   std::string FieldsMapsText() const;
   // Reads a FieldsMaps value; quoted comma-separated entries are parsed as

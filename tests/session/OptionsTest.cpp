@@ -583,5 +583,38 @@ TEST_F(OptionsFile, RowsAndRunSettingsDefaults) {
   }
 }
 
+// "Jobs": absent is 1 and a saved session of one job at a time has no such
+// key (stored files stay as they were); another number is kept through a
+// save, and a number out of 1..64 is refused.
+TEST_F(OptionsFile, JobsRoundTripAndRange) {
+  TConvertMiscOptions misc;
+  misc.LoadFromFile(Write("[Load]\r\nErrorsToAllow=5\r\n"), "Load");
+  EXPECT_EQ(misc.Jobs, 1);
+  const std::string f = Write("[Load]\r\nJobs=4\r\n");
+  misc.LoadFromFile(f, "Load");
+  EXPECT_EQ(misc.Jobs, 4);
+  misc.SaveToFile(f, "Load");
+  TConvertMiscOptions again;
+  again.LoadFromFile(f, "Load");
+  EXPECT_EQ(again.Jobs, 4);
+  EXPECT_TRUE(again.IsSame(misc));
+  again.Jobs = 1;
+  EXPECT_FALSE(again.IsSame(misc));
+  again.SaveToFile(f, "Load");
+  EXPECT_EQ(test::ReadFileBytes(f).find("Jobs"), std::string::npos) << test::ReadFileBytes(f);
+  for (const char* value : {"0", "65", "x", "-2"}) {
+    SCOPED_TRACE(value);
+    const std::string bad = Write(std::string("[Load]\r\nJobs=") + value + "\r\n");
+    try {
+      misc.LoadFromFile(bad, "Load");
+      ADD_FAILURE() << "accepted";
+    } catch (const Exception& e) {
+      const bool negative = value[0] == '-' || value[0] == 'x';
+      EXPECT_EQ(e.Message(), msg::InvalidSessionValue(bad, "Jobs", value,
+                                                      negative ? msg::kNonNegativeInteger : msg::kJobsRange));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qm

@@ -11,6 +11,7 @@ const char* ShortUsageText() {
 const std::string& HelpText() {
   static const std::string text = R"(Usage: quernmill (session=FILE | workspace=FILE | source_sql=FILE | dest_sql=FILE |
                  sql=FILE) [logon arguments] [logfile=FILE] [quiet=1] [summary=FILE.json]
+                 [jobs=N]
        quernmill copy sqlite_database=FILE (target_sqlite=FILE | oracle_username=NAME
                  oracle_database=TEXT) [tables=NAME,...] [name=value ...]
        quernmill plan session=FILE
@@ -35,6 +36,9 @@ dest_sql, else sql.
   dest_sql=FILE          SQL file to run on the target database
   sql=FILE               SQL file to run on the source (or target, when there is no source)
   logfile=FILE           log file the run appends to (errors go to standard error without it)
+  jobs=N                 tables of a session of many tables run N at once (1 to 64), each
+                         on connections of its own; without it, the session's [Load]
+                         Jobs, else 1 (one after another)
 
 Logons (session, workspace, SQL file, copy and check):
 A side that none of these names logs on from the session file's "SourceDB"
@@ -81,7 +85,7 @@ Copy tables from arguments alone (many tables into as many tables):
                  oracle_database=TEXT) [tables=NAME,...] [exclude=PATTERN,...]
                  [load=create|append|replace|update|upsert] [schema=NAME]
                  [save=FILE.ula] [logfile=FILE] [plan=1] [verify=1]
-                 [strict_schema=1]
+                 [strict_schema=1] [jobs=N]
   tables=NAME,...        tables to copy, names or "*" and "?" patterns; every table
                          when absent (never SQLite's own sqlite_* tables)
   exclude=PATTERN,...    tables left out
@@ -95,8 +99,8 @@ Copy tables from arguments alone (many tables into as many tables):
   strict_schema=1        refuses the run before anything is written when the
                          target's schema would lose a feature of the source
                          (the schema report's lines say which)
-Missing target tables are created. The logons, logfile=, quiet= and
-summary= are as above.
+Missing target tables are created. The logons, logfile=, quiet=,
+summary= and jobs= are as above.
 
 Preview a run:
   quernmill plan session=FILE

@@ -674,6 +674,11 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
       // The load mode starts with the first write: a run that writes
       // nothing (refused, or only reading) leaves the file as it was.
       loadSyncPending_ = !readOnly_ && OptionIsTrue(params.SpecificOptions, "LoadSync");
+      // "LoadSyncJoined": another connection of the run set the file up for
+      // the load; this one syncs as that one does and leaves the journal
+      // mode to it.
+      if (!readOnly_ && OptionIsTrue(params.SpecificOptions, "LoadSyncJoined"))
+        sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
       return;
     }
     const int code = sqlite3_errcode(db) & 0xff;

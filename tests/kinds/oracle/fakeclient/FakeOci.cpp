@@ -229,6 +229,41 @@ FState& S() {
   return *s;
 }
 
+// Connections used from several threads at once (a program that loads
+// several tables at the same time): every OCI call holds the server, one
+// at a time, except while it waits as a network trip or a hanging call
+// does (other connections' calls go on meanwhile). OCIBreak never waits
+// for it: it comes from another thread to end such a wait.
+std::recursive_mutex& ServerLock() {
+  static auto* m = new std::recursive_mutex();
+  return *m;
+}
+thread_local int t_serverDepth = 0;
+struct FServerHeld {
+  FServerHeld() {
+    ServerLock().lock();
+    ++t_serverDepth;
+  }
+  ~FServerHeld() {
+    --t_serverDepth;
+    ServerLock().unlock();
+  }
+  FServerHeld(const FServerHeld&) = delete;
+  FServerHeld& operator=(const FServerHeld&) = delete;
+};
+// The server is let go while the calling thread waits.
+struct FServerAside {
+  int depth = t_serverDepth;
+  FServerAside() {
+    for (int i = 0; i < depth; ++i) ServerLock().unlock();
+  }
+  ~FServerAside() {
+    for (int i = 0; i < depth; ++i) ServerLock().lock();
+  }
+  FServerAside(const FServerAside&) = delete;
+  FServerAside& operator=(const FServerAside&) = delete;
+};
+
 // OCIBreak comes from another thread than the call it stops: the call log
 // takes one writer at a time.
 // A call that would reach a server: it waits QM_FAKE_OCI_DELAY_MS first.
@@ -238,6 +273,7 @@ void ServerTrip() {
   if (ms <= 0) return;
   ++S().delayedCalls;
   S().delayedMs += ms;
+  FServerAside aside;
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
@@ -473,6 +509,7 @@ FBlock& Blocker() {
 // the wait: the call then fails with ORA-01013.
 bool WaitIfBlocked(const std::string& what) {
   FBlock& b = Blocker();
+  FServerAside aside;
   std::unique_lock<std::mutex> lock(b.m);
   if (b.match.empty()) return false;
   if (b.match[0] == '@' ? what != b.match : !Contains(what, b.match)) return false;
@@ -1344,6 +1381,7 @@ __attribute__((destructor)) static void WriteTrips() {
 sword OCIEnvNlsCreate(OCIEnv** envhpp, ub4 mode, void*, void* (*)(void*, size_t),
                       void* (*)(void*, void*, size_t), void (*)(void*, void*), size_t, void**, ub2 charset,
                       ub2 ncharset) {
+  FServerHeld held;
   LoadEnvironmentScript();
   auto* e = new FEnv();
   S().live.insert(e);
@@ -1353,6 +1391,7 @@ sword OCIEnvNlsCreate(OCIEnv** envhpp, ub4 mode, void*, void* (*)(void*, size_t)
 }
 
 sword OCIHandleAlloc(const void* parenth, void** hndlpp, ub4 type, size_t, void**) {
+  FServerHeld held;
   if (!parenth || !S().live.count(static_cast<FHandle*>(const_cast<void*>(parenth))))
     return OCI_INVALID_HANDLE;
   FHandle* h = nullptr;
@@ -1379,6 +1418,7 @@ sword OCIHandleAlloc(const void* parenth, void** hndlpp, ub4 type, size_t, void*
 }
 
 sword OCIHandleFree(void* hndlp, ub4 type) {
+  FServerHeld held;
   auto* h = static_cast<FHandle*>(hndlp);
   if (!h || !S().live.count(h) || h->type != type) {
     Log("OCIHandleFree INVALID type=%u", type);
@@ -1391,6 +1431,7 @@ sword OCIHandleFree(void* hndlp, ub4 type) {
 }
 
 sword OCIDescriptorAlloc(const void* parenth, void** descpp, ub4 type, size_t, void**) {
+  FServerHeld held;
   if (type != OCI_DTYPE_LOB) return OCI_INVALID_HANDLE;
   auto* l = new FLob();
   S().live.insert(l);
@@ -1399,6 +1440,7 @@ sword OCIDescriptorAlloc(const void* parenth, void** descpp, ub4 type, size_t, v
 }
 
 sword OCIDescriptorFree(void* descp, ub4 type) {
+  FServerHeld held;
   auto* h = static_cast<FHandle*>(descp);
   if (!h || !S().live.count(h) || h->type != type) {
     Log("OCIDescriptorFree INVALID type=%u", type);
@@ -1411,6 +1453,7 @@ sword OCIDescriptorFree(void* descp, ub4 type) {
 }
 
 sword OCIAttrSet(void* trgthndlp, ub4 trghndltyp, void* attributep, ub4 size, ub4 attrtype, OCIError* errhp) {
+  FServerHeld held;
   auto* h = static_cast<FHandle*>(trgthndlp);
   if (!h || h->type != trghndltyp) return OCI_INVALID_HANDLE;
   if (trghndltyp == OCI_HTYPE_SVCCTX) {
@@ -1452,6 +1495,7 @@ sword OCIAttrSet(void* trgthndlp, ub4 trghndltyp, void* attributep, ub4 size, ub
 
 sword OCIAttrGet(const void* trgthndlp, ub4 trghndltyp, void* attributep, ub4* sizep, ub4 attrtype,
                  OCIError* errhp) {
+  FServerHeld held;
   auto* h = static_cast<FHandle*>(const_cast<void*>(trgthndlp));
   if (!h || h->type != trghndltyp) return OCI_INVALID_HANDLE;
   if (trghndltyp == OCI_HTYPE_STMT) {
@@ -1519,6 +1563,7 @@ sword OCIAttrGet(const void* trgthndlp, ub4 trghndltyp, void* attributep, ub4* s
 }
 
 sword OCIParamGet(const void* hndlp, ub4 htype, OCIError* errhp, void** parmdpp, ub4 pos) {
+  FServerHeld held;
   auto* h = static_cast<FHandle*>(const_cast<void*>(hndlp));
   if (!h || h->type != htype) return OCI_INVALID_HANDLE;
   if (htype == OCI_HTYPE_ERROR) {
@@ -1549,6 +1594,7 @@ sword OCIParamGet(const void* hndlp, ub4 htype, OCIError* errhp, void** parmdpp,
 
 sword OCIErrorGet(void* hndlp, ub4 recordno, OraText* sqlstate, sb4* errcodep, OraText* bufp, ub4 bufsiz,
                   ub4 type) {
+  FServerHeld held;
   auto* h = static_cast<FHandle*>(hndlp);
   if (!h || type != OCI_HTYPE_ERROR || h->type != OCI_HTYPE_ERROR) return OCI_INVALID_HANDLE;
   auto* e = static_cast<FError*>(h);
@@ -1564,6 +1610,7 @@ sword OCIErrorGet(void* hndlp, ub4 recordno, OraText* sqlstate, sb4* errcodep, O
 }
 
 sword OCIServerAttach(OCIServer* srvhp, OCIError* errhp, const OraText* dblink, sb4 dblink_len, ub4 mode) {
+  FServerHeld held;
   std::string link(reinterpret_cast<const char*>(dblink), size_t(dblink_len));
   Log("OCIServerAttach dblink=%s mode=%u", link.c_str(), mode);
   ServerTrip();
@@ -1580,6 +1627,7 @@ sword OCIServerAttach(OCIServer* srvhp, OCIError* errhp, const OraText* dblink, 
 }
 
 sword OCIServerDetach(OCIServer* srvhp, OCIError*, ub4) {
+  FServerHeld held;
   Log("OCIServerDetach");
   ServerTrip();
   reinterpret_cast<FServer*>(srvhp)->attached = false;
@@ -1587,12 +1635,14 @@ sword OCIServerDetach(OCIServer* srvhp, OCIError*, ub4) {
 }
 
 sword OCIServerVersion(void* hndlp, OCIError*, OraText* bufp, ub4 bufsz, ub1 hndltype) {
+  FServerHeld held;
   ServerTrip();
   std::snprintf(reinterpret_cast<char*>(bufp), bufsz, "%s", S().serverVersion.c_str());
   return OCI_SUCCESS;
 }
 
 sword OCISessionBegin(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4 credt, ub4 mode) {
+  FServerHeld held;
   auto* se = reinterpret_cast<FSession*>(usrhp);
   auto* svc = reinterpret_cast<FSvc*>(svchp);
   Log("OCISessionBegin user=%s credt=%u mode=0x%x server=%s", se->user.c_str(), credt, mode,
@@ -1616,6 +1666,7 @@ sword OCISessionBegin(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4 
 }
 
 sword OCISessionEnd(OCISvcCtx*, OCIError*, OCISession* usrhp, ub4) {
+  FServerHeld held;
   Log("OCISessionEnd");
   ServerTrip();
   reinterpret_cast<FSession*>(usrhp)->begun = false;
@@ -1624,6 +1675,7 @@ sword OCISessionEnd(OCISvcCtx*, OCIError*, OCISession* usrhp, ub4) {
 
 sword OCIStmtPrepare2(OCISvcCtx* svchp, OCIStmt** stmthp, OCIError* errhp, const OraText* stmttext,
                       ub4 stmt_len, const OraText*, ub4, ub4 language, ub4 mode) {
+  FServerHeld held;
   std::string sql(reinterpret_cast<const char*>(stmttext), stmt_len);
   Log("OCIStmtPrepare2 language=%u mode=%u sql=%s", language, mode, sql.c_str());
   if (!SessionAlive(reinterpret_cast<FSvc*>(svchp))) {
@@ -1639,6 +1691,7 @@ sword OCIStmtPrepare2(OCISvcCtx* svchp, OCIStmt** stmthp, OCIError* errhp, const
 }
 
 sword OCIStmtRelease(OCIStmt* stmthp, OCIError*, const OraText*, ub4, ub4 mode) {
+  FServerHeld held;
   auto* st = reinterpret_cast<FStmt*>(stmthp);
   if (!S().prepared.count(st)) {
     Log("OCIStmtRelease INVALID");
@@ -1653,6 +1706,7 @@ sword OCIStmtRelease(OCIStmt* stmthp, OCIError*, const OraText*, ub4, ub4 mode) 
 sword OCIBindByName(OCIStmt* stmtp, OCIBind** bindpp, OCIError* errhp, const OraText* placeholder,
                     sb4 placeh_len, void* valuep, sb4 value_sz, ub2 dty, void* indp, ub2* alenp, ub2* rcodep,
                     ub4 maxarr_len, ub4* curelep, ub4 mode) {
+  FServerHeld held;
   auto* st = reinterpret_cast<FStmt*>(stmtp);
   std::string name(reinterpret_cast<const char*>(placeholder), size_t(placeh_len));
   if (!Placeholders(st->sql).count(Upper(name))) {
@@ -1683,6 +1737,7 @@ sword OCIBindByName(OCIStmt* stmtp, OCIBind** bindpp, OCIError* errhp, const Ora
 
 sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iters, ub4 rowoff,
                      const OCISnapshot*, OCISnapshot*, ub4 mode) {
+  FServerHeld held;
   auto* st = reinterpret_cast<FStmt*>(stmtp);
   auto* err = reinterpret_cast<FError*>(errhp);
   auto* svc = reinterpret_cast<FSvc*>(svchp);
@@ -1936,6 +1991,7 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
 
 sword OCIDefineByPos(OCIStmt* stmtp, OCIDefine** defnpp, OCIError*, ub4 position, void* valuep, sb4 value_sz,
                      ub2 dty, void* indp, ub2* rlenp, ub2* rcodep, ub4) {
+  FServerHeld held;
   auto* st = reinterpret_cast<FStmt*>(stmtp);
   st->defines[position] = {valuep, value_sz, dty, static_cast<sb2*>(indp), rlenp, rcodep};
   *defnpp = nullptr;
@@ -1944,6 +2000,7 @@ sword OCIDefineByPos(OCIStmt* stmtp, OCIDefine** defnpp, OCIError*, ub4 position
 }
 
 sword OCIStmtFetch2(OCIStmt* stmthp, OCIError* errhp, ub4 nrows, ub2 orientation, sb4, ub4) {
+  FServerHeld held;
   auto* st = reinterpret_cast<FStmt*>(stmthp);
   ++S().fetches;
   if (!st->query || orientation != OCI_FETCH_NEXT || nrows != 1) {
@@ -1982,6 +2039,7 @@ sword OCIStmtFetch2(OCIStmt* stmthp, OCIError* errhp, ub4 nrows, ub2 orientation
 }
 
 sword OCITransCommit(OCISvcCtx* svchp, OCIError* errhp, ub4) {
+  FServerHeld held;
   Log("OCITransCommit");
   ServerTrip();
   ++S().commits;
@@ -2001,6 +2059,7 @@ sword OCITransCommit(OCISvcCtx* svchp, OCIError* errhp, ub4) {
 }
 
 sword OCITransRollback(OCISvcCtx*, OCIError*, ub4) {
+  FServerHeld held;
   Log("OCITransRollback");
   ServerTrip();
   ++S().rollbacks;
@@ -2024,6 +2083,7 @@ sword OCIBreak(void* hndlp, OCIError*) {
 
 #ifndef QM_FAKE_OMIT_SOME
 sword OCIPing(OCISvcCtx* svchp, OCIError* errhp, ub4) {
+  FServerHeld held;
   Log("OCIPing");
   ++S().pings;
   ServerTrip();
@@ -2042,6 +2102,7 @@ sword OCIPing(OCISvcCtx* svchp, OCIError* errhp, ub4) {
 sword OCILobRead2(OCISvcCtx*, OCIError* errhp, OCILobLocator* locp, oraub8* byte_amtp, oraub8* char_amtp,
                   oraub8 offset, void* bufp, oraub8 bufl, ub1 piece, void*,
                   sb4 (*)(void*, const void*, oraub8, ub1, void**, oraub8*), ub2, ub1 csfrm) {
+  FServerHeld held;
   ServerTrip();
   auto* lob = reinterpret_cast<FLob*>(locp);
   if (offset != 1 || piece != OCI_ONE_PIECE) return OCI_ERROR;
@@ -2059,6 +2120,7 @@ sword OCILobRead2(OCISvcCtx*, OCIError* errhp, OCILobLocator* locp, oraub8* byte
 
 sword OCILobCreateTemporary(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub2, ub1 csfrm, ub1 lobtype,
                             int, ub2 duration) {
+  FServerHeld held;
   ServerTrip();
   auto* lob = reinterpret_cast<FLob*>(locp);
   if (!lob || !S().live.count(lob) || lob->type != OCI_DTYPE_LOB) return OCI_INVALID_HANDLE;
@@ -2078,6 +2140,7 @@ sword OCILobCreateTemporary(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* lo
 }
 
 sword OCILobFreeTemporary(OCISvcCtx*, OCIError*, OCILobLocator* locp) {
+  FServerHeld held;
   ServerTrip();
   auto* lob = reinterpret_cast<FLob*>(locp);
   if (!lob || !S().live.count(lob) || !lob->temporary) return OCI_INVALID_HANDLE;
@@ -2089,6 +2152,7 @@ sword OCILobFreeTemporary(OCISvcCtx*, OCIError*, OCILobLocator* locp) {
 sword OCILobWrite2(OCISvcCtx*, OCIError* errhp, OCILobLocator* locp, oraub8* byte_amtp, oraub8*, oraub8 offset,
                    void* bufp, oraub8 buflen, ub1 piece, void*,
                    sb4 (*)(void*, void*, oraub8*, ub1*, void**, oraub8*), ub2, ub1 csfrm) {
+  FServerHeld held;
   ServerTrip();
   auto* lob = reinterpret_cast<FLob*>(locp);
   if (!lob || !S().live.count(lob)) return OCI_INVALID_HANDLE;
@@ -2102,6 +2166,7 @@ sword OCILobWrite2(OCISvcCtx*, OCIError* errhp, OCILobLocator* locp, oraub8* byt
 }
 
 sword OCILobGetLength2(OCISvcCtx*, OCIError*, OCILobLocator* locp, oraub8* lenp) {
+  FServerHeld held;
   ServerTrip();
   auto* lob = reinterpret_cast<FLob*>(locp);
   *lenp = lob->blob ? lob->data.size() : Utf8Chars(lob->data);
@@ -2110,6 +2175,7 @@ sword OCILobGetLength2(OCISvcCtx*, OCIError*, OCILobLocator* locp, oraub8* lenp)
 
 void OCIClientVersion(sword* major_version, sword* minor_version, sword* update_num, sword* patch_num,
                       sword* port_update_num) {
+  FServerHeld held;
   *major_version = S().major;
   *minor_version = S().minor;
   *update_num = 0;
