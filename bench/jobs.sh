@@ -26,7 +26,7 @@ if [ -z "${QM_BENCH_BUILT:-}" ]; then
   echo "# machine: $(nproc) cpus, $(uname -srm); runs $RUNS; load average $(cut -d' ' -f1-3 /proc/loadavg)"
 fi
 QM=$BUILD/src/app/quernmill
-FAKE=$BUILD/tests/db_oracle/libfakeclntsh.so
+FAKE=$BUILD/tests/kinds/oracle/libfakeclntsh.so
 
 median() { sort -g | awk '{a[NR]=$1} END {if (NR==0) {print "nan"; exit} m=int((NR+1)/2); if (NR%2) print a[m]; else printf "%.6g\n", (a[m]+a[m+1])/2}'; }
 figure() { printf '%s %s %s %s\n' "$1" "$2" "$3" "$4"; }

@@ -12,14 +12,14 @@
 #include "log/Exception.h"
 #include "platform/StopSignals.h"
 #include "platform/TextUtil.h"
-#include "registry/factory/DBObjectFactory.h"
+#include "factory/DBObjectFactory.h"
 #include "session/ConvertSession.h"
 #include "session/DestOptions.h"
 #include "session/ItemMapOptions.h"
 #include "session/SessionObjectFactory.h"
 #include "session/SessionSides.h"
-#include "uni/StopBreaker.h"
-#include "uni/UniConnection.h"
+#include "access/StopBreaker.h"
+#include "access/UniConnection.h"
 
 namespace qm {
 
