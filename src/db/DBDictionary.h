@@ -119,7 +119,8 @@ class TUniDBDictionary : public TDBDictionary {
   std::vector<std::string> ReadTableList(const std::string& schema, const std::string& tableType);
 };
 
-// A dictionary for the connection's provider, bound to it (type-checked).
+// The dictionary of the connection's kind, bound to it; raises "Provider name
+// is not defined" for a connection without a kind.
 std::unique_ptr<TDBDictionary> NewDBDictionaryFor(TUniConnection* connection);
 
 }  // namespace qm

@@ -85,7 +85,8 @@ class TDBHelper : public TObject {
 // before they make anything.
 bool IsAwkwardTableName(const std::string& name);
 
-// A dialect object for a provider or kind name (type-checked).
-std::unique_ptr<TDBHelper> NewDBHelperFor(const std::string& providerOrKind);
+// The dialect of the connection's kind; raises "Provider name is not defined"
+// for a connection without a kind.
+std::unique_ptr<TDBHelper> NewDBHelperFor(const TUniConnection* connection);
 
 }  // namespace qm

@@ -1,5 +1,7 @@
 #include "pipeline/SqlCreator.h"
 
+#include "access/Messages.h"
+
 #include <algorithm>
 #include <charconv>
 
@@ -72,7 +74,8 @@ TSqlCreator::~TSqlCreator() = default;
 
 void TSqlCreator::SetTableStruct(TTableStructView* structure) {
   TableStruct = structure;
-  Helper = structure ? NewDBHelperFor(structure->GetDBType()) : nullptr;
+  if (structure && !structure->GetKind()) throw Exception(uni_msg::kProviderNotDefined);
+  Helper = structure ? structure->GetKind()->NewDialect() : nullptr;
 }
 
 void TSqlCreator::SetSampleRows(const TSampleRows& rows) {

@@ -72,7 +72,6 @@ class AppTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetProgramArguments(std::vector<std::string>{});
-    RegisterDBKindClasses();
   }
   void TearDown() override {
     SetProgramArguments(std::vector<std::string>{});

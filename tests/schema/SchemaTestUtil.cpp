@@ -10,16 +10,6 @@
 
 namespace qm::test {
 
-
-void RegisterSchemaKinds() {
-  RegisterSqliteKind();
-  RegisterOracleKind();
-  TRttiUtil::Register<TSqliteDateFormatParser>("USqliteDateFormatParser.TSqliteDateFormatParser");
-  TRttiUtil::Register<TOracleDateFormatParser>("UOracleDateFormatParser.TOracleDateFormatParser");
-  TRttiUtil::Register<TSqliteTableCreator>("USqliteTableCreator.TSqliteTableCreator");
-  TRttiUtil::Register<TOracleTableCreator>("UOracleTableCreator.TOracleTableCreator");
-}
-
 SqliteDb::SqliteDb(const std::string& path) {
   if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) throw Exception("cannot open " + path);
 }

@@ -620,8 +620,4 @@ std::string OracleMetaDataSql(const std::string& kind) {
   return std::string();
 }
 
-void RegisterOracleUniProvider() {
-  TRttiUtil::Register<TOracleUniProvider>("OracleUniProvider.TOracleUniProvider");
-}
-
 }  // namespace qm

@@ -30,7 +30,6 @@ bool Exists(const std::string& path) {
 class ResultExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterSqliteKind();
     src = dir.File("src.db");
     test::SqliteFile(src).Exec(
         "create table t(id integer, name text, price real, pic blob, note);"
@@ -38,7 +37,7 @@ class ResultExportTest : public ::testing::Test {
         " (2, 'a, \"quoted\" one', -0.125, null, 'x'),"
         " (3, 'line\r\nbreak', null, x'', ' padded '),"
         " (4, '', 1e300, null, null);");
-    conn.ProviderName = "SQLite";
+    conn.SetKind(SqliteKind());
     conn.Database = src;
     conn.Connect();
   }
@@ -49,6 +48,7 @@ class ResultExportTest : public ::testing::Test {
     o.Format = format;
     o.File = file;
     o.Table = "out \"x\"";
+    o.SqliteFileKind = &SqliteKind();
     return ex.Run(sql, o);
   }
   test::TempDir dir;
@@ -104,8 +104,7 @@ TEST_F(ResultExportTest, InsertScriptsQuoteNamesAndLiterals) {
 
 TEST_F(ResultExportTest, OracleInsertScriptPassesAnIndependentGrammar) {
   ASSERT_EQ(test::OracleGrammarMissing(), "");
-  RegisterOracleKind();
-  const std::unique_ptr<TDBHelper> oracle = NewDBHelperFor("Oracle");
+  const std::unique_ptr<TDBHelper> oracle = OracleKind().NewDialect();
   const std::string file = dir.File("ora.sql");
   TResultExport ex(&conn, oracle.get());
   TResultExportOptions o;
@@ -171,6 +170,7 @@ TEST_F(ResultExportTest, FailuresAndCancelLeaveNothingBehind) {
     bo.Format = format;
     bo.File = file;
     bo.Table = "big";
+    bo.SqliteFileKind = &SqliteKind();
     EXPECT_THROW(big.Run("select n from big", bo), EExportCancelled);
     done = true;
     canceller.join();
