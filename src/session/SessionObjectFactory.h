@@ -156,9 +156,6 @@ class TDBToDBSessionObjectFactory : public TConvertSessionObjectFactory {
   TWizardPartId NewItemMapFiledsConfigColumnController(const std::string& destType) const override;
   bool ShowNullIfColumn() const override { return false; }
 
-  // Makes the options classes of the class tables creatable by name.
-  static void RegisterOptionClasses();
-
  protected:
   void RegisterSessionExtensions(TNameValueList& extensions) override;
   void RegisterSessionFileSettings(std::map<std::string, TSessionFileSetting>& settings) override;
