@@ -20,7 +20,7 @@
 
 #include "base/NameValueList.h"
 #include "log/Exception.h"
-#include "base/RttiUtil.h"
+#include "base/ClassName.h"
 #include "base/FieldType.h"
 #include "access/UniParam.h"
 
@@ -256,8 +256,11 @@ class TUniProviderConnection {
 
 // A provider: creates connections to its engine; the object itself holds no
 // connection state.
-class TUniProvider : public TObject {
+class TUniProvider {
  public:
+  virtual ~TUniProvider() = default;
+  // The class's own name, as logs and messages show it.
+  virtual std::string ClassName() const = 0;
   // "SQLite", "Oracle": the ProviderName that selects this provider.
   virtual std::string GetProviderName() const = 0;
   virtual std::unique_ptr<TUniProviderConnection> CreateConnection() = 0;

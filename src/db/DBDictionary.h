@@ -15,16 +15,17 @@
 #include "base/NameValueList.h"
 #include "db/DBHelper.h"
 #include "db/TableInfo.h"
-#include "base/RttiUtil.h"
+#include "base/ClassName.h"
 
 namespace qm {
 
 class TUniConnection;
 class TUniQuery;
 
-class TDBDictionary : public TObject {
+class TDBDictionary {
  public:
-  QM_CLASS_NAME(TDBDictionary)
+  virtual ~TDBDictionary() = default;
+  virtual std::string ClassName() const { return "TDBDictionary"; }
 
   virtual void GetIndexes(const std::string& schema, const std::string& table, TTableInfo& info);
   virtual void GetConstraints(const std::string& schema, const std::string& table, TTableInfo& info) {}

@@ -1,6 +1,7 @@
 #include "pipeline/SqlCreator.h"
 
 #include "access/Messages.h"
+#include "log/Exception.h"
 
 #include <algorithm>
 #include <charconv>

@@ -13,7 +13,7 @@
 #include "base/DatabaseKind.h"
 #include "base/NameValueList.h"
 #include "parse/DateFormatParser.h"
-#include "base/RttiUtil.h"
+#include "base/ClassName.h"
 #include "base/FieldType.h"
 
 namespace qm {
@@ -39,11 +39,11 @@ class TNameList {
   TNameValueList index_;  // folded lookups: name -> position text
 };
 
-class TTableStruct : public TObject {
+class TTableStruct {
  public:
-  QM_CLASS_NAME(TTableStruct)
+  virtual std::string ClassName() const { return "TTableStruct"; }
   TTableStruct();
-  ~TTableStruct() override;
+  virtual ~TTableStruct();
   TTableStruct(const TTableStruct&) = delete;
   TTableStruct& operator=(const TTableStruct&) = delete;
 
@@ -127,9 +127,10 @@ class TDBTableStruct : public TTableStruct {
   TUniConnection* connection_ = nullptr;
 };
 
-class TDateFormatMatcher : public TObject {
+class TDateFormatMatcher {
  public:
-  QM_CLASS_NAME(TDateFormatMatcher)
+  virtual ~TDateFormatMatcher() = default;
+  virtual std::string ClassName() const { return "TDateFormatMatcher"; }
   explicit TDateFormatMatcher(TDateFormatParser* parser = nullptr) : parser_(parser) {}
   virtual TDateFormatParser* GetParser() const { return parser_; }
   virtual std::string MatchColumnFormat(int columnIndex, const TSampleRows& rows);

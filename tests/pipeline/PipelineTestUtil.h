@@ -19,7 +19,7 @@
 #include "log/Log.h"
 #include "platform/TextUtil.h"
 #include "pipeline/TableStructView.h"
-#include "base/RttiUtil.h"
+#include "base/ClassName.h"
 #include "access/UniConnection.h"
 
 namespace qm::test {

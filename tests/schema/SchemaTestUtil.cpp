@@ -6,7 +6,7 @@
 #include "kinds/sqlite/SqliteDateFormatParser.h"
 #include "kinds/sqlite/SqliteKind.h"
 #include "kinds/sqlite/SqliteTableCreator.h"
-#include "base/RttiUtil.h"
+#include "base/ClassName.h"
 
 namespace qm::test {
 

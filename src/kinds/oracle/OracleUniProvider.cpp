@@ -12,7 +12,7 @@
 #include "kinds/oracle/OciLoader.h"
 #include "kinds/oracle/OracleClient.h"
 #include "log/Log.h"
-#include "base/RttiUtil.h"
+#include "base/ClassName.h"
 #include "access/Messages.h"
 
 namespace qm {

@@ -18,7 +18,7 @@
 #include "kinds/sqlite/SqliteDBLogonOption.h"
 #include "kinds/sqlite/SqliteKind.h"
 #include "log/Log.h"
-#include "base/RttiUtil.h"
+#include "base/ClassName.h"
 #include "support/TestSupport.h"
 #include "access/UniConnection.h"
 #include "access/UniQuery.h"
