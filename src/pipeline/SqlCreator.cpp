@@ -1,11 +1,10 @@
 #include "pipeline/SqlCreator.h"
 
-#include "access/Messages.h"
-#include "log/Exception.h"
-
 #include <algorithm>
 #include <charconv>
 
+#include "access/Messages.h"
+#include "log/Exception.h"
 #include "log/Log.h"
 #include "parse/Messages.h"
 #include "platform/TextUtil.h"
