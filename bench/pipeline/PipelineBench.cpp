@@ -101,7 +101,8 @@ double HandLoop(const std::string& source, const std::string& target, bool noSyn
 double Pipeline(const std::string& source, const std::string& target, bool dates, bool noSync) {
   const auto t0 = std::chrono::steady_clock::now();
   TUniConnection src, dst;
-  src.ProviderName = dst.ProviderName = "SQLite";
+  src.SetKind(SqliteKind());
+  dst.SetKind(SqliteKind());
   src.Database = source;
   dst.Database = target;
   src.Connect();
@@ -114,7 +115,7 @@ double Pipeline(const std::string& source, const std::string& target, bool dates
   reader.Sql = "select * from S";
 
   TTableStruct ts;
-  ts.SetDBType("Sqlite");
+  ts.SetKind(&SqliteKind());
   ts.TableName = "T";
   ts.LoadType = "Append";
   ts.SetSelectedFields({"ID", "NAME", "AMOUNT", "D"});
@@ -154,8 +155,6 @@ double Pipeline(const std::string& source, const std::string& target, bool dates
 int main(int argc, char** argv) {
   const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
   const std::string folder = argc > 2 ? argv[2] : "/tmp";
-  RegisterSqliteKind();
-  TRttiUtil::Register<TSqliteDateFormatParser>("USqliteDateFormatParser.TSqliteDateFormatParser");
   const std::string source = folder + "/qm_bench_source.db";
   const std::string target = folder + "/qm_bench_target.db";
   MakeSource(source, rows);

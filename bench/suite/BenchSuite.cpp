@@ -225,15 +225,8 @@ int BindFloor(const std::string& source, const std::string& target) {
   return 0;
 }
 
-void Register() {
-  RegisterSqliteKind();
-  RegisterOracleKind();
-  TRttiUtil::Register<TSqliteDateFormatParser>("USqliteDateFormatParser.TSqliteDateFormatParser");
-  TRttiUtil::Register<TOracleDateFormatParser>("UOracleDateFormatParser.TOracleDateFormatParser");
-}
-
-void TargetStruct(TTableStruct& ts, const std::string& kind, const std::string& table) {
-  ts.SetDBType(kind);
+void TargetStruct(TTableStruct& ts, const DatabaseKind& kind, const std::string& table) {
+  ts.SetKind(&kind);
   ts.TableName = table;
   ts.LoadType = "Append";
   ts.SetSelectedFields({kFields, kFields + 8});
@@ -268,7 +261,7 @@ long Pump(TUniDBReader& reader, TDataWriter& writer, long errorsToAllow = 50) {
 }
 
 void OpenReader(TUniConnection& src, TUniDBReader& reader, const std::string& source) {
-  src.ProviderName = "SQLite";
+  src.SetKind(SqliteKind());
   src.Database = source;
   src.Connect();
   reader.SetConnection(&src);
@@ -281,17 +274,16 @@ void OpenReader(TUniConnection& src, TUniDBReader& reader, const std::string& so
 // TableToTable append through the library: reader, statement builder and
 // the SQLite writer (write method from config.ini, "array" by default).
 int Session(const std::string& source, const std::string& target) {
-  Register();
   FreshTarget(target);
   const auto t0 = Clock::now();
   TUniConnection src, dst;
   TUniDBReader reader;
   OpenReader(src, reader, source);
-  dst.ProviderName = "SQLite";
+  dst.SetKind(SqliteKind());
   dst.Database = target;
   dst.Connect();
   TTableStruct ts;
-  TargetStruct(ts, "Sqlite", "DST");
+  TargetStruct(ts, SqliteKind(), "DST");
   TTableStructAdapter view(ts);
   TSqliteWriter writer;
   writer.SetConnection(&dst);
@@ -308,7 +300,6 @@ int Session(const std::string& source, const std::string& target) {
 }
 
 int ReadOnly(const std::string& source) {
-  Register();
   const double c0 = CpuSeconds();
   TUniConnection src;
   TUniDBReader reader;
@@ -330,7 +321,6 @@ int ReadOnly(const std::string& source) {
 // round trips are the client library calls that reach a server (statement
 // executions and commits).
 int Oracle(const std::string& source, const std::string& fakeClient, long errorsToAllow) {
-  Register();
   TAppConfig cfg;
   cfg.SetValue("Oracle", "ClientLibrary", fakeClient);
   SetAppConfigForTesting(cfg);
@@ -347,7 +337,7 @@ int Oracle(const std::string& source, const std::string& fakeClient, long errors
   TUniConnection src, dst;
   TUniDBReader reader;
   OpenReader(src, reader, source);
-  dst.ProviderName = "Oracle";
+  dst.SetKind(OracleKind());
   TOracleDBLogonOption o;
   o.Username = "bench";
   o.Password = "bench";
@@ -358,7 +348,7 @@ int Oracle(const std::string& source, const std::string& fakeClient, long errors
   o.ApplyToConnection(dst);
   dst.Connect();
   TTableStruct ts;
-  TargetStruct(ts, "Oracle", "DST");
+  TargetStruct(ts, OracleKind(), "DST");
   TTableStructAdapter view(ts);
   TOracleWriter writer;
   writer.SetConnection(&dst);
@@ -382,14 +372,13 @@ int Oracle(const std::string& source, const std::string& fakeClient, long errors
 
 // SQL script output (one INSERT per row) of the whole table.
 int Script(const std::string& source, const std::string& file) {
-  Register();
   std::filesystem::remove(file);
   const auto t0 = Clock::now();
   TUniConnection src;
   TUniDBReader reader;
   OpenReader(src, reader, source);
   TTableStruct ts;
-  TargetStruct(ts, "Sqlite", "DST");
+  TargetStruct(ts, SqliteKind(), "DST");
   TTableStructAdapter view(ts);
   TSqlWriter writer;
   writer.SetFileName(file);

@@ -44,9 +44,8 @@ int main(int argc, char** argv) {
   }
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
-  qm::RegisterSqliteKind();
   qm::TUniConnection conn;
-  conn.ProviderName = "SQLite";
+  conn.SetKind(qm::SqliteKind());
   conn.Database = argv[1];
   conn.Connect();
 

@@ -66,9 +66,8 @@ int main(int argc, char** argv) {
   const long rows = std::atol(argv[1]);
   if (!Generate(rows, argv[2])) return 1;
 
-  qm::RegisterSqliteKind();
   qm::TUniConnection conn;
-  conn.ProviderName = "SQLite";
+  conn.SetKind(qm::SqliteKind());
   conn.Database = argv[2];
   conn.Connect();
 

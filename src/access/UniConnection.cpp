@@ -5,7 +5,6 @@
 
 #include "log/Exception.h"
 #include "log/Log.h"
-#include "base/RttiUtil.h"
 #include "access/Messages.h"
 
 namespace qm {
@@ -22,10 +21,6 @@ int TUniProviderStatement::ExecuteRows(const std::vector<TUniParam*>& params, in
     errors.push_back(RowErrorOf(0, e));
   }
   return 1;
-}
-
-std::string UniProviderClassName(const std::string& providerName) {
-  return providerName + "UniProvider.T" + providerName + "UniProvider";
 }
 
 // ---- TUniConnectionClient ----
@@ -55,14 +50,20 @@ void TUniConnection::Detach(TUniConnectionClient* client) {
   clients_.erase(std::remove(clients_.begin(), clients_.end(), client), clients_.end());
 }
 
+void TUniConnection::SetKind(const DatabaseKind& kind) {
+  kind_ = &kind;
+  ProviderName = kind.ProviderName();
+}
+
 void TUniConnection::Connect() {
   // A new connection would replace the one a statement runs on.
   if (InStatement()) throw Exception(uni_msg::kBusy);
   Close();
-  if (ProviderName.empty()) throw Exception(uni_msg::kProviderNotDefined);
-  if (!provider_ || provider_->GetProviderName() != ProviderName) {
+  if (!kind_) throw Exception(uni_msg::kProviderNotDefined);
+  if (!provider_ || providerKind_ != kind_) {
     provider_.reset();
-    provider_ = TRttiUtil::CreateAs<TUniProvider>(UniProviderClassName(ProviderName), "TUniProvider");
+    provider_ = kind_->NewProvider();
+    providerKind_ = kind_;
   }
   TUniConnectParams params;
   params.Server = Server;

@@ -2,14 +2,15 @@
 // A database connection of the data-access layer.
 //
 //   TUniConnection c;
-//   c.ProviderName = "SQLite";
+//   c.SetKind(SqliteKind());
 //   c.Database = "/data/shop.db";
 //   c.Connect();                 // raises qm::Exception on failure
 //   c.StartTransaction(); ... c.Commit();
 //
-// The provider is found in the class registry by ProviderName (see
-// uni/UniProvider.h) when connecting. Settings are read at Connect; changing
-// them later takes effect at the next Connect.
+// The connection's database kind makes its provider when connecting; the
+// kind also gives the dialect and dictionary of whoever works on the
+// connection. Settings are read at Connect; changing them later takes effect
+// at the next Connect.
 //
 // Queries, scripts and metadata lists bound to a connection are told when it
 // closes: their open cursors and prepared statements are released, so they
@@ -26,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/DatabaseKind.h"
 #include "base/NameValueList.h"
 #include "access/UniProvider.h"
 
@@ -57,7 +59,12 @@ class TUniConnection {
   TUniConnection(const TUniConnection&) = delete;
   TUniConnection& operator=(const TUniConnection&) = delete;
 
-  std::string ProviderName;  // "SQLite", "Oracle"
+  // The database kind; also sets ProviderName to the kind's provider name.
+  void SetKind(const DatabaseKind& kind);
+  // Null until SetKind.
+  const DatabaseKind* Kind() const { return kind_; }
+
+  std::string ProviderName;  // "SQLite", "Oracle": set by SetKind
   std::string Server;
   int Port = 0;
   std::string Username;
@@ -69,9 +76,7 @@ class TUniConnection {
   bool LoginPrompt = false;
 
   // Opens the connection (closing it first when open). Raises:
-  //  - "Provider name is not defined" when ProviderName is empty,
-  //  - the class registry's "Can not find class type: ..." for an unknown
-  //    provider,
+  //  - "Provider name is not defined" when no kind was set,
   //  - the provider's error.
   void Connect();
   void Open() { Connect(); }
@@ -142,6 +147,8 @@ class TUniConnection {
   void Attach(TUniConnectionClient* client);
   void Detach(TUniConnectionClient* client);
 
+  const DatabaseKind* kind_ = nullptr;
+  const DatabaseKind* providerKind_ = nullptr;
   std::unique_ptr<TUniProvider> provider_;
   std::unique_ptr<TUniProviderConnection> conn_;
   // Guards conn_ and connecting_ against Interrupt from another thread

@@ -2,11 +2,8 @@
 // The provider interface under the data-access layer.
 //
 // A provider is the part of the layer that talks to one database engine.
-// Providers are registered in the class registry under
-// "<P>UniProvider.T<P>UniProvider", where P is the connection's
-// ProviderName ("SQLite" -> "SQLiteUniProvider.TSQLiteUniProvider",
-// "Oracle" -> "OracleUniProvider.TOracleUniProvider"), and TUniConnection
-// finds its provider through that name.
+// Each database kind makes its provider (DatabaseKind::NewProvider); a
+// connection gets it from the kind it was given.
 //
 // Contract for every provider object below:
 //  - Errors are raised as qm::Exception with a message a user can act on
@@ -23,7 +20,7 @@
 
 #include "base/NameValueList.h"
 #include "log/Exception.h"
-#include "base/RttiUtil.h"
+#include "base/ClassName.h"
 #include "base/FieldType.h"
 #include "access/UniParam.h"
 
@@ -257,16 +254,16 @@ class TUniProviderConnection {
   }
 };
 
-// A provider: creates connections to its engine. Registered in the class
-// registry; the object itself holds no connection state.
-class TUniProvider : public TObject {
+// A provider: creates connections to its engine; the object itself holds no
+// connection state.
+class TUniProvider {
  public:
+  virtual ~TUniProvider() = default;
+  // The class's own name, as logs and messages show it.
+  virtual std::string ClassName() const = 0;
   // "SQLite", "Oracle": the ProviderName that selects this provider.
   virtual std::string GetProviderName() const = 0;
   virtual std::unique_ptr<TUniProviderConnection> CreateConnection() = 0;
 };
-
-// "<P>UniProvider.T<P>UniProvider" for provider name P.
-std::string UniProviderClassName(const std::string& providerName);
 
 }  // namespace qm

@@ -83,7 +83,7 @@ void TApp::GetSystemInfo(std::string& text) {
   text += GetDecimalSeparator();
 }
 
-void TApp::HandleApplicationException(TObject* /*sender*/, const std::exception& error) {
+void TApp::HandleApplicationException(const std::exception& error) {
   const std::string message = error.what();
   GlobalLogger().Error(message);
   if (GuiMode) ShowExceptionReport(message);

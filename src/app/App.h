@@ -8,7 +8,7 @@
 #include <string>
 
 #include "log/Log.h"
-#include "base/RttiUtil.h"
+#include "base/ClassName.h"
 
 namespace qm {
 
@@ -45,7 +45,7 @@ class TApp {
   // Handler of errors that escape the window layer: logs the message at
   // error level, shows the exception report in a window run, then clears the
   // error sentinel.
-  void HandleApplicationException(TObject* sender, const std::exception& error);
+  void HandleApplicationException(const std::exception& error);
 
  protected:
   // Starts the background update check of the window run (nothing waits for

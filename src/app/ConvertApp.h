@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/App.h"
+#include "session/SessionObjectFactory.h"
 
 namespace qm {
 
@@ -24,7 +25,7 @@ class TConvertApp : public TApp {
   ~TConvertApp() override;
 
   // The session object factory (owned).
-  std::unique_ptr<TObject> SessionObjectFactory;
+  std::unique_ptr<TSessionObjectFactory> SessionObjectFactory;
   // The session manager and the logon batch file creator (owned); the
   // manager opens the creator for a saved session file.
   std::unique_ptr<TSessionManager> SessionManager;

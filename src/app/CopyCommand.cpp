@@ -223,7 +223,7 @@ std::unique_ptr<TConvertSession> BuildCopySession(const TConvertSessionObjectFac
 
   // An existing target has the source table's name, or the name the run
   // would give the table it makes from it.
-  const std::unique_ptr<TTableCreator> creator = NewTableCreatorFor(sides.Target->GetDBType());
+  const std::unique_ptr<TTableCreator> creator = sides.Target->GetKind().NewTableCreator();
   std::vector<std::string> existing;
   map->Items.clear();
   for (const auto& table : tables) {

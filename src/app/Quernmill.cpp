@@ -16,18 +16,11 @@
 #include "platform/Config.h"
 #include "platform/ProgramArgs.h"
 #include "platform/RegistryStore.h"
-#include "kinds/oracle/OracleKind.h"
-#include "kinds/sqlite/SqliteKind.h"
 #include "log/Log.h"
 
 namespace qm {
 
 TQuernmill* TQuernmill::Instance() { return dynamic_cast<TQuernmill*>(App); }
-
-void RegisterDBKindClasses() {
-  RegisterSqliteKind();
-  RegisterOracleKind();
-}
 
 TStartupSettings RunStartupActions() {
   TStartupSettings settings;
@@ -41,7 +34,6 @@ TStartupSettings RunStartupActions() {
     // The start window is then shown, as on a first start.
     GlobalLogger().Error(cmdmsg::kLaunchChoiceUnreadable + std::string(e.what()));
   }
-  RegisterDBKindClasses();
   return settings;
 }
 

@@ -26,11 +26,8 @@ struct TStartupSettings {
 
 // The start-up actions that run once before the application object exists:
 // the logger registry and the debug trace, config.ini, the "NotShowLaunch"
-// setting and the registration of the per-kind classes. Each step may run
-// again without harm.
+// setting. Each step may run again without harm.
 TStartupSettings RunStartupActions();
-// Registers the SQLite and Oracle classes in the class registry.
-void RegisterDBKindClasses();
 
 // Runs the start-up actions, the application object and returns the exit status.
 int RunProgram(int argc, char** argv);

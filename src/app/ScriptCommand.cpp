@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/SysUtils.h"
-#include "app/Quernmill.h"
 #include "log/Exception.h"
 #include "schema/SchemaUtil.h"
 #include "script/Messages.h"
@@ -90,7 +89,6 @@ int RunScriptCommand(int argc, char** argv) {
     return 1;
   }
   try {
-    RegisterDBKindClasses();
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     TScriptProgress progress;
     if (terminal)

@@ -32,7 +32,7 @@ class TQuernmillApplication : public QApplication {
     try {
       return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-      app_.HandleApplicationException(nullptr, e);
+      app_.HandleApplicationException(e);
     }
     return false;
   }

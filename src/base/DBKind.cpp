@@ -60,9 +60,4 @@ std::string KindFromProviderName(const std::string& text) {
   return text;
 }
 
-std::string QualifiedClassName(const std::string& kind, const std::string& suffix) {
-  const std::string k = KindFromProviderName(kind);
-  return "U" + k + suffix + ".T" + k + suffix;
-}
-
 }  // namespace qm

@@ -48,7 +48,5 @@ std::string KindToProviderName(const std::string& kind);
 // Any text containing "sqlite" (in any case) -> "Sqlite"; anything else
 // unchanged ("Oracle" stays "Oracle").
 std::string KindFromProviderName(const std::string& text);
-// "U" + K + suffix + "." + "T" + K + suffix with K = KindFromProviderName(kind).
-std::string QualifiedClassName(const std::string& kind, const std::string& suffix);
 
 }  // namespace qm

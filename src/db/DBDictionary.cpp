@@ -9,6 +9,7 @@
 #include "db/Messages.h"
 #include "log/Log.h"
 #include "base/DBKind.h"
+#include "access/Messages.h"
 #include "access/UniMetaData.h"
 #include "access/UniQuery.h"
 
@@ -76,7 +77,7 @@ std::string TDBDictionary::FieldTypeText(const std::string& dataType, const std:
 
 void TDBDictionary::SetConnection(TUniConnection* connection) {
   Connection = connection;
-  Helper = connection ? NewDBHelperFor(connection->ProviderName) : nullptr;
+  Helper = connection ? NewDBHelperFor(connection) : nullptr;
 }
 
 TDBHelper& TDBDictionary::GetHelper() const {
@@ -234,8 +235,8 @@ std::vector<std::string> TUniDBDictionary::GetViews(const std::string& schema) {
 std::unique_ptr<TUniQuery> TUniDBDictionary::NewQuery() { return std::make_unique<TUniQuery>(Connection); }
 
 std::unique_ptr<TDBDictionary> NewDBDictionaryFor(TUniConnection* connection) {
-  auto d = TRttiUtil::CreateAs<TDBDictionary>(
-      QualifiedClassName(connection ? connection->ProviderName : std::string(), "DBDictionary"), "TDBDictionary");
+  if (!connection || !connection->Kind()) throw Exception(uni_msg::kProviderNotDefined);
+  auto d = connection->Kind()->NewDictionary();
   d->SetConnection(connection);
   return d;
 }

@@ -16,16 +16,17 @@
 #include "base/NameValueList.h"
 #include "db/DBHelper.h"
 #include "db/TableInfo.h"
-#include "base/RttiUtil.h"
+#include "base/ClassName.h"
 
 namespace qm {
 
 class TUniConnection;
 class TUniQuery;
 
-class TDBDictionary : public TObject {
+class TDBDictionary {
  public:
-  QM_CLASS_NAME(TDBDictionary)
+  virtual ~TDBDictionary() = default;
+  virtual std::string ClassName() const { return "TDBDictionary"; }
 
   virtual void GetIndexes(const std::string& schema, const std::string& table, TTableInfo& info);
   virtual void GetConstraints(const std::string& schema, const std::string& table, TTableInfo& info) {}
@@ -123,7 +124,8 @@ class TUniDBDictionary : public TDBDictionary {
   std::vector<std::string> ReadTableList(const std::string& schema, const std::string& tableType);
 };
 
-// A dictionary for the connection's provider, bound to it (type-checked).
+// The dictionary of the connection's kind, bound to it; raises "Provider name
+// is not defined" for a connection without a kind.
 std::unique_ptr<TDBDictionary> NewDBDictionaryFor(TUniConnection* connection);
 
 }  // namespace qm

@@ -4,6 +4,8 @@
 
 #include "db/Messages.h"
 #include "base/DBKind.h"
+#include "access/Messages.h"
+#include "access/UniConnection.h"
 
 namespace qm {
 
@@ -77,8 +79,9 @@ bool IsAwkwardTableName(const std::string& name) {
   return TrimBlanks(name) != name || name.find('/') != std::string::npos;
 }
 
-std::unique_ptr<TDBHelper> NewDBHelperFor(const std::string& providerOrKind) {
-  return TRttiUtil::CreateAs<TDBHelper>(QualifiedClassName(providerOrKind, "DBHelper"), "TDBHelper");
+std::unique_ptr<TDBHelper> NewDBHelperFor(const TUniConnection* connection) {
+  if (!connection || !connection->Kind()) throw Exception(uni_msg::kProviderNotDefined);
+  return connection->Kind()->NewDialect();
 }
 
 std::string TDBHelper::GetBlobLiteral(std::string_view bytes) const {

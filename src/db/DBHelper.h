@@ -1,22 +1,24 @@
 #pragma once
 // TDBHelper: the SQL dialect of one database kind -- name and string
 // quoting, parameter references, the upsert statement, commit interval, row
-// limits and a few capability questions. Stateless; created per use through
-// the class registry by kind ("USqliteDBHelper.TSqliteDBHelper").
+// limits and a few capability questions. Stateless; made per use by the
+// database kind (DatabaseKind::NewDialect).
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "base/RttiUtil.h"
+#include "base/ClassName.h"
 #include "base/FieldType.h"
 
 namespace qm {
 
 class TUniConnection;
 
-class TDBHelper : public TObject {
+class TDBHelper {
  public:
-  QM_CLASS_NAME(TDBHelper)
+  virtual ~TDBHelper() = default;
+  virtual std::string ClassName() const { return "TDBHelper"; }
 
   virtual std::string QuoteName(const std::string& name) const { return name; }
   // True when name can stand in SQL without quotes: letters, digits and
@@ -91,7 +93,8 @@ class TDBHelper : public TObject {
 // before they make anything.
 bool IsAwkwardTableName(const std::string& name);
 
-// A dialect object for a provider or kind name (type-checked).
-std::unique_ptr<TDBHelper> NewDBHelperFor(const std::string& providerOrKind);
+// The dialect of the connection's kind; raises "Provider name is not defined"
+// for a connection without a kind.
+std::unique_ptr<TDBHelper> NewDBHelperFor(const TUniConnection* connection);
 
 }  // namespace qm

@@ -45,7 +45,7 @@ TDBLogon::TDBLogon(const DatabaseKind& kind) : DBType(kind.Name()) {
   Provider = kind.NewProvider();
   Connection = std::make_unique<TUniConnection>();
   Connection->LoginPrompt = false;
-  Connection->ProviderName = kind.ProviderName();
+  Connection->SetKind(kind);
   SSHConnection = std::make_unique<TSSHConnection>();
   LogonOption = kind.NewLogonOption();
   LogonOption->PrepareConnection(*Connection);
@@ -178,7 +178,7 @@ void TDBLogon::RememberDialogLogon(const std::string& role) {
 bool TDBLogon::EnsureConnected() {
   bool working = false;
   try {
-    auto helper = NewDBHelperFor(Connection->ProviderName);
+    auto helper = NewDBHelperFor(Connection.get());
     const std::string test = helper->GetTestSql();
     if (!test.empty()) {
       try {

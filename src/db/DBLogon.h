@@ -7,7 +7,7 @@
 #include <string>
 
 #include "db/DBLogonForm.h"
-#include "db/DatabaseKind.h"
+#include "base/DatabaseKind.h"
 #include "db/LogonOption.h"
 #include "db/SSHConnection.h"
 #include "access/UniConnection.h"

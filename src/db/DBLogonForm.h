@@ -2,7 +2,7 @@
 // TDBLogonForm: what a logon dialog of a kind receives from its TDBLogon.
 // The dialogs themselves belong to the desktop layer, which hands TDBLogon
 // the factory that makes them.
-#include "base/RttiUtil.h"
+#include "base/ClassName.h"
 
 namespace qm {
 
@@ -11,9 +11,11 @@ class TSSHConnection;
 class TDBLogonOption;
 class TDBLogon;
 
-class TDBLogonForm : public TComponent {
+class TDBLogonForm {
  public:
-  using TComponent::TComponent;
+  virtual ~TDBLogonForm() = default;
+  // The class's own name, as logs and messages show it.
+  virtual std::string ClassName() const = 0;
   // None of these is owned by the dialog.
   virtual void SetConnection(TUniConnection* connection) { Connection = connection; }
   virtual void SetSSHConnection(TSSHConnection* ssh) { SSHConnection = ssh; }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/NameValueList.h"
-#include "base/RttiUtil.h"
+#include "base/ClassName.h"
 
 namespace qm {
 
@@ -42,8 +42,11 @@ class TSSHConnectionOption {
   bool SSHPasswordEncrypted = false;
 };
 
-class TLogonOption : public TObject {
+class TLogonOption {
  public:
+  virtual ~TLogonOption() = default;
+  // The class's own name, as logs and messages show it.
+  virtual std::string ClassName() const = 0;
   std::string Password;  // plain in memory
   bool SavePassword = false;
   bool PasswordEncrypted = false;

@@ -325,7 +325,7 @@ void TResultEditor::Analyse(const std::string& sql, const std::vector<std::strin
   const std::string table = dictionaryName(source.Table, source.TableQuoted);
   std::unique_ptr<TTableInfo> info;
   try {
-    helper_ = NewDBHelperFor(connection_->ProviderName);
+    helper_ = NewDBHelperFor(connection_);
     info = NewDBDictionaryFor(connection_)->GetTableInfo(schema, table);
   } catch (const std::exception& e) {
     // The result stays read-only; the reason says what the dictionary said.

@@ -10,6 +10,7 @@
 #include "db/Messages.h"
 #include "platform/AtomicFile.h"
 #include "base/FieldType.h"
+#include "access/Messages.h"
 #include "access/UniConnection.h"
 #include "access/UniQuery.h"
 
@@ -212,7 +213,8 @@ int64_t TResultExport::ToSqlite(const std::string& sql, const TResultExportOptio
   int64_t rows = 0;
   try {
     TUniConnection target;
-    target.ProviderName = "SQLite";
+    if (!options.SqliteFileKind) throw Exception(uni_msg::kProviderNotDefined);
+    target.SetKind(*options.SqliteFileKind);
     target.Database = options.File;
     target.SpecificOptions.SetValue("ForceCreateDatabase", "True");
     target.Connect();

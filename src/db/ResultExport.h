@@ -23,6 +23,7 @@
 
 namespace qm {
 
+class DatabaseKind;
 class TDBHelper;
 class TUniConnection;
 
@@ -38,6 +39,8 @@ struct TResultExportOptions {
   std::string Table;
   // CSV: a first line with the column names.
   bool Header = true;
+  // SqliteTable: the kind the SQLite file is opened with.
+  const DatabaseKind* SqliteFileKind = nullptr;
 };
 
 // Raised by Run when Cancel was called before the last row (also when the

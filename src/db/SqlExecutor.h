@@ -3,14 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "base/RttiUtil.h"
+#include "base/ClassName.h"
 #include "access/UniScript.h"
 
 namespace qm {
 
-class TSqlExecutor : public TObject {
+class TSqlExecutor {
  public:
-  QM_CLASS_NAME(TSqlExecutor)
+  virtual ~TSqlExecutor() = default;
+  virtual std::string ClassName() const { return "TSqlExecutor"; }
   // Runs a (multi-statement) SQL text; true when every statement succeeded.
   virtual bool Execute(const std::string& sql) = 0;
 };

@@ -5,6 +5,7 @@
 #include "kinds/sqlite/SqliteKind.h"
 #include "base/DBKind.h"
 #include "factory/Messages.h"
+#include "access/Messages.h"
 
 namespace qm {
 
@@ -21,7 +22,7 @@ const DatabaseKind& RequireDatabaseKind(std::string_view text) {
   throw Exception(UnsupportedKindText(text));
 }
 
-TDBObjectFactory::TDBObjectFactory(const std::string& kind) : DBType(kind) {
+TDBObjectFactory::TDBObjectFactory(const std::string& kind) : DBType(kind), Kind(&RequireDatabaseKind(kind)) {
   Logon = NewDBLogon(kind);
   Dictionary = NewDBDictionary(GetConnection());
   SqlExecutor = NewSqlExecutor(GetConnection());
@@ -36,7 +37,7 @@ TDBObjectFactory::~TDBObjectFactory() {
 std::unique_ptr<TUniConnection> TDBObjectFactory::CreateConnection(const std::string& kind) {
   auto c = std::make_unique<TUniConnection>();
   c->LoginPrompt = false;
-  c->ProviderName = RequireDatabaseKind(kind).ProviderName();
+  c->SetKind(RequireDatabaseKind(kind));
   return c;
 }
 
@@ -57,9 +58,7 @@ std::unique_ptr<TDBLogon> TDBObjectFactory::NewDBLogon(const std::string& kind) 
 }
 
 std::unique_ptr<TDBDictionary> TDBObjectFactory::NewDBDictionary(TUniConnection* connection) {
-  auto d = RequireDatabaseKind(connection ? connection->ProviderName : std::string()).NewDictionary();
-  d->SetConnection(connection);
-  return d;
+  return NewDBDictionaryFor(connection);
 }
 
 std::unique_ptr<TSqlExecutor> TDBObjectFactory::NewSqlExecutor(TUniConnection* connection) {
@@ -67,7 +66,7 @@ std::unique_ptr<TSqlExecutor> TDBObjectFactory::NewSqlExecutor(TUniConnection* c
 }
 
 std::string TDBConvertObjectFactory::GetDBType() const {
-  return KindFromProviderName(Connection ? Connection->ProviderName : std::string());
+  return Connection && Connection->Kind() ? Connection->Kind()->Name() : std::string();
 }
 
 int TDBConvertObjectFactory::GetReadBufferRows() { return EffectiveReadBuffer(AppConfig().ReadBuffer); }
@@ -80,7 +79,8 @@ std::unique_ptr<TDBReader> TDBConvertObjectFactory::NewDataReader() {
 }
 
 std::unique_ptr<TDBWriter> TDBConvertObjectFactory::NewDataWriter() {
-  auto writer = RequireDatabaseKind(GetDBType()).NewWriter();
+  if (!Connection || !Connection->Kind()) throw Exception(uni_msg::kProviderNotDefined);
+  auto writer = Connection->Kind()->NewWriter();
   auto* uni = dynamic_cast<TUniDBWriter*>(writer.get());
   if (!uni) throw Exception(factorymsg::kInvalidTypeCast);
   uni->SetConnection(Connection);

@@ -11,7 +11,7 @@
 #include "db/DBDictionary.h"
 #include "db/DBHelper.h"
 #include "db/DBLogon.h"
-#include "db/DatabaseKind.h"
+#include "base/DatabaseKind.h"
 #include "db/LogonOption.h"
 #include "db/SqlExecutor.h"
 #include "parse/DateFormatParser.h"
@@ -39,6 +39,8 @@ class TDBObjectFactory {
   TDBObjectFactory& operator=(const TDBObjectFactory&) = delete;
 
   virtual std::string GetDBType() const { return DBType; }
+  // The side's kind object.
+  const DatabaseKind& GetKind() const { return *Kind; }
   virtual TDBDictionary* GetDictionary() const { return Dictionary.get(); }
   virtual TDBLogon* GetLogon() const { return Logon.get(); }
   virtual TSqlExecutor* GetSqlExecutor() const { return SqlExecutor.get(); }
@@ -51,11 +53,12 @@ class TDBObjectFactory {
   static std::unique_ptr<TDBLogonOption> NewDBLogonOption(const std::string& kind);
   static std::unique_ptr<TTableCreator> NewTableCreator(const std::string& kind);
   static std::unique_ptr<TDBLogon> NewDBLogon(const std::string& kind);
-  // By the connection's provider name, then bound to the connection.
+  // The connection kind's dictionary, bound to the connection.
   static std::unique_ptr<TDBDictionary> NewDBDictionary(TUniConnection* connection);
   static std::unique_ptr<TSqlExecutor> NewSqlExecutor(TUniConnection* connection);
 
   std::string DBType;
+  const DatabaseKind* Kind;
   std::unique_ptr<TDBDictionary> Dictionary;
   std::unique_ptr<TDBLogon> Logon;
   std::unique_ptr<TSqlExecutor> SqlExecutor;
@@ -66,7 +69,7 @@ class TDBConvertObjectFactory {
   virtual ~TDBConvertObjectFactory() = default;
   void SetConnection(TUniConnection* connection) { Connection = connection; }
   TUniConnection* GetConnection() const { return Connection; }
-  // KindFromProviderName of the connection's provider name.
+  // The name of the connection's kind.
   std::string GetDBType() const;
   // Rows per fetch for readers: config.ini ReadBuffer, 50 outside 1..65,535.
   static int GetReadBufferRows();

@@ -9,7 +9,7 @@
 
 #include "parse/DateFormatTable.h"
 #include "parse/Regex.h"
-#include "base/RttiUtil.h"
+#include "base/ClassName.h"
 
 namespace qm {
 
@@ -60,9 +60,10 @@ std::string NormalizedDateText(std::string_view value);
 // The same into out (its storage is reused).
 void NormalizeDateText(std::string_view value, std::string& out);
 
-class TDateFormatDetector : public TObject {
+class TDateFormatDetector {
  public:
-  QM_CLASS_NAME(TDateFormatDetector)
+  virtual ~TDateFormatDetector() = default;
+  virtual std::string ClassName() const { return "TDateFormatDetector"; }
   TDateFormatDetector() = default;
 
   // Format name of the preferred pattern that reads the value as a valid

@@ -3,8 +3,8 @@
 // target database needs (the dialect form of the format name, the SQL
 // conversion expression of a date parameter, a cleaned value text, a
 // date-time value). The plain TDateFormatParser serves kinds without a
-// dialect of their own; per-kind parsers derive from it and are created by
-// the class registry ("U" + kind + "DateFormatParser.T" + kind + "DateFormatParser").
+// dialect of their own; per-kind parsers derive from it and are made by
+// their database kind.
 //
 // Per-row work is resolved once per column: the choice of a column is
 // looked up once and remembered (a few recent choices are kept), patterns
@@ -22,7 +22,7 @@
 #include "parse/DateColumnReader.h"
 #include "parse/DateFormatDetector.h"
 #include "parse/DateTime.h"
-#include "base/RttiUtil.h"
+#include "base/ClassName.h"
 #include "base/FieldType.h"
 
 namespace qm {
@@ -34,9 +34,10 @@ using TSampleRows = std::vector<TSampleRow>;
 // The machine's month names and AM/PM designators, turned into English.
 // All comparisons are case-sensitive; an empty designator or month name
 // never matches.
-class TDateLocaleTranslator : public TObject {
+class TDateLocaleTranslator {
  public:
-  QM_CLASS_NAME(TDateLocaleTranslator)
+  virtual ~TDateLocaleTranslator() = default;
+  virtual std::string ClassName() const { return "TDateLocaleTranslator"; }
   TDateLocaleTranslator();  // from CurrentLocale()
   explicit TDateLocaleTranslator(const LocaleInfo& locale);
 
@@ -105,11 +106,11 @@ struct TDateColumnFormat {
   TDateReading Reading;      // scratch of the reader
 };
 
-class TDateFormatParser : public TObject {
+class TDateFormatParser {
  public:
-  QM_CLASS_NAME(TDateFormatParser)
+  virtual std::string ClassName() const { return "TDateFormatParser"; }
   TDateFormatParser();
-  ~TDateFormatParser() override;
+  virtual ~TDateFormatParser();
   TDateFormatParser(const TDateFormatParser&) = delete;
   TDateFormatParser& operator=(const TDateFormatParser&) = delete;
 

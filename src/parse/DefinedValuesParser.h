@@ -8,13 +8,14 @@
 
 #include "base/NameValueList.h"
 #include "parse/Regex.h"
-#include "base/RttiUtil.h"
+#include "base/ClassName.h"
 
 namespace qm {
 
-class TDefinedValuesParser : public TObject {
+class TDefinedValuesParser {
  public:
-  QM_CLASS_NAME(TDefinedValuesParser)
+  virtual ~TDefinedValuesParser() = default;
+  virtual std::string ClassName() const { return "TDefinedValuesParser"; }
   // Shows an input box; returns true on OK with the entered text in value.
   using TInputQuery = std::function<bool(const std::string& caption, const std::string& prompt, std::string& value)>;
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "parse/DateTime.h"
-#include "base/RttiUtil.h"
+#include "base/ClassName.h"
 #include "base/FieldType.h"
 
 namespace qm {
@@ -23,9 +23,10 @@ const char* NumberFormatName(TNumberFormat f);
 enum class TNumberTarget { DB, SQL };
 TNumberTarget NumberTargetOf(std::string_view target);
 
-class TNumberFormatParser : public TObject {
+class TNumberFormatParser {
  public:
-  QM_CLASS_NAME(TNumberFormatParser)
+  virtual ~TNumberFormatParser() = default;
+  virtual std::string ClassName() const { return "TNumberFormatParser"; }
   TNumberFormatParser();  // the machine's decimal separator
   explicit TNumberFormatParser(char decimalSeparator);
 

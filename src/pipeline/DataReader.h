@@ -14,12 +14,15 @@
 #include <vector>
 
 #include "pipeline/StoredValue.h"
-#include "base/RttiUtil.h"
+#include "base/ClassName.h"
 
 namespace qm {
 
-class TDataReader : public TObject {
+class TDataReader {
  public:
+  virtual ~TDataReader() = default;
+  // The class's own name, as logs and messages show it.
+  virtual std::string ClassName() const = 0;
   virtual int64_t GetRowNo() { return RowNo; }
   // " Row " + RowNo
   virtual std::string GetRowDescription();

@@ -11,7 +11,7 @@
 #include "log/Exception.h"
 #include "pipeline/StoredValue.h"
 #include "pipeline/TableStructView.h"
-#include "base/RttiUtil.h"
+#include "base/ClassName.h"
 
 namespace qm {
 
@@ -82,8 +82,11 @@ class TInEngineCopy {
   virtual void Finish() = 0;
 };
 
-class TDataWriter : public TObject {
+class TDataWriter {
  public:
+  virtual ~TDataWriter() = default;
+  // The class's own name, as logs and messages show it.
+  virtual std::string ClassName() const = 0;
   virtual const std::vector<std::string>& GetFieldNames() = 0;
   virtual void BeforeWork() {}
   // A line for the run log that the writer has to say while it works (the

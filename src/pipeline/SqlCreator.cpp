@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "access/Messages.h"
+#include "log/Exception.h"
 #include "log/Log.h"
 #include "parse/Messages.h"
 #include "platform/TextUtil.h"
@@ -72,7 +74,8 @@ TSqlCreator::~TSqlCreator() = default;
 
 void TSqlCreator::SetTableStruct(TTableStructView* structure) {
   TableStruct = structure;
-  Helper = structure ? NewDBHelperFor(structure->GetDBType()) : nullptr;
+  if (structure && !structure->GetKind()) throw Exception(uni_msg::kProviderNotDefined);
+  Helper = structure ? structure->GetKind()->NewDialect() : nullptr;
 }
 
 void TSqlCreator::SetSampleRows(const TSampleRows& rows) {

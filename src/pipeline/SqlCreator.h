@@ -17,17 +17,17 @@
 #include "db/DBHelper.h"
 #include "parse/NumberFormatParser.h"
 #include "pipeline/TableStructView.h"
-#include "base/RttiUtil.h"
+#include "base/ClassName.h"
 
 namespace qm {
 
 enum class TFieldClass : uint8_t { Other, Date, Numeric, Lob, Boolean };
 
-class TSqlCreator : public TObject {
+class TSqlCreator {
  public:
-  QM_CLASS_NAME(TSqlCreator)
+  virtual std::string ClassName() const { return "TSqlCreator"; }
   TSqlCreator();
-  ~TSqlCreator() override;
+  virtual ~TSqlCreator();
 
   // Stores the structure (not owned) and creates the helper of its kind.
   void SetTableStruct(TTableStructView* structure);

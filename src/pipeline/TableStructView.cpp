@@ -6,6 +6,7 @@
 
 namespace qm {
 
+const DatabaseKind* TTableStructAdapter::GetKind() const { return s_.Kind(); }
 std::string TTableStructAdapter::GetDBType() const { return s_.GetDBType(); }
 std::string TTableStructAdapter::GetSchemaName() const { return s_.SchemaName; }
 std::string TTableStructAdapter::GetTableName() const { return s_.TableName; }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "parse/DateFormatParser.h"
+#include "base/DatabaseKind.h"
 #include "base/FieldType.h"
 
 namespace qm {
@@ -20,7 +21,8 @@ class TTableStructView {
  public:
   virtual ~TTableStructView() = default;
 
-  // Database kind name ("Oracle", "Sqlite").
+  // The database kind; its name ("Oracle", "Sqlite").
+  virtual const DatabaseKind* GetKind() const = 0;
   virtual std::string GetDBType() const = 0;
   virtual std::string GetSchemaName() const = 0;
   virtual std::string GetTableName() const = 0;
@@ -82,6 +84,7 @@ class TTableStructAdapter : public TTableStructView {
   explicit TTableStructAdapter(TTableStruct& structure) : s_(structure) {}
   TTableStruct& Struct() const { return s_; }
 
+  const DatabaseKind* GetKind() const override;
   std::string GetDBType() const override;
   std::string GetSchemaName() const override;
   std::string GetTableName() const override;

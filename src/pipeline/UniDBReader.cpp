@@ -72,7 +72,7 @@ void TUniDBReader::SetConnection(TUniConnection* connection) {
   Script->SetConnection(connection);
   Query->SpecificOptions.SetValue("FetchAll", "False");
   Query->QueryRecCount = true;
-  Helper = connection ? NewDBHelperFor(connection->ProviderName) : nullptr;
+  Helper = connection ? NewDBHelperFor(connection) : nullptr;
 }
 
 void TUniDBReader::SetFetchRows(int n) { Query->FetchRows = n; }

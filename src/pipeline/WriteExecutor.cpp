@@ -70,7 +70,7 @@ bool ReadBooleanText(std::string_view text) {
 void TDBWriteExecutor::SetDataSet(TUniQuery* query) {
   DataSet = query;
   TUniConnection* c = query ? query->Connection() : nullptr;
-  Helper = c ? NewDBHelperFor(c->ProviderName) : nullptr;
+  Helper = c ? NewDBHelperFor(c) : nullptr;
 }
 
 TOneByOneExecutor::TBindGroup TOneByOneExecutor::GroupOfKind(TFieldType k) {

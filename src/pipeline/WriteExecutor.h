@@ -38,9 +38,10 @@ class EWriterBusy : public EWriterAborted {
   using EWriterAborted::EWriterAborted;
 };
 
-class TDBWriteExecutor : public TObject {
+class TDBWriteExecutor {
  public:
-  QM_CLASS_NAME(TDBWriteExecutor)
+  virtual ~TDBWriteExecutor() = default;
+  virtual std::string ClassName() const { return "TDBWriteExecutor"; }
   virtual void Open() = 0;
   virtual void Close() = 0;
   virtual void Write(int row) = 0;

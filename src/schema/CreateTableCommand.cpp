@@ -10,10 +10,6 @@
 
 namespace qm {
 
-std::unique_ptr<TTableCreator> NewTableCreatorFor(const std::string& kind) {
-  return TRttiUtil::CreateAs<TTableCreator>(QualifiedClassName(kind, "TableCreator"), "TTableCreator");
-}
-
 // ---------------------------------------------------------------------------
 // TCreateTableCommand
 
@@ -80,9 +76,9 @@ bool TCreateTableCommand::ShowForFieldList() {
 // ---------------------------------------------------------------------------
 // TDestTableCreator
 
-TDestTableCreator::TDestTableCreator(const std::string& targetKind, TDBDictionary* targetDictionary,
+TDestTableCreator::TDestTableCreator(const DatabaseKind& targetKind, TDBDictionary* targetDictionary,
                                      TSqlExecutor* executor)
-    : targetKind_(targetKind), executor_(executor), creator_(NewTableCreatorFor(targetKind)) {
+    : targetKind_(targetKind), executor_(executor), creator_(targetKind.NewTableCreator()) {
   creator_->SetExecutor(executor_);
   command_.SetDictionary(targetDictionary);
   command_.SetCreateHelper(&helper_);
@@ -119,7 +115,7 @@ bool TDestTableCreator::Execute() {
 bool TNewTableCreator::Execute() {
   TCreateTableCommand command;
   TTableCreateHelper helper;
-  std::unique_ptr<TTableCreator> creator = NewTableCreatorFor(kind_);
+  std::unique_ptr<TTableCreator> creator = kind_.NewTableCreator();
   creator->SetExecutor(executor_);
   command.SetDictionary(dictionary_);
   command.SetCreateHelper(&helper);
@@ -133,10 +129,10 @@ bool TNewTableCreator::Execute() {
 // ---------------------------------------------------------------------------
 // TCreateDestTableCommand
 
-TTableCreator& TCreateDestTableCommand::CreatorFor(const std::string& kind) {
-  if (!creator_ || creatorKind_ != kind) {
-    creator_ = NewTableCreatorFor(kind);
-    creatorKind_ = kind;
+TTableCreator& TCreateDestTableCommand::CreatorFor(const DatabaseKind& kind) {
+  if (!creator_ || creatorKind_ != &kind) {
+    creator_ = kind.NewTableCreator();
+    creatorKind_ = &kind;
   }
   creator_->SetExecutor(executor_);
   if (identifierLimit_ > 0) creator_->SetIdentifierLimit(identifierLimit_);
@@ -146,7 +142,7 @@ TTableCreator& TCreateDestTableCommand::CreatorFor(const std::string& kind) {
 std::string TCreateDestTableCommand::CreateFromSourceTable(const std::string& sourceKind,
                                                            const std::string& sourceSchema,
                                                            const std::string& sourceTable,
-                                                           const std::string& targetKind,
+                                                           const DatabaseKind& targetKind,
                                                            const std::string& targetSchema,
                                                            const std::string& targetTable) {
   TDBDictionary* dictionary = sourceDictionary_;

@@ -24,9 +24,6 @@ namespace qm {
 // table was created.
 using TShowCreateTableDialog = std::function<bool(TCreateTableModel&)>;
 
-// A DDL generator of a kind ("U<Kind>TableCreator.T<Kind>TableCreator").
-std::unique_ptr<TTableCreator> NewTableCreatorFor(const std::string& kind);
-
 class TCreateTableCommand {
  public:
   void SetDictionary(TDBDictionary* dictionary) { dictionary_ = dictionary; }
@@ -74,7 +71,7 @@ class TDestTableSource {
 class TDestTableCreator {
  public:
   // The target side: its kind, dictionary and SQL executor (not owned).
-  TDestTableCreator(const std::string& targetKind, TDBDictionary* targetDictionary, TSqlExecutor* executor);
+  TDestTableCreator(const DatabaseKind& targetKind, TDBDictionary* targetDictionary, TSqlExecutor* executor);
   void SetSourceOptions(TDestTableSource* source) { source_ = source; }
   void SetTargetSchema(const std::string& schema) { targetSchema_ = schema; }
   void SetTargetTableName(const std::string& table) { targetTable_ = table; }
@@ -85,7 +82,7 @@ class TDestTableCreator {
   TTableCreator& Creator() { return *creator_; }
 
  private:
-  std::string targetKind_;
+  const DatabaseKind& targetKind_;
   std::string targetSchema_;
   std::string targetTable_;
   TDestTableSource* source_ = nullptr;  // not owned
@@ -97,17 +94,17 @@ class TDestTableCreator {
 
 class TNewTableCreator {
  public:
-  TNewTableCreator(const std::string& kind, TDBDictionary* dictionary, TSqlExecutor* executor)
+  TNewTableCreator(const DatabaseKind& kind, TDBDictionary* dictionary, TSqlExecutor* executor)
       : kind_(kind), dictionary_(dictionary), executor_(executor) {}
   template <class Factory>
   explicit TNewTableCreator(Factory& factory)
-      : TNewTableCreator(factory.GetDBType(), factory.GetDictionary(), factory.GetSqlExecutor()) {}
+      : TNewTableCreator(factory.GetKind(), factory.GetDictionary(), factory.GetSqlExecutor()) {}
   void SetShowDialog(TShowCreateTableDialog show) { show_ = std::move(show); }
   bool Execute();
   const std::string& GetTableName() const { return tableName_; }
 
  private:
-  std::string kind_;
+  const DatabaseKind& kind_;
   TDBDictionary* dictionary_;
   TSqlExecutor* executor_;
   TShowCreateTableDialog show_;
@@ -118,14 +115,14 @@ class TCreateDestTableCommand {
  public:
   // The target side's SQL executor and kind, and the source side's
   // dictionary (none owned).
-  TCreateDestTableCommand(TSqlExecutor* executor, const std::string& targetKind, TDBDictionary* sourceDictionary)
+  TCreateDestTableCommand(TSqlExecutor* executor, const DatabaseKind& targetKind, TDBDictionary* sourceDictionary)
       : executor_(executor), targetKind_(targetKind), sourceDictionary_(sourceDictionary) {}
 
   // Maps the source table onto the target and creates it without its
   // indexes; returns the created table's name. A failed CREATE TABLE raises
   // with the server's message.
   std::string CreateFromSourceTable(const std::string& sourceKind, const std::string& sourceSchema,
-                                    const std::string& sourceTable, const std::string& targetKind,
+                                    const std::string& sourceTable, const DatabaseKind& targetKind,
                                     const std::string& targetSchema, const std::string& targetTable);
   // Runs the waiting index statements of the tables created since the last
   // call once; raises with the table, the statement and the database's reason
@@ -159,12 +156,12 @@ class TCreateDestTableCommand {
   const TNameValueList& InferredDateFormats() const { return inferredDates_; }
 
  private:
-  TTableCreator& CreatorFor(const std::string& kind);
+  TTableCreator& CreatorFor(const DatabaseKind& kind);
 
   TSqlExecutor* executor_;
-  std::string targetKind_;
+  const DatabaseKind& targetKind_;
   TDBDictionary* sourceDictionary_;
-  std::string creatorKind_;
+  const DatabaseKind* creatorKind_ = nullptr;
   std::unique_ptr<TTableCreator> creator_;
   std::unique_ptr<TTableInfo> info_;
   // Resolves a relation's referenced source table and columns to the

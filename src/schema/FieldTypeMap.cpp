@@ -182,10 +182,11 @@ void TDBFieldTypeMap::SetDestDBType(const std::string& name) {
   const int k = TypeMapKindIndex(destKey_);
   if (k >= 0) destMap_ = &destMaps_[k];
   destHelper_.reset();
-  // Only the product's kinds have dialect helpers; a map towards any other
-  // kind works without one (its type-list hook does nothing).
-  const std::string cls = QualifiedClassName(name, "DBHelper");
-  if (!name.empty() && TRttiUtil::IsRegistered(cls)) destHelper_ = TRttiUtil::CreateAs<TDBHelper>(cls, "TDBHelper");
+}
+
+void TDBFieldTypeMap::SetDestKind(const DatabaseKind& kind) {
+  SetDestDBType(kind.Name());
+  destHelper_ = kind.NewDialect();
 }
 
 std::string TDBFieldTypeMap::GetBaseTypeName(const std::string& type) {

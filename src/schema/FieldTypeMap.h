@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "base/DatabaseKind.h"
 #include "base/NameValueList.h"
 #include "db/DBHelper.h"
 
@@ -50,9 +51,11 @@ class TDBFieldTypeMap {
   TDBFieldTypeMap& operator=(const TDBFieldTypeMap&) = delete;
 
   void SetSourceDBType(const std::string& name);
-  // Also replaces the destination dialect helper when a helper class is
-  // registered for the kind.
+  // Selects the destination map by kind name; no dialect helper.
   void SetDestDBType(const std::string& name);
+  // The destination map and the kind's dialect helper (its type-list hook
+  // adjusts converted lists).
+  void SetDestKind(const DatabaseKind& kind);
 
   // Entries field name=source type -> new list field name=destination type.
   TNameValueList ConvertTypes(const TNameValueList& list) const;

@@ -6,18 +6,14 @@
 
 namespace qm {
 
-void TTableCreateHelper::ConvertFieldKinds(const TNameValueList& fieldKinds, const std::string& targetKind) {
-  KindMap.SetDBType(targetKind);
+void TTableCreateHelper::ConvertFieldKinds(const TNameValueList& fieldKinds, const DatabaseKind& targetKind) {
+  KindMap.SetDBType(targetKind.Name());
   GlobalLogger().Debug(schema_msg::kSourceDBTypeQuery);
   GlobalLogger().Debug(fieldKinds.Text());
   ConvertedFields.Clear();
   for (const auto& e : fieldKinds.Entries()) ConvertedFields.Add(e.first, KindMap.FieldKindToDBType(e.second));
-  const std::string cls = QualifiedClassName(targetKind, "DBHelper");
-  if (TRttiUtil::IsRegistered(cls)) {
-    auto helper = TRttiUtil::CreateAs<TDBHelper>(cls, "TDBHelper");
-    ApplyTypeListHook(*helper, ConvertedFields);
-  }
-  GlobalLogger().Debug(schema_msg::kDestDBType + targetKind);
+  ApplyTypeListHook(*targetKind.NewDialect(), ConvertedFields);
+  GlobalLogger().Debug(schema_msg::kDestDBType + targetKind.Name());
   GlobalLogger().Debug(ConvertedFields.Text());
 }
 

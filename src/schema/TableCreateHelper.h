@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/DatabaseKind.h"
 #include "base/NameValueList.h"
 #include "schema/FieldTypeMap.h"
 
@@ -14,7 +15,7 @@ class TTableCreateHelper {
  public:
   // fieldKinds: field name -> field kind name ("ftString", ...). Fills the
   // converted fields with the target kind's column types, in order.
-  void ConvertFieldKinds(const TNameValueList& fieldKinds, const std::string& targetKind);
+  void ConvertFieldKinds(const TNameValueList& fieldKinds, const DatabaseKind& targetKind);
 
   std::string SchemaName;
   std::string TableName;

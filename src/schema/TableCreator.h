@@ -13,15 +13,15 @@
 #include "db/DBHelper.h"
 #include "db/SqlExecutor.h"
 #include "db/TableInfo.h"
-#include "base/RttiUtil.h"
+#include "base/ClassName.h"
 #include "schema/FieldInfo.h"
 
 namespace qm {
 
-class TTableCreator : public TObject {
+class TTableCreator {
  public:
-  QM_CLASS_NAME(TTableCreator)
-  ~TTableCreator() override;
+  virtual std::string ClassName() const { return "TTableCreator"; }
+  virtual ~TTableCreator();
 
   void SetTableInfo(TTableInfo* info) { tableInfo_ = info; }
   TTableInfo* GetTableInfo() const { return tableInfo_; }

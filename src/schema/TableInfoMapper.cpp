@@ -80,18 +80,19 @@ std::string TTableInfoMapper::SimplifyDefaultValue(const std::string& value) {
   return r;
 }
 
-void TTableInfoMapper::SetKinds(const std::string& sourceKind, const std::string& destKind) {
+void TTableInfoMapper::SetKinds(const std::string& sourceKind, const DatabaseKind& destKind) {
   sourceKind_ = sourceKind;
-  destKind_ = destKind;
-  sourceKey_ = TypeMapKindKey(sourceKind);
-  destKey_ = TypeMapKindKey(destKind);
+  destKind_ = destKind.Name();
+  destKindObject_ = &destKind;
+  sourceKey_ = TypeMapKindKey(sourceKind_);
+  destKey_ = TypeMapKindKey(destKind_);
 }
 
 std::unique_ptr<TTableInfo> TTableInfoMapper::Map(const std::string& sourceKind, const std::string& sourceSchema,
-                                                  const std::string& sourceTable, const std::string& destKind,
+                                                  const std::string& sourceTable, const DatabaseKind& destKind,
                                                   const std::string& destSchema, const std::string& destTable) {
   GlobalLogger().Debug(std::string(schema_msg::kMapperMap) + sourceKind + " " + sourceSchema + "." + sourceTable +
-                       " to " + destKind + " " + destSchema + "." + destTable);
+                       " to " + destKind.Name() + " " + destSchema + "." + destTable);
   SetKinds(sourceKind, destKind);
   if (!source_) throw Exception(schema_msg::kNoSourceDictionary);
   std::unique_ptr<TTableInfo> info = source_(sourceSchema, sourceTable);
@@ -186,7 +187,10 @@ void TTableInfoMapper::ConvertDefaultValuesBySourceDBType(TTableInfo& info) cons
 
 void TTableInfoMapper::ConvertFieldTypes(TTableInfo& info) {
   typeMap_.SetSourceDBType(sourceKind_);
-  typeMap_.SetDestDBType(destKind_);
+  if (destKindObject_)
+    typeMap_.SetDestKind(*destKindObject_);
+  else
+    typeMap_.SetDestDBType(destKind_);
   TNameValueList types = info.FieldTypes;
   // A column declared without a type has no entry (an empty value is none);
   // from SQLite to Oracle it still gets its type by the affinity rules (text

@@ -40,11 +40,11 @@ class TTableInfoMapper {
   void SetValueScan(TValueScan scan) { valueScan_ = std::move(scan); }
 
   std::unique_ptr<TTableInfo> Map(const std::string& sourceKind, const std::string& sourceSchema,
-                                  const std::string& sourceTable, const std::string& destKind,
+                                  const std::string& sourceTable, const DatabaseKind& destKind,
                                   const std::string& destSchema, const std::string& destTable);
 
   // Sets the kinds without reading a description (the steps below need them).
-  void SetKinds(const std::string& sourceKind, const std::string& destKind);
+  void SetKinds(const std::string& sourceKind, const DatabaseKind& destKind);
 
   void ConvertDefaultValuesBySourceDBType(TTableInfo& info) const;
   void ConvertFieldTypes(TTableInfo& info);
@@ -81,6 +81,7 @@ class TTableInfoMapper {
   TValueScan valueScan_;
   TNameValueList inferredDates_;
   std::string sourceKind_, destKind_;
+  const DatabaseKind* destKindObject_ = nullptr;
   std::string sourceKey_, destKey_;
   TDBFieldTypeMap typeMap_;
 };

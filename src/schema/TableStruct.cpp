@@ -61,13 +61,13 @@ void TTableStruct::Clear() {
   SelectedFields.Clear();
 }
 
-void TTableStruct::SetDBType(const std::string& name) {
-  if (name == dbType_) return;
-  dbType_ = name;
-  if (name.empty())
-    parser_ = std::make_unique<TDateFormatParser>();
+void TTableStruct::SetKind(const DatabaseKind* kind) {
+  if (kind == kind_) return;
+  kind_ = kind;
+  if (kind)
+    parser_ = kind->NewDateFormatParser();
   else
-    parser_ = TRttiUtil::CreateAs<TDateFormatParser>(QualifiedClassName(name, "DateFormatParser"), "TDateFormatParser");
+    parser_ = std::make_unique<TDateFormatParser>();
 }
 
 TFieldType TTableStruct::GetFieldKind(const std::string& name) const {
@@ -251,10 +251,10 @@ void TTableStruct::ReadSourceSampleForFieldTypes(const TSampleRows& rows) {
 // ---------------------------------------------------------------------------
 // TDBTableStruct
 
-void TDBTableStruct::SetSide(const std::string& kind, TDBDictionary* dictionary, TUniConnection* connection) {
+void TDBTableStruct::SetSide(TDBDictionary* dictionary, TUniConnection* connection) {
   dictionary_ = dictionary;
   connection_ = connection;
-  SetDBType(kind);
+  SetKind(connection ? connection->Kind() : nullptr);
 }
 
 void TDBTableStruct::FillStruct() {

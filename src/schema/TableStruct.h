@@ -10,9 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/DatabaseKind.h"
 #include "base/NameValueList.h"
 #include "parse/DateFormatParser.h"
-#include "base/RttiUtil.h"
+#include "base/ClassName.h"
 #include "base/FieldType.h"
 
 namespace qm {
@@ -38,21 +39,23 @@ class TNameList {
   TNameValueList index_;  // folded lookups: name -> position text
 };
 
-class TTableStruct : public TObject {
+class TTableStruct {
  public:
-  QM_CLASS_NAME(TTableStruct)
+  virtual std::string ClassName() const { return "TTableStruct"; }
   TTableStruct();
-  ~TTableStruct() override;
+  virtual ~TTableStruct();
   TTableStruct(const TTableStruct&) = delete;
   TTableStruct& operator=(const TTableStruct&) = delete;
 
   // Empties schema, table, update key and the lists; the load type becomes
-  // "Replace". The kind name and the parser stay.
+  // "Replace". The kind and the parser stay.
   void Clear();
-  // A new name replaces the parser with the kind's date format parser (a
-  // plain one for the empty name).
-  void SetDBType(const std::string& name);
-  const std::string& GetDBType() const { return dbType_; }
+  // A new kind replaces the parser with the kind's date format parser (a
+  // plain one for no kind).
+  void SetKind(const DatabaseKind* kind);
+  const DatabaseKind* Kind() const { return kind_; }
+  // The kind's name; empty without a kind.
+  std::string GetDBType() const { return kind_ ? kind_->Name() : std::string(); }
   void SetSelectedFields(const std::vector<std::string>& fields) { SelectedFields.Assign(fields); }
   // Field name = field kind name ("ftString", ...) of every selected field.
   TNameValueList GetFieldKindNames() const;
@@ -93,7 +96,7 @@ class TTableStruct : public TObject {
   static void CheckSampleIndex(const char* operation, const TSampleRows& rows, const std::string& field, int index);
 
  private:
-  std::string dbType_;
+  const DatabaseKind* kind_ = nullptr;
   std::unique_ptr<TDateFormatParser> parser_;
   std::vector<std::pair<std::string, TFieldType>> fieldKinds_;
   TNameValueList fieldKindIndex_;  // folded name -> position text
@@ -104,12 +107,13 @@ class TTableStruct : public TObject {
 class TDBTableStruct : public TTableStruct {
  public:
   QM_CLASS_NAME(TDBTableStruct)
-  // The side's kind, dictionary and connection (none owned).
-  void SetSide(const std::string& kind, TDBDictionary* dictionary, TUniConnection* connection);
-  // Any side object factory (GetDBType, GetDictionary, GetConnection).
+  // The side's dictionary and connection (none owned); the kind is the
+  // connection's.
+  void SetSide(TDBDictionary* dictionary, TUniConnection* connection);
+  // Any side object factory (GetDictionary, GetConnection).
   template <class Factory>
   void SetObjectFactory(Factory& factory) {
-    SetSide(factory.GetDBType(), factory.GetDictionary(), factory.GetConnection());
+    SetSide(factory.GetDictionary(), factory.GetConnection());
   }
   void FillStruct();
   void FillStructFromSql(const std::string& sql);
@@ -123,9 +127,10 @@ class TDBTableStruct : public TTableStruct {
   TUniConnection* connection_ = nullptr;
 };
 
-class TDateFormatMatcher : public TObject {
+class TDateFormatMatcher {
  public:
-  QM_CLASS_NAME(TDateFormatMatcher)
+  virtual ~TDateFormatMatcher() = default;
+  virtual std::string ClassName() const { return "TDateFormatMatcher"; }
   explicit TDateFormatMatcher(TDateFormatParser* parser = nullptr) : parser_(parser) {}
   virtual TDateFormatParser* GetParser() const { return parser_; }
   virtual std::string MatchColumnFormat(int columnIndex, const TSampleRows& rows);

@@ -25,6 +25,8 @@
 #include "db/SqlExecutor.h"
 #include "kinds/oracle/OracleDBHelper.h"
 #include "kinds/oracle/OracleDateFormatParser.h"
+#include "kinds/oracle/OracleKind.h"
+#include "kinds/sqlite/SqliteKind.h"
 #include "log/Exception.h"
 #include "parse/DateColumnReader.h"
 #include "parse/DateFormatDetector.h"
@@ -1022,14 +1024,14 @@ TScriptReport TScriptWriter::Run() {
   OpenSource();
   std::unique_ptr<sqlite3, int (*)(sqlite3*)> dbGuard(db_, sqlite3_close);
   TUniConnection conn;
-  conn.ProviderName = "SQLite";
+  conn.SetKind(SqliteKind());
   conn.Database = opt_.SourcePath;
   conn.Connect();
   std::unique_ptr<TDBDictionary> dictionary = NewDBDictionaryFor(&conn);
   const std::vector<std::string> names = SelectTables(*dictionary);
 
   TStatementRecorder ddl;
-  const std::string kind = oracle_ ? "Oracle" : "Sqlite";
+  const DatabaseKind& kind = oracle_ ? OracleKind() : SqliteKind();
   // What the tables made here do not get, for the script's header.
   TMemoryLogAppender warnings(llWarn, 0);
   GlobalLogger().AddAppender(&warnings);

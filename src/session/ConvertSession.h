@@ -18,8 +18,11 @@ namespace qm {
 
 class TConvertSessionObjectFactory;
 
-class TTaskSession : public TObject {
+class TTaskSession {
  public:
+  virtual ~TTaskSession() = default;
+  // The class's own name, as logs and messages show it.
+  virtual std::string ClassName() const = 0;
   // The key of the recent-session list ("Software\Brelvane\Quernmill\" + name).
   std::string RecentListKey;
   std::string FileFilter;

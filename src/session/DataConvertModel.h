@@ -9,15 +9,18 @@
 #include <string_view>
 #include <vector>
 
-#include "base/RttiUtil.h"
+#include "base/ClassName.h"
 
 namespace qm {
 
 class TMyIniFile;
 struct TSessionSides;
 
-class TDataConvertModel : public TObject {
+class TDataConvertModel {
  public:
+  virtual ~TDataConvertModel() = default;
+  // The class's own name, as logs and messages show it.
+  virtual std::string ClassName() const = 0;
   // Binds the object, and the options it holds, to the database sides of
   // its session (which must outlive it). A schema option starts at its
   // side's current schema. Unbound objects see no sides.

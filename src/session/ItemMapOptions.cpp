@@ -80,7 +80,7 @@ void MapFieldsByName(TSourceOptions& source, TDestOptions& dest, const std::stri
   source.ClearSelection();
   dest.ClearFields();
   std::unique_ptr<TTableCreator> creator;
-  if (dest.Sides().Target) creator = NewTableCreatorFor(dest.Sides().Target->GetDBType());
+  if (dest.Sides().Target) creator = dest.Sides().Target->GetKind().NewTableCreator();
   std::vector<bool> taken(targetFields.size(), false);
   auto fieldFor = [&](const std::string& name) -> int {
     for (size_t k = 0; k < targetFields.size(); ++k)
@@ -172,7 +172,7 @@ std::string TTableItemMapDestColumnOptions::CreateOnSides(const std::string& sou
   if (!command_)
     command_ = std::make_unique<TCreateDestTableCommand>(
         record ? static_cast<TSqlExecutor*>(&recorded_) : sides.Target->GetSqlExecutor(),
-        sides.Target->GetDBType(), sides.Source->GetDictionary());
+        sides.Target->GetKind(), sides.Source->GetDictionary());
   std::string sourceSchema;
   if (auto* table = dynamic_cast<TTableSourceOptions*>(&SourceSet->ItemOptions())) sourceSchema = table->Schema.SourceSchema;
   std::string targetSchema;
@@ -183,7 +183,7 @@ std::string TTableItemMapDestColumnOptions::CreateOnSides(const std::string& sou
     }
   const size_t recordedBefore = recorded_.Statements.size();
   const std::string created = command_->CreateFromSourceTable(sides.Source->GetDBType(), sourceSchema, sourceTable,
-                                                              sides.Target->GetDBType(), targetSchema, targetTable);
+                                                              sides.Target->GetKind(), targetSchema, targetTable);
   if (record) {
     // The destination learns the table's columns from the generator.
     const TTableCreator* creator = command_->Creator();

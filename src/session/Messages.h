@@ -85,6 +85,8 @@ inline std::string DestClassKindMissing(const std::string& type, const std::stri
 inline std::string DestClassEmpty(const std::string& type, const std::string& kind) {
   return "TConvertSessionObjectFactory.GetDestTypeClass Result Empty Error DestType/ClassType: " + type + "/" + kind;
 }
+// An options class name the session's class tables give but no options class has.
+inline std::string ClassNotFound(const std::string& qualifiedName) { return "Can not find class type: " + qualifiedName; }
 inline std::string FactoryKindError(const std::string& operation, const std::string& typeDescription) {
   return "TConvertSessionObjectFactory." + operation + " Error ConvertTypeOptions: " + typeDescription;
 }

@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "log/Exception.h"
+#include "log/Log.h"
 #include "platform/TextUtil.h"
-#include "base/RttiUtil.h"
 #include "session/ConvertSession.h"
 #include "session/Messages.h"
 
@@ -13,6 +13,43 @@ namespace qm {
 namespace {
 std::string ExtensionOf(const std::string& fileName) { return std::filesystem::path(fileName).extension().string(); }
 std::string Qualified(const std::string& n) { return "U" + n + ".T" + n; }
+
+// The options classes the class tables name, each with the function that
+// makes it, grouped by the base they are made as.
+template <class Base>
+struct TOptionClass {
+  const char* Name;
+  std::unique_ptr<Base> (*Make)();
+};
+
+template <class Base, class T>
+std::unique_ptr<Base> MakeAs() {
+  return std::make_unique<T>();
+}
+
+const TOptionClass<TSourceOptions> kSourceOptionClasses[] = {
+    {"UTableSourceOptions.TTableSourceOptions", &MakeAs<TSourceOptions, TTableSourceOptions>},
+    {"UQuerySourceOptions.TQuerySourceOptions", &MakeAs<TSourceOptions, TQuerySourceOptions>},
+};
+const TOptionClass<TSourceSetChoiceOptions> kSourceSetChoiceClasses[] = {
+    {"USchemaChoiceOptions.TSchemaChoiceOptions", &MakeAs<TSourceSetChoiceOptions, TSchemaChoiceOptions>},
+};
+const TOptionClass<TDestOptions> kDestOptionClasses[] = {
+    {"UTableDestOptions.TTableDestOptions", &MakeAs<TDestOptions, TTableDestOptions>},
+};
+const TOptionClass<TDestSetContainOptions> kDestSetContainClasses[] = {
+    {"USchemaContainOptions.TSchemaContainOptions", &MakeAs<TDestSetContainOptions, TSchemaContainOptions>},
+};
+
+// The class of that name from the table; an unknown name is logged and raised.
+template <class Base, size_t N>
+std::unique_ptr<Base> MakeOptions(const TOptionClass<Base> (&classes)[N], const std::string& qualifiedName) {
+  for (const auto& c : classes)
+    if (qualifiedName == c.Name) return c.Make();
+  const std::string text = msg::ClassNotFound(qualifiedName);
+  GlobalLogger().Error(text);
+  throw Exception(text);
+}
 }  // namespace
 
 void TConvertSessionObjectFactory::Initialize() {
@@ -87,21 +124,19 @@ std::string TConvertSessionObjectFactory::GetDestTypeClass(const std::string& de
 }
 
 std::unique_ptr<TSourceOptions> TConvertSessionObjectFactory::NewSourceOptions(const std::string& sourceType) const {
-  return TRttiUtil::CreateAs<TSourceOptions>(GetSourceTypeClass(sourceType, "SourceOptions"), "TSourceOptions");
+  return MakeOptions(kSourceOptionClasses, GetSourceTypeClass(sourceType, "SourceOptions"));
 }
 
 std::unique_ptr<TSourceSetChoiceOptions> TConvertSessionObjectFactory::NewSourceSetChoiceOptions(const std::string& sourceType) const {
-  return TRttiUtil::CreateAs<TSourceSetChoiceOptions>(GetSourceTypeClass(sourceType, "SourceSetChoiceOptions"),
-                                                      "TSourceSetChoiceOptions");
+  return MakeOptions(kSourceSetChoiceClasses, GetSourceTypeClass(sourceType, "SourceSetChoiceOptions"));
 }
 
 std::unique_ptr<TDestOptions> TConvertSessionObjectFactory::NewDestOptions(const std::string& destType) const {
-  return TRttiUtil::CreateAs<TDestOptions>(GetDestTypeClass(destType, "DestOptions"), "TDestOptions");
+  return MakeOptions(kDestOptionClasses, GetDestTypeClass(destType, "DestOptions"));
 }
 
 std::unique_ptr<TDestSetContainOptions> TConvertSessionObjectFactory::NewDestSetContainOptions(const std::string& destType) const {
-  return TRttiUtil::CreateAs<TDestSetContainOptions>(GetDestTypeClass(destType, "DestSetContainOptions"),
-                                                     "TDestSetContainOptions");
+  return MakeOptions(kDestSetContainClasses, GetDestTypeClass(destType, "DestSetContainOptions"));
 }
 
 TWizardPartId TConvertSessionObjectFactory::SourcePart(const std::string& sourceType, const std::string& kind) const {
@@ -256,14 +291,6 @@ TWizardPartId TConvertSessionObjectFactory::NewWizardDlg(const std::string& item
 
 TDBToDBSessionObjectFactory::TDBToDBSessionObjectFactory() { Initialize(); }
 
-void TDBToDBSessionObjectFactory::RegisterOptionClasses() {
-  TRttiUtil::Register<TTableSourceOptions>("UTableSourceOptions.TTableSourceOptions");
-  TRttiUtil::Register<TQuerySourceOptions>("UQuerySourceOptions.TQuerySourceOptions");
-  TRttiUtil::Register<TSchemaChoiceOptions>("USchemaChoiceOptions.TSchemaChoiceOptions");
-  TRttiUtil::Register<TTableDestOptions>("UTableDestOptions.TTableDestOptions");
-  TRttiUtil::Register<TSchemaContainOptions>("USchemaContainOptions.TSchemaContainOptions");
-}
-
 void TDBToDBSessionObjectFactory::RegisterSessionExtensions(TNameValueList& extensions) {
   extensions.SetValue(".uld", kTableToTable);
   extensions.SetValue(".ulq", kQueryToTable);
@@ -280,7 +307,6 @@ void TDBToDBSessionObjectFactory::RegisterSessionFileSettings(std::map<std::stri
 
 void TDBToDBSessionObjectFactory::RegisterClasses(std::map<std::string, TNameValueList>& source,
                                                   std::map<std::string, TNameValueList>& dest) {
-  RegisterOptionClasses();
   struct Row {
     const char* type;
     const char* cells[6];

@@ -36,8 +36,11 @@ struct TWizardPartId {
   bool operator==(const TWizardPartId&) const = default;
 };
 
-class TSessionObjectFactory : public TObject {
+class TSessionObjectFactory {
  public:
+  virtual ~TSessionObjectFactory() = default;
+  // The class's own name, as logs and messages show it.
+  virtual std::string ClassName() const = 0;
   virtual bool IsSessionFile(const std::string& fileName) const = 0;
   // Loads a session file into a session working on sides.
   virtual std::unique_ptr<TConvertSession> OpenSession(const std::string& fileName, const TSessionSides& sides) const = 0;
@@ -155,9 +158,6 @@ class TDBToDBSessionObjectFactory : public TConvertSessionObjectFactory {
   TWizardPartId NewItemMapDestColumnController(const std::string& destType) const override;
   TWizardPartId NewItemMapFiledsConfigColumnController(const std::string& destType) const override;
   bool ShowNullIfColumn() const override { return false; }
-
-  // Makes the options classes of the class tables creatable by name.
-  static void RegisterOptionClasses();
 
  protected:
   void RegisterSessionExtensions(TNameValueList& extensions) override;

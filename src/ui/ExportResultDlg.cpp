@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include "kinds/sqlite/SqliteKind.h"
 #include "ui/KeepAlive.h"
 #include "ui/SqlWindowMessages.h"
 #include "ui_ExportResultDlg.h"
@@ -66,6 +67,7 @@ void TExportResultDlg::Export() {
   options.File = ToStdString(ui_->edtFile->text().trimmed());
   options.Table = ToStdString(ui_->edtTable->text().trimmed());
   options.Header = ui_->chkHeader->isChecked();
+  options.SqliteFileKind = &SqliteKind();
   exporting_ = true;
   succeeded_ = false;
   UpdateFields();

@@ -1,9 +1,9 @@
 #pragma once
 // The logon dialogs of the database kinds (TSqliteLogonForm,
 // TOracleLogonForm) over their common base, TLogonFormBase. Each belongs to
-// its side's TDBLogon, which creates it through the class registry
-// ("U<Kind>LogonForm.T<Kind>LogonForm") and hands it the connection, the SSH
-// connection and the logon options; it connects through that TDBLogon.
+// its side's TDBLogon, which makes it through the factory the desktop
+// installs and hands it the connection, the SSH connection and the logon
+// options; it connects through that TDBLogon.
 #include <QWidget>
 #include <functional>
 #include <memory>

@@ -161,7 +161,7 @@ class TMainForm::TWizardHostOfMain final : public TWizardHost {
     TDBObjectFactory* target = form_.Target();
     if (!target) return {};
     TSourceOfNewTable from(source, form_.Source());
-    TDestTableCreator creator(target->GetDBType(), target->GetDictionary(), target->GetSqlExecutor());
+    TDestTableCreator creator(target->GetKind(), target->GetDictionary(), target->GetSqlExecutor());
     creator.SetSourceOptions(&from);
     creator.SetTargetSchema(schema);
     creator.SetTargetTableName(from.GetTableName());

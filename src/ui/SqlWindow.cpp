@@ -432,7 +432,7 @@ void TSqlForm::SetConnection(const std::string& kind, TUniConnection* connection
     history_ = std::make_unique<TQueryHistory>(key);
   }
   try {
-    if (!kind.empty()) helper_ = NewDBHelperFor(kind);
+    if (connection && connection->Kind()) helper_ = NewDBHelperFor(connection);
   } catch (const std::exception& e) {
     // Not fatal: names are quoted and rows counted the generic way.
     GlobalLogger().Error(sqlwin::kNoHelperFor + kind + sqlwin::kNoHelperFor2 + e.what());

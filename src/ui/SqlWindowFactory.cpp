@@ -70,7 +70,7 @@ void ShowTableStructure(QWidget* parent, TDBObjectFactory& factory, const std::s
                         const std::string& table) {
   try {
     std::unique_ptr<TTableInfo> info = factory.GetDictionary()->GetTableInfo(schema, table);
-    std::unique_ptr<TTableCreator> creator = NewTableCreatorFor(factory.GetDBType());
+    std::unique_ptr<TTableCreator> creator = factory.GetKind().NewTableCreator();
     TCreateTableCommand command;
     command.SetDictionary(factory.GetDictionary());
     command.SetTableCreator(creator.get());

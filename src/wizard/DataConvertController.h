@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "base/RttiUtil.h"
+#include "base/ClassName.h"
 #include "wizard/DataConvertView.h"
 
 namespace qm {
@@ -20,9 +20,11 @@ class TSourceSetOptions;
 class TSourceOptions;
 class TDestOptions;
 
-class TDataConvertController : public TObject {
+class TDataConvertController {
  public:
-  ~TDataConvertController() override;
+  // The class's own name, as logs and messages show it.
+  virtual std::string ClassName() const = 0;
+  virtual ~TDataConvertController();
 
   virtual void SetOptions(TDataConvertModel* options) { Options = options; }
   // The parts some controllers need besides their options.

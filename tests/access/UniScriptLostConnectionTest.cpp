@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "access/UniConnection.h"
+#include "db/DBDictionary.h"
+#include "db/DBHelper.h"
+#include "db/LogonOption.h"
+#include "parse/DateFormatParser.h"
+#include "pipeline/UniDBWriter.h"
+#include "schema/TableCreator.h"
 #include "access/UniProvider.h"
 #include "access/UniScript.h"
 
@@ -64,13 +70,29 @@ class TLostUniProvider : public TUniProvider {
   }
 };
 
+// A kind whose provider's connections are lost; it makes nothing else.
+class TLostKind final : public DatabaseKind {
+ public:
+  TLostKind() : DatabaseKind(kLostInfo) {}
+  std::unique_ptr<TUniProvider> NewProvider() const override { return std::make_unique<TLostUniProvider>(); }
+  std::unique_ptr<TDBHelper> NewDialect() const override { return nullptr; }
+  std::unique_ptr<TDBDictionary> NewDictionary() const override { return nullptr; }
+  std::unique_ptr<TDBLogonOption> NewLogonOption() const override { return nullptr; }
+  std::unique_ptr<TTableCreator> NewTableCreator() const override { return nullptr; }
+  std::unique_ptr<TDBWriter> NewWriter() const override { return nullptr; }
+  std::unique_ptr<TDateFormatParser> NewDateFormatParser() const override { return nullptr; }
+
+ private:
+  static constexpr KindInfo kLostInfo{"Lost", "Lost", 0};
+};
+
 class UniScriptLostTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    TRttiUtil::Register<TLostUniProvider>("LostUniProvider.TLostUniProvider");
-    conn_.ProviderName = "Lost";
+    conn_.SetKind(kind_);
     conn_.Connect();
   }
+  TLostKind kind_;
   TUniConnection conn_;
 };
 

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "UniTestSupport.h"
+#include "kinds/sqlite/SqliteKind.h"
 #include "kinds/sqlite/SQLiteUniMessages.h"
 #include "log/Log.h"
 #include "access/Messages.h"
@@ -156,7 +157,7 @@ class UniBadFiles : public SqliteFixture {
  protected:
   std::string ConnectError(const std::string& path, const std::string& password = "") {
     TUniConnection c;
-    c.ProviderName = "SQLite";
+    c.SetKind(SqliteKind());
     c.Database = path;
     c.Password = password;
     try {
@@ -227,7 +228,7 @@ TEST_F(UniBadFiles, EveryCipherAttemptFailsWithTheLastMessage) {
   const std::string path = dir_.File("enc.db");
   test::WriteFileBytes(path, RandomBytes(4096, 3));
   TUniConnection c;
-  c.ProviderName = "SQLite";
+  c.SetKind(SqliteKind());
   c.Database = path;
   for (const char* algorithm : {"leTripleDES", "leBlowfish", "leAES256", "leDefault"}) {
     c.SpecificOptions.SetValue("EncryptionAlgorithm", algorithm);
@@ -245,7 +246,7 @@ TEST_F(UniBadFiles, EveryCipherAttemptFailsWithTheLastMessage) {
 TEST_F(UniBadFiles, CreateOnlyWhenForcedAndPasswordOfPlainFileIgnored) {
   const std::string path = dir_.File("sub.db");
   TUniConnection c;
-  c.ProviderName = "SQLite";
+  c.SetKind(SqliteKind());
   c.Database = path;
   EXPECT_THROW(c.Connect(), Exception);
   EXPECT_FALSE(test::FileExists(path));

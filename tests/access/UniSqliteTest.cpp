@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "UniTestSupport.h"
+#include "kinds/sqlite/SqliteKind.h"
 #include "platform/StopSignals.h"
 #include "log/Log.h"
 #include "access/Messages.h"
@@ -275,15 +276,17 @@ TEST_F(UniParamsDb, ParametersInAQueryAndRecordCount) {
 
 class UniConnectionTest : public SqliteFixture {};
 
-TEST_F(UniConnectionTest, ProviderIsFoundByNameAndErrorsAreClear) {
+TEST_F(UniConnectionTest, ProviderComesFromTheKindAndErrorsAreClear) {
   BuildDb(path_, "create table t(a);");
   TUniConnection c;
   c.Database = path_;
   EXPECT_EQ(ErrorOf([&] { c.Connect(); }), uni_msg::kProviderNotDefined);
-  c.ProviderName = "Nosuch";
-  EXPECT_EQ(ErrorOf([&] { c.Connect(); }), "Can not find class type: NosuchUniProvider.TNosuchUniProvider");
+  c.ProviderName = "SQLite";  // a name alone makes no provider
+  EXPECT_EQ(ErrorOf([&] { c.Connect(); }), uni_msg::kProviderNotDefined);
   EXPECT_FALSE(c.Connected());
-  c.ProviderName = "SQLite";
+  c.SetKind(SqliteKind());
+  EXPECT_EQ(c.Kind(), &SqliteKind());
+  EXPECT_EQ(c.ProviderName, "SQLite");
   c.LoginPrompt = true;  // ignored
   c.Connect();
   EXPECT_TRUE(c.Connected());
@@ -291,13 +294,12 @@ TEST_F(UniConnectionTest, ProviderIsFoundByNameAndErrorsAreClear) {
   EXPECT_EQ(c.ExecSQL("insert into t values (1), (2)"), 2);
   c.Close();
   EXPECT_EQ(ErrorOf([&] { c.ExecSQL("select 1"); }), uni_msg::kNotConnected);
-  EXPECT_EQ(UniProviderClassName("Oracle"), "OracleUniProvider.TOracleUniProvider");
 }
 
 TEST_F(UniConnectionTest, AutocommitOutsideTransactionsAndRollbackInside) {
   Open("create table t(a);");
   TUniConnection other;
-  other.ProviderName = "SQLite";
+  other.SetKind(SqliteKind());
   other.Database = path_;
   other.Connect();
   auto count = [&] {
@@ -356,7 +358,7 @@ TEST_F(UniConnectionTest, ClosingTheConnectionReleasesOpenQueries) {
 
   // The connection may go first.
   auto c = std::make_unique<TUniConnection>();
-  c->ProviderName = "SQLite";
+  c->SetKind(SqliteKind());
   c->Database = path_;
   c->Connect();
   TUniQuery q2(c.get());

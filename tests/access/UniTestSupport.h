@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kinds/sqlite/SQLiteUniProvider.h"
+#include "kinds/sqlite/SqliteKind.h"
 #include "support/TestSupport.h"
 #include "access/UniConnection.h"
 #include "access/UniDataSet.h"
@@ -38,13 +39,12 @@ inline std::vector<std::string> Column(TUniDataSet& ds, const std::string& col) 
 class SqliteFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterSQLiteUniProvider();
     path_ = dir_.File("test.db");
   }
   // Builds the file from sql and connects conn_ to it.
   void Open(const std::string& sql) {
     BuildDb(path_, sql);
-    conn_.ProviderName = "SQLite";
+    conn_.SetKind(SqliteKind());
     conn_.Database = path_;
     conn_.Connect();
   }

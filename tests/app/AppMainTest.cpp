@@ -72,7 +72,6 @@ class AppTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetProgramArguments(std::vector<std::string>{});
-    RegisterDBKindClasses();
   }
   void TearDown() override {
     SetProgramArguments(std::vector<std::string>{});
@@ -288,7 +287,7 @@ class TWindowApp : public TQuernmill {
     if (FileAppender) LogPath = FileAppender->FileName;
     GlobalLogger().Error("window error");
     SawErrors = TExceptionStat::HasErrors();
-    HandleApplicationException(nullptr, std::runtime_error("unhandled in window"));
+    HandleApplicationException(std::runtime_error("unhandled in window"));
     ErrorsAfterHandler = TExceptionStat::HasErrors();
   }
   static inline bool SawGuiMode = false, SawFileAppender = false, SawErrors = false,
@@ -326,7 +325,7 @@ TEST_F(AppTest, UnhandledErrorOutsideAWindowRunIsOnlyLogged) {
   LogCapture log;
   const std::unique_ptr<TQuernmill> app = TConvertApp::CreateApp<TQuernmill>();
   ASSERT_NE(app, nullptr);
-  app->HandleApplicationException(nullptr, std::runtime_error("quiet"));
+  app->HandleApplicationException(std::runtime_error("quiet"));
   EXPECT_TRUE(reports.Messages.empty());
   EXPECT_TRUE(log.Has("[error]\tquiet"));
 }

@@ -95,7 +95,6 @@ bool HasTable(const std::string& path, const std::string& table) {
 class CmdLineTest : public testing::Test {
  protected:
   void SetUp() override {
-    RegisterSqliteKind();
     source = dir.File("source.db");
     target = dir.File("target.db");
     MakeDatabase(source);
@@ -350,7 +349,6 @@ TEST_F(CmdLineTest, MissingSqliteFiles) {
 TEST_F(CmdLineTest, LogonArgumentsReplaceOnlyTheSideTheyName) {
   // "sqlite_database=" names the source: the target still logs on from the
   // session's "TargetDB" section (here an SQLite target it names).
-  RegisterOracleKind();
   destFactory = std::make_unique<TDBObjectFactory>("Oracle");
   const std::string other = dir.File("other.db");
   MakeDatabase(other);
@@ -376,7 +374,6 @@ TEST_F(CmdLineTest, LogonArgumentsReplaceOnlyTheSideTheyName) {
 }
 
 TEST_F(CmdLineTest, TargetSectionCanNameAnotherKind) {
-  RegisterOracleKind();
   destFactory = std::make_unique<TDBObjectFactory>("Oracle");
   TUniConnection* before = destConvert.GetConnection();
   const std::string session = SessionWithLogons("job.uld", "DBType=Sqlite\r\n");

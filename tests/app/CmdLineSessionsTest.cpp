@@ -81,10 +81,6 @@ class CmdLineSessions : public testing::Test {
     return path;
   }
 
-  // Registered before the factories below are built.
-  struct Registered {
-    Registered() { RegisterSqliteKind(); }
-  } registered;
   test::ScopedHome home;
   test::TempDir dir;
   std::string source, target;

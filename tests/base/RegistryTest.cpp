@@ -1,31 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "log/Exception.h"
 #include "log/Log.h"
 #include "base/DBKind.h"
-#include "base/RttiUtil.h"
 
 namespace qm {
 namespace {
-
-class TBaseThing : public TObject {
- public:
-  QM_CLASS_NAME(TBaseThing)
-};
-class TSqliteThing : public TBaseThing {
- public:
-  QM_CLASS_NAME(TSqliteThing)
-};
-class TOther : public TObject {
- public:
-  QM_CLASS_NAME(TOther)
-};
-
-TEST(KindNamesTest, QualifiedClassName) {
-  EXPECT_EQ(QualifiedClassName("Oracle", "DBHelper"), "UOracleDBHelper.TOracleDBHelper");
-  EXPECT_EQ(QualifiedClassName("SQLite", "Writer"), "USqliteWriter.TSqliteWriter");
-  EXPECT_EQ(QualifiedClassName("Sqlite", "DateFormatParser"),
-            "USqliteDateFormatParser.TSqliteDateFormatParser");
-}
 
 TEST(KindNamesTest, Normalisations) {
   struct Case {
@@ -106,36 +86,6 @@ TEST(KindTableTest, Features) {
     EXPECT_EQ(KindHasFeature("Oracle", c.feature), c.oracle);
     EXPECT_FALSE(KindHasFeature("MsSql", c.feature));
   }
-}
-
-TEST(RttiUtilTest, CreatesRegisteredAndChecksType) {
-  TRttiUtil::Register<TSqliteThing>("USqliteThing.TSqliteThing");
-  TRttiUtil::Register<TOther>("UOther.TOther");
-  auto obj = TRttiUtil::CreateAs<TBaseThing>("USqliteThing.TSqliteThing", "TBaseThing");
-  ASSERT_TRUE(obj);
-  EXPECT_EQ(obj->ClassName(), "TSqliteThing");
-  try {
-    TRttiUtil::CreateAs<TBaseThing>("UOther.TOther", "TBaseThing");
-    FAIL();
-  } catch (const Exception& e) {
-    EXPECT_STREQ(e.what(), "Cast Error: TObject to TBaseThing, Real type: TOther");
-  }
-}
-
-TEST(RttiUtilTest, UnknownNameIsLoggedAndRaised) {
-  TMemoryLogAppender trace(llDebug, 0);
-  GlobalLogger().AddAppender(&trace);
-  try {
-    TRttiUtil::CreateObject(QualifiedClassName("MsSql", "DBHelper"));
-    FAIL();
-  } catch (const Exception& e) {
-    EXPECT_STREQ(e.what(), "Can not find class type: UMsSqlDBHelper.TMsSqlDBHelper");
-  }
-  EXPECT_THROW(TRttiUtil::CreateComponent("UNoForm.TNoForm", nullptr), Exception);
-  GlobalLogger().RemoveAppender(&trace);
-  ASSERT_EQ(trace.Lines.size(), 2u);
-  EXPECT_NE(trace.Lines[0].find("[error]\tCan not find class type: UMsSqlDBHelper.TMsSqlDBHelper"),
-            std::string::npos);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "db/DBHelper.h"
+#include "log/Exception.h"
 #include "kinds/sqlite/SqliteDBHelper.h"
 
 namespace qm {

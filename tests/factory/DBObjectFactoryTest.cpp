@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/Config.h"
+#include "kinds/oracle/OracleKind.h"
 #include "kinds/sqlite/SqliteDBDictionary.h"
 #include "kinds/sqlite/SqliteDBLogonOption.h"
 #include "kinds/sqlite/SqliteKind.h"
 #include "factory/DBObjectFactory.h"
+#include "access/Messages.h"
 #include "schema/TableCreator.h"
 #include "support/TestSupport.h"
 
@@ -31,7 +33,6 @@ class FactoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetAppConfigForTesting(TAppConfig{});
-    RegisterSqliteKind();
   }
   test::ScopedHome home;
 };
@@ -86,10 +87,12 @@ TEST_F(FactoryTest, UnsupportedKindsAreRefused) {
     EXPECT_EQ(ErrorOf([&] { TDBObjectFactory::NewTableCreator(kind); }), expected);
     EXPECT_EQ(ErrorOf([&] { TDBObjectFactory::NewDBLogon(kind); }), expected);
     EXPECT_EQ(ErrorOf([&] { TDBConvertObjectFactory::NewDateFormatParser(kind); }), expected);
-    c.ProviderName = kind;
-    EXPECT_EQ(ErrorOf([&] { TDBObjectFactory::NewDBDictionary(&c); }), expected);
-    EXPECT_EQ(ErrorOf([&] { convert.NewDataWriter(); }), expected);
   }
+  // A connection is given a kind object, never a name: one without a kind
+  // gets no dictionary and no writer.
+  c.ProviderName = "SQLite";
+  EXPECT_EQ(ErrorOf([&] { TDBObjectFactory::NewDBDictionary(&c); }), uni_msg::kProviderNotDefined);
+  EXPECT_EQ(ErrorOf([&] { convert.NewDataWriter(); }), uni_msg::kProviderNotDefined);
 }
 
 // The kind table answers by kind name, provider name and abbreviation, and
@@ -154,12 +157,11 @@ TEST_F(FactoryTest, ConvertObjectFactory) {
   TDBConvertObjectFactory f;
   TUniConnection c;
   f.SetConnection(&c);
-  const std::pair<const char*, const char*> kinds[] = {
-      {"SQLite", "Sqlite"}, {"Oracle", "Oracle"}, {"SQL Server", "SQL Server"}};
-  for (const auto& [provider, kind] : kinds) {
-    c.ProviderName = provider;
-    EXPECT_EQ(f.GetDBType(), kind);
-  }
+  EXPECT_EQ(f.GetDBType(), "");
+  c.SetKind(SqliteKind());
+  EXPECT_EQ(f.GetDBType(), "Sqlite");
+  c.SetKind(OracleKind());
+  EXPECT_EQ(f.GetDBType(), "Oracle");
   const std::pair<int, int> buffers[] = {{0, 50}, {65536, 50}, {65535, 65535}, {1, 1}, {-3, 50}};
   for (const auto& [configured, used] : buffers) {
     TAppConfig cfg;
@@ -179,7 +181,7 @@ namespace {
 TEST_F(FactoryTest, ReadersWritersAndParsers) {
   TDBConvertObjectFactory f;
   TUniConnection c;
-  c.ProviderName = "SQLite";
+  c.SetKind(SqliteKind());
   f.SetConnection(&c);
   TAppConfig cfg;
   cfg.ReadBuffer = 70000;  // out of range: 50
@@ -192,7 +194,7 @@ TEST_F(FactoryTest, ReadersWritersAndParsers) {
   EXPECT_EQ(f.NewDataReader()->GetFetchRows(), 200);
   SetAppConfigForTesting(TAppConfig{});
 
-  c.ProviderName = "Oracle";
+  c.SetKind(OracleKind());
   auto writer = f.NewDataWriter();
   EXPECT_EQ(writer->ClassName(), "TOracleWriter");
   EXPECT_EQ(dynamic_cast<TUniDBWriter&>(*writer).GetQuery().Connection(), &c);

@@ -6,12 +6,13 @@
 #include "OracleMaskRules.h"
 #include "ParseTestUtil.h"
 #include "kinds/oracle/OracleDateFormatParser.h"
+#include "kinds/oracle/OracleKind.h"
 #include "kinds/sqlite/SqliteDateFormatParser.h"
+#include "kinds/sqlite/SqliteKind.h"
 #include "log/Exception.h"
 #include "parse/DateFormatParser.h"
 #include "parse/Messages.h"
 #include "platform/TextUtil.h"
-#include "base/RttiUtil.h"
 
 namespace qm {
 namespace {
@@ -359,18 +360,14 @@ TEST(DateFormatParser, KeepsTheStateOfTheLastConversion) {
   EXPECT_EQ(p.ResolvedFormat(), "Cannot Detect");
 }
 
-TEST(DateFormatParser, DialectParsersComeFromTheClassRegistry) {
-  TRttiUtil::Register<TOracleDateFormatParser>("UOracleDateFormatParser.TOracleDateFormatParser");
-  TRttiUtil::Register<TSqliteDateFormatParser>("USqliteDateFormatParser.TSqliteDateFormatParser");
-  auto ora = TRttiUtil::CreateAs<TDateFormatParser>("UOracleDateFormatParser.TOracleDateFormatParser",
-                                                    "TDateFormatParser");
+TEST(DateFormatParser, DialectParsersComeFromTheirKinds) {
+  auto ora = OracleKind().NewDateFormatParser();
   ASSERT_TRUE(ora);
   EXPECT_EQ(ora->ClassName(), "TOracleDateFormatParser");
   // Virtual parts are in place right after creation.
   EXPECT_EQ(ora->GetDefaultFormat(), "YYYY-MM-DD HH24:MI:SS");
   EXPECT_EQ(ora->NativeFormats().size(), 2u);
-  auto lite = TRttiUtil::CreateAs<TDateFormatParser>("USqliteDateFormatParser.TSqliteDateFormatParser",
-                                                     "TDateFormatParser");
+  auto lite = SqliteKind().NewDateFormatParser();
   ASSERT_TRUE(lite);
   EXPECT_EQ(lite->ClassName(), "TSqliteDateFormatParser");
   EXPECT_EQ(lite->NativeFormats().size(), 88u - 4u);

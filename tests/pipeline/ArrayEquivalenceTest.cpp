@@ -180,7 +180,6 @@ std::vector<std::string> Split(const std::string& s) {
 class ArrayEquivalence : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::RegisterPipelineKinds();
     SetTickSourceForTesting([] { return 0.0; });
   }
   void TearDown() override {

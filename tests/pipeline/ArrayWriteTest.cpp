@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kinds/oracle/FakeClient.h"
+#include "kinds/oracle/OracleKind.h"
 #include "PipelineTestUtil.h"
 #include "platform/Config.h"
 #include "kinds/oracle/Messages.h"
@@ -19,7 +20,6 @@ namespace {
 class ArrayWrite : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::RegisterPipelineKinds();
     TAppConfig config;
     config.SetValue("Oracle", "ClientLibrary", fake.Path());
     SetAppConfigForTesting(config);
@@ -187,10 +187,9 @@ TEST(UniRowErrors, OracleLostSessionIsRaisedAsItsOwnTypeWithItsText) {
   config.SetValue("Oracle", "ClientLibrary", fake.Path());
   SetAppConfigForTesting(config);
   oci::ResetOciClientForTesting();
-  test::RegisterPipelineKinds();
   fake.AddError("insert", 3135, "ORA-03135: connection lost contact");
   TUniConnection c;
-  c.ProviderName = "Oracle";
+  c.SetKind(OracleKind());
   c.Server = "db:1521:XE";
   c.Username = "scott";
   c.Password = "tiger";
@@ -211,7 +210,6 @@ TEST(UniRowErrors, OracleLostSessionIsRaisedAsItsOwnTypeWithItsText) {
 
 TEST(UniRowErrors, SqliteReportsEveryFailedRowAndStopsWhereTheTransactionEnds) {
   test::TempDir dir;
-  test::RegisterPipelineKinds();
   {
     test::SqliteFile db(dir.File("r.db"));
     db.Exec("create table T(A integer primary key)");

@@ -14,7 +14,6 @@ namespace {
 // Whatever the load type, a value the server refuses fails its own row
 // with the server's message and the other rows are written.
 TEST(OracleRefusals, ValuesBeyondTheirColumnRejectTheirRowWithTheServersReason) {
-  test::RegisterPipelineKinds();
   test::FakeClient fake;
   TAppConfig config;
   config.SetValue("Oracle", "ClientLibrary", fake.Path());

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "PipelineTestUtil.h"
+#include "kinds/oracle/OracleKind.h"
 #include "platform/Config.h"
 #include "kinds/oracle/OciLoader.h"
 #include "access/UniQuery.h"
@@ -21,10 +22,9 @@ class OracleWriterLive : public ::testing::Test {
     const size_t slash = s.find('/'), at = s.rfind('@');
     if (slash == std::string::npos || at == std::string::npos || at < slash)
       GTEST_SKIP() << "QUERNMILL_TEST_ORACLE (user/password@host:port/service) is not set";
-    test::RegisterPipelineKinds();
     SetAppConfigForTesting(TAppConfig());
     oci::ResetOciClientForTesting();
-    conn.ProviderName = "Oracle";
+    conn.SetKind(OracleKind());
     conn.Username = s.substr(0, slash);
     conn.Password = s.substr(slash + 1, at - slash - 1);
     conn.Server = s.substr(at + 1);

@@ -19,19 +19,10 @@
 #include "log/Log.h"
 #include "platform/TextUtil.h"
 #include "pipeline/TableStructView.h"
-#include "base/RttiUtil.h"
+#include "base/ClassName.h"
 #include "access/UniConnection.h"
 
 namespace qm::test {
-
-inline void RegisterPipelineKinds() {
-  RegisterSqliteKind();
-  RegisterOracleKind();
-  TRttiUtil::Register<TSqliteDateFormatParser>("USqliteDateFormatParser.TSqliteDateFormatParser");
-  TRttiUtil::Register<TOracleDateFormatParser>("UOracleDateFormatParser.TOracleDateFormatParser");
-  TRttiUtil::Register<TSqliteWriter>("USqliteWriter.TSqliteWriter");
-  TRttiUtil::Register<TOracleWriter>("UOracleWriter.TOracleWriter");
-}
 
 // A table structure held in memory.
 class TMemStruct : public TTableStructView {
@@ -52,6 +43,9 @@ class TMemStruct : public TTableStructView {
     return *this;
   }
 
+  const DatabaseKind* GetKind() const override {
+    return Kind == "Oracle" ? &OracleKind() : Kind == "Sqlite" ? &SqliteKind() : nullptr;
+  }
   std::string GetDBType() const override { return Kind; }
   std::string GetSchemaName() const override { return Schema; }
   std::string GetTableName() const override { return Table; }
@@ -106,7 +100,7 @@ class TMemStruct : public TTableStructView {
 
 inline std::unique_ptr<TUniConnection> ConnectSqlite(const std::string& path) {
   auto c = std::make_unique<TUniConnection>();
-  c->ProviderName = "SQLite";
+  c->SetKind(SqliteKind());
   c->Database = path;
   c->Connect();
   return c;
@@ -116,7 +110,7 @@ inline std::unique_ptr<TUniConnection> ConnectSqlite(const std::string& path) {
 // "Oracle"/"ClientLibrary") as user scott on server:1521/XE.
 inline std::unique_ptr<TUniConnection> ConnectFakeOracle(const std::string& server) {
   auto c = std::make_unique<TUniConnection>();
-  c->ProviderName = "Oracle";
+  c->SetKind(OracleKind());
   TOracleDBLogonOption o;
   o.Username = "scott";
   o.Password = "tiger";

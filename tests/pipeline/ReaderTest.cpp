@@ -17,7 +17,6 @@ using test::TempDir;
 class ReaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::RegisterPipelineKinds();
     SqliteFile f(dir.File("src.db"));
     f.Exec("create table T (ID integer, NAME text, B varbinary(16))");
     for (int i = 1; i <= 10; ++i)

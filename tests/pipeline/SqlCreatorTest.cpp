@@ -16,7 +16,6 @@ using test::TMemStruct;
 
 class SqlCreatorTest : public ::testing::Test {
  protected:
-  void SetUp() override { test::RegisterPipelineKinds(); }
 };
 
 TEST_F(SqlCreatorTest, ParameterNamesAreCleanedCutAndUnique) {

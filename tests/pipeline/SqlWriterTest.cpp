@@ -14,7 +14,6 @@ using test::TMemStruct;
 
 class SqlWriterTest : public ::testing::Test {
  protected:
-  void SetUp() override { test::RegisterPipelineKinds(); }
   std::string Script(TMemStruct& st, const std::vector<std::vector<std::string>>& rows, const std::string& enc = "UTF-8") {
     TSqlWriter w;
     w.SetTableStruct(&st);

@@ -57,7 +57,6 @@ TStoredValue Blob(const std::string& bytes) {
 class StoredValues : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::RegisterPipelineKinds();
     TAppConfig config;
     config.SetValue("Oracle", "ClientLibrary", fake.Path());
     SetAppConfigForTesting(config);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "PipelineTestUtil.h"
+#include "kinds/oracle/OracleKind.h"
+#include "kinds/sqlite/SqliteKind.h"
 #include "pipeline/SqlCreator.h"
 #include "pipeline/TableStructView.h"
 #include "schema/TableStruct.h"
@@ -10,9 +12,8 @@ namespace qm {
 namespace {
 
 TEST(TableStructAdapterTest, BuilderReadsKindsFormatsAndKeysFromTheStructure) {
-  test::RegisterPipelineKinds();
   TTableStruct ts;
-  ts.SetDBType("Oracle");
+  ts.SetKind(&OracleKind());
   ts.SchemaName = "HR";
   ts.TableName = "EMP";
   ts.LoadType = "Update";
@@ -37,9 +38,8 @@ TEST(TableStructAdapterTest, BuilderReadsKindsFormatsAndKeysFromTheStructure) {
 }
 
 TEST(TableStructAdapterTest, WithoutKindsDatesComeFromFormatsAndNumbersFromTheList) {
-  test::RegisterPipelineKinds();
   TTableStruct ts;
-  ts.SetDBType("Sqlite");
+  ts.SetKind(&SqliteKind());
   ts.TableName = "T";
   ts.LoadType = "Append";
   ts.SetSelectedFields({"A", "B", "C"});

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "kinds/oracle/FakeClient.h"
+#include "kinds/oracle/OracleKind.h"
 #include "PipelineTestUtil.h"
 #include "platform/Config.h"
 #include "db/DBDictionary.h"
@@ -23,8 +24,6 @@ namespace {
 class TextTypesLoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::RegisterPipelineKinds();
-    TRttiUtil::Register<TOracleTableCreator>("UOracleTableCreator.TOracleTableCreator");
     TAppConfig config;
     config.SetValue("Oracle", "ClientLibrary", fake.Path());
     SetAppConfigForTesting(config);
@@ -52,9 +51,9 @@ class TextTypesLoad : public ::testing::Test {
     std::unique_ptr<TDBDictionary> dictionary = NewDBDictionaryFor(source.get());
     auto oracle = test::ConnectFakeOracle("db");
     TUniSqlExecutor exec(oracle.get());
-    TCreateDestTableCommand cmd(&exec, "Oracle", dictionary.get());
+    TCreateDestTableCommand cmd(&exec, OracleKind(), dictionary.get());
     cmd.SetTextTypesFromData(typesFromData);
-    cmd.CreateFromSourceTable("Sqlite", "", "readings", "Oracle", "", "READINGS");
+    cmd.CreateFromSourceTable("Sqlite", "", "readings", OracleKind(), "", "READINGS");
     ddl = fake.Log();
     formats = cmd.InferredDateFormats();
 

@@ -28,7 +28,6 @@ class WriterTest : public ::testing::Test {
     TAppConfig config;
     config.SetValue("DBImport", "WriteMethod", "one_by_one");
     SetAppConfigForTesting(config);
-    test::RegisterPipelineKinds();
     target = std::make_unique<SqliteFile>(dir.File("target.db"));
   }
   void Connect() {

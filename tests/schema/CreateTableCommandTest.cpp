@@ -1,4 +1,6 @@
 #include "schema/CreateTableCommand.h"
+#include "kinds/oracle/OracleKind.h"
+#include "kinds/sqlite/SqliteKind.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +19,7 @@ class ServerDictionary : public TDBDictionary {
  public:
   QM_CLASS_NAME(ServerDictionary)
   ServerDictionary() {
-    conn_.ProviderName = "Oracle";
+    conn_.SetKind(OracleKind());
     SetConnection(&conn_);
   }
   std::vector<std::string> GetSchemas() override { return {"HR", "SCOTT"}; }
@@ -44,7 +46,6 @@ class FakeSource : public TDestTableSource {
 
 class CreateTableCommandTest : public ::testing::Test {
  protected:
-  void SetUp() override { test::RegisterSchemaKinds(); }
 };
 
 TEST_F(CreateTableCommandTest, HelperConvertsFieldKinds) {
@@ -54,12 +55,12 @@ TEST_F(CreateTableCommandTest, HelperConvertsFieldKinds) {
   kinds.Add("BODY", "ftWideMemo");
   TTableCreateHelper helper;
   test::LogCapture log;
-  helper.ConvertFieldKinds(kinds, "Oracle");
+  helper.ConvertFieldKinds(kinds, OracleKind());
   EXPECT_EQ(helper.ConvertedFields.Text(), "NAME=varchar2(255)\r\nPRICE=number\r\nBODY=clob\r\n");
   EXPECT_TRUE(log.Has("[debug]\tSource DB Type: Query"));
   EXPECT_TRUE(log.Has("[debug]\tDest DB Type: Oracle"));
   test::ScopedDefaultFieldType def("nvarchar2(100)");
-  helper.ConvertFieldKinds(kinds, "Oracle");
+  helper.ConvertFieldKinds(kinds, OracleKind());
   EXPECT_EQ(helper.ConvertedFields.Value("NAME"), "nvarchar2(100)");
 }
 
@@ -242,7 +243,7 @@ TEST_F(CreateTableCommandTest, DestTableCreatorForTableAndQuerySources) {
     db.Exec("CREATE TABLE src (id INTEGER PRIMARY KEY, name VARCHAR(20) DEFAULT 'x')");
   }
   TUniConnection conn;
-  conn.ProviderName = "SQLite";
+  conn.SetKind(SqliteKind());
   conn.Database = path;
   conn.Connect();
   auto sourceDictionary = NewDBDictionaryFor(&conn);
@@ -252,7 +253,7 @@ TEST_F(CreateTableCommandTest, DestTableCreatorForTableAndQuerySources) {
   FakeSource source;
   source.table = "src";
   source.dictionary = sourceDictionary.get();
-  TDestTableCreator creator("Oracle", &target, &exec);
+  TDestTableCreator creator(OracleKind(), &target, &exec);
   creator.SetSourceOptions(&source);
   creator.SetTargetSchema("SCOTT");
   creator.SetTargetTableName("DEST");
@@ -268,7 +269,7 @@ TEST_F(CreateTableCommandTest, DestTableCreatorForTableAndQuerySources) {
   query.structure.SetSelectedFields({"S", "F"});
   query.structure.SetFieldKind("S", TFieldType::ftString);
   query.structure.SetFieldKind("F", TFieldType::ftFloat);
-  TDestTableCreator fromQuery("Oracle", &target, &exec);
+  TDestTableCreator fromQuery(OracleKind(), &target, &exec);
   fromQuery.SetSourceOptions(&query);
   fromQuery.SetTargetTableName("Q");
   std::vector<TColumnRow> rows;
@@ -285,7 +286,7 @@ TEST_F(CreateTableCommandTest, DestTableCreatorForTableAndQuerySources) {
 TEST_F(CreateTableCommandTest, NewTableAndFieldListCommands) {
   test::SqliteDb db;
   test::SqliteExecutor exec(db);
-  TNewTableCreator creator("Sqlite", nullptr, &exec);
+  TNewTableCreator creator(SqliteKind(), nullptr, &exec);
   creator.SetShowDialog([](TCreateTableModel& m) {
     EXPECT_TRUE(m.Columns.empty());
     m.TableName = "fresh";
@@ -297,7 +298,7 @@ TEST_F(CreateTableCommandTest, NewTableAndFieldListCommands) {
   EXPECT_EQ(creator.GetTableName(), "fresh");
   EXPECT_EQ(db.Query("SELECT name FROM pragma_table_info('fresh')").size(), 1u);
 
-  TCreateDestTableCommand command(&exec, "Sqlite", nullptr);
+  TCreateDestTableCommand command(&exec, SqliteKind(), nullptr);
   TNameValueList fields;
   fields.Add("a b", "TEXT");
   fields.Add("c", "");

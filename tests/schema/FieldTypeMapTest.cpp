@@ -1,4 +1,5 @@
 #include "schema/FieldTypeMap.h"
+#include "kinds/oracle/OracleKind.h"
 
 #include <gtest/gtest.h>
 
@@ -180,7 +181,7 @@ TEST(DBFieldTypeMap, ConvertTypesKeepsOrderAndLogsOncePerColumn) {
   test::ScopedLiteralTypeMap literal;
   TDBFieldTypeMap m;
   m.SetSourceDBType("Sqlite");
-  m.SetDestDBType("Oracle");
+  m.SetDestKind(OracleKind());
   TNameValueList in;
   in.Add("ID", "integer");
   in.Add("NAME", "varchar(50)");

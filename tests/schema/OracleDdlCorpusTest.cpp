@@ -12,6 +12,8 @@
 #include <set>
 
 #include "SchemaTestUtil.h"
+#include "kinds/oracle/OracleKind.h"
+#include "kinds/sqlite/SqliteKind.h"
 #include "db/DBDictionary.h"
 #include "db/SqlExecutor.h"
 #include "kinds/oracle/OracleDBHelper.h"
@@ -71,13 +73,12 @@ using test::CheckRules;
 class OracleDdlCorpus : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::RegisterSchemaKinds();
     path_ = dir_.File("corpus.db");
     {
       test::SqliteDb db(path_);
       db.Exec(kCorpus);
     }
-    conn_.ProviderName = "SQLite";
+    conn_.SetKind(SqliteKind());
     conn_.Database = path_;
     conn_.Connect();
     dictionary_ = NewDBDictionaryFor(&conn_);
@@ -86,9 +87,9 @@ class OracleDdlCorpus : public ::testing::Test {
   // Every table of the corpus mapped onto Oracle in one run.
   std::vector<std::string> GenerateDdl() {
     test::RecordingExecutor exec;
-    TCreateDestTableCommand cmd(&exec, "Oracle", dictionary_.get());
+    TCreateDestTableCommand cmd(&exec, OracleKind(), dictionary_.get());
     for (const auto& table : dictionary_->GetTables(""))
-      created_.push_back(cmd.CreateFromSourceTable("Sqlite", "", table, "Oracle", "", table));
+      created_.push_back(cmd.CreateFromSourceTable("Sqlite", "", table, OracleKind(), "", table));
     cmd.CreateIndexes();
     cmd.CreateRelations();
     return exec.Statements;
@@ -190,17 +191,17 @@ TEST_F(OracleDdlCorpus, LiveServerAcceptsTheCorpus) {
   const size_t slash = t.find('/'), at = t.rfind('@');
   ASSERT_TRUE(slash != std::string::npos && at != std::string::npos && at > slash) << "user/password@connect";
   TUniConnection oracle;
-  oracle.ProviderName = "Oracle";
+  oracle.SetKind(OracleKind());
   oracle.Username = t.substr(0, slash);
   oracle.Password = t.substr(slash + 1, at - slash - 1);
   oracle.Server = t.substr(at + 1);
   oracle.Connect();
   TUniSqlExecutor exec(&oracle);
-  TCreateDestTableCommand cmd(&exec, "Oracle", dictionary_.get());
+  TCreateDestTableCommand cmd(&exec, OracleKind(), dictionary_.get());
   std::vector<std::string> tables;
   try {
     for (const auto& table : dictionary_->GetTables(""))
-      tables.push_back(cmd.CreateFromSourceTable("Sqlite", "", table, "Oracle", "", "QM_" + table));
+      tables.push_back(cmd.CreateFromSourceTable("Sqlite", "", table, OracleKind(), "", "QM_" + table));
     cmd.CreateIndexes();
     cmd.CreateRelations();
     EXPECT_TRUE(cmd.Creator()->GetIndexErrors().empty()) << cmd.Creator()->GetIndexErrors()[0];

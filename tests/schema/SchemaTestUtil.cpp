@@ -6,19 +6,9 @@
 #include "kinds/sqlite/SqliteDateFormatParser.h"
 #include "kinds/sqlite/SqliteKind.h"
 #include "kinds/sqlite/SqliteTableCreator.h"
-#include "base/RttiUtil.h"
+#include "base/ClassName.h"
 
 namespace qm::test {
-
-
-void RegisterSchemaKinds() {
-  RegisterSqliteKind();
-  RegisterOracleKind();
-  TRttiUtil::Register<TSqliteDateFormatParser>("USqliteDateFormatParser.TSqliteDateFormatParser");
-  TRttiUtil::Register<TOracleDateFormatParser>("UOracleDateFormatParser.TOracleDateFormatParser");
-  TRttiUtil::Register<TSqliteTableCreator>("USqliteTableCreator.TSqliteTableCreator");
-  TRttiUtil::Register<TOracleTableCreator>("UOracleTableCreator.TOracleTableCreator");
-}
 
 SqliteDb::SqliteDb(const std::string& path) {
   if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) throw Exception("cannot open " + path);

@@ -73,8 +73,6 @@ struct ScopedLiteralTypeMap : ScopedConfigValue {
 
 namespace qm::test {
 
-// Registers both kinds' classes, their table creators and date parsers.
-void RegisterSchemaKinds();
 
 // Records statements; statements containing a fail marker raise like the
 // data-access executor does.

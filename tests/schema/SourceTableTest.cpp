@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "SchemaTestUtil.h"
+#include "kinds/oracle/OracleKind.h"
+#include "kinds/sqlite/SqliteKind.h"
 #include "db/DBDictionary.h"
 #include "schema/CreateTableCommand.h"
 #include "schema/Messages.h"
@@ -48,13 +50,12 @@ INSERT INTO entries VALUES (1, 'north', 'A-1', 'opening');
 class SourceTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::RegisterSchemaKinds();
     path_ = dir_.File("source.db");
     {
       test::SqliteDb db(path_);
       db.Exec(kSourceSchema);
     }
-    conn_.ProviderName = "SQLite";
+    conn_.SetKind(SqliteKind());
     conn_.Database = path_;
     conn_.Connect();
     dictionary_ = NewDBDictionaryFor(&conn_);
@@ -69,8 +70,8 @@ class SourceTableTest : public ::testing::Test {
 TEST_F(SourceTableTest, OracleStatementsFromSqliteTables) {
   test::RecordingExecutor exec;
   test::LogCapture log;
-  TCreateDestTableCommand cmd(&exec, "Oracle", dictionary_.get());
-  EXPECT_EQ(cmd.CreateFromSourceTable("Sqlite", "", "Order Details", "Oracle", "SCOTT", "Order Details"),
+  TCreateDestTableCommand cmd(&exec, OracleKind(), dictionary_.get());
+  EXPECT_EQ(cmd.CreateFromSourceTable("Sqlite", "", "Order Details", OracleKind(), "SCOTT", "Order Details"),
             "Order Details");
   ASSERT_EQ(exec.Statements.size(), 1u);  // the indexes wait for the data
   // text sized from the data in characters, numbers unquoted, INTEGER
@@ -106,8 +107,8 @@ TEST_F(SourceTableTest, OracleStatementsFromSqliteTables) {
   EXPECT_EQ(exec.Statements.size(), ran);
 
   exec.Statements.clear();
-  cmd.CreateFromSourceTable("Sqlite", "", "customers", "Oracle", "", "CUSTOMERS");
-  cmd.CreateFromSourceTable("Sqlite", "", "tkeys", "Oracle", "", "TKEYS");
+  cmd.CreateFromSourceTable("Sqlite", "", "customers", OracleKind(), "", "CUSTOMERS");
+  cmd.CreateFromSourceTable("Sqlite", "", "tkeys", OracleKind(), "", "TKEYS");
   // source NOT NULL kept; a column without values gets the default length;
   // the TEXT key is a VARCHAR2 and stays a key
   ASSERT_GE(exec.Statements.size(), 2u);
@@ -135,9 +136,9 @@ TEST_F(SourceTableTest, OracleStatementsFromSqliteTables) {
 TEST_F(SourceTableTest, OracleRelationsFollowTheData) {
   test::RecordingExecutor exec;
   test::LogCapture log;
-  TCreateDestTableCommand cmd(&exec, "Oracle", dictionary_.get());
-  cmd.CreateFromSourceTable("Sqlite", "", "entries", "Oracle", "", "LEDGER ENTRIES");
-  cmd.CreateFromSourceTable("Sqlite", "", "accounts", "Oracle", "", "LEDGER ACCOUNTS");
+  TCreateDestTableCommand cmd(&exec, OracleKind(), dictionary_.get());
+  cmd.CreateFromSourceTable("Sqlite", "", "entries", OracleKind(), "", "LEDGER ENTRIES");
+  cmd.CreateFromSourceTable("Sqlite", "", "accounts", OracleKind(), "", "LEDGER ACCOUNTS");
   ASSERT_EQ(exec.Statements.size(), 2u);
   EXPECT_EQ(exec.Statements[0].find("FOREIGN KEY"), std::string::npos) << exec.Statements[0];
   exec.FailOn = {"foreign key"};
@@ -157,26 +158,26 @@ TEST_F(SourceTableTest, OracleRelationsFollowTheData) {
 // Target names are cut like column names and stay unique in the run.
 TEST_F(SourceTableTest, LongTargetNamesAreCutAndUnique) {
   test::RecordingExecutor exec;
-  TCreateDestTableCommand cmd(&exec, "Oracle", dictionary_.get());
+  TCreateDestTableCommand cmd(&exec, OracleKind(), dictionary_.get());
   const std::string prefix = "QUARTERLY_REVENUE_BY_REGION_AND";  // 31 bytes
-  EXPECT_EQ(cmd.CreateFromSourceTable("Sqlite", "", "tkeys", "Oracle", "", prefix + "_PRODUCT"),
+  EXPECT_EQ(cmd.CreateFromSourceTable("Sqlite", "", "tkeys", OracleKind(), "", prefix + "_PRODUCT"),
             "QUARTERLY_REVENUE_BY_REGION_AN");
-  EXPECT_EQ(cmd.CreateFromSourceTable("Sqlite", "", "tkeys", "Oracle", "", prefix + "_CHANNEL"),
+  EXPECT_EQ(cmd.CreateFromSourceTable("Sqlite", "", "tkeys", OracleKind(), "", prefix + "_CHANNEL"),
             "QUARTERLY_REVENUE_BY_REGION__2");
-  EXPECT_EQ(cmd.CreateFromSourceTable("Sqlite", "", "tkeys", "Oracle", "", prefix + "_STORE"),
+  EXPECT_EQ(cmd.CreateFromSourceTable("Sqlite", "", "tkeys", OracleKind(), "", prefix + "_STORE"),
             "QUARTERLY_REVENUE_BY_REGION__3");
   // the same target again keeps its name; a short name is never changed
-  EXPECT_EQ(cmd.CreateFromSourceTable("Sqlite", "", "tkeys", "Oracle", "", prefix + "_CHANNEL"),
+  EXPECT_EQ(cmd.CreateFromSourceTable("Sqlite", "", "tkeys", OracleKind(), "", prefix + "_CHANNEL"),
             "QUARTERLY_REVENUE_BY_REGION__2");
-  EXPECT_EQ(cmd.CreateFromSourceTable("Sqlite", "", "tkeys", "Oracle", "", "TKEYS"), "TKEYS");
+  EXPECT_EQ(cmd.CreateFromSourceTable("Sqlite", "", "tkeys", OracleKind(), "", "TKEYS"), "TKEYS");
 }
 
 TEST_F(SourceTableTest, FailedCreateTableIsAnErrorWithTheServerMessage) {
   test::RecordingExecutor exec;
   exec.FailOn = {"create table"};
-  TCreateDestTableCommand cmd(&exec, "Oracle", dictionary_.get());
+  TCreateDestTableCommand cmd(&exec, OracleKind(), dictionary_.get());
   try {
-    cmd.CreateFromSourceTable("Sqlite", "", "tkeys", "Oracle", "", "TKEYS");
+    cmd.CreateFromSourceTable("Sqlite", "", "tkeys", OracleKind(), "", "TKEYS");
     FAIL() << "no error";
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), "Create table failed: TKEYS: ORA-00955: name is already used by an existing object");
@@ -188,8 +189,8 @@ TEST_F(SourceTableTest, FailedCreateTableIsAnErrorWithTheServerMessage) {
 // index), and they do not run again.
 TEST_F(SourceTableTest, FailedIndexesAreRaisedWithTheirStatements) {
   test::RecordingExecutor exec;
-  TCreateDestTableCommand cmd(&exec, "Oracle", dictionary_.get());
-  cmd.CreateFromSourceTable("Sqlite", "", "Order Details", "Oracle", "", "ORDER_DETAILS");
+  TCreateDestTableCommand cmd(&exec, OracleKind(), dictionary_.get());
+  cmd.CreateFromSourceTable("Sqlite", "", "Order Details", OracleKind(), "", "ORDER_DETAILS");
   const size_t indexes = cmd.Creator()->GetIndexSql().size();
   ASSERT_GE(indexes, 2u);
   exec.FailOn = {"create unique index"};
@@ -214,13 +215,13 @@ TEST_F(SourceTableTest, SqliteTargetRecreatesTables) {
   const std::string targetPath = dir_.File("target.db");
   { test::SqliteDb create(targetPath); }
   TUniConnection target;
-  target.ProviderName = "SQLite";
+  target.SetKind(SqliteKind());
   target.Database = targetPath;
   target.Connect();
   TUniSqlExecutor exec(&target);
-  TCreateDestTableCommand cmd(&exec, "Sqlite", dictionary_.get());
+  TCreateDestTableCommand cmd(&exec, SqliteKind(), dictionary_.get());
   for (const char* table : {"Order Details", "customers", "tkeys", "accounts", "entries"}) {
-    EXPECT_EQ(cmd.CreateFromSourceTable("Sqlite", "", table, "Sqlite", "", table), table);
+    EXPECT_EQ(cmd.CreateFromSourceTable("Sqlite", "", table, SqliteKind(), "", table), table);
     EXPECT_TRUE(cmd.Creator()->GetLastError().empty()) << cmd.Creator()->GetLastError();
     cmd.CreateIndexes();
     EXPECT_TRUE(cmd.Creator()->GetIndexErrors().empty()) << table << ": " << cmd.Creator()->GetIndexErrors()[0];

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "SchemaTestUtil.h"
+#include "kinds/oracle/OracleKind.h"
 #include "kinds/oracle/OracleTableCreator.h"
 #include "kinds/sqlite/SqliteTableCreator.h"
 #include "schema/Messages.h"
@@ -15,7 +16,6 @@ namespace {
 
 class TableCreatorTest : public ::testing::Test {
  protected:
-  void SetUp() override { test::RegisterSchemaKinds(); }
 
   static void AddColumn(TTableInfo& info, const std::string& name, const std::string& type, bool key = false,
                         const std::string& def = "", bool autoInc = false) {
@@ -345,8 +345,8 @@ TEST_F(TableCreatorTest, KindAnswers) {
   test::ScopedDefaultFieldType def("varchar2(100)");
   TOracleTableCreator configured;
   EXPECT_EQ(configured.GetDefaultFieldType(), "varchar2(100)");
-  auto byName = TRttiUtil::CreateAs<TTableCreator>("UOracleTableCreator.TOracleTableCreator", "TTableCreator");
-  EXPECT_EQ(byName->ClassName(), "TOracleTableCreator");
+  auto ofKind = OracleKind().NewTableCreator();
+  EXPECT_EQ(ofKind->ClassName(), "TOracleTableCreator");
 }
 
 TEST_F(TableCreatorTest, FailuresAreReportedNotRaised) {

@@ -1,4 +1,6 @@
 #include "schema/TableInfoMapper.h"
+#include "kinds/oracle/OracleKind.h"
+#include "kinds/sqlite/SqliteKind.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +62,7 @@ TEST(TableInfoMapper, OracleTextIsSizedFromTheData) {
     return out;
   });
   test::LogCapture log;
-  auto info = mapper.Map("Sqlite", "", "src", "Oracle", "", "DST");
+  auto info = mapper.Map("Sqlite", "", "src", OracleKind(), "", "DST");
   EXPECT_EQ(asked, (std::vector<std::string>{"code", "region", "name", "body", "empty", "unknown"}));
   EXPECT_EQ(info->FieldTypes.Value("code"), "varchar2(10 char)");
   EXPECT_EQ(info->FieldTypes.Value("region"), "varchar2(20 char)");
@@ -91,7 +93,7 @@ TEST(TableInfoMapper, OracleTextIsSizedFromTheData) {
     return out;
   });
   try {
-    keyed.Map("Sqlite", "", "src", "Oracle", "", "DST");
+    keyed.Map("Sqlite", "", "src", OracleKind(), "", "DST");
     ADD_FAILURE() << "no error";
   } catch (const std::exception& e) {
     EXPECT_EQ(std::string(e.what()), std::string(schema_msg::kLobKeyColumn) + "body (4001 bytes)");
@@ -99,7 +101,7 @@ TEST(TableInfoMapper, OracleTextIsSizedFromTheData) {
 
   // the literal map keeps the CLOBs (and drops the key over them)
   test::ScopedLiteralTypeMap literal;
-  auto old = mapper.Map("Sqlite", "", "src", "Oracle", "", "DST");
+  auto old = mapper.Map("Sqlite", "", "src", OracleKind(), "", "DST");
   EXPECT_EQ(old->FieldTypes.Value("code"), "clob");
 }
 
@@ -178,7 +180,7 @@ TEST(TableInfoMapper, MapsSqliteTableOntoOracle) {
     return info;
   });
   test::LogCapture log;
-  auto info = mapper.Map("Sqlite", "", "orders", "Oracle", "SCOTT", "ORDERS");
+  auto info = mapper.Map("Sqlite", "", "orders", OracleKind(), "SCOTT", "ORDERS");
   ASSERT_TRUE(info);
   EXPECT_TRUE(log.Has("[debug]\tTTableInfoMapper.Map: Sqlite .orders to Oracle SCOTT.ORDERS"));
   EXPECT_EQ(info->SchemaName, "SCOTT");
@@ -212,7 +214,7 @@ TEST(TableInfoMapper, SqliteBooleanDefaults) {
       {"false", "0"}, {"'no'", "0"}};
   for (const auto& c : cases) {
     TTableInfoMapper mapper;
-    mapper.SetKinds("Sqlite", "Oracle");
+    mapper.SetKinds("Sqlite", OracleKind());
     auto info = Describe({{"b", "boolean"}});
     info->DefaultValues.SetValue("b", c.first);
     mapper.ConvertDefaultValuesBySourceDBType(*info);
@@ -220,7 +222,7 @@ TEST(TableInfoMapper, SqliteBooleanDefaults) {
   }
   // NULL stays NULL (and the Oracle step then drops it)
   TTableInfoMapper mapper;
-  mapper.SetKinds("Sqlite", "Oracle");
+  mapper.SetKinds("Sqlite", OracleKind());
   auto info = Describe({{"b", "boolean"}});
   info->DefaultValues.SetValue("b", "NULL");
   mapper.ConvertDefaultValuesBySourceDBType(*info);
@@ -237,7 +239,7 @@ TEST(TableInfoMapper, SameKindOnlySimplifiesDefaults) {
     info->AutoIncrements.SetValue("n", "-1");
     return info;
   });
-  auto info = mapper.Map("Sqlite", "", "t", "Sqlite", "", "t2");
+  auto info = mapper.Map("Sqlite", "", "t", SqliteKind(), "", "t2");
   EXPECT_EQ(info->FieldTypes.Value("b"), "boolean");
   EXPECT_EQ(info->DefaultValues.Value("b"), "yes");
   EXPECT_EQ(info->DefaultValues.Value("n"), "NULL");
@@ -249,7 +251,7 @@ TEST(TableInfoMapper, SameKindOnlySimplifiesDefaults) {
 // defaults and types pass as described.
 TEST(TableInfoMapper, UnsupportedKindsHaveNoRules) {
   TTableInfoMapper m;
-  m.SetKinds("MySQL", "Oracle");
+  m.SetKinds("MySQL", OracleKind());
   auto info = Describe({{"b", "bit"}, {"n", "int"}});
   info->DefaultValues.SetValue("b", "b'1'");
   info->DefaultValues.SetValue("n", "\"5\"");
@@ -260,7 +262,7 @@ TEST(TableInfoMapper, UnsupportedKindsHaveNoRules) {
 
 TEST(TableInfoMapper, MissingSourceDescriptionIsAnError) {
   TTableInfoMapper mapper;
-  EXPECT_THROW(mapper.Map("Sqlite", "", "t", "Oracle", "", "T"), Exception);
+  EXPECT_THROW(mapper.Map("Sqlite", "", "t", OracleKind(), "", "T"), Exception);
 }
 
 }  // namespace

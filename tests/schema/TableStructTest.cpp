@@ -1,4 +1,6 @@
 #include "schema/TableStruct.h"
+#include "kinds/oracle/OracleKind.h"
+#include "kinds/sqlite/SqliteKind.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +15,6 @@ namespace {
 
 class TableStructTest : public ::testing::Test {
  protected:
-  void SetUp() override { test::RegisterSchemaKinds(); }
 };
 
 TSampleRows Column(std::initializer_list<const char*> values) {
@@ -57,7 +58,7 @@ TEST_F(TableStructTest, SampleTests) {
 
 TEST_F(TableStructTest, AutoDetectUsesTheKindsParser) {
   TTableStruct s;
-  s.SetDBType("Oracle");
+  s.SetKind(&OracleKind());
   s.SetSelectedFields({"ID", "D"});
   s.DateFormats.SetValue("d", "Auto Detect");
   EXPECT_TRUE(s.HasAutoDetectFormats());
@@ -68,7 +69,7 @@ TEST_F(TableStructTest, AutoDetectUsesTheKindsParser) {
 
 TEST_F(TableStructTest, SampleShorterThanTheFieldsIsAnError) {
   TTableStruct s;
-  s.SetDBType("Oracle");
+  s.SetKind(&OracleKind());
   s.SetSelectedFields({"A", "B", "C"});
   s.DateFormats.SetValue("C", "auto detect");
   try {
@@ -91,7 +92,7 @@ TEST_F(TableStructTest, SampleShorterThanTheFieldsIsAnError) {
 // up at position -1.
 TEST_F(TableStructTest, DateFormatOfUnselectedFieldIsSkipped) {
   TTableStruct s;
-  s.SetDBType("Oracle");
+  s.SetKind(&OracleKind());
   s.SetSelectedFields({"D"});
   s.DateFormats.SetValue("GONE", "Auto Detect");
   s.DateFormats.SetValue("D", "Auto Detect");
@@ -104,7 +105,7 @@ TEST_F(TableStructTest, DateFormatOfUnselectedFieldIsSkipped) {
 
 TEST_F(TableStructTest, SampleForSqlFile) {
   TTableStruct s;
-  s.SetDBType("Oracle");
+  s.SetKind(&OracleKind());
   s.SetSelectedFields({"YM", "AMOUNT", "TEXT", "D"});
   s.DateFormats.SetValue("YM", "old");
   s.ReadSourceSampleForToFile({{"202001", "1,5", "abc", "2020-01-01"}, {"202002", "2", "d", "2020-01-02"}});
@@ -133,7 +134,7 @@ TEST_F(TableStructTest, SampleForFieldTypes) {
 TEST_F(TableStructTest, ClearKeepsKindAndParser) {
   TTableStruct s;
   EXPECT_EQ(s.GetParser().ClassName(), "TDateFormatParser");
-  s.SetDBType("Oracle");
+  s.SetKind(&OracleKind());
   TDateFormatParser* parser = &s.GetParser();
   EXPECT_EQ(parser->ClassName(), "TOracleDateFormatParser");
   s.TableName = "T";
@@ -143,9 +144,9 @@ TEST_F(TableStructTest, ClearKeepsKindAndParser) {
   EXPECT_TRUE(s.SelectedFields.Empty());
   EXPECT_EQ(s.TableName, "");
   EXPECT_EQ(s.GetDBType(), "Oracle");
-  s.SetDBType("Oracle");
+  s.SetKind(&OracleKind());
   EXPECT_EQ(&s.GetParser(), parser);
-  s.SetDBType("");
+  s.SetKind(nullptr);
   EXPECT_EQ(s.GetParser().ClassName(), "TDateFormatParser");
 }
 
@@ -157,12 +158,14 @@ TEST_F(TableStructTest, FillStructFromSqliteTable) {
     db.Exec("CREATE TABLE [my t] (id INTEGER, name VARCHAR(20), born DATETIME, note TEXT)");
   }
   TUniConnection conn;
-  conn.ProviderName = "SQLite";
+  conn.SetKind(SqliteKind());
   conn.Database = path;
   conn.Connect();
   auto dictionary = NewDBDictionaryFor(&conn);
   TDBTableStruct s;
-  s.SetSide("Sqlite", dictionary.get(), &conn);
+  s.SetSide(dictionary.get(), &conn);
+  EXPECT_EQ(s.Kind(), &SqliteKind());
+  EXPECT_EQ(s.GetParser().ClassName(), "TSqliteDateFormatParser");
   s.Clear();
   s.TableName = "my t";
   test::LogCapture log;

@@ -124,7 +124,6 @@ std::vector<std::string> ScriptStatements(const std::string& script) {
 class MigrationScript : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterDBKindClasses();
     source_ = dir_.File("corpus.db");
     MakeCorpus(source_);
   }
@@ -676,7 +675,6 @@ TEST_F(MigrationScript, ScriptLoaderAndDirectPathReadDatesAlike) {
   EXPECT_EQ(loader, expected);
   // the direct path: each column's format detected from its values as a
   // load detects it, each value converted and bound for the statement
-  test::RegisterPipelineKinds();
   test::TMemStruct st("Oracle");
   st.Table = "D";
   TSampleRows rows;

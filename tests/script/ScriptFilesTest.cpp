@@ -15,7 +15,6 @@ namespace qm {
 namespace {
 
 TEST(ScriptFiles, ALeftoverOfAnEarlierRunBlocksNoFile) {
-  RegisterDBKindClasses();
   test::TempDir dir;
   const std::string source = dir.File("s.db");
   {

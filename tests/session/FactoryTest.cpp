@@ -124,6 +124,20 @@ TEST(SessionFactory, LookupErrors) {
             "TDBToDBSessionObjectFactory.NewItemMapSourceColumnController Error SourceType: Query");
 }
 
+// Every options class the class tables name is made, as the class named.
+TEST(SessionFactory, OptionsAreMadeAsTheClassTablesName) {
+  auto shortName = [](const std::string& qualified) { return qualified.substr(qualified.find('.') + 1); };
+  for (const char* type : {"Table_Origin", "Query_Origin", "Table", "Query"}) {
+    SCOPED_TRACE(type);
+    EXPECT_EQ(F().NewSourceOptions(type)->ClassName(), shortName(F().GetSourceTypeClass(type, "SourceOptions")));
+  }
+  EXPECT_EQ(F().NewSourceSetChoiceOptions("Table")->ClassName(), "TSchemaChoiceOptions");
+  EXPECT_EQ(F().NewDestOptions("Table")->ClassName(), "TTableDestOptions");
+  EXPECT_EQ(F().NewDestSetContainOptions("Table")->ClassName(), "TSchemaContainOptions");
+  EXPECT_EQ(ErrorOf([&] { F().NewSourceSetChoiceOptions("Query"); }),
+            "TConvertSessionObjectFactory.GetSourceTypeClass Result Empty Error SourceType/ClassType: Query/SourceSetChoiceOptions");
+}
+
 TEST(SessionFactory, ClassTablesAndDecoratedParts) {
   EXPECT_EQ(F().GetSourceTypeClass("table", "SourceOptions"), "UTableSourceOptions.TTableSourceOptions");  // type ignores case
   EXPECT_EQ(F().GetDestTypeClass("Table", "DestSetContainOptions"), "USchemaContainOptions.TSchemaContainOptions");

@@ -35,14 +35,9 @@ class LinesOutputer : public TLogConvertOutputer {
   std::vector<std::string> lines;
 };
 
-bool RegisterKinds() {
-  RegisterSqliteKind();
-  return true;
-}
-
 class Run : public ::testing::Test {
  protected:
-  Run() : registered(RegisterKinds()), source("Sqlite"), target("Sqlite") {
+  Run() : source("Sqlite"), target("Sqlite") {
     srcPath = dir.File("shop.db");
     dstPath = dir.File("target.db");
     Db src(srcPath);
@@ -84,7 +79,6 @@ class Run : public ::testing::Test {
   test::ScopedHome home;
   test::TempDir dir;
   std::string srcPath, dstPath;
-  bool registered;
   TDBObjectFactory source, target;
   TDBConvertObjectFactory sourceConvert, targetConvert;
   // The databases the sessions of a test work on.

@@ -31,8 +31,6 @@ namespace {
 class CreateTableDialog : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterSqliteKind();
-    RegisterOracleKind();
   }
   template <class T>
   T* Find(QWidget& w, const char* name) {
@@ -65,7 +63,7 @@ class CreateTableDialog : public ::testing::Test {
 };
 
 TEST_F(CreateTableDialog, EachKindShowsItsColumnsAndSchemas) {
-  auto sqlite = NewTableCreatorFor("Sqlite");
+  auto sqlite = SqliteKind().NewTableCreator();
   TCreateTableModel m;
   m.SetTableCreator(sqlite.get());
   m.SetSchemas(false, {}, "");
@@ -85,7 +83,7 @@ TEST_F(CreateTableDialog, EachKindShowsItsColumnsAndSchemas) {
   EXPECT_EQ(Find<QToolButton>(dlg, "btnChangeView")->text(), "View Form");
   EXPECT_EQ(Find<QToolButton>(dlg, "btnDeleteIndex")->toolTip(), "Delete Column");
 
-  auto oracle = NewTableCreatorFor("Oracle");
+  auto oracle = OracleKind().NewTableCreator();
   TCreateTableModel o;
   o.SetTableCreator(oracle.get());
   o.SetSchemas(true, {"HR", "SCOTT"}, "SCOTT");
@@ -100,7 +98,7 @@ TEST_F(CreateTableDialog, EachKindShowsItsColumnsAndSchemas) {
 
 TEST_F(CreateTableDialog, ValidationMessagesKeepTheDialogOpenWithTheFocusOnTheFault) {
   test::TDialogRecorder dialogs;
-  auto sqlite = NewTableCreatorFor("Sqlite");
+  auto sqlite = SqliteKind().NewTableCreator();
   TCreateTableModel m;
   m.SetTableCreator(sqlite.get());
   TCreateTableDlg dlg;
@@ -169,7 +167,7 @@ TEST_F(CreateTableDialog, NamesEqualApartFromCaseAreDuplicates) {
   };
   for (const Case& c : cases) {
     test::TDialogRecorder dialogs;
-    auto sqlite = NewTableCreatorFor("Sqlite");
+    auto sqlite = SqliteKind().NewTableCreator();
     TCreateTableModel m;
     m.SetTableCreator(sqlite.get());
     TCreateTableDlg dlg;
@@ -210,7 +208,7 @@ TEST_F(CreateTableDialog, NamesEqualApartFromCaseAreDuplicates) {
 // Enter in a grid is the grid's (it edits the cell), not OK's.
 TEST_F(CreateTableDialog, EnterInAGridDoesNotPressOk) {
   test::TDialogRecorder dialogs;
-  auto sqlite = NewTableCreatorFor("Sqlite");
+  auto sqlite = SqliteKind().NewTableCreator();
   TCreateTableModel m;
   m.SetTableCreator(sqlite.get());
   TCreateTableDlg dlg;
@@ -232,7 +230,7 @@ TEST_F(CreateTableDialog, ATableIsCreatedOnAnSqliteDatabase) {
   test::TempDir dir;
   TDBObjectFactory factory("Sqlite");
   TUniConnection& conn = *factory.GetConnection();
-  conn.ProviderName = "SQLite";
+  conn.SetKind(SqliteKind());
   conn.Database = dir.File("target.db");
   conn.SpecificOptions.SetValue("ForceCreateDatabase", "True");
   conn.Connect();
@@ -285,12 +283,12 @@ TEST_F(CreateTableDialog, AFailedCreateShowsTheStatementAndKeepsTheDialog) {
   test::TempDir dir;
   TDBObjectFactory factory("Sqlite");
   TUniConnection& conn = *factory.GetConnection();
-  conn.ProviderName = "SQLite";
+  conn.SetKind(SqliteKind());
   conn.Database = dir.File("target.db");
   conn.SpecificOptions.SetValue("ForceCreateDatabase", "True");
   conn.Connect();
   conn.ExecSQL("create table parts(x)");
-  auto sqlite = NewTableCreatorFor("Sqlite");
+  auto sqlite = SqliteKind().NewTableCreator();
   sqlite->SetExecutor(factory.GetSqlExecutor());
   TCreateTableModel m;
   m.SetTableCreator(sqlite.get());
@@ -314,7 +312,7 @@ TEST_F(CreateTableDialog, AFailedCreateShowsTheStatementAndKeepsTheDialog) {
 // generator (schema-qualified, the kind's types), and the independent
 // grammar accepts them.
 TEST_F(CreateTableDialog, TheOracleStatementsOfViewSqlParse) {
-  auto oracle = NewTableCreatorFor("Oracle");
+  auto oracle = OracleKind().NewTableCreator();
   TCreateTableModel m;
   m.SetTableCreator(oracle.get());
   m.SetSchemas(true, {"SCOTT"}, "SCOTT");

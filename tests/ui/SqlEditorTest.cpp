@@ -32,14 +32,13 @@ namespace {
 class SqlEditor : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterSqliteKind();
     path = dir.File("shop.db");
     test::SqliteFile(path).Exec(
         "create table items(id integer primary key, name text, price real);"
         "insert into items values (1, 'bolt', 0.25), (2, 'nut', 0.1);"
         "create table \"Order Lines\"(item_id integer, quantity integer);"
         "create view cheap as select name from items where price < 0.2;");
-    conn.ProviderName = "SQLite";
+    conn.SetKind(SqliteKind());
     conn.Database = path;
     conn.Connect();
     form.SetConnection("Sqlite", &conn);
@@ -141,7 +140,7 @@ TEST_F(SqlEditor, HistoryKeepsTheLastStatementsOfEachConnection) {
   const std::string other = dir.File("other.db");
   test::SqliteFile(other).Exec("create table x(a)");
   TUniConnection conn2;
-  conn2.ProviderName = "SQLite";
+  conn2.SetKind(SqliteKind());
   conn2.Database = other;
   conn2.Connect();
   TSqlForm second;

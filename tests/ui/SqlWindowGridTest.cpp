@@ -37,7 +37,6 @@ namespace {
 class SqlGrid : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterSqliteKind();
     path = dir.File("shop.db");
     QImage image(4, 3, QImage::Format_RGB32);
     image.fill(Qt::red);
@@ -53,7 +52,7 @@ class SqlGrid : public ::testing::Test {
         "create table big(n integer, label text);"
         "insert into big with recursive c(n) as (select 1 union all select n + 1 from c where n < 1000) "
         "select n, 'row ' || n from c;");
-    conn.ProviderName = "SQLite";
+    conn.SetKind(SqliteKind());
     conn.Database = path;
     conn.Connect();
     form.SetConnection("Sqlite", &conn);

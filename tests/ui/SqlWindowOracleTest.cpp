@@ -39,7 +39,6 @@ const QString kCancelled = "ORA-01013: user requested cancel of current operatio
 class OracleSqlWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterOracleKind();
     TAppConfig cfg;
     cfg.SetValue("Oracle", "ClientLibrary", fake.Path());
     SetAppConfigForTesting(cfg);
@@ -49,7 +48,7 @@ class OracleSqlWindow : public ::testing::Test {
     for (int n = 1; n <= 600; ++n) rows += "\n" + std::to_string(n) + "|row " + std::to_string(n);
     fake.AddQuery("from big", rows);
     fake.AddQuery("quernmill_count", "C:NUMBER\n600");
-    conn.ProviderName = "Oracle";
+    conn.SetKind(OracleKind());
     conn.Username = "scott";
     conn.Password = "tiger";
     conn.Database = "XE";

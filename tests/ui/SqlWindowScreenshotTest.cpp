@@ -42,7 +42,6 @@ namespace {
 class DemoSide : public ::testing::Test {
  public:
   void SetUp() override {
-    RegisterSqliteKind();
     const char* env = std::getenv("QM_SOURCE_DIR");
     const char* source = env && *env ? env : QM_UI_TEST_SOURCE_DIR;
     path = dir.File("shop.db");
@@ -53,7 +52,7 @@ class DemoSide : public ::testing::Test {
     owned = std::make_unique<TDBObjectFactory>("Sqlite");
     factory_ = owned.get();
     TUniConnection& conn = *factory_->GetConnection();
-    conn.ProviderName = "SQLite";
+    conn.SetKind(SqliteKind());
     conn.Database = path;
     conn.Connect();
   }
@@ -227,7 +226,7 @@ TEST(ScreenshotSql, SqlWindowHistory) {
 TEST(ScreenshotSql, CreateTableDialog) {
   TDemoPicture demo;
   demo.Build();
-  auto creator = NewTableCreatorFor("Sqlite");
+  auto creator = SqliteKind().NewTableCreator();
   TCreateTableModel model;
   model.SetTableCreator(creator.get());
   model.SetSchemas(false, {}, "");

@@ -44,7 +44,6 @@ bool CurrentCellShown(QTableView* grid) {
 class SqlWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterSqliteKind();
     path = dir.File("shop.db");
     test::SqliteFile db(path);
     db.Exec(
@@ -53,7 +52,7 @@ class SqlWindow : public ::testing::Test {
         "create table big(n integer);"
         "insert into big with recursive c(n) as (select 1 union all select n + 1 from c where n < 1000) "
         "select n from c;");
-    conn.ProviderName = "SQLite";
+    conn.SetKind(SqliteKind());
     conn.Database = path;
     conn.Connect();
     form.SetConnection("Sqlite", &conn);

@@ -27,8 +27,6 @@ namespace qm::test {
 class UiTest : public ::testing::Test {
  protected:
   UiTest() {
-    RegisterSqliteKind();
-    RegisterOracleKind();
     RegisterLogonForms();
     TEventPump::SetIntervalOverride(0);
     SetHelpOpener([this](const QString& topic) { opened << topic; });

@@ -14,7 +14,7 @@ namespace {
 
 class Screenshot : public ::testing::Test {
  protected:
-  Screenshot() : registered(test::RegisterSqliteKinds()), source("Sqlite"), target("Sqlite") {
+  Screenshot() : source("Sqlite"), target("Sqlite") {
     test::SqliteFile(dir.File("shop.db")).Exec(test::ReadFileBytes(QM_DEMO_DIR "/sample.sql"));
     test::SqliteFile(dir.File("target.db")).Exec(test::ReadFileBytes(QM_DEMO_DIR "/target.sql"));
     test::WizardTest::Connect(source, dir.File("shop.db"));
@@ -41,7 +41,6 @@ class Screenshot : public ::testing::Test {
 
   test::ScopedHome home;
   test::TempDir dir;
-  bool registered;
   TDBObjectFactory source, target;
   TDBConvertObjectFactory sourceConvert, targetConvert;
   test::TDialogRecorder dialogs;

@@ -20,14 +20,9 @@
 
 namespace qm::test {
 
-inline bool RegisterSqliteKinds() {
-  RegisterSqliteKind();
-  return true;
-}
-
 class WizardTest : public ::testing::Test {
  protected:
-  WizardTest() : registered(RegisterSqliteKinds()), source("Sqlite"), target("Sqlite") {
+  WizardTest() : source("Sqlite"), target("Sqlite") {
     srcPath = dir.File("shop.db");
     dstPath = dir.File("target.db");
     SqliteFile src(srcPath);
@@ -76,7 +71,6 @@ class WizardTest : public ::testing::Test {
   ScopedHome home;
   TempDir dir;
   std::string srcPath, dstPath;
-  bool registered;
   TDBObjectFactory source, target;
   TDBConvertObjectFactory sourceConvert, targetConvert;
   TDialogRecorder dialogs;

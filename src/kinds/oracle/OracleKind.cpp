@@ -7,7 +7,6 @@
 #include "kinds/oracle/OracleTableCreator.h"
 #include "kinds/oracle/OracleUniProvider.h"
 #include "kinds/oracle/OracleWriter.h"
-#include "base/RttiUtil.h"
 
 namespace qm {
 
@@ -36,14 +35,6 @@ class TOracleKind final : public DatabaseKind {
 const DatabaseKind& OracleKind() {
   static const TOracleKind kind;
   return kind;
-}
-
-void RegisterOracleKind() {
-  TRttiUtil::Register<TOracleDBHelper>("UOracleDBHelper.TOracleDBHelper");
-  TRttiUtil::Register<TOracleDBDictionary>("UOracleDBDictionary.TOracleDBDictionary");
-  TRttiUtil::Register<TOracleTableCreator>("UOracleTableCreator.TOracleTableCreator");
-  TRttiUtil::Register<TOracleDateFormatParser>("UOracleDateFormatParser.TOracleDateFormatParser");
-  RegisterOracleUniProvider();
 }
 
 }  // namespace qm

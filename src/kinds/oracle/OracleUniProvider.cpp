@@ -12,7 +12,7 @@
 #include "kinds/oracle/OciLoader.h"
 #include "kinds/oracle/OracleClient.h"
 #include "log/Log.h"
-#include "base/RttiUtil.h"
+#include "base/ClassName.h"
 #include "access/Messages.h"
 
 namespace qm {
@@ -618,10 +618,6 @@ std::string OracleMetaDataSql(const std::string& kind) {
                "COLUMN_POSITION, DESCEND SORT_ORDER from ALL_IND_COLUMNS where ") +
            kTableOwner + " order by TABLE_NAME, INDEX_NAME, COLUMN_POSITION";
   return std::string();
-}
-
-void RegisterOracleUniProvider() {
-  TRttiUtil::Register<TOracleUniProvider>("OracleUniProvider.TOracleUniProvider");
 }
 
 }  // namespace qm

@@ -42,7 +42,5 @@ TOracleScriptPiece SplitFirstOracleStatement(std::string_view script);
 // The metadata queries (their bind names are the restriction names).
 std::string OracleMetaDataSql(const std::string& kind);
 
-// Registers the provider class "OracleUniProvider.TOracleUniProvider".
-void RegisterOracleUniProvider();
 
 }  // namespace qm

@@ -1104,8 +1104,4 @@ std::unique_ptr<TUniProviderConnection> TSQLiteUniProvider::CreateConnection() {
   return std::make_unique<TSQLiteConnection>();
 }
 
-void RegisterSQLiteUniProvider() {
-  TRttiUtil::Register<TSQLiteUniProvider>("SQLiteUniProvider.TSQLiteUniProvider");
-}
-
 }  // namespace qm

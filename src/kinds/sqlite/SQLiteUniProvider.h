@@ -106,8 +106,6 @@ class TSQLiteUniProvider : public TUniProvider {
   std::unique_ptr<TUniProviderConnection> CreateConnection() override;
 };
 
-// Registers TSQLiteUniProvider as "SQLiteUniProvider.TSQLiteUniProvider".
-void RegisterSQLiteUniProvider();
 
 // The text of a REAL value as described above (exposed for tests and for
 // callers that format doubles the same way).

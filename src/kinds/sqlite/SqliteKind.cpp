@@ -7,7 +7,6 @@
 #include "kinds/sqlite/SqliteDateFormatParser.h"
 #include "kinds/sqlite/SqliteTableCreator.h"
 #include "kinds/sqlite/SqliteWriter.h"
-#include "base/RttiUtil.h"
 
 namespace qm {
 
@@ -36,14 +35,6 @@ class TSqliteKind final : public DatabaseKind {
 const DatabaseKind& SqliteKind() {
   static const TSqliteKind kind;
   return kind;
-}
-
-void RegisterSqliteKind() {
-  TRttiUtil::Register<TSqliteDBHelper>("USqliteDBHelper.TSqliteDBHelper");
-  TRttiUtil::Register<TSqliteDBDictionary>("USqliteDBDictionary.TSqliteDBDictionary");
-  TRttiUtil::Register<TSqliteTableCreator>("USqliteTableCreator.TSqliteTableCreator");
-  TRttiUtil::Register<TSqliteDateFormatParser>("USqliteDateFormatParser.TSqliteDateFormatParser");
-  RegisterSQLiteUniProvider();
 }
 
 }  // namespace qm

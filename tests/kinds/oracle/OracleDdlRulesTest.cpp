@@ -27,12 +27,11 @@ namespace {
 class OracleDdlRules : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterOracleKind();
     cfg.SetValue("Oracle", "ClientLibrary", fake.Path());
     SetAppConfigForTesting(cfg);
     oci::ResetOciClientForTesting();
     fake.Reset();
-    conn.ProviderName = "Oracle";
+    conn.SetKind(OracleKind());
     TOracleDBLogonOption o;
     o.Username = "scott";
     o.Password = "tiger";

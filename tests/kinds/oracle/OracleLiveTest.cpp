@@ -40,10 +40,9 @@ class OracleLive : public ::testing::Test {
   void SetUp() override {
     auto t = Target();
     if (!t) GTEST_SKIP() << "QUERNMILL_TEST_ORACLE (user/password@host:port/service) is not set";
-    RegisterOracleKind();
     SetAppConfigForTesting(TAppConfig());
     oci::ResetOciClientForTesting();
-    conn.ProviderName = "Oracle";
+    conn.SetKind(OracleKind());
     conn.Username = t->user;
     conn.Password = t->password;
     conn.Server = t->connect;  // Easy Connect text: handed to the client unchanged

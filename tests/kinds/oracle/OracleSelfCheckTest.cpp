@@ -20,13 +20,12 @@ namespace {
 class OracleSelfCheck : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterOracleKind();
     TAppConfig cfg;
     cfg.SetValue("Oracle", "ClientLibrary", fake.Path());
     SetAppConfigForTesting(cfg);
     oci::ResetOciClientForTesting();
     fake.Reset();
-    conn.ProviderName = "Oracle";
+    conn.SetKind(OracleKind());
     TOracleDBLogonOption o;
     o.Username = "scott";
     o.Password = "tiger";

@@ -83,7 +83,6 @@ class ResultEditorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetAppConfigForTesting(TAppConfig{});
-    RegisterSqliteKind();
     file = dir.File("shop.db");
     db = std::make_unique<test::SqliteFile>(file);
     db->Exec(
@@ -91,7 +90,7 @@ class ResultEditorTest : public ::testing::Test {
         "INSERT INTO items VALUES (1, 'bolt', 10, 0.5, x'00'), (2, 'nut', 20, 0.25, NULL), (3, 'gear', NULL, 2, NULL);"
         "CREATE TABLE notes (body TEXT, n INTEGER);"
         "INSERT INTO notes VALUES ('same', 1), ('same', 1), ('other', NULL);");
-    conn.ProviderName = "SQLite";
+    conn.SetKind(SqliteKind());
     conn.Database = file;
     conn.Connect();
   }

@@ -32,7 +32,6 @@ bool Exists(const std::string& path) {
 class ResultExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterSqliteKind();
     src = dir.File("src.db");
     test::SqliteFile(src).Exec(
         "create table t(id integer, name text, price real, pic blob, note);"
@@ -40,7 +39,7 @@ class ResultExportTest : public ::testing::Test {
         " (2, 'a, \"quoted\" one', -0.125, null, 'x'),"
         " (3, 'line\r\nbreak', null, x'', ' padded '),"
         " (4, '', 1e300, null, null);");
-    conn.ProviderName = "SQLite";
+    conn.SetKind(SqliteKind());
     conn.Database = src;
     conn.Connect();
   }
@@ -51,6 +50,7 @@ class ResultExportTest : public ::testing::Test {
     o.Format = format;
     o.File = file;
     o.Table = "out \"x\"";
+    o.SqliteFileKind = &SqliteKind();
     return ex.Run(sql, o);
   }
   test::TempDir dir;
@@ -111,11 +111,10 @@ TEST_F(ResultExportTest, InsertScriptsQuoteNamesAndLiterals) {
 // digits), never by the writer's code.
 TEST_F(ResultExportTest, OracleInsertScriptPassesAnIndependentGrammar) {
   ASSERT_EQ(test::OracleGrammarMissing(), "");
-  RegisterOracleKind();
   // 3,000 times "é'x": 12,000 bytes with quotes and two-byte characters; 5,000 random bytes.
   test::SqliteFile(src).Exec(
       "insert into t values (5, replace(hex(zeroblob(1500)), '0', 'é''x'), 0, randomblob(5000), null);");
-  const std::unique_ptr<TDBHelper> oracle = NewDBHelperFor("Oracle");
+  const std::unique_ptr<TDBHelper> oracle = OracleKind().NewDialect();
   const std::string file = dir.File("ora.sql");
   TResultExport ex(&conn, oracle.get());
   TResultExportOptions o;
@@ -213,6 +212,7 @@ TEST_F(ResultExportTest, FailuresAndCancelLeaveNothingBehind) {
     bo.Format = format;
     bo.File = file;
     bo.Table = "big";
+    bo.SqliteFileKind = &SqliteKind();
     EXPECT_THROW(big.Run("select n from big", bo), EExportCancelled);
     done = true;
     canceller.join();

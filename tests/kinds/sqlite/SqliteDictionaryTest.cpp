@@ -52,12 +52,9 @@ class SqliteDbTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetAppConfigForTesting(TAppConfig{});
-    RegisterSqliteKind();
-    if (!TRttiUtil::IsRegistered("SQLiteUniProvider.TSQLiteUniProvider"))
-      GTEST_SKIP() << "the SQLite data-access provider is not built";
     file = dir.File("shop.db");
     ExecSqlite(file, kSchema);
-    conn.ProviderName = "SQLite";
+    conn.SetKind(SqliteKind());
     conn.Database = file;
     conn.Connect();
     dict = NewDBDictionaryFor(&conn);
@@ -166,7 +163,7 @@ TEST_F(SqliteDbTest, DatabaseWithoutSequenceTable) {
   const std::string plain = dir.File("plain.db");
   ExecSqlite(plain, "CREATE TABLE t (k INTEGER PRIMARY KEY, v TEXT);");
   TUniConnection c;
-  c.ProviderName = "SQLite";
+  c.SetKind(SqliteKind());
   c.Database = plain;
   c.Connect();
   auto d = NewDBDictionaryFor(&c);
@@ -317,7 +314,7 @@ namespace {
 
 TEST_F(SqliteLogonTest, DialogConnectAndCreateDatabase) {
   TUniConnection c;
-  c.ProviderName = "SQLite";
+  c.SetKind(SqliteKind());
   c.Database = file;
   c.Password = "any";  // a plain file ignores the password
   SqliteDialogConnect(c);

@@ -18,7 +18,7 @@
 #include "kinds/sqlite/SqliteDBLogonOption.h"
 #include "kinds/sqlite/SqliteKind.h"
 #include "log/Log.h"
-#include "base/RttiUtil.h"
+#include "base/ClassName.h"
 #include "support/TestSupport.h"
 #include "access/UniConnection.h"
 #include "access/UniQuery.h"
@@ -65,15 +65,12 @@ class SqliteLoadSyncTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetAppConfigForTesting(TAppConfig{});
-    RegisterSqliteKind();
-    if (!TRttiUtil::IsRegistered("SQLiteUniProvider.TSQLiteUniProvider"))
-      GTEST_SKIP() << "the SQLite data-access provider is not built";
     file = dir.File("target.db");
   }
   void TearDown() override { SetAppConfigForTesting(TAppConfig{}); }
 
   void Connect(TUniConnection& conn, bool loadSync) {
-    conn.ProviderName = "SQLite";
+    conn.SetKind(SqliteKind());
     conn.Database = file;
     if (loadSync) conn.SpecificOptions.SetValue("LoadSync", "True");
     conn.Connect();
@@ -223,7 +220,7 @@ TEST_F(SqliteLoadSyncTest, ReportedCommitsSurviveAKillOfTheProcess) {
   if (child == 0) {
     close(pipeFds[0]);
     TUniConnection conn;
-    conn.ProviderName = "SQLite";
+    conn.SetKind(SqliteKind());
     conn.Database = file;
     conn.SpecificOptions.SetValue("LoadSync", "True");
     conn.Connect();
