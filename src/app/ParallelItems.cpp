@@ -53,7 +53,7 @@ std::unique_ptr<TDBObjectFactory> LogonLike(const TDBObjectFactory& first, bool 
   auto side = std::make_unique<TDBObjectFactory>(first.GetDBType());
   const TUniConnection& from = *first.GetConnection();
   TUniConnection& to = *side->GetConnection();
-  to.ProviderName = from.ProviderName;
+  if (from.Kind()) to.SetKind(*from.Kind());
   to.Server = from.Server;
   to.Port = from.Port;
   to.Username = from.Username;
