@@ -450,12 +450,15 @@ TEST_F(SqlWindow, TheModalModeRunsItsTextAndReturnsIt) {
   modal->SetConnection("Sqlite", &conn);
   modal->SetPumpInterval(0);
   modal->SetSqlText("select name from items");
-  QTimer::singleShot(0, [&] {
-    EXPECT_TRUE(modal->isModal() || modal->windowModality() == Qt::ApplicationModal);
-    EXPECT_TRUE(modal->GridShown());
-    EXPECT_EQ(modal->GridModel()->rowCount(), 3);
-    modal->Editor()->setText("select id from items");
-    modal->close();
+  // The window answers while it runs: it is looked at once the run ended.
+  QObject::connect(modal, &TSqlForm::RunFinished, [&] {
+    QTimer::singleShot(0, [&] {
+      EXPECT_TRUE(modal->isModal() || modal->windowModality() == Qt::ApplicationModal);
+      EXPECT_TRUE(modal->GridShown());
+      EXPECT_EQ(modal->GridModel()->rowCount(), 3);
+      modal->Editor()->setText("select id from items");
+      modal->close();
+    });
   });
   EXPECT_EQ(modal->RunModal(), "select id from items");
   delete modal;
@@ -712,9 +715,11 @@ TEST_F(SqlWindow, TheModalDataWindowShowsItsToolsAndLastFromTheOverflowMenuReach
     EXPECT_TRUE(CurrentCellShown(modal->Grid()));
     checked = true;
   };
-  QTimer::singleShot(0, [&] {
-    check();
-    modal->close();
+  QObject::connect(modal, &TSqlForm::RunFinished, [&] {
+    QTimer::singleShot(0, [&] {
+      check();
+      modal->close();
+    });
   });
   modal->RunModal();
   EXPECT_TRUE(checked);
