@@ -119,11 +119,16 @@ TSqlForm::TRunGuard::TRunGuard(TSqlForm& form) : form_(form) {
   form_.callsBack_ = form_.connection_ && form_.connection_->SetProgressHandler([&form = form_] {
     return form.cancel_.load();
   });
+  // A wait for another connection's lock ends on Cancel too.
+  if (form_.connection_) form_.connection_->SetWaitHandler([&form = form_] { return form.cancel_.load(); });
 }
 
 TSqlForm::TRunGuard::~TRunGuard() {
   qApp->removeEventFilter(&form_);
-  if (form_.connection_) form_.connection_->SetProgressHandler({});
+  if (form_.connection_) {
+    form_.connection_->SetProgressHandler({});
+    form_.connection_->SetWaitHandler({});
+  }
   form_.callsBack_ = false;
   form_.running_ = false;
   form_.ui_->actRunSql->setEnabled(true);

@@ -275,6 +275,38 @@ TEST_F(SqlWindow, ALongStatementIsCancelledWhileTheWindowStaysResponsive) {
   EXPECT_EQ(std::string(form.GridModel()->CellText(0, 0)), "3");
 }
 
+// A statement that waits for a lock another connection holds waits on the
+// worker: the window answers meanwhile, Cancel ends the wait, and once the
+// lock is gone the statement runs.
+TEST_F(SqlWindow, AStatementWaitingForALockLeavesTheWindowAnswering) {
+  test::SqliteFile other(path);
+  other.Exec("begin exclusive");
+  int ticks = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    if (++ticks == 5) form.Cancel();
+  });
+  ticker.start(10);
+  QStringList info = RunText("select count(*) from items");
+  ticker.stop();
+  EXPECT_GE(ticks, 5);
+  EXPECT_FALSE(form.GridShown());
+  EXPECT_FALSE(info[0].isEmpty());
+  EXPECT_EQ(InfoColour(), QColor(Qt::red).name());
+
+  ticks = 0;
+  QObject::disconnect(&ticker, nullptr, nullptr, nullptr);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    if (++ticks == 5) other.Exec("commit");
+  });
+  ticker.start(10);
+  RunText("select count(*) from items");
+  ticker.stop();
+  EXPECT_GE(ticks, 5);
+  ASSERT_TRUE(form.GridShown()) << form.Info()->toPlainText().toStdString();
+  EXPECT_EQ(std::string(form.GridModel()->CellText(0, 0)), "3");
+}
+
 TEST_F(SqlWindow, WhileRunningTheWindowRefusesToCloseAndToRunAgain) {
   bool checked = false;
   QTimer::singleShot(30, [&] {
