@@ -6,8 +6,8 @@
 # for with sqlite3.
 #   scripts/drive-sql.sh
 # BUILD names the build folder (build/test by default), JOBS the build jobs.
-# The logon's clicks are placed for the program's own window sizes on a
-# 1280x1024 screen with the default style and the DejaVu fonts. On a failure the screen is kept as an XWD image (view it with
+# The clicks (the logon's, the SQL window's Clear) are placed for the
+# program's own window sizes on a 1280x1024 screen with the default style and the DejaVu fonts. On a failure the screen is kept as an XWD image (view it with
 # xwud -in FILE). Not part of the test suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,6 +35,8 @@ trap cleanup EXIT
 fail() {
   echo "drive-sql: FAILED: $*" >&2
   cp -- "$TMP/fb/Xvfb_screen0" "$FAILED_SCREEN" 2>/dev/null && echo "the screen: $FAILED_SCREEN" >&2
+  echo "--- sqlite3" >&2
+  tail -n 3 -- "$TMP/sqlite3.log" >&2 || true
   echo "--- program output" >&2
   cat -- "$TMP/app.log" >&2 || true
   exit 1
@@ -84,7 +86,7 @@ START=$(window "Start a task - Quernmill") || fail "no start dialog after the lo
 xdotool key Escape; sleep 0.5
 
 table_exists() {
-  [ "$(sqlite3 "$TMP/shop.db" "select count(*) from sqlite_master where name = '$1'")" = 1 ]
+  [ "$(sqlite3 "$TMP/shop.db" "select count(*) from sqlite_master where name = '$1'" 2>>"$TMP/sqlite3.log")" = 1 ]
 }
 wait_table() {
   for _ in $(seq 100); do table_exists "$1" && return 0; sleep 0.1; done
@@ -99,13 +101,13 @@ xdotool key F8
 wait_table drive_first || fail "F8 did not run the statement"
 
 echo "cancel"
-xdotool key ctrl+a; sleep 0.2
+xdotool mousemove 273 144 click 1; sleep 0.3   # the tool column's Clear
 type_text "select count(*) from (with recursive c(x) as (select 1 union all select x + 1 from c) select x from c)"
 xdotool key F8; sleep 1.5
 kill -0 "$APP_PID" 2>/dev/null || fail "the program ended during the query"
 xdotool key Escape; sleep 1
 kill -0 "$APP_PID" 2>/dev/null || fail "the program ended on the cancel"
-xdotool key ctrl+a; sleep 0.2
+xdotool mousemove 273 144 click 1; sleep 0.3   # the tool column's Clear
 type_text "create table drive_after_cancel(a)"
 xdotool key F8
 wait_table drive_after_cancel || fail "after Esc the window did not run the next statement (still running?)"

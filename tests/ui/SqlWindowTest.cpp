@@ -273,6 +273,9 @@ TEST_F(SqlWindow, ALongStatementIsCancelledWhileTheWindowStaysResponsive) {
   RunText("select count(*) from items");
   ASSERT_TRUE(form.GridShown());
   EXPECT_EQ(std::string(form.GridModel()->CellText(0, 0)), "3");
+  // What the window writes after a cancel is there for other connections.
+  EXPECT_EQ(RunText("create table after_cancel(a)")[0], "0 Affected");
+  EXPECT_EQ(test::SqliteFile(path).Value("select count(*) from sqlite_master where name = 'after_cancel'"), "1");
 }
 
 // A statement that waits for a lock another connection holds waits on the
