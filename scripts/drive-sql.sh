@@ -6,9 +6,10 @@
 # for with sqlite3.
 #   scripts/drive-sql.sh
 # BUILD names the build folder (build/test by default), JOBS the build jobs.
-# The clicks (the logon's, the SQL window's Clear) are placed for the
-# program's own window sizes on a 1280x1024 screen with the default style and the DejaVu fonts. On a failure the screen is kept as an XWD image (view it with
-# xwud -in FILE). Not part of the test suite.
+# The logon's clicks are placed for the program's own window sizes on a
+# 1280x1024 screen with the default style and the DejaVu fonts. On a failure
+# the screen is kept as an XWD image (view it with xwud -in FILE). Not part
+# of the test suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -101,13 +102,18 @@ xdotool key F8
 wait_table drive_first || fail "F8 did not run the statement"
 
 echo "cancel"
-xdotool mousemove 273 144 click 1; sleep 0.3   # the tool column's Clear
+xdotool key ctrl+a; sleep 0.2   # typing replaces the whole text
 type_text "select count(*) from (with recursive c(x) as (select 1 union all select x + 1 from c) select x from c)"
-xdotool key F8; sleep 1.5
+xdotool key F8; sleep 1
+# The query runs (the program spends CPU time) until Esc stops it.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$APP_PID/stat"; }
+busy_ticks() { local a b; a=$(cpu_ticks); sleep 1; b=$(cpu_ticks); echo $((b - a)); }
+[ "$(busy_ticks)" -ge 30 ] || fail "F8 did not start the query"
 kill -0 "$APP_PID" 2>/dev/null || fail "the program ended during the query"
 xdotool key Escape; sleep 1
 kill -0 "$APP_PID" 2>/dev/null || fail "the program ended on the cancel"
-xdotool mousemove 273 144 click 1; sleep 0.3   # the tool column's Clear
+[ "$(busy_ticks)" -lt 20 ] || fail "Esc did not stop the query"
+xdotool key ctrl+a; sleep 0.2   # typing replaces the whole text
 type_text "create table drive_after_cancel(a)"
 xdotool key F8
 wait_table drive_after_cancel || fail "after Esc the window did not run the next statement (still running?)"

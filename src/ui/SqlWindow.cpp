@@ -361,7 +361,10 @@ void TSqlForm::SetSqlText(const QString& sql) {
 }
 
 QString TSqlForm::GetSqlText() const {
-  return ui_->edtSql->hasSelectedText() ? ui_->edtSql->selectedText() : ui_->edtSql->text();
+  // The editor can still report a selection once typing replaced it (Select
+  // All, then a new statement typed): an empty selection is none.
+  const QString selected = ui_->edtSql->hasSelectedText() ? ui_->edtSql->selectedText() : QString();
+  return selected.isEmpty() ? ui_->edtSql->text() : selected;
 }
 
 QsciScintilla* TSqlForm::Editor() const { return ui_->edtSql; }

@@ -90,7 +90,8 @@ class TSqlForm : public QWidget {
 
   // The editor's text; "select * from [T]" loses its first brackets.
   void SetSqlText(const QString& sql);
-  // The selected text when there is a selection, else the whole text.
+  // The selected text when there is a selection (with text), else the
+  // whole text.
   QString GetSqlText() const;
 
   // Who asked for a run: the user's runs (Run, Ctrl+Enter) go to the

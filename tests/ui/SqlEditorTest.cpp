@@ -277,5 +277,25 @@ TEST_F(SqlEditor, CompletionFollowsTheWindowsDdl) {
   EXPECT_FALSE(has(offeredAfterDdl("-- gone\ndrop table fresh_stock", "fresh"), "fresh_stock"));
 }
 
+
+// Select All, then typing a new statement over it: Run runs what was typed
+// (the editor can report a selection with no text left in it).
+TEST_F(SqlEditor, TypingOverASelectAllRunsWhatWasTyped) {
+  form.show();
+  QApplication::setActiveWindow(&form);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  form.Editor()->setFocus();
+  QTest::keyClicks(form.Editor(), "select name from items");
+  QTest::keyClick(form.Editor(), Qt::Key_F8);
+  ASSERT_TRUE(form.GridShown());
+  QTest::keyClick(form.Editor(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(form.Editor(), "select count(*) from items");
+  ASSERT_EQ(form.Editor()->text(), "select count(*) from items");
+  EXPECT_EQ(form.GetSqlText(), "select count(*) from items");
+  QTest::keyClick(form.Editor(), Qt::Key_F8);
+  ASSERT_TRUE(form.GridShown()) << form.Info()->toPlainText().toStdString();
+  EXPECT_EQ(std::string(form.GridModel()->CellText(0, 0)), "2");
+}
+
 }  // namespace
 }  // namespace qm
