@@ -13,7 +13,8 @@ namespace {
 constexpr unsigned Bits(KindFeature f) { return static_cast<unsigned>(f); }
 
 constexpr KindInfo kKinds[] = {
-    {kOracleKind, "Oracle", Bits(KindFeature::Schemas) | Bits(KindFeature::UpperCaseNames)},
+    {kOracleKind, "Oracle",
+     Bits(KindFeature::Schemas) | Bits(KindFeature::UpperCaseNames) | Bits(KindFeature::SlashBlocks)},
     {kSqliteKind, "SQLite",
      Bits(KindFeature::SingleFile) | Bits(KindFeature::InProcess) | Bits(KindFeature::DynamicTyping) |
          Bits(KindFeature::ReleaseSavepoint) | Bits(KindFeature::CompareLargeText)},

@@ -18,7 +18,8 @@ enum class KindFeature : unsigned {
   UpperCaseNames = 1u << 3,   // unquoted names are held in upper case
   DynamicTyping = 1u << 4,    // a column keeps each value's own type
   ReleaseSavepoint = 1u << 5,  // a savepoint can be released
-  CompareLargeText = 1u << 6   // a large text column can be compared in a condition
+  CompareLargeText = 1u << 6,  // a large text column can be compared in a condition
+  SlashBlocks = 1u << 7        // a script's procedural blocks end at a line holding only "/"
 };
 
 struct KindInfo {

@@ -17,7 +17,7 @@ QWidget* CreateSqlWindow(QWidget* parent, TDBObjectFactory& factory, const QStri
   else
     form->SetSqlText(text);
   // Runs once the caller has placed and shown the window.
-  if (run) QTimer::singleShot(0, form, [form] { form->Run(); });
+  if (run) QTimer::singleShot(0, form, [form] { form->Run(TSqlForm::TRunBy::Program); });
   return form;
 }
 

@@ -94,7 +94,7 @@ void RunOnWindowThread(const std::function<void()>& fn) {
 
 class TInputFence::TFilter : public QObject {
  public:
-  explicit TFilter(QWidget* window) : window_(window) {}
+  TFilter(QWidget* window, QWidget* closable) : window_(window), closable_(closable) {}
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     switch (event->type()) {
@@ -118,6 +118,7 @@ class TInputFence::TFilter : public QObject {
       // Only windows and dialogs are refused; popups and tips close.
       const Qt::WindowType type = static_cast<QWidget*>(watched)->windowType();
       if (type != Qt::Window && type != Qt::Dialog && type != Qt::SubWindow) return false;
+      if (closable_ && watched == closable_) return false;
     }
     // Inside the window (its dialogs included: the parent chain crosses
     // windows, unlike isAncestorOf).
@@ -129,9 +130,11 @@ class TInputFence::TFilter : public QObject {
 
  private:
   QPointer<QWidget> window_;
+  QPointer<QWidget> closable_;
 };
 
-TInputFence::TInputFence(QWidget* window) : filter_(std::make_unique<TFilter>(window)) {
+TInputFence::TInputFence(QWidget* window, QWidget* closable)
+    : filter_(std::make_unique<TFilter>(window, closable)) {
   if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(filter_.get());
 }
 

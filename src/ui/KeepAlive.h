@@ -29,9 +29,12 @@ void RunOnWindowThread(const std::function<void()>& fn);
 // worker uses a connection holds one, so that nothing else starts work on
 // that connection from the window thread meanwhile (trees, other SQL
 // windows, logoff, closing the program).
+//
+// closable, when given, still takes a window close: the main window, whose
+// close stops the running work first and closes once it has ended.
 class TInputFence {
  public:
-  explicit TInputFence(QWidget* window);
+  explicit TInputFence(QWidget* window, QWidget* closable = nullptr);
   ~TInputFence();
   TInputFence(const TInputFence&) = delete;
   TInputFence& operator=(const TInputFence&) = delete;

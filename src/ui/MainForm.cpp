@@ -611,12 +611,15 @@ QMdiSubWindow* TMainForm::AddChildWindow(QWidget* window, const QString& title) 
   sub->setAttribute(Qt::WA_DeleteOnClose);
   sub->setWindowTitle(title);
   connect(sub, &QObject::destroyed, this, [this](QObject* o) { SubWindowDestroyed(o); });
-  // DDL run in an SQL window reloads the tree of its connection.
+  // DDL run in an SQL window reloads the tree of its connection and the
+  // completion names of the other SQL windows on it.
   if (auto* sql = qobject_cast<TSqlForm*>(window))
     connect(sql, &TSqlForm::SchemaChanged, this, [this, sql] {
       for (TDBObjectView* view : {sourceView_, targetView_})
         if (view && view->Factory() && view->Factory()->GetConnection() == sql->Connection() && !view->IsLoading())
           view->LoadObjects();
+      for (TSqlForm* other : findChildren<TSqlForm*>())
+        if (other != sql && other->Connection() == sql->Connection()) other->ReloadCompletions();
     });
   const int index = tabBar_->addTab(title);
   tabBar_->setTabData(index, QVariant::fromValue(static_cast<void*>(sub)));

@@ -1,4 +1,4 @@
-#include "ui/SqlWindow.h"
+#include "ui/SqlWindowRun.h"
 
 #include <Qsci/qsciapis.h>
 #include <Qsci/qscilexersql.h>
@@ -13,6 +13,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -61,77 +62,36 @@ namespace qm {
 
 namespace {
 
-constexpr int kMaxColumnWidth = 200;
 // Columns of at most this many tables are offered for completion.
 constexpr int kMaxCompletionTables = 500;
 
-bool IsIdentChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-// The macros of a text: "&name" outside quotes and comments, not part of
-// "&&" (substitution references are the parser's). Distinct, in order.
-std::vector<std::string> FindMacros(const std::string& text, std::vector<std::pair<size_t, size_t>>* spans = nullptr) {
-  std::vector<std::string> names;
-  const size_t n = text.size();
-  for (size_t i = 0; i < n; ++i) {
-    const char c = text[i];
-    if (c == '\'' || c == '"') {
-      const size_t end = text.find(c, i + 1);
-      if (end == std::string::npos) break;
-      i = end;
-    } else if (c == '-' && i + 1 < n && text[i + 1] == '-') {
-      i = text.find('\n', i);
-      if (i == std::string::npos) break;
-    } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
-      i = text.find("*/", i + 2);
-      if (i == std::string::npos) break;
-      ++i;
-    } else if (c == '&') {
-      if (i + 1 < n && text[i + 1] == '&') {
-        ++i;
-        while (i + 1 < n && IsIdentChar(text[i + 1])) ++i;
-        continue;
+// The completion lists of the editor: after "name." the columns of the
+// table the name stands for (an alias in the statement under the cursor,
+// or a table's own name); after another qualifier every name.
+class TSqlApis : public QsciAPIs {
+ public:
+  TSqlApis(QsciLexer* lexer, std::function<QString(const QString&)> tableFor)
+      : QsciAPIs(lexer), tableFor_(std::move(tableFor)) {}
+  // The columns of each table (by its name in lower case).
+  void SetColumns(QHash<QString, QStringList> columns) { columns_ = std::move(columns); }
+  void updateAutoCompletionList(const QStringList& context, QStringList& list) override {
+    if (context.size() >= 2) {
+      const QString& qualifier = context[context.size() - 2];
+      const QString table = tableFor_(qualifier);
+      const auto it = columns_.constFind((table.isEmpty() ? qualifier : table).toLower());
+      if (it != columns_.constEnd()) {
+        for (const QString& column : *it)
+          if (column.startsWith(context.back(), Qt::CaseInsensitive) && !list.contains(column)) list << column;
+        return;
       }
-      size_t j = i + 1;
-      while (j < n && IsIdentChar(text[j])) ++j;
-      if (j == i + 1 || (text[i + 1] >= '0' && text[i + 1] <= '9')) continue;
-      std::string name = text.substr(i + 1, j - i - 1);
-      if (spans) spans->emplace_back(i, j - i);
-      if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
-      i = j - 1;
     }
+    QsciAPIs::updateAutoCompletionList(context, list);
   }
-  return names;
-}
 
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (;;) {
-    const size_t nl = text.find('\n', start);
-    if (nl == std::string::npos) {
-      lines.push_back(text.substr(start));
-      return lines;
-    }
-    lines.push_back(text.substr(start, nl - start));
-    start = nl + 1;
-  }
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
-std::string Trimmed(const std::string& s) {
-  const size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return std::string();
-  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-
-bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+ private:
+  std::function<QString(const QString&)> tableFor_;
+  QHash<QString, QStringList> columns_;
+};
 
 // A green plus (where the desktop's icon theme has no "list-add").
 QIcon PlusIcon() {
@@ -144,8 +104,6 @@ QIcon PlusIcon() {
   painter.drawRect(2, 6, 12, 4);
   return QIcon(pixmap);
 }
-
-QString Seconds(qint64 ms) { return QLocale().toString(static_cast<double>(ms) / 1000.0, 'g', 15); }
 
 }  // namespace
 
@@ -167,49 +125,6 @@ class TSqlForm::TGridDelegate : public QStyledItemDelegate {
 
  private:
   mutable QPointer<QWidget> open_;
-};
-
-namespace {
-
-// Raised by the window itself to end a script the user cancelled.
-class ECancelled : public Exception {
- public:
-  using Exception::Exception;
-};
-
-}  // namespace
-
-// While a run lasts the connection calls back as SQLite works: pending
-// events run, and a Cancel interrupts the statement. A connection that
-// cannot call back (Oracle) has the run's database calls made on a worker
-// instead (RunDb).
-class TSqlForm::TRunGuard {
- public:
-  explicit TRunGuard(TSqlForm& form) : form_(form) {
-    form_.running_ = true;
-    form_.cancel_ = false;
-    form_.ui_->actRunSql->setEnabled(false);
-    form_.ui_->actCancel->setEnabled(true);
-    form_.pumpTimer_.start();
-    // Esc goes to the focused part (the editor takes it for itself).
-    qApp->installEventFilter(&form_);
-    form_.dbOnWorker_ = form_.connection_ && !form_.connection_->SetProgressHandler([this] {
-      form_.Pump();
-      return form_.cancel_;
-    });
-  }
-  ~TRunGuard() {
-    qApp->removeEventFilter(&form_);
-    if (form_.connection_) form_.connection_->SetProgressHandler({});
-    form_.dbOnWorker_ = false;
-    form_.running_ = false;
-    form_.ui_->actRunSql->setEnabled(true);
-    form_.ui_->actCancel->setEnabled(false);
-    emit form_.Idle();
-  }
-
- private:
-  TSqlForm& form_;
 };
 
 TSqlForm::TSqlForm(QWidget* parent)
@@ -293,7 +208,7 @@ void TSqlForm::Bind() {
   editor->setAutoCompletionThreshold(2);
   editor->setAutoCompletionCaseSensitivity(false);
   editor->setAutoCompletionWordSeparators({QStringLiteral(".")});
-  apis_ = new QsciAPIs(lexer);
+  apis_ = new TSqlApis(lexer, [this](const QString& alias) { return TableForAlias(alias); });
   for (auto signal : {&QsciAPIs::apiPreparationFinished, &QsciAPIs::apiPreparationCancelled})
     connect(apis_, signal, this, [this] { preparing_ = false; });
   connect(editor, &QsciScintilla::SCN_CHARADDED, this, [this] { LoadCompletions(); });
@@ -307,7 +222,9 @@ void TSqlForm::Bind() {
   ui_->tbHistory->setFixedWidth(64);
   connect(ui_->actHistory, &QAction::triggered, this, &TSqlForm::ShowHistory);
 
-  connect(ui_->actRunSql, &QAction::triggered, this, &TSqlForm::Run);
+  connect(ui_->actRunSql, &QAction::triggered, this, [this] { Run(TRunBy::User); });
+  // What the window's DDL made or dropped is offered from then on.
+  connect(this, &TSqlForm::SchemaChanged, this, &TSqlForm::ReloadCompletions);
   connect(ui_->actCancel, &QAction::triggered, this, &TSqlForm::Cancel);
   connect(ui_->actClear, &QAction::triggered, this, [this] { ui_->edtSql->clear(); });
   connect(ui_->btnWrap, &QToolButton::toggled, this, [this](bool on) {
@@ -461,7 +378,10 @@ void TSqlForm::SetSqlText(const QString& sql) {
 }
 
 QString TSqlForm::GetSqlText() const {
-  return ui_->edtSql->hasSelectedText() ? ui_->edtSql->selectedText() : ui_->edtSql->text();
+  // The editor can still report a selection once typing replaced it (Select
+  // All, then a new statement typed): an empty selection is none.
+  const QString selected = ui_->edtSql->hasSelectedText() ? ui_->edtSql->selectedText() : QString();
+  return selected.isEmpty() ? ui_->edtSql->text() : selected;
 }
 
 QsciScintilla* TSqlForm::Editor() const { return ui_->edtSql; }
@@ -471,35 +391,6 @@ bool TSqlForm::GridShown() const { return !ui_->pnlGrid->isHidden(); }
 
 QString TSqlForm::StatusText() const {
   return status_->text();
-}
-
-void TSqlForm::Pump(bool now) {
-  if (!now && pumpTimer_.isValid() && pumpTimer_.elapsed() < pumpMs_) return;
-  QCoreApplication::processEvents();
-  pumpTimer_.restart();
-}
-
-void TSqlForm::Cancel() {
-  if (!running_) return;
-  cancel_ = true;
-  // A call on the worker is stopped by the connection (it fails with the
-  // engine's message); SQLite stops at its next call back (an interrupt
-  // there could also hit a later statement).
-  if (connection_ && dbOnWorker_) connection_->Interrupt();
-}
-
-void TSqlForm::RunDb(const std::function<void()>& work) {
-  if (!dbOnWorker_) {
-    work();
-    return;
-  }
-  // Only this window takes input meanwhile: nothing else may start work on
-  // the connection the worker uses. Should the program quit meanwhile, the
-  // call is interrupted and waited for.
-  TInputFence fence(this);
-  RunKeepingWindowAlive(work, [this] {
-    if (connection_) connection_->Interrupt();
-  });
 }
 
 void TSqlForm::keyPressEvent(QKeyEvent* event) {
@@ -555,248 +446,6 @@ void TSqlForm::AddInfo(const QString& line, bool error) {
 void TSqlForm::ShowGrid(bool grid) {
   ui_->pnlGrid->setVisible(grid);
   ui_->pnlInfo->setVisible(!grid);
-}
-
-void TSqlForm::Run() {
-  if (running_) return;
-  // Edits of the shown result are written before it goes; a refused one
-  // stays listed instead of the run.
-  if (!Post()) {
-    ShowGrid(false);
-    return;
-  }
-  AddToHistory(GetSqlText());
-  ui_->edtSql->cancelList();  // an open completion list goes
-  schemaChanged_ = false;
-  TRunGuard guard(*this);
-  totalAffected_ = 0;
-  elapsedMs_ = 0;
-  runTimer_.start();
-  status_->clear();
-  ui_->memInfo->clear();
-  AddInfo(sqlwin::kExecuting, false);
-  const std::string sql = ToStdString(GetSqlText());
-  countRecords_ = true;
-  if (helper_ && connection_) {
-    try {
-      countRecords_ = helper_->IsQuerySupported(*connection_, sql);
-    } catch (const std::exception&) {
-      // A query the dialect cannot count still runs, without its count.
-      countRecords_ = false;
-    }
-  }
-  RunSql();
-  // The "Executing..." line goes.
-  QString info = ui_->memInfo->toPlainText();
-  const int nl = info.indexOf('\n');
-  info = nl < 0 ? QString() : info.mid(nl + 1);
-  ui_->memInfo->setPlainText(info);
-  if (qrySql_.Active()) {
-    ShowResult();
-  } else {
-    elapsedMs_ = runTimer_.elapsed();
-    ShowGrid(false);
-    ui_->memInfo->appendPlainText(QString::number(totalAffected_) + sqlwin::kAffectedSuffix);
-    ui_->memInfo->appendPlainText(Seconds(elapsedMs_) + sqlwin::kSecondsLineSuffix);
-  }
-  // Told once the run has let go of the connection.
-  if (schemaChanged_) QTimer::singleShot(0, this, [this] { emit SchemaChanged(); });
-  emit RunFinished();
-}
-
-void TSqlForm::ShowResult() {
-  QString status;
-  if (countRecords_ && qrySql_.QueryRecCount) {
-    try {
-      status = QString::number(qrySql_.RecordCount()) + sqlwin::kRecordsSuffix;
-    } catch (const std::exception& e) {
-      AddInfo(ToQString(e.what()), true);
-    }
-  }
-  elapsedMs_ = runTimer_.elapsed();
-  model_->Attach(&qrySql_);
-  PrepareEditing();
-  // The first rows at once; the view asks for more as it is scrolled.
-  model_->fetchMore();
-  ShowGrid(true);
-  QTableView* grid = ui_->SqlGrid;
-  grid->resizeColumnsToContents();
-  for (int c = 0; c < model_->columnCount(); ++c)
-    if (grid->columnWidth(c) > kMaxColumnWidth) grid->setColumnWidth(c, kMaxColumnWidth);
-  status += Seconds(elapsedMs_) + sqlwin::kSecondsSuffix;
-  status_->setStyleSheet(QString());
-  status_->setText(status);
-}
-
-std::string TSqlForm::ApplyDefinedValues(const std::string& text) {
-  std::vector<std::string> lines = SplitLines(text);
-  TDefinedValuesParser parser(lines);
-  parser.InputQuery = DefinedValuesPrompt(this);
-  parser.ParseDefines();
-  parser.ReplaceDefinedValues();
-  // The definitions stay in the editor but are not SQL: a line that starts
-  // with DEFINE is not sent to the database.
-  std::string out;
-  bool first = true;
-  for (const std::string& line : lines) {
-    const std::string t = Trimmed(line);
-    if (StartsWith(t, "DEFINE") && (t.size() == 6 || static_cast<unsigned char>(t[6]) <= ' ')) continue;
-    if (!first) out.push_back('\n');
-    out += line;
-    first = false;
-  }
-  std::vector<std::pair<size_t, size_t>> spans;
-  const std::vector<std::string> macros = FindMacros(out, &spans);
-  if (macros.empty()) return out;
-  std::vector<std::string> values;
-  for (const std::string& name : macros) values.push_back(parser.AskValue(name));
-  std::string replaced;
-  size_t at = 0;
-  for (const auto& [pos, len] : spans) {
-    replaced.append(out, at, pos - at);
-    const std::string name = out.substr(pos + 1, len - 1);
-    replaced += values[static_cast<size_t>(std::find(macros.begin(), macros.end(), name) - macros.begin())];
-    at = pos + len;
-  }
-  replaced.append(out, at, std::string::npos);
-  return replaced;
-}
-
-void TSqlForm::RunSql() {
-  std::string text = ToStdString(GetSqlText());
-  GlobalLogger().Debug(text);
-  QApplication::setOverrideCursor(Qt::BusyCursor);
-  struct TCursor {
-    ~TCursor() { QApplication::restoreOverrideCursor(); }
-  } cursor;
-  model_->Detach();
-  qrySql_.Close();
-  querySql_.clear();
-  shownSql_.clear();
-  sortColumn_ = -1;
-  ui_->SqlGrid->horizontalHeader()->setSortIndicatorShown(false);
-  ShowGrid(false);
-  try {
-    text = ApplyDefinedValues(text);
-  } catch (const std::exception& e) {
-    AddInfo(ToQString(e.what()), true);
-    AddInfo(QString(), true);
-    return;
-  }
-  const std::string head = Lower(Trimmed(text));
-  if (StartsWith(head, "select") || StartsWith(head, "pragma"))
-    RunQuery(text);
-  else
-    RunScript(text);
-}
-
-void TSqlForm::RunScript(const std::string& text) {
-  TUniScript script(connection_);
-  script.SQL = text;
-  script.DataSet = &qrySql_;
-  // The handlers touch the window: from a worker (RunDb) they run on the
-  // window thread while the worker waits.
-  script.OnError = [this](const Exception& e, std::string_view, TErrorAction& action) {
-    RunOnWindowThread([&] {
-      AddInfo(ToQString(e.Message()), true);
-      AddInfo(QString(), true);
-    });
-    action = eaAbort;
-  };
-  script.OnStatement = [this](std::string_view statement, int64_t rows) {
-    RunOnWindowThread([&] {
-      if (!schemaChanged_) {
-        const std::string head = Lower(Trimmed(std::string(statement.substr(0, 64))));
-        schemaChanged_ = StartsWith(head, "create") || StartsWith(head, "drop") || StartsWith(head, "alter");
-      }
-      const int64_t before = totalAffected_;
-      totalAffected_ += rows;
-      if (totalAffected_ / 1000 != before / 1000) {
-        ui_->memInfo->setPlainText(sqlwin::kExecutingPrefix + QString::number(totalAffected_) +
-                                   sqlwin::kAffectedSuffix);
-        Pump(true);
-      } else {
-        Pump();
-      }
-      if (cancel_) throw ECancelled("interrupted");
-    });
-  };
-  // A script's last statement that returns rows is opened on the grid's
-  // query without counting (its text is not a query of its own).
-  qrySql_.QueryRecCount = false;
-  countRecords_ = false;
-  try {
-    RunDb([&] { script.Execute(); });
-  } catch (const std::exception& e) {
-    AddInfo(ToQString(e.what()), true);
-    AddInfo(QString(), true);
-  }
-}
-
-void TSqlForm::RunQuery(const std::string& text) {
-  const std::string lower = Lower(Trimmed(text));
-  if (StartsWith(lower, "pragma") || lower.find(" pivot") != std::string::npos) countRecords_ = false;
-  qrySql_.SetConnection(connection_);
-  qrySql_.SetSQL(text);
-  qrySql_.QueryRecCount = countRecords_;
-  auto open = [this] {
-    qrySql_.Open();
-    // Counting belongs to opening: its failure decides as the open's does.
-    if (qrySql_.QueryRecCount) qrySql_.RecordCount();
-  };
-  try {
-    try {
-      RunDb(open);
-    } catch (const std::exception& e) {
-      if (Trimmed(e.what()) != sqlwin::kInvalidExpression) throw;
-      RunDb(open);
-    }
-    querySql_ = text;
-    shownSql_ = text;
-  } catch (const std::exception& e) {
-    const std::string message = Trimmed(e.what());
-    qrySql_.Close();
-    if (countRecords_ && (StartsWith(message, sqlwin::kCountFailPrefix1) ||
-                          StartsWith(message, sqlwin::kCountFailPrefix2))) {
-      countRecords_ = false;
-      RunSql();
-      return;
-    }
-    AddInfo(ToQString(e.what()), true);
-    ShowGrid(false);
-  }
-}
-
-QString TSqlForm::RunModal() {
-  setParent(nullptr, Qt::Dialog);
-  setWindowModality(Qt::ApplicationModal);
-  adjustSize();
-  // Room for a result and every tool of the navigator bar (none hidden
-  // behind its overflow button), within the screen.
-  QSize size = this->size().expandedTo(QSize(kModalWidth, kModalHeight));
-  size.setWidth(std::max(size.width(), ui_->dbnvgr1->sizeHint().width() + ui_->pnlTools->sizeHint().width() + 40));
-  resize(size);
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    resize(std::min(width(), area.width()), std::min(height(), area.height()));
-    move(area.center() - rect().center());
-  }
-  show();
-  Run();
-  QEventLoop loop;
-  connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
-  struct TWatch : QObject {
-    QEventLoop* loop;
-    bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::Hide) loop->quit();
-      return false;
-    }
-  } watch;
-  watch.loop = &loop;
-  installEventFilter(&watch);
-  if (isVisible()) loop.exec();
-  removeEventFilter(&watch);
-  return GetSqlText();
 }
 
 void TSqlForm::LoadFile(const QString& fileName) {
@@ -916,7 +565,18 @@ void TSqlForm::PrepareEditing() {
       names.push_back(ToStdString(model_->FieldName(c)));
       types.push_back(model_->FieldType(c));
     }
-    editor_->Analyse(querySql_, names, types);
+    // Finding the table's key reads the dictionary: on the worker in a run
+    // (the view reads no rows meanwhile: the first ones are read next).
+    if (running_) {
+      model_->SetHold(true);
+      struct THold {
+        TQueryGridModel* model;
+        ~THold() { model->SetHold(false); }
+      } hold{model_};
+      RunDb([&] { editor_->Analyse(querySql_, names, types); });
+    } else {
+      editor_->Analyse(querySql_, names, types);
+    }
     if (editor_->Editable()) {
       for (int c = 0; c < model_->columnCount(); ++c) columns[static_cast<size_t>(c)] = editor_->ColumnEditable(c);
     } else {
@@ -1068,7 +728,7 @@ void TSqlForm::FitColumnsToShownRows() {
   for (int c = 0; c < model_->columnCount(); ++c) {
     const int was = grid->columnWidth(c);
     grid->resizeColumnToContents(c);
-    grid->setColumnWidth(c, std::max(was, std::min(grid->columnWidth(c), kMaxColumnWidth)));
+    grid->setColumnWidth(c, std::max(was, std::min(grid->columnWidth(c), kSqlGridMaxColumnWidth)));
   }
 }
 
@@ -1081,57 +741,6 @@ void TSqlForm::ViewCell(int row, int column) {
   }
   viewer_->show();
   viewer_->raise();
-}
-
-void TSqlForm::SortByColumn(int column, Qt::SortOrder order) {
-  if (running_ || !qrySql_.Active() || column >= model_->columnCount()) return;
-  const std::string original = querySql_;
-  if (!StartsWith(Lower(Trimmed(original)), "select")) {
-    status_->setStyleSheet(QStringLiteral("color: red;"));
-    status_->setText(sqlwin::kCannotSort);
-    return;
-  }
-  if (!Post()) {
-    ShowGrid(false);
-    return;
-  }
-  // The query as written becomes a subquery ordered by the column's
-  // position: no name of the result reaches the statement.
-  std::string body = Trimmed(original);
-  while (!body.empty() && body.back() == ';') body = Trimmed(body.substr(0, body.size() - 1));
-  const std::string sql =
-      column < 0 ? body
-                 : "select * from (\n" + body + "\n) order by " + std::to_string(column + 1) +
-                       (order == Qt::DescendingOrder ? " desc" : "");
-  const QString filter = filter_;
-  {
-    TRunGuard guard(*this);
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    struct TCursor {
-      ~TCursor() { QApplication::restoreOverrideCursor(); }
-    } cursor;
-    totalAffected_ = 0;
-    runTimer_.start();
-    status_->clear();
-    ui_->memInfo->clear();
-    model_->Detach();
-    qrySql_.Close();
-    querySql_.clear();
-    RunQuery(sql);
-    if (qrySql_.Active()) {
-      // Editing goes by the query as written.
-      querySql_ = original;
-      ShowResult();
-      sortColumn_ = column;
-      QHeaderView* header = ui_->SqlGrid->horizontalHeader();
-      header->setSortIndicatorShown(column >= 0);
-      if (column >= 0) header->setSortIndicator(column, order);
-    } else {
-      ShowGrid(false);
-    }
-  }
-  filter_ = filter;
-  emit RunFinished();
 }
 
 void TSqlForm::SetGridFilter(const QString& text) {
@@ -1186,66 +795,19 @@ void TSqlForm::ExportResult() {
       total = -1;  // the count was shown (or refused) when the query ran
     }
   }
-  // The grid reads no rows while the export uses the connection.
+  // The grid reads no rows and nothing runs while the export uses the
+  // connection.
   model_->SetHold(true);
+  exporting_ = true;
   struct THold {
-    TQueryGridModel* model;
-    ~THold() { model->SetHold(false); }
-  } hold{model_};
+    TSqlForm* form;
+    ~THold() {
+      form->model_->SetHold(false);
+      form->exporting_ = false;
+    }
+  } hold{this};
   TExportResultDlg dialog(connection_, helper_.get(), shownSql_, total, this);
   dialog.exec();
-}
-
-std::pair<size_t, size_t> TSqlForm::StatementAt(std::string_view text, size_t pos) {
-  // The statements: [start, end) split at ";" outside quotes and comments.
-  std::vector<std::pair<size_t, size_t>> parts;
-  const size_t n = text.size();
-  size_t start = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const char c = text[i];
-    if (c == '\'' || c == '"') {
-      const size_t end = text.find(c, i + 1);
-      i = end == std::string_view::npos ? n : end;
-    } else if (c == '-' && i + 1 < n && text[i + 1] == '-') {
-      const size_t end = text.find('\n', i);
-      i = end == std::string_view::npos ? n : end;
-    } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
-      const size_t end = text.find("*/", i + 2);
-      i = end == std::string_view::npos ? n : end + 1;
-    } else if (c == ';') {
-      parts.emplace_back(start, i);
-      start = i + 1;
-    }
-  }
-  parts.emplace_back(start, n);
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  std::vector<std::pair<size_t, size_t>> trimmed;
-  for (auto [b, e] : parts) {
-    while (b < e && blank(text[b])) ++b;
-    while (e > b && blank(text[e - 1])) --e;
-    trimmed.emplace_back(b, e);
-  }
-  // The part holding pos (its ";" and the place right after it belong to
-  // it); when blank, the one before.
-  size_t at = 0;
-  while (at + 1 < parts.size() && pos > parts[at].second + 1) ++at;
-  for (size_t k = at + 1; k-- > 0;)
-    if (trimmed[k].first < trimmed[k].second) return trimmed[k];
-  for (size_t k = at + 1; k < trimmed.size(); ++k)
-    if (trimmed[k].first < trimmed[k].second) return trimmed[k];
-  return {0, 0};
-}
-
-void TSqlForm::RunStatementAtCursor() {
-  if (running_) return;
-  QsciScintilla* editor = ui_->edtSql;
-  const QByteArray bytes = editor->text().toUtf8();
-  const long pos = editor->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
-  const auto [first, last] = StatementAt(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
-                                         static_cast<size_t>(std::max(0L, pos)));
-  if (first == last) return;
-  editor->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(first), static_cast<long>(last));
-  Run();
 }
 
 void TSqlForm::AddToHistory(const QString& sql) {
@@ -1266,7 +828,7 @@ void TSqlForm::ShowHistory() {
 }
 
 void TSqlForm::LoadCompletions() {
-  if (completionsLoaded_ || running_ || !connection_ || !connection_->Connected()) return;
+  if (completionsLoaded_ || running_ || exporting_ || !connection_ || !connection_->Connected()) return;
   completionsLoaded_ = true;
   QStringList words;
   const QString keywords = QString::fromLatin1(ui_->edtSql->lexer()->keywords(1));
@@ -1277,6 +839,7 @@ void TSqlForm::LoadCompletions() {
     std::vector<std::string> tables = dictionary->GetTables(schema);
     for (std::string& v : dictionary->GetViews(schema)) tables.push_back(std::move(v));
     QSet<QString> columns;
+    QHash<QString, QStringList> byTable;
     int read = 0;
     for (const std::string& table : tables) {
       const QString name = ToQString(table);
@@ -1287,9 +850,11 @@ void TSqlForm::LoadCompletions() {
         const QString column = ToQString(fields.Name(i));
         words << name + QStringLiteral(".") + column;
         columns.insert(column);
+        byTable[name.toLower()] << column;
       }
     }
     for (const QString& c : columns) words << c;
+    static_cast<TSqlApis*>(apis_)->SetColumns(std::move(byTable));
   } catch (const std::exception& e) {
     // Completion then offers the SQL words alone.
     GlobalLogger().Error(sqlwin::kNoCompletionNames + std::string(e.what()));
@@ -1299,6 +864,20 @@ void TSqlForm::LoadCompletions() {
   for (const QString& w : words) apis_->add(w);
   preparing_ = true;
   apis_->prepare();
+}
+
+void TSqlForm::ReloadCompletions() {
+  if (!completionsLoaded_) return;  // read when the user next types
+  completionsLoaded_ = false;
+  LoadCompletions();
+}
+
+QString TSqlForm::TableForAlias(const QString& alias) const {
+  const QByteArray bytes = ui_->edtSql->text().toUtf8();
+  const std::string_view text(bytes.constData(), static_cast<size_t>(bytes.size()));
+  const long pos = ui_->edtSql->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+  const auto [first, last] = sqltext::StatementAt(text, static_cast<size_t>(std::max(0L, pos)), StatementRule());
+  return ToQString(sqltext::TableForAlias(text.substr(first, last - first), ToStdString(alias)));
 }
 
 void TSqlForm::WaitForCompletionList() {

@@ -4,25 +4,23 @@
 // the result rows in a grid (read as they are scrolled to) or messages with
 // the affected rows and the elapsed time.
 //
-// While SQL runs the window keeps answering. SQLite calls back while it
-// works (also while the grid reads more rows as it is scrolled), scripts
-// report every statement, and each of them lets pending events run at most
-// every PumpIntervalMs; everything stays on the window's thread. A
-// connection that cannot call back during a statement (Oracle) has each
-// database call of a run (opening the query, the script's statements, the
-// grid's reading of the next rows) made on a worker thread while the
-// window thread processes events; the script's reports come back to the
-// window thread. Cancel (or Esc in the window) stops a running SQLite
-// statement at once, an Oracle call at once through the connection's
-// Interrupt (it fails with the server's message, shown in memInfo like any
-// error), and a script before its next statement. While running the window
-// refuses to close and Run does nothing.
+// While SQL runs the window keeps answering: every database call of a run
+// (opening the query, the script's statements, counting, the grid's reading
+// of the next rows) is made on a worker thread while the window thread
+// processes its events; the script's reports come back to the window
+// thread. Cancel (or Esc in the window) stops the running statement at
+// once: SQLite's from its progress call back on the worker, Oracle's through
+// the connection's Interrupt (it fails with the engine's message, shown in
+// memInfo like any error); a script stops before its next statement. While
+// running the window refuses to close, and Run, edits, sorting and export
+// do nothing.
 //
 // The rule for the worker: while a call runs there, nothing else may use
 // the connection. This window touches it only inside the run (Run is
-// refused, the grid reads no rows, closing is refused), and the rest of the
-// program takes no input meanwhile (TInputFence): trees, other SQL windows,
-// logoff and closing the program wait until the call has ended.
+// refused, the grid reads no rows, closing is refused; while an export
+// runs, Run is refused too), and the rest of the program takes no input
+// meanwhile (TInputFence): trees, other SQL windows and logoff wait until
+// the call has ended; closing the main window cancels the run first.
 //
 // The rows of a query that reads one table can be edited in the grid (see
 // db/ResultEditor.h for which results and how rows are found): the changes
@@ -38,17 +36,22 @@
 // they arrive); and Export writes every row of the result to a CSV file, an
 // SQLite table or an INSERT script (ExportResultDlg.h). The editor completes
 // SQL words and the names of the connection's tables and columns (read from
-// its dictionary when the user first types), keeps a history of the
-// statements run on the connection (QueryHistory.h), and runs the statement
-// under the cursor on Ctrl+Enter.
+// its dictionary when the user first types, again after the window ran a
+// statement that changed the schema; after "alias." the columns of the
+// table the alias stands for), keeps a history of the statements the user
+// ran on the connection (QueryHistory.h), and runs the statement under the
+// cursor on Ctrl+Enter (a procedural block or a trigger is one statement,
+// see SqlEditorText.h).
 #include <QElapsedTimer>
 #include <QWidget>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "ui/SqlEditorText.h"
 #include "access/UniQuery.h"
 
 namespace Ui {
@@ -87,11 +90,15 @@ class TSqlForm : public QWidget {
 
   // The editor's text; "select * from [T]" loses its first brackets.
   void SetSqlText(const QString& sql);
-  // The selected text when there is a selection, else the whole text.
+  // The selected text when there is a selection (with text), else the
+  // whole text.
   QString GetSqlText() const;
 
+  // Who asked for a run: the user's runs (Run, Ctrl+Enter) go to the
+  // history, the program's (a data window's first run, the modal mode) not.
+  enum class TRunBy { User, Program };
   // Runs GetSqlText() (F8, F5).
-  void Run();
+  void Run(TRunBy by = TRunBy::User);
   bool IsRunning() const { return running_; }
   // Stops the SQL that runs now (nothing when idle).
   void Cancel();
@@ -154,10 +161,6 @@ class TSqlForm : public QWidget {
   // The statement text of the result shown as it runs (sorted: wrapped).
   const std::string& ShownSql() const { return shownSql_; }
 
-  // The statement under byte position pos of text: its bounds [first, last)
-  // without blanks around it and without its ";". A position between
-  // statements, or after the last, takes the statement before it.
-  static std::pair<size_t, size_t> StatementAt(std::string_view text, size_t pos);
   // Selects the statement under the cursor and runs it (Ctrl+Enter).
   void RunStatementAtCursor();
 
@@ -169,10 +172,17 @@ class TSqlForm : public QWidget {
   // Reads the table and column names of the connection for completion (once
   // per connection; the first typed character does it when not called).
   void LoadCompletions();
+  // The names are read again (now when they were read before, else when
+  // the user next types): the schema changed.
+  void ReloadCompletions();
+  // The table an alias before the cursor stands for in the statement under
+  // the cursor (empty: none).
+  QString TableForAlias(const QString& alias) const;
   bool CompletionsLoaded() const { return completionsLoaded_; }
   QsciAPIs* CompletionApis() const { return apis_; }
 
-  // Pending events run at most this often while SQL runs (30 ms; tests 0).
+  // Pending events run at most this often while Last or Copy read the rest
+  // of a result block by block (30 ms; tests 0).
   void SetPumpInterval(int ms) { pumpMs_ = ms; }
 
   // Parts, for the main window and tests.
@@ -225,9 +235,9 @@ class TSqlForm : public QWidget {
   void FitColumnsToShownRows();
   // Lets pending events run (now, or when PumpIntervalMs passed).
   void Pump(bool now = false);
-  // Makes one database call of a run: here, or on a worker while the
-  // window answers when the connection cannot call back.
+  // Makes one database call of a run on a worker while the window answers.
   void RunDb(const std::function<void()>& work);
+  sqltext::TStatementRule StatementRule() const;
   // A progress handler on the connection for the length of a run.
   class TRunGuard;
   std::unique_ptr<TRunGuard> fetchGuard_;  // while the grid reads rows
@@ -249,14 +259,15 @@ class TSqlForm : public QWidget {
   std::unique_ptr<TQueryHistory> history_;
   QsciAPIs* apis_ = nullptr;  // owned by the lexer
   bool completionsLoaded_ = false;
-  bool schemaChanged_ = false;
+  bool schemaChanged_ = false;  // written by the worker, read after it ended
   bool preparing_ = false;  // the completion list is being prepared
   void WaitForCompletionList();
   QString readOnlyReason_;
 
   bool running_ = false;
-  bool cancel_ = false;
-  bool dbOnWorker_ = false;  // this run's database calls go to a worker
+  bool exporting_ = false;
+  std::atomic<bool> cancel_{false};  // read by the worker
+  bool callsBack_ = false;  // the connection calls back during a statement
   bool countRecords_ = false;
   int64_t totalAffected_ = 0;
   qint64 elapsedMs_ = 0;

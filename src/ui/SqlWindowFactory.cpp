@@ -47,7 +47,7 @@ TSqlForm* CreateSqlWindowAndRun(QWidget* parent, const QString& prefix, const QS
   form->SetObjectFactory(factory);
   form->SetSqlText(statement);
   form->show();
-  form->Run();
+  form->Run(TSqlForm::TRunBy::Program);
   return form;
 }
 

@@ -4,10 +4,12 @@
 #include <Qsci/qsciapis.h>
 #include <Qsci/qsciscintilla.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -97,13 +99,13 @@ TEST_F(SqlEditor, StatementUnderTheCursor) {
       {text.size(), "/* ; */ update items set id = id"},
   };
   for (const TCase& c : cases) {
-    const auto [first, last] = TSqlForm::StatementAt(text, c.pos);
+    const auto [first, last] = sqltext::StatementAt(text, c.pos);
     EXPECT_EQ(text.substr(first, last - first), c.statement) << c.pos;
   }
   const std::string trailing = "select 2;\n\n";
-  auto [first, last] = TSqlForm::StatementAt(trailing, trailing.size());
+  auto [first, last] = sqltext::StatementAt(trailing, trailing.size());
   EXPECT_EQ(trailing.substr(first, last - first), "select 2");
-  std::tie(first, last) = TSqlForm::StatementAt("  ;  ", 2);
+  std::tie(first, last) = sqltext::StatementAt("  ;  ", 2);
   EXPECT_EQ(first, last);
 
   // Ctrl+Enter in the editor runs only that statement.
@@ -176,6 +178,122 @@ TEST_F(SqlEditor, HistoryKeepsTheLastStatementsOfEachConnection) {
   form.Editor()->clear();
   form.ShowHistory();
   EXPECT_EQ(form.Editor()->text(), "select name from items");
+}
+
+
+// Only what the user runs goes to the history: Run (its button, F8) and
+// Ctrl+Enter, not a data window's first run nor the modal mode's.
+TEST_F(SqlEditor, OnlyTheUsersRunsGoToTheHistory) {
+  auto statements = [&] {
+    form.History()->Load();
+    std::vector<QString> sqls;
+    for (const auto& e : form.History()->Entries()) sqls.push_back(e.Sql);
+    return sqls;
+  };
+  form.Editor()->setText("select id from items");
+  form.Run(TSqlForm::TRunBy::Program);
+  ASSERT_TRUE(form.GridShown());
+  EXPECT_TRUE(statements().empty());
+
+  TSqlForm modal;
+  modal.setAttribute(Qt::WA_DeleteOnClose, false);
+  modal.SetConnection("Sqlite", &conn);
+  modal.SetSqlText("select name from items");
+  QObject::connect(&modal, &TSqlForm::RunFinished, [&] {
+    QTimer::singleShot(0, [&] {
+      EXPECT_TRUE(modal.GridShown());
+      modal.close();
+    });
+  });
+  modal.RunModal();
+  EXPECT_TRUE(statements().empty());
+
+  form.Editor()->setText("select price from items");
+  form.findChild<QAction*>("actRunSql")->trigger();
+  form.Editor()->setText("select 1;\nselect 2;");
+  form.Editor()->setCursorPosition(1, 3);
+  form.findChild<QAction*>("actRunStatement")->trigger();
+  EXPECT_EQ(statements(), (std::vector<QString>{"select 2", "select price from items"}));
+}
+
+// After "alias." the columns of the table the alias stands for in the
+// statement under the cursor are offered (not every table's).
+TEST_F(SqlEditor, AnAliasOffersTheColumnsOfItsTable) {
+  form.LoadCompletions();
+  QSignalSpy prepared(form.CompletionApis(), &QsciAPIs::apiPreparationFinished);
+  ASSERT_TRUE(prepared.count() > 0 || prepared.wait(10000));
+  struct TCase {
+    const char* text;  // the cursor at "|"
+    QStringList context;
+    const char* offered;
+    const char* notOffered;
+  } cases[] = {
+      {"select a.i| from items a", {"a", "i"}, "id", "item_id"},
+      {"select a.na| from items as a", {"a", "na"}, "name", nullptr},
+      {"select 1;\nselect o.q|, i.name from items i join \"Order Lines\" o on o.item_id = i.id",
+       {"o", "q"}, "quantity", nullptr},
+      {"select o.i| from items i, \"Order Lines\" o", {"o", "i"}, "item_id", "id"},
+      {"select items.p| from items", {"items", "p"}, "price", nullptr},
+      // Another qualifier (a schema, a typo) offers every name.
+      {"select x.n| from items a", {"x", "n"}, "name", nullptr},
+  };
+  for (const TCase& c : cases) {
+    QString text = c.text;
+    const int cursor = text.indexOf('|');
+    text.remove(cursor, 1);
+    form.Editor()->setText(text);
+    form.Editor()->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(cursor));
+    const QStringList offered = Offered(c.context);
+    auto has = [&](const char* column) {
+      return std::any_of(offered.begin(), offered.end(), [&](const QString& o) { return o.startsWith(column); });
+    };
+    if (c.offered) EXPECT_TRUE(has(c.offered)) << c.text << ": " << offered.join(',').toStdString();
+    if (c.notOffered) EXPECT_FALSE(has(c.notOffered)) << c.text << ": " << offered.join(',').toStdString();
+  }
+}
+
+// A table the window creates is offered once the statement ran; one it
+// drops is no longer.
+TEST_F(SqlEditor, CompletionFollowsTheWindowsDdl) {
+  auto offeredAfterDdl = [&](const QString& ddl, const QString& typed) {
+    QSignalSpy prepared(form.CompletionApis(), &QsciAPIs::apiPreparationFinished);
+    form.Editor()->setText(ddl);
+    form.Run();
+    EXPECT_FALSE(form.GridShown()) << form.Info()->toPlainText().toStdString();
+    EXPECT_TRUE(prepared.count() > 0 || prepared.wait(10000)) << ddl.toStdString();
+    return Offered({typed});
+  };
+  // An entry is offered as the word with a blank after it.
+  auto has = [](const QStringList& offered, const QString& word) {
+    return std::any_of(offered.begin(), offered.end(), [&](const QString& o) { return o.trimmed() == word; });
+  };
+  form.LoadCompletions();
+  QSignalSpy first(form.CompletionApis(), &QsciAPIs::apiPreparationFinished);
+  ASSERT_TRUE(first.count() > 0 || first.wait(10000));
+  ASSERT_FALSE(has(Offered({"fresh"}), "fresh_stock"));
+  EXPECT_TRUE(has(offeredAfterDdl("create table fresh_stock(batch_no integer)", "fresh"), "fresh_stock"));
+  EXPECT_TRUE(has(Offered({"batch"}), "batch_no"));
+  EXPECT_FALSE(has(offeredAfterDdl("-- gone\ndrop table fresh_stock", "fresh"), "fresh_stock"));
+}
+
+
+// Select All, then typing a new statement over it: Run runs what was typed
+// (the editor can report a selection with no text left in it).
+TEST_F(SqlEditor, TypingOverASelectAllRunsWhatWasTyped) {
+  form.show();
+  QApplication::setActiveWindow(&form);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  form.Editor()->setFocus();
+  QTest::keyClicks(form.Editor(), "select name from items");
+  QTest::keyClick(form.Editor(), Qt::Key_F8);
+  ASSERT_TRUE(form.GridShown());
+  QTest::keyClick(form.Editor(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(form.Editor(), "select count(*) from items");
+  ASSERT_EQ(form.Editor()->text(), "select count(*) from items");
+  EXPECT_EQ(form.GetSqlText(), "select count(*) from items");
+  QTest::keyClick(form.Editor(), Qt::Key_F8);
+  ASSERT_TRUE(form.GridShown()) << form.Info()->toPlainText().toStdString();
+  EXPECT_EQ(std::string(form.GridModel()->CellText(0, 0)), "2");
 }
 
 }  // namespace

@@ -21,10 +21,12 @@
 
 #include "kinds/oracle/OciLoader.h"
 #include "kinds/oracle/OracleKind.h"
+#include "kinds/sqlite/SqliteKind.h"
 #include "kinds/oracle/FakeClient.h"
 #include "platform/Config.h"
 #include "support/DialogRecorder.h"
 #include "support/OracleGrammar.h"
+#include "support/SqliteFile.h"
 #include "support/TestSupport.h"
 #include "ui/GridModel.h"
 #include "ui/SqlWindow.h"
@@ -203,6 +205,69 @@ TEST_F(OracleSqlWindow, QuittingWhileAQueryHangsInterruptsIt) {
   EXPECT_TRUE(ran);
   EXPECT_FALSE(form.IsRunning());
   EXPECT_EQ(Info()[0], kCancelled);
+}
+
+// The window shows the same on both kinds: a query's rows, record count,
+// first block and seconds; a failing statement's message lines in red; a
+// script's affected rows.
+TEST_F(OracleSqlWindow, ResultsErrorsAndCountsAreTheSameAsOnSqlite) {
+  RegisterSqliteKind();
+  test::TempDir dir;
+  const std::string path = dir.File("big.db");
+  test::SqliteFile(path).Exec(
+      "create table big(n integer, label text);"
+      "insert into big with recursive c(n) as (select 1 union all select n + 1 from c where n < 600) "
+      "select n, 'row ' || n from c;");
+  TUniConnection lite;
+  lite.ProviderName = "SQLite";
+  lite.Database = path;
+  lite.Connect();
+  TSqlForm twin;
+  twin.SetConnection("Sqlite", &lite);
+  fake.AddError("from nosuch", 942, "ORA-00942: table or view does not exist");
+  auto run = [](TSqlForm& w, const char* sql) {
+    w.Editor()->setText(sql);
+    w.Run();
+    return w.Info()->toPlainText().split('\n');
+  };
+
+  for (TSqlForm* w : {&form, &twin}) {
+    run(*w, "select n, label from big");
+    ASSERT_TRUE(w->GridShown()) << w->Info()->toPlainText().toStdString();
+    EXPECT_TRUE(w->StatusText().startsWith("600 record(s)  ")) << w->StatusText().toStdString();
+    EXPECT_TRUE(w->StatusText().endsWith(" second(s)")) << w->StatusText().toStdString();
+    TQueryGridModel& m = *w->GridModel();
+    EXPECT_EQ(m.rowCount(), TQueryGridModel::kFetchBlock);
+    EXPECT_EQ(m.FieldName(1).toLower(), "label");
+    EXPECT_EQ(std::string(m.CellText(0, 0)), "1");
+    EXPECT_EQ(std::string(m.CellText(255, 1)), "row 256");
+    EXPECT_TRUE(m.FetchAll());
+    EXPECT_EQ(m.rowCount(), 600);
+    EXPECT_EQ(std::string(m.CellText(599, 1)), "row 600");
+  }
+
+  const QStringList oracleError = run(form, "select n from nosuch");
+  const QStringList sqliteError = run(twin, "select n from nosuch");
+  ASSERT_EQ(oracleError.size(), 3) << oracleError.join('|').toStdString();
+  ASSERT_EQ(sqliteError.size(), 3) << sqliteError.join('|').toStdString();
+  EXPECT_EQ(oracleError[0], "ORA-00942: table or view does not exist");
+  EXPECT_EQ(sqliteError[0], "no such table: nosuch");
+  for (const QStringList& lines : {oracleError, sqliteError}) {
+    EXPECT_EQ(lines[1], "0 Affected");
+    EXPECT_TRUE(lines[2].endsWith(" seconds. ")) << lines[2].toStdString();
+  }
+  for (TSqlForm* w : {&form, &twin}) {
+    EXPECT_FALSE(w->GridShown());
+    EXPECT_EQ(w->Info()->palette().color(QPalette::Text).name(), QColor(Qt::red).name());
+  }
+
+  for (TSqlForm* w : {&form, &twin}) {
+    const QStringList info = run(*w, "delete from big where n = 1;\ndelete from big where n = 2;");
+    ASSERT_EQ(info.size(), 2) << info.join('|').toStdString();
+    EXPECT_EQ(info[0], "2 Affected");
+    EXPECT_TRUE(info[1].endsWith(" seconds. ")) << info[1].toStdString();
+  }
+  twin.SetConnection(std::string(), nullptr);
 }
 
 // A row of an Oracle table edited in the grid is written by its primary key

@@ -272,6 +272,41 @@ TEST_F(SqlWindow, ALongStatementIsCancelledWhileTheWindowStaysResponsive) {
   RunText("select count(*) from items");
   ASSERT_TRUE(form.GridShown());
   EXPECT_EQ(std::string(form.GridModel()->CellText(0, 0)), "3");
+  // What the window writes after a cancel is there for other connections.
+  EXPECT_EQ(RunText("create table after_cancel(a)")[0], "0 Affected");
+  EXPECT_EQ(test::SqliteFile(path).Value("select count(*) from sqlite_master where name = 'after_cancel'"), "1");
+}
+
+// A statement that waits for a lock another connection holds waits on the
+// worker: the window answers meanwhile, Cancel ends the wait, and once the
+// lock is gone the statement runs.
+TEST_F(SqlWindow, AStatementWaitingForALockLeavesTheWindowAnswering) {
+  test::SqliteFile other(path);
+  other.Exec("begin exclusive");
+  int ticks = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    if (++ticks == 5) form.Cancel();
+  });
+  ticker.start(10);
+  QStringList info = RunText("select count(*) from items");
+  ticker.stop();
+  EXPECT_GE(ticks, 5);
+  EXPECT_FALSE(form.GridShown());
+  EXPECT_FALSE(info[0].isEmpty());
+  EXPECT_EQ(InfoColour(), QColor(Qt::red).name());
+
+  ticks = 0;
+  QObject::disconnect(&ticker, nullptr, nullptr, nullptr);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    if (++ticks == 5) other.Exec("commit");
+  });
+  ticker.start(10);
+  RunText("select count(*) from items");
+  ticker.stop();
+  EXPECT_GE(ticks, 5);
+  ASSERT_TRUE(form.GridShown()) << form.Info()->toPlainText().toStdString();
+  EXPECT_EQ(std::string(form.GridModel()->CellText(0, 0)), "3");
 }
 
 TEST_F(SqlWindow, WhileRunningTheWindowRefusesToCloseAndToRunAgain) {
@@ -449,12 +484,15 @@ TEST_F(SqlWindow, TheModalModeRunsItsTextAndReturnsIt) {
   modal->SetConnection("Sqlite", &conn);
   modal->SetPumpInterval(0);
   modal->SetSqlText("select name from items");
-  QTimer::singleShot(0, [&] {
-    EXPECT_TRUE(modal->isModal() || modal->windowModality() == Qt::ApplicationModal);
-    EXPECT_TRUE(modal->GridShown());
-    EXPECT_EQ(modal->GridModel()->rowCount(), 3);
-    modal->Editor()->setText("select id from items");
-    modal->close();
+  // The window answers while it runs: it is looked at once the run ended.
+  QObject::connect(modal, &TSqlForm::RunFinished, [&] {
+    QTimer::singleShot(0, [&] {
+      EXPECT_TRUE(modal->isModal() || modal->windowModality() == Qt::ApplicationModal);
+      EXPECT_TRUE(modal->GridShown());
+      EXPECT_EQ(modal->GridModel()->rowCount(), 3);
+      modal->Editor()->setText("select id from items");
+      modal->close();
+    });
   });
   EXPECT_EQ(modal->RunModal(), "select id from items");
   delete modal;
@@ -711,9 +749,11 @@ TEST_F(SqlWindow, TheModalDataWindowShowsItsToolsAndLastFromTheOverflowMenuReach
     EXPECT_TRUE(CurrentCellShown(modal->Grid()));
     checked = true;
   };
-  QTimer::singleShot(0, [&] {
-    check();
-    modal->close();
+  QObject::connect(modal, &TSqlForm::RunFinished, [&] {
+    QTimer::singleShot(0, [&] {
+      check();
+      modal->close();
+    });
   });
   modal->RunModal();
   EXPECT_TRUE(checked);
