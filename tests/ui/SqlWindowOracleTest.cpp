@@ -211,7 +211,6 @@ TEST_F(OracleSqlWindow, QuittingWhileAQueryHangsInterruptsIt) {
 // first block and seconds; a failing statement's message lines in red; a
 // script's affected rows.
 TEST_F(OracleSqlWindow, ResultsErrorsAndCountsAreTheSameAsOnSqlite) {
-  RegisterSqliteKind();
   test::TempDir dir;
   const std::string path = dir.File("big.db");
   test::SqliteFile(path).Exec(
@@ -219,7 +218,7 @@ TEST_F(OracleSqlWindow, ResultsErrorsAndCountsAreTheSameAsOnSqlite) {
       "insert into big with recursive c(n) as (select 1 union all select n + 1 from c where n < 600) "
       "select n, 'row ' || n from c;");
   TUniConnection lite;
-  lite.ProviderName = "SQLite";
+  lite.SetKind(SqliteKind());
   lite.Database = path;
   lite.Connect();
   TSqlForm twin;
