@@ -85,14 +85,15 @@ class TSqliteInEngineCopy : public TInEngineCopy {
     Rows = 0;
     if (done_) return TBlock::Done;
     stopped_ = false;
-    if (whole_) c.SetBulkWrite(true);
+    const bool bulk = whole_ && bulkJournal_;
+    if (bulk) c.SetBulkWrite(true);
     struct TBulk {
       TUniConnection& c;
       bool on;
       ~TBulk() {
         if (on && !c.InTransaction()) c.SetBulkWrite(false);
       }
-    } bulk{c, whole_};
+    } bulkScope{c, bulk};
     c.StartTransaction();
     int64_t hi = 0, count = 0;
     WatchStop(true);
@@ -205,6 +206,14 @@ class TSqliteInEngineCopy : public TInEngineCopy {
     query_.Open();
     whole_ = query_.Fields(0).AsInteger() <= plan_.WholeTableBytes;
     query_.Close();
+    bulkJournal_ = false;
+    if (whole_) {
+      query_.SetSQL("SELECT coalesce(max(" + rowid_ + "), 0) FROM " + std::string(pipemsg::kInEngineSourceSchema) + "." +
+                    plan_.Quote(plan_.SourceTable));
+      query_.Open();
+      bulkJournal_ = query_.Fields(0).AsInteger() >= TSqliteWriter::kInEngineBulkJournalRows;
+      query_.Close();
+    }
     const std::string from = " FROM " + std::string(pipemsg::kInEngineSourceSchema) + "." + plan_.Quote(plan_.SourceTable);
     std::string sourceList, targetList;
     for (size_t i = 0; i < plan_.SourceColumns.size(); ++i) {
@@ -312,6 +321,7 @@ class TSqliteInEngineCopy : public TInEngineCopy {
   TUniQuery query_, bounds_, insert_;
   bool attached_ = false;
   bool whole_ = false;    // one statement copies the whole table
+  bool bulkJournal_ = false;  // ... with the rollback journal (a large table)
   bool stopped_ = false;  // StopRequested ended the running block
   bool hasSequence_ = false;
   std::string sequence_;  // the target's AUTOINCREMENT counter before the copy; empty: none

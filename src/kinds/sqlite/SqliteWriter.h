@@ -28,6 +28,11 @@ class TSqliteWriter : public TUniDBWriter {
   // of kInEngineBlockRows rowids.
   static constexpr int64_t kInEngineWholeTableBytes = int64_t{256} << 20;
   static constexpr int64_t kInEngineBlockRows = 10000;
+  // A whole table whose largest rowid reaches this is written with the
+  // rollback journal rather than the load's write-ahead log (see
+  // TUniConnection::SetBulkWrite): the switch there and back costs a few
+  // syncs, more than the log's second write of a smaller table.
+  static constexpr int64_t kInEngineBulkJournalRows = 100000;
 };
 
 }  // namespace qm

@@ -234,6 +234,7 @@ TEST_F(ResultExportTest, FailuresAndCancelLeaveNothingBehind) {
     so.Format = format;
     so.File = file;
     so.Table = "slow";
+    so.SqliteFileKind = &SqliteKind();
     EXPECT_THROW(slow.Run("with recursive c(n) as (select 1 union all select n + 1 from c where n < 4000000000) "
                           "select count(*) from c",
                           so),
