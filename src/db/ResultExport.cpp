@@ -93,7 +93,7 @@ void TResultExport::AppendCsvField(std::string_view value, std::string& out) {
 void TResultExport::Cancel() {
   cancel_ = true;
   // A break that finds nothing running does nothing.
-  if (connection_) connection_->Interrupt();
+  if (connection_ && !callsBack_) connection_->Interrupt();
 }
 
 int64_t TResultExport::Run(const std::string& sql, const TResultExportOptions& options) {
@@ -101,6 +101,20 @@ int64_t TResultExport::Run(const std::string& sql, const TResultExportOptions& o
   rows_ = 0;
   if (options.File.empty()) throw Exception(dbmsg::kExportNoFile);
   if (options.Format != TExportFormat::Csv && options.Table.empty()) throw Exception(dbmsg::kExportNoTable);
+  // While the export runs, a cancel ends its statement (and a wait for
+  // another connection's lock) from the engine's own calls.
+  struct TCancelHooks {
+    TUniConnection* c;
+    ~TCancelHooks() {
+      if (!c) return;
+      c->SetProgressHandler({});
+      c->SetWaitHandler({});
+    }
+  } hooks{connection_};
+  if (connection_) {
+    callsBack_ = connection_->SetProgressHandler([this] { return cancel_.load(); });
+    connection_->SetWaitHandler([this] { return cancel_.load(); });
+  }
   try {
     return options.Format == TExportFormat::SqliteTable ? ToSqlite(sql, options) : ToText(sql, options);
   } catch (const EExportCancelled&) {

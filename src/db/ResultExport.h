@@ -59,8 +59,10 @@ class TResultExport {
   // Exports every row of sql; returns the rows written.
   int64_t Run(const std::string& sql, const TResultExportOptions& options);
 
-  // Also breaks the statement the connection runs, so that a query still
-  // working towards its first row stops at once.
+  // Also stops the statement the connection runs, so that a query still
+  // working towards its first row stops at once: an engine that calls back
+  // during a statement (SQLite) stops it from there, on the export's own
+  // thread; another one (Oracle) is broken from here.
   void Cancel();
   int64_t Rows() const { return rows_.load(std::memory_order_relaxed); }
 
@@ -75,6 +77,7 @@ class TResultExport {
   TUniConnection* connection_;
   const TDBHelper* helper_;
   std::atomic<bool> cancel_{false};
+  std::atomic<bool> callsBack_{false};  // the connection's engine calls back during a statement
   std::atomic<int64_t> rows_{0};
 };
 

@@ -20,6 +20,7 @@
 #include "support/SqliteFile.h"
 #include "support/TestSupport.h"
 #include "access/UniConnection.h"
+#include "access/UniQuery.h"
 
 namespace qm {
 namespace {
@@ -222,7 +223,11 @@ TEST_F(ResultExportTest, FailuresAndCancelLeaveNothingBehind) {
   }
 
   // Cancelled while the query still works towards its first row (a count over
-  // billions of generated rows): the statement is broken, nothing is kept.
+  // billions of generated rows): the statement stops, nothing is kept; a
+  // result the window still holds open on the connection reads on unharmed.
+  TUniQuery open(&conn);
+  open.SetSQL("select n from big order by n");
+  open.Open();
   for (TExportFormat format : {TExportFormat::Csv, TExportFormat::SqliteTable}) {
     const std::string file = dir.File(format == TExportFormat::Csv ? "slow.csv" : "slow.db");
     TResultExport slow(&conn, nullptr);
@@ -243,6 +248,9 @@ TEST_F(ResultExportTest, FailuresAndCancelLeaveNothingBehind) {
     EXPECT_FALSE(Exists(file));
     EXPECT_EQ(slow.Rows(), 0);
   }
+  int64_t n = 0;
+  EXPECT_NO_THROW(for (; !open.Eof(); open.Next()) n = open.Fields(0).AsInteger());
+  EXPECT_EQ(n, 300000);
   // The connection answers again afterwards.
   EXPECT_EQ(Export(TExportFormat::Csv, dir.File("after.csv"), "select id from t where id = 1"), 1);
 }
