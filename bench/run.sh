@@ -269,12 +269,15 @@ fi
 # MB/s of CSV written, run by run alternating.
 if [ -f "$WORK/window.db" ] && cmake --build "$BUILD" --target bench_export -j"$JOBS" >/dev/null 2>&1; then
   : >"$WORK/exp"; : >"$WORK/expcli"; : >"$WORK/ratio7b"; : >"$WORK/expgap"; : >"$WORK/expmem"
+  : >"$WORK/sortms"; : >"$WORK/sortgap"
   for _ in $(seq "$RUNS"); do
     QT_QPA_PLATFORM=offscreen "$BUILD/bench/ui/bench_export" "$WORK/window.db" "$WORK/export.csv" >"$WORK/e.out" 2>/dev/null ||
       { echo "# the export figure failed"; break; }
     ours=$(field sql_window_export_csv_mb_per_s "$WORK/e.out")
     field sql_window_export_max_gap_ms "$WORK/e.out" >>"$WORK/expgap"
     field sql_window_export_peak_growth_kb "$WORK/e.out" >>"$WORK/expmem"
+    field sql_window_sort_ms "$WORK/e.out" >>"$WORK/sortms"
+    field sql_window_sort_max_gap_ms "$WORK/e.out" >>"$WORK/sortgap"
     start=$(date +%s.%N)
     sqlite3 -csv -header "$WORK/window.db" "select * from SRC" >"$WORK/cli.csv"
     end=$(date +%s.%N)
@@ -288,6 +291,8 @@ if [ -f "$WORK/window.db" ] && cmake --build "$BUILD" --target bench_export -j"$
   figure sql_window_export_vs_sqlite3_csv "$(median <"$WORK/ratio7b")" x ">=0.5"
   figure sql_window_export_max_gap_ms "$(median <"$WORK/expgap")" ms "<=250"
   figure sql_window_export_peak_growth_kb "$(median <"$WORK/expmem")" kB "-"
+  figure sql_window_sort_ms "$(median <"$WORK/sortms")" ms "-"
+  figure sql_window_sort_max_gap_ms "$(median <"$WORK/sortgap")" ms "<=250"
 else
   echo "# bench_export not run (no window.db, or QM_DESKTOP off?)"
 fi

@@ -9,6 +9,11 @@
 //   sql_window_export_max_gap_ms      the longest the window went without
 //                                     handling its events meanwhile
 //   sql_window_export_peak_growth_kb  peak resident memory added by it
+//   sql_window_sort_ms                sorting the result by its second column,
+//                                     descending (the query again with
+//                                     ORDER BY, on the window's worker)
+//   sql_window_sort_max_gap_ms        the longest the window went without
+//                                     handling its events meanwhile
 // bench/run.sh sets the MB/s against sqlite3 -csv on the same query.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -60,6 +65,24 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no result\n");
     return 1;
   }
+  // Sorting the whole result: a tick every 10 ms on the window thread shows
+  // how well the window answers while the sorted query runs.
+  qint64 sortMs = 0;
+  qint64 sortGap = 0;
+  {
+    QElapsedTimer gap;
+    QElapsedTimer t;
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, [&] { sortGap = std::max(sortGap, gap.restart()); });
+    t.start();
+    gap.start();
+    tick.start();
+    form.SortByColumn(1, Qt::DescendingOrder);
+    while (form.IsRunning()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    tick.stop();
+    sortMs = t.elapsed();
+  }
   const long peakBefore = PeakKb();
   qint64 ms = 0;
   qint64 maxGap = 0;
@@ -100,5 +123,7 @@ int main(int argc, char** argv) {
   std::printf("sql_window_export_csv_mb_per_s %.2f MB/s -\n", mb / (static_cast<double>(ms) / 1000.0));
   std::printf("sql_window_export_max_gap_ms %lld ms <=250\n", static_cast<long long>(maxGap));
   std::printf("sql_window_export_peak_growth_kb %ld kB -\n", PeakKb() - peakBefore);
+  std::printf("sql_window_sort_ms %lld ms -\n", static_cast<long long>(sortMs));
+  std::printf("sql_window_sort_max_gap_ms %lld ms <=250\n", static_cast<long long>(sortGap));
   return 0;
 }

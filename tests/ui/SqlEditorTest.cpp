@@ -247,8 +247,12 @@ TEST_F(SqlEditor, AnAliasOffersTheColumnsOfItsTable) {
     auto has = [&](const char* column) {
       return std::any_of(offered.begin(), offered.end(), [&](const QString& o) { return o.startsWith(column); });
     };
-    if (c.offered) EXPECT_TRUE(has(c.offered)) << c.text << ": " << offered.join(',').toStdString();
-    if (c.notOffered) EXPECT_FALSE(has(c.notOffered)) << c.text << ": " << offered.join(',').toStdString();
+    if (c.offered) {
+      EXPECT_TRUE(has(c.offered)) << c.text << ": " << offered.join(',').toStdString();
+    }
+    if (c.notOffered) {
+      EXPECT_FALSE(has(c.notOffered)) << c.text << ": " << offered.join(',').toStdString();
+    }
   }
 }
 
