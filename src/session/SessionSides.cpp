@@ -5,6 +5,7 @@
 #include "platform/TextUtil.h"
 #include "factory/DBObjectFactory.h"
 #include "access/UniConnection.h"
+#include "base/DatabaseKind.h"
 
 namespace qm {
 
@@ -40,7 +41,9 @@ TUniConnection* SharedSqliteFileConnection(const TSessionSides& sides) {
   TUniConnection* source = sides.SourceConvert->GetConnection();
   TUniConnection* target = sides.TargetConvert->GetConnection();
   if (!source || !target || source == target || !source->Connected() || !target->Connected()) return nullptr;
-  if (!SameText(source->ProviderName, "SQLite") || !SameText(target->ProviderName, "SQLite")) return nullptr;
+  // Two logons of a file-based kind can name the same file.
+  const auto oneFile = [](const TUniConnection* c) { return c->Kind() && c->Kind()->HasFeature(KindFeature::SingleFile); };
+  if (!oneFile(source) || !oneFile(target)) return nullptr;
   if (source->Database.empty() || !IsSameFile(source->Database, target->Database)) return nullptr;
   return source;
 }
