@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -39,6 +40,32 @@ long PeakKb() {
     if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
   return -1;
 }
+
+// A tick every 10 ms on the window thread from construction to Stop: the
+// longest gap between ticks says how well the window answers meanwhile.
+class TGapWatch {
+ public:
+  TGapWatch() {
+    tick_.setInterval(10);
+    QObject::connect(&tick_, &QTimer::timeout, [this] { maxGap_ = std::max(maxGap_, gap_.restart()); });
+    elapsed_.start();
+    gap_.start();
+    tick_.start();
+  }
+  void Stop() {
+    tick_.stop();
+    ms_ = elapsed_.elapsed();
+  }
+  qint64 Ms() const { return ms_; }
+  qint64 MaxGap() const { return maxGap_; }
+
+ private:
+  QTimer tick_;
+  QElapsedTimer elapsed_;
+  QElapsedTimer gap_;
+  qint64 ms_ = 0;
+  qint64 maxGap_ = 0;
+};
 
 }  // namespace
 
@@ -65,24 +92,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no result\n");
     return 1;
   }
-  // Sorting the whole result: a tick every 10 ms on the window thread shows
-  // how well the window answers while the sorted query runs.
-  qint64 sortMs = 0;
-  qint64 sortGap = 0;
-  {
-    QElapsedTimer gap;
-    QElapsedTimer t;
-    QTimer tick;
-    tick.setInterval(10);
-    QObject::connect(&tick, &QTimer::timeout, [&] { sortGap = std::max(sortGap, gap.restart()); });
-    t.start();
-    gap.start();
-    tick.start();
-    form.SortByColumn(1, Qt::DescendingOrder);
-    while (form.IsRunning()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    tick.stop();
-    sortMs = t.elapsed();
-  }
+  // Sorting the whole result (the sorted query runs on the window's worker).
+  TGapWatch sort;
+  form.SortByColumn(1, Qt::DescendingOrder);
+  while (form.IsRunning()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  sort.Stop();
   const long peakBefore = PeakKb();
   qint64 ms = 0;
   qint64 maxGap = 0;
@@ -92,21 +106,11 @@ int main(int argc, char** argv) {
     auto* dlg = qobject_cast<qm::TExportResultDlg*>(QApplication::activeModalWidget());
     if (!dlg) return;
     dlg->findChild<QLineEdit*>("edtFile")->setText(QString::fromLocal8Bit(argv[2]));
-    // A tick every 10 ms on the window thread: the gaps say how well the
-    // window answers meanwhile.
-    QElapsedTimer gap;
-    QTimer tick;
-    tick.setInterval(10);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-      maxGap = std::max(maxGap, gap.restart());
-    });
-    QElapsedTimer t;
-    t.start();
-    gap.start();
-    tick.start();
+    TGapWatch watch;
     dlg->Export();
-    tick.stop();
-    ms = t.elapsed();
+    watch.Stop();
+    ms = watch.Ms();
+    maxGap = watch.MaxGap();
     ok = dlg->Succeeded();
     outcome = dlg->Outcome();
     dlg->reject();
@@ -123,7 +127,7 @@ int main(int argc, char** argv) {
   std::printf("sql_window_export_csv_mb_per_s %.2f MB/s -\n", mb / (static_cast<double>(ms) / 1000.0));
   std::printf("sql_window_export_max_gap_ms %lld ms <=250\n", static_cast<long long>(maxGap));
   std::printf("sql_window_export_peak_growth_kb %ld kB -\n", PeakKb() - peakBefore);
-  std::printf("sql_window_sort_ms %lld ms -\n", static_cast<long long>(sortMs));
-  std::printf("sql_window_sort_max_gap_ms %lld ms <=250\n", static_cast<long long>(sortGap));
+  std::printf("sql_window_sort_ms %lld ms -\n", static_cast<long long>(sort.Ms()));
+  std::printf("sql_window_sort_max_gap_ms %lld ms <=250\n", static_cast<long long>(sort.MaxGap()));
   return 0;
 }

@@ -24,13 +24,17 @@ std::string TrimBlanks(const std::string& s) {
 }
 }  // namespace
 
-std::string TDBHelper::QuoteString(const std::string& text) const {
-  std::string out;
-  out.reserve(text.size() + 2);
+void TDBHelper::AppendQuoted(std::string& out, std::string_view text) {
   for (char c : text) {
     out.push_back(c);
     if (c == '\'') out.push_back('\'');
   }
+}
+
+std::string TDBHelper::QuoteString(const std::string& text) const {
+  std::string out;
+  out.reserve(text.size() + 2);
+  AppendQuoted(out, text);
   return out;
 }
 
@@ -38,10 +42,7 @@ std::string TDBHelper::GetTextLiteral(std::string_view text) const {
   std::string out;
   out.reserve(text.size() + 2);
   out.push_back('\'');
-  for (char c : text) {
-    out.push_back(c);
-    if (c == '\'') out.push_back('\'');
-  }
+  AppendQuoted(out, text);
   out.push_back('\'');
   return out;
 }

@@ -26,6 +26,8 @@ class TDBHelper {
   virtual bool IsPlainName(const std::string& name) const;
   // Doubles every "'"; adds no surrounding quotes.
   virtual std::string QuoteString(const std::string& text) const;
+  // Appends text to out with every "'" doubled (no surrounding quotes).
+  static void AppendQuoted(std::string& out, std::string_view text);
   virtual bool UseTransactions() const { return true; }
   virtual int GetCommitCount() const { return 1000; }
   // Values are already SQL texts (parameter references or literals).

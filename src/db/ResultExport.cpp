@@ -117,10 +117,9 @@ int64_t TResultExport::Run(const std::string& sql, const TResultExportOptions& o
   }
   try {
     return options.Format == TExportFormat::SqliteTable ? ToSqlite(sql, options) : ToText(sql, options);
-  } catch (const EExportCancelled&) {
-    throw;
   } catch (const Exception&) {
-    // The statement failed because Cancel broke it: the user's cancel, not an error.
+    // After Cancel every failure is the user's cancel (a statement it
+    // stopped included), not an error.
     if (cancel_) throw EExportCancelled(dbmsg::kExportCancelled);
     throw;
   }

@@ -150,10 +150,7 @@ std::string TOracleDBHelper::GetTextLiteral(std::string_view text) const {
     while (at + len < text.size() && len > 1 && (static_cast<unsigned char>(text[at + len]) & 0xC0) == 0x80) --len;
     if (at) out += "\n|| ";
     out += "TO_CLOB('";
-    for (char c : text.substr(at, len)) {
-      out.push_back(c);
-      if (c == '\'') out.push_back('\'');
-    }
+    AppendQuoted(out, text.substr(at, len));
     out += "')";
     at += len;
   }

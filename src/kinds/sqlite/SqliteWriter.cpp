@@ -85,15 +85,14 @@ class TSqliteInEngineCopy : public TInEngineCopy {
     Rows = 0;
     if (done_) return TBlock::Done;
     stopped_ = false;
-    const bool bulk = whole_ && bulkJournal_;
-    if (bulk) c.SetBulkWrite(true);
+    if (bulkJournal_) c.SetBulkWrite(true);
     struct TBulk {
       TUniConnection& c;
       bool on;
       ~TBulk() {
         if (on && !c.InTransaction()) c.SetBulkWrite(false);
       }
-    } bulkScope{c, bulk};
+    } bulkScope{c, bulkJournal_};
     c.StartTransaction();
     int64_t hi = 0, count = 0;
     WatchStop(true);
