@@ -321,9 +321,9 @@ int ReadOnly(const std::string& source) {
 // round trips are the client library calls that reach a server (statement
 // executions and commits).
 int Oracle(const std::string& source, const std::string& fakeClient, long errorsToAllow) {
-  TAppConfig cfg;
-  cfg.SetValue("Oracle", "ClientLibrary", fakeClient);
-  SetAppConfigForTesting(cfg);
+  auto cfg = std::make_shared<TAppConfig>();
+  cfg->SetValue("Oracle", "ClientLibrary", fakeClient);
+  const std::unique_ptr<DatabaseKind> oracle = NewOracleKind(cfg);
   void* fake = dlopen(fakeClient.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!fake) {
     std::fprintf(stderr, "cannot open %s\n", fakeClient.c_str());
@@ -337,7 +337,7 @@ int Oracle(const std::string& source, const std::string& fakeClient, long errors
   TUniConnection src, dst;
   TUniDBReader reader;
   OpenReader(src, reader, source);
-  dst.SetKind(OracleKind());
+  dst.SetKind(*oracle);
   TOracleDBLogonOption o;
   o.Username = "bench";
   o.Password = "bench";
@@ -348,7 +348,7 @@ int Oracle(const std::string& source, const std::string& fakeClient, long errors
   o.ApplyToConnection(dst);
   dst.Connect();
   TTableStruct ts;
-  TargetStruct(ts, OracleKind(), "DST");
+  TargetStruct(ts, *oracle, "DST");
   TTableStructAdapter view(ts);
   TOracleWriter writer;
   writer.SetConnection(&dst);

@@ -14,6 +14,7 @@
 #include "kinds/oracle/OciLoader.h"
 #include "kinds/oracle/OracleSelfCheck.h"
 #include "kinds/oracle/OracleTableCreator.h"
+#include "kinds/oracle/OracleUniProvider.h"
 #include "platform/AsciiText.h"
 #include "factory/DBObjectFactory.h"
 #include "access/UniConnection.h"
@@ -66,7 +67,9 @@ void DescribeOracle(TUniConnection& c, TLines& lines) {
   lines.emplace_back(checkmsg::kServerVersion, c.ServerVersion());
   std::string client;
   try {
-    client = oci::OciClient().VersionText() + " (" + oci::OciClient().Path() + ")";
+    const TAppConfig& config = c.Kind() ? c.Kind()->Config() : DefaultAppConfig();
+    const oci::TOciLibrary& lib = oci::OciClient(OracleProviderSettings(config).ClientLibrary);
+    client = lib.VersionText() + " (" + lib.Path() + ")";
   } catch (const std::exception& e) {
     // Reported in the check's own line: the client could not be asked.
     client = std::string(checkmsg::kUnreadable) + e.what() + ")";

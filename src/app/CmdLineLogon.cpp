@@ -157,9 +157,15 @@ void TDBConvertCmdLineProcessor::SelectTargetKind() {
   GlobalLogger().Debug(cmdmsg::TargetKindFromSession(kind));
 }
 
+const TDatabaseKinds& TDBConvertCmdLineProcessor::Kinds() {
+  if (kinds_) return *kinds_;
+  if (!defaultKinds_) defaultKinds_ = std::make_unique<TDatabaseKinds>();
+  return *defaultKinds_;
+}
+
 void TDBConvertCmdLineProcessor::UseTargetKind(const std::string& kind) {
   if (!originalDestDBFactory_) originalDestDBFactory_ = DestDBFactory;
-  OwnedDestDBFactory = std::make_unique<TDBObjectFactory>(kind);
+  OwnedDestDBFactory = std::make_unique<TDBObjectFactory>(Kinds().Require(kind));
   DestDBFactory = OwnedDestDBFactory.get();
   if (DestConvertFactory) {
     if (!destConnectionReplaced_) savedDestConnection_ = DestConvertFactory->GetConnection();

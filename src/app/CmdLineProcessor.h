@@ -27,6 +27,7 @@
 #include "app/RunReport.h"
 #include "db/LogonOption.h"
 #include "engine/ItemResult.h"
+#include "factory/DBObjectFactory.h"
 #include "log/Log.h"
 #include "session/SessionSides.h"
 
@@ -233,6 +234,10 @@ class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
   void SetDestDBFactory(TDBObjectFactory* f) { DestDBFactory = f; }
   void SetSourceConvertFactory(TDBConvertObjectFactory* f) { SourceConvertFactory = f; }
   void SetDestConvertFactory(TDBConvertObjectFactory* f) { DestConvertFactory = f; }
+  // The kinds a session's target kind name is looked up in (not owned); a
+  // processor given none uses kinds with the built-in defaults.
+  void SetKinds(const TDatabaseKinds* kinds) { kinds_ = kinds; }
+  const TDatabaseKinds& Kinds();
 
   // Logs on and runs the action; its sessions work on the sides logged on.
   bool Process() override;
@@ -260,6 +265,8 @@ class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
   // kind, DestDBFactory points to it and DestConvertFactory is bound to
   // its connection for the run (restored afterwards).
   std::unique_ptr<TDBObjectFactory> OwnedDestDBFactory;
+  const TDatabaseKinds* kinds_ = nullptr;          // not owned
+  std::unique_ptr<TDatabaseKinds> defaultKinds_;  // when none was given
 
   // A target that does not exist yet is created by the logon (a load).
   // Without (a plan), nothing is created: an SQLite target file that does

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/App.h"
+#include "factory/DBObjectFactory.h"
 #include "session/SessionObjectFactory.h"
 
 namespace qm {
@@ -43,13 +44,20 @@ class TConvertApp : public TApp {
   // create." when there is none.
   static TConvertApp* ConvertApp();
 
-  // Creates the application object of class T unless one exists (then the
-  // construction is refused silently and null returned). A failure of the
-  // factories is shown through the exception report and gives null.
+  // The kinds this run works with, carrying the configuration it was made
+  // with (config.ini as read at start-up).
+  const TDatabaseKinds& Kinds() const { return *kinds_; }
+  const TAppConfig& Config() const { return kinds_->Config(); }
+
+  // Creates the application object of class T with the given configuration
+  // (null: the built-in defaults) unless one exists (then the construction
+  // is refused silently and null returned). A failure of the factories is
+  // shown through the exception report and gives null.
   template <class T>
-  static std::unique_ptr<T> CreateApp() {
+  static std::unique_ptr<T> CreateApp(std::shared_ptr<const TAppConfig> config = nullptr) {
     if (App) return nullptr;
     auto app = std::make_unique<T>();
+    app->kinds_ = std::make_unique<TDatabaseKinds>(std::move(config));
     if (!app->Construct()) return nullptr;
     return app;
   }
@@ -64,6 +72,7 @@ class TConvertApp : public TApp {
   void Finish();
 
  private:
+  std::unique_ptr<TDatabaseKinds> kinds_ = std::make_unique<TDatabaseKinds>();
   bool finished_ = false;
 };
 

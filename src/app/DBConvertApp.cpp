@@ -29,13 +29,13 @@ void TDBConvertApp::CreateDBFactories() {
   InitSourceDBType();
   InitDestDBType();
   if (!SourceDBType.empty()) {
-    ownedSourceDB_ = std::make_unique<TDBObjectFactory>(SourceDBType);
+    ownedSourceDB_ = std::make_unique<TDBObjectFactory>(Kinds().Require(SourceDBType));
     SourceDBFactory = ownedSourceDB_.get();
   }
   if (IsSameDB()) {
     DestDBFactory = SourceDBFactory;
   } else if (!DestDBType.empty()) {
-    ownedDestDB_ = std::make_unique<TDBObjectFactory>(DestDBType);
+    ownedDestDB_ = std::make_unique<TDBObjectFactory>(Kinds().Require(DestDBType));
     DestDBFactory = ownedDestDB_.get();
   }
   ownedSourceConvert_ = std::make_unique<TDBConvertObjectFactory>();
@@ -115,6 +115,7 @@ bool TDBConvertApp::RunCommandLine() {
   processor->SetSourceConvertFactory(SourceConvertFactory);
   processor->SetDestConvertFactory(DestConvertFactory);
   processor->SetSessionObjectFactory(sessions.get());
+  processor->SetKinds(&Kinds());
   const bool result = processor->Execute();
   ExitCode = processor->ExitStatus();
   return result;

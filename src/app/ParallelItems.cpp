@@ -50,7 +50,7 @@ class TCmdLineItemWorker : public TItemWorker {
 // A connection of its own to what first is connected to, with the same
 // settings (an SSH tunnel's local end included).
 std::unique_ptr<TDBObjectFactory> LogonLike(const TDBObjectFactory& first, bool turns) {
-  auto side = std::make_unique<TDBObjectFactory>(first.GetDBType());
+  auto side = std::make_unique<TDBObjectFactory>(first.GetKind());
   const TUniConnection& from = *first.GetConnection();
   TUniConnection& to = *side->GetConnection();
   if (from.Kind()) to.SetKind(*from.Kind());

@@ -26,7 +26,7 @@ TStartupSettings RunStartupActions() {
   TStartupSettings settings;
   TLog::GetLogger();
   TDebugHelper::Install();
-  LoadAppConfig();
+  settings.Config = std::make_shared<const TAppConfig>(LoadAppConfig());
   try {
     const auto text = TRegistryStore::User().ReadString(kAppRegKey, "NotShowLaunch");
     settings.NotShowLaunch = TextToBool(text.value_or(""), false);
@@ -62,7 +62,7 @@ int RunApplication(const std::vector<std::string>& args, const std::string& subc
     const TStartupSettings startup = RunStartupActions();
     SetProgramArguments(args);
     // The run owns the application object: it ends with the run.
-    const std::unique_ptr<TQuernmill> app = TConvertApp::CreateApp<TQuernmill>();
+    const std::unique_ptr<TQuernmill> app = TConvertApp::CreateApp<TQuernmill>(startup.Config);
     if (!app) return 1;  // construction failed; the report has been shown
     app->Subcommand = subcommand;
     app->NotShowLaunch = startup.NotShowLaunch;

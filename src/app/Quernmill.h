@@ -1,9 +1,11 @@
 #pragma once
 // TQuernmill, the product class, and the program entry.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/DBToDB.h"
+#include "platform/Config.h"
 
 namespace qm {
 
@@ -22,6 +24,8 @@ class TQuernmill : public TDBToDB {
 struct TStartupSettings {
   // The "Do not show on start" choice of the start dialog ("NotShowLaunch").
   bool NotShowLaunch = false;
+  // config.ini as read at start-up (the built-in defaults without a file).
+  std::shared_ptr<const TAppConfig> Config;
 };
 
 // The start-up actions that run once before the application object exists:

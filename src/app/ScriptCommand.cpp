@@ -89,6 +89,7 @@ int RunScriptCommand(int argc, char** argv) {
     return 1;
   }
   try {
+    o.Config = std::make_shared<const TAppConfig>(LoadAppConfig());
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     TScriptProgress progress;
     if (terminal)

@@ -54,7 +54,7 @@ int RunWindow(TDBConvertApp& app) {
   // No display name: the platform would append a dash and "Quernmill" to every
   // title that does not end with it, repeating the name the titles carry.
   RegisterLogonForms();
-  InstallDesktopHandlers();
+  InstallDesktopHandlers(app.Kinds().SharedConfig());
   QApplication::setWindowIcon(ProgramIcon());
   // The wizards' Plan shows the plan of the run, as "plan" writes it; a
   // run with StrictSchema on is checked against its schema report.
@@ -66,7 +66,7 @@ int RunWindow(TDBConvertApp& app) {
   std::vector<TDBObjectFactory*> targets;
   if (app.DestDBFactory) targets.push_back(app.DestDBFactory);
   if (!app.DestDBFactory || !SameText(app.DestDBFactory->GetDBType(), "Sqlite")) {
-    sqliteTarget = std::make_unique<TDBObjectFactory>("Sqlite");
+    sqliteTarget = std::make_unique<TDBObjectFactory>(app.Kinds().Sqlite());
     targets.push_back(sqliteTarget.get());
   }
   int status = 0;

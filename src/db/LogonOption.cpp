@@ -102,7 +102,7 @@ void TDBLogonOption::LoadFromRegistry(const std::string& name) {
   SavePassword = ReadRegBool(reg, key, "Save Password", false);
   PasswordEncrypted = ReadRegBool(reg, key, "PasswordEncrypted", false);
   Password = ReadRegString(reg, key, "Password");
-  if (PasswordEncrypted && !Password.empty()) Password = DecryptPassword(Password);
+  if (PasswordEncrypted && !Password.empty()) Password = DecryptPasswordWithKey(Password, PasswordKey);
   if (auto i = reg.ReadInteger(key, "UseUnicode"))
     UseUnicode = BoolText(*i != 0);
   else if (auto s = reg.ReadString(key, "UseUnicode"))
@@ -118,16 +118,16 @@ void TDBLogonOption::LoadFromRegistry(const std::string& name) {
     SSHOption.SSHPasswordEncrypted = ReadRegBool(reg, key, "SSHPasswordEncrypted", false);
     SSHOption.SSHPassword = ReadRegString(reg, key, "SSHPassword");
     if (SSHOption.SSHPasswordEncrypted && !SSHOption.SSHPassword.empty())
-      SSHOption.SSHPassword = DecryptPassword(SSHOption.SSHPassword);
+      SSHOption.SSHPassword = DecryptPasswordWithKey(SSHOption.SSHPassword, PasswordKey);
   }
   LoadKindFromRegistry(key);
 }
 
 void TDBLogonOption::SaveToRegistry(const std::string& name) {
   // A password that cannot be stored fails the save before anything is written.
-  const std::string password = SavePassword && !Password.empty() ? EncryptPassword(Password) : std::string();
+  const std::string password = SavePassword && !Password.empty() ? EncryptPasswordWithKey(Password, PasswordKey) : std::string();
   const std::string sshPassword = UseSSH && SSHOption.SSHSavePassword && !SSHOption.SSHPassword.empty()
-                                      ? EncryptPassword(SSHOption.SSHPassword)
+                                      ? EncryptPasswordWithKey(SSHOption.SSHPassword, PasswordKey)
                                       : std::string();
   TRegistryStore reg = TRegistryStore::User();
   const std::string key = LogonKeyPath(name);
@@ -160,7 +160,7 @@ void TDBLogonOption::LoadFromIni(const std::string& fileName, const std::string&
   SavePassword = ini.ReadBool(section, "SavePassword", false);
   PasswordEncrypted = ini.ReadBool(section, "PasswordEncrypted", false);
   Password = ini.ReadString(section, "Password", "");
-  if (PasswordEncrypted && !Password.empty()) Password = DecryptPassword(Password);
+  if (PasswordEncrypted && !Password.empty()) Password = DecryptPasswordWithKey(Password, PasswordKey);
   UseUnicode = BoolText(ini.ReadBool(section, "UseUnicode", false));
   UseSSH = ini.ReadBool(section, "UseSSH", false);
   if (UseSSH) {
@@ -171,7 +171,7 @@ void TDBLogonOption::LoadFromIni(const std::string& fileName, const std::string&
     SSHOption.SSHPasswordEncrypted = ini.ReadBool(section, "SSHPasswordEncrypted", false);
     SSHOption.SSHPassword = ini.ReadString(section, "SSHPassword", "");
     if (SSHOption.SSHPasswordEncrypted && !SSHOption.SSHPassword.empty())
-      SSHOption.SSHPassword = DecryptPassword(SSHOption.SSHPassword);
+      SSHOption.SSHPassword = DecryptPasswordWithKey(SSHOption.SSHPassword, PasswordKey);
   }
   LoadKindFromIni(ini, section);
 }
@@ -180,7 +180,7 @@ void TDBLogonOption::SaveToIni(const std::string& fileName, const std::string& s
   TMyIniFile ini(fileName);
   ini.WriteBool(section, "SavePassword", SavePassword);
   ini.WriteBool(section, "PasswordEncrypted", true);
-  ini.WriteString(section, "Password", Password.empty() ? std::string() : EncryptPassword(Password));
+  ini.WriteString(section, "Password", Password.empty() ? std::string() : EncryptPasswordWithKey(Password, PasswordKey));
   ini.WriteBool(section, "UseUnicode", TextToBool(UseUnicode, false));
   ini.WriteBool(section, "UseSSH", UseSSH);
   ini.WriteString(section, "DBType", GetDBType());
@@ -191,7 +191,7 @@ void TDBLogonOption::SaveToIni(const std::string& fileName, const std::string& s
     ini.WriteBool(section, "SSHSavePassword", SSHOption.SSHSavePassword);
     ini.WriteBool(section, "SSHPasswordEncrypted", true);
     ini.WriteString(section, "SSHPassword",
-                    SSHOption.SSHPassword.empty() ? std::string() : EncryptPassword(SSHOption.SSHPassword));
+                    SSHOption.SSHPassword.empty() ? std::string() : EncryptPasswordWithKey(SSHOption.SSHPassword, PasswordKey));
   }
   SaveKindToIni(ini, section);
 }

@@ -7,6 +7,7 @@
 
 #include "base/NameValueList.h"
 #include "base/ClassName.h"
+#include "db/PasswordCrypt.h"
 
 namespace qm {
 
@@ -48,6 +49,9 @@ class TLogonOption {
   // The class's own name, as logs and messages show it.
   virtual std::string ClassName() const = 0;
   std::string Password;  // plain in memory
+  // The passphrase that scrambles stored passwords (config.ini's
+  // "Security"/"PasswordKey"; set by the kind that makes the option).
+  std::string PasswordKey = kDefaultPasswordKey;
   bool SavePassword = false;
   bool PasswordEncrypted = false;
   std::string ErrorText;

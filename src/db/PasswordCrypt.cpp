@@ -110,11 +110,9 @@ int HexValue(char c) {
 
 }  // namespace
 
-std::string PasswordPassphrase() { return AppConfig().Value("Security", "PasswordKey", kDefaultPasswordKey); }
-
-std::string EncryptPassword(const std::string& plain) { return EncryptPasswordWithKey(plain, PasswordPassphrase()); }
-
-std::string DecryptPassword(const std::string& hex) { return DecryptPasswordWithKey(hex, PasswordPassphrase()); }
+std::string PasswordPassphrase(const TAppConfig& config) {
+  return config.Value("Security", "PasswordKey", kDefaultPasswordKey);
+}
 
 std::string EncryptPasswordWithKey(const std::string& plain, const std::string& passphrase) {
   auto chars = DecodeUtf8(plain);

@@ -8,20 +8,18 @@
 // characters up to U+00FF survive a round trip.
 #include <string>
 
+#include "platform/Config.h"
+
 namespace qm {
 
 inline constexpr const char* kDefaultPasswordKey = "80736";
 
 // Fails with "Error: the last char is NULL char." when plain ends in U+0000.
-std::string EncryptPassword(const std::string& plain);
-// Fails with "Error: not a Hex String" for a pair that is not hexadecimal.
-std::string DecryptPassword(const std::string& hex);
-
-// The same with an explicit passphrase.
 std::string EncryptPasswordWithKey(const std::string& plain, const std::string& passphrase);
+// Fails with "Error: not a Hex String" for a pair that is not hexadecimal.
 std::string DecryptPasswordWithKey(const std::string& hex, const std::string& passphrase);
 
-// The passphrase in use (config.ini or the default).
-std::string PasswordPassphrase();
+// The passphrase a configuration names (or the default).
+std::string PasswordPassphrase(const TAppConfig& config);
 
 }  // namespace qm

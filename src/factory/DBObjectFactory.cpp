@@ -9,21 +9,29 @@
 
 namespace qm {
 
-const DatabaseKind* FindDatabaseKind(std::string_view text) {
+TDatabaseKinds::TDatabaseKinds(std::shared_ptr<const TAppConfig> config)
+    : config_(config ? std::move(config)
+                     : std::shared_ptr<const TAppConfig>(std::shared_ptr<const TAppConfig>(), &DefaultAppConfig())),
+      sqlite_(NewSqliteKind(config_)),
+      oracle_(NewOracleKind(config_)) {}
+
+TDatabaseKinds::~TDatabaseKinds() = default;
+
+const DatabaseKind* TDatabaseKinds::Find(std::string_view text) const {
   const KindInfo* info = FindKind(text);
   if (!info) return nullptr;
-  for (const DatabaseKind* kind : {&SqliteKind(), &OracleKind()})
+  for (const DatabaseKind* kind : {sqlite_.get(), oracle_.get()})
     if (&kind->Info() == info) return kind;
   return nullptr;
 }
 
-const DatabaseKind& RequireDatabaseKind(std::string_view text) {
-  if (const DatabaseKind* kind = FindDatabaseKind(text)) return *kind;
+const DatabaseKind& TDatabaseKinds::Require(std::string_view text) const {
+  if (const DatabaseKind* kind = Find(text)) return *kind;
   throw Exception(UnsupportedKindText(text));
 }
 
-TDBObjectFactory::TDBObjectFactory(const std::string& kind) : DBType(kind), Kind(&RequireDatabaseKind(kind)) {
-  Logon = NewDBLogon(kind);
+TDBObjectFactory::TDBObjectFactory(const DatabaseKind& kind) : DBType(kind.Name()), Kind(&kind) {
+  Logon = std::make_unique<TDBLogon>(kind);
   Dictionary = NewDBDictionary(GetConnection());
   SqlExecutor = NewSqlExecutor(GetConnection());
 }
@@ -34,27 +42,11 @@ TDBObjectFactory::~TDBObjectFactory() {
   Logon.reset();
 }
 
-std::unique_ptr<TUniConnection> TDBObjectFactory::CreateConnection(const std::string& kind) {
+std::unique_ptr<TUniConnection> TDBObjectFactory::CreateConnection(const DatabaseKind& kind) {
   auto c = std::make_unique<TUniConnection>();
   c->LoginPrompt = false;
-  c->SetKind(RequireDatabaseKind(kind));
+  c->SetKind(kind);
   return c;
-}
-
-std::unique_ptr<TDBHelper> TDBObjectFactory::NewDBHelper(const std::string& kind) {
-  return RequireDatabaseKind(kind).NewDialect();
-}
-
-std::unique_ptr<TDBLogonOption> TDBObjectFactory::NewDBLogonOption(const std::string& kind) {
-  return RequireDatabaseKind(kind).NewLogonOption();
-}
-
-std::unique_ptr<TTableCreator> TDBObjectFactory::NewTableCreator(const std::string& kind) {
-  return RequireDatabaseKind(kind).NewTableCreator();
-}
-
-std::unique_ptr<TDBLogon> TDBObjectFactory::NewDBLogon(const std::string& kind) {
-  return std::make_unique<TDBLogon>(RequireDatabaseKind(kind));
 }
 
 std::unique_ptr<TDBDictionary> TDBObjectFactory::NewDBDictionary(TUniConnection* connection) {
@@ -69,13 +61,21 @@ std::string TDBConvertObjectFactory::GetDBType() const {
   return Connection && Connection->Kind() ? Connection->Kind()->Name() : std::string();
 }
 
-int TDBConvertObjectFactory::GetReadBufferRows() { return EffectiveReadBuffer(AppConfig().ReadBuffer); }
+int TDBConvertObjectFactory::GetReadBufferRows() const {
+  const TAppConfig& config = Connection && Connection->Kind() ? Connection->Kind()->Config() : DefaultAppConfig();
+  return EffectiveReadBuffer(config.ReadBuffer);
+}
 
 std::unique_ptr<TDBReader> TDBConvertObjectFactory::NewDataReader() {
   auto reader = std::make_unique<TUniDBReader>();
   reader->SetConnection(Connection);
   reader->SetFetchRows(GetReadBufferRows());
   return reader;
+}
+
+std::unique_ptr<TDBHelper> TDBConvertObjectFactory::NewDialect() const {
+  if (!Connection || !Connection->Kind()) throw Exception(uni_msg::kProviderNotDefined);
+  return Connection->Kind()->NewDialect();
 }
 
 std::unique_ptr<TDBWriter> TDBConvertObjectFactory::NewDataWriter() {
@@ -85,10 +85,6 @@ std::unique_ptr<TDBWriter> TDBConvertObjectFactory::NewDataWriter() {
   if (!uni) throw Exception(factorymsg::kInvalidTypeCast);
   uni->SetConnection(Connection);
   return writer;
-}
-
-std::unique_ptr<TDateFormatParser> TDBConvertObjectFactory::NewDateFormatParser(const std::string& kind) {
-  return RequireDatabaseKind(kind).NewDateFormatParser();
 }
 
 }  // namespace qm

@@ -22,17 +22,39 @@
 
 namespace qm {
 
-// The kind a name stands for (a kind name, provider name or abbreviation, as
-// FindKind takes it); null for a kind this program does not work with.
-const DatabaseKind* FindDatabaseKind(std::string_view text);
-// FindDatabaseKind, or the error naming the text and the supported kinds.
-const DatabaseKind& RequireDatabaseKind(std::string_view text);
+// The kinds this program works with, each carrying the program's
+// configuration. The application builds one set at start-up and hands it to
+// whatever turns stored or typed kind names into kinds; tests build sets with
+// the settings they need.
+class TDatabaseKinds {
+ public:
+  // A null config means the built-in defaults.
+  explicit TDatabaseKinds(std::shared_ptr<const TAppConfig> config = nullptr);
+  ~TDatabaseKinds();
+  TDatabaseKinds(const TDatabaseKinds&) = delete;
+  TDatabaseKinds& operator=(const TDatabaseKinds&) = delete;
+
+  const TAppConfig& Config() const { return *config_; }
+  const std::shared_ptr<const TAppConfig>& SharedConfig() const { return config_; }
+  // The kind a name stands for (a kind name, provider name or abbreviation,
+  // as FindKind takes it); null for a kind this program does not work with.
+  const DatabaseKind* Find(std::string_view text) const;
+  // Find, or the error naming the text and the supported kinds.
+  const DatabaseKind& Require(std::string_view text) const;
+  const DatabaseKind& Sqlite() const { return *sqlite_; }
+  const DatabaseKind& Oracle() const { return *oracle_; }
+
+ private:
+  std::shared_ptr<const TAppConfig> config_;
+  std::unique_ptr<DatabaseKind> sqlite_;
+  std::unique_ptr<DatabaseKind> oracle_;
+};
 
 class TDBObjectFactory {
  public:
-  // DBType := kind; Logon := NewDBLogon(kind); Dictionary :=
+  // DBType := the kind's name; Logon := a logon of the kind; Dictionary :=
   // NewDBDictionary(GetConnection()); SqlExecutor := NewSqlExecutor(...).
-  explicit TDBObjectFactory(const std::string& kind);
+  explicit TDBObjectFactory(const DatabaseKind& kind);
   // Frees SqlExecutor, then Dictionary, then Logon.
   virtual ~TDBObjectFactory();
   TDBObjectFactory(const TDBObjectFactory&) = delete;
@@ -46,13 +68,8 @@ class TDBObjectFactory {
   virtual TSqlExecutor* GetSqlExecutor() const { return SqlExecutor.get(); }
   TUniConnection* GetConnection() const { return Logon ? Logon->GetConnection() : nullptr; }
 
-  // A new connection with login prompt off and the kind's provider name.
-  // These raise the unsupported-kind error for a kind not in the table.
-  static std::unique_ptr<TUniConnection> CreateConnection(const std::string& kind);
-  static std::unique_ptr<TDBHelper> NewDBHelper(const std::string& kind);
-  static std::unique_ptr<TDBLogonOption> NewDBLogonOption(const std::string& kind);
-  static std::unique_ptr<TTableCreator> NewTableCreator(const std::string& kind);
-  static std::unique_ptr<TDBLogon> NewDBLogon(const std::string& kind);
+  // A new connection of the kind with login prompt off.
+  static std::unique_ptr<TUniConnection> CreateConnection(const DatabaseKind& kind);
   // The connection kind's dictionary, bound to the connection.
   static std::unique_ptr<TDBDictionary> NewDBDictionary(TUniConnection* connection);
   static std::unique_ptr<TSqlExecutor> NewSqlExecutor(TUniConnection* connection);
@@ -71,13 +88,15 @@ class TDBConvertObjectFactory {
   TUniConnection* GetConnection() const { return Connection; }
   // The name of the connection's kind.
   std::string GetDBType() const;
-  // Rows per fetch for readers: config.ini ReadBuffer, 50 outside 1..65,535.
-  static int GetReadBufferRows();
+  // Rows per fetch for readers: config.ini ReadBuffer (of the connection's
+  // kind), 50 outside 1..65,535.
+  int GetReadBufferRows() const;
   // A reader bound to the connection with GetReadBufferRows rows per fetch.
   std::unique_ptr<TDBReader> NewDataReader();
+  // The dialect of the connection's kind.
+  std::unique_ptr<TDBHelper> NewDialect() const;
   // The kind's writer (a TUniDBWriter), bound to the connection.
   std::unique_ptr<TDBWriter> NewDataWriter();
-  static std::unique_ptr<TDateFormatParser> NewDateFormatParser(const std::string& kind);
 
   TUniConnection* Connection = nullptr;  // not owned
 };

@@ -162,8 +162,13 @@ void TUniDBWriter::TakeRecordLog(std::vector<std::string>& lines) {
   if (Executor) Executor->TakeRecordLog(lines);
 }
 
-std::string TUniDBWriter::ConfiguredWriteMethod() {
-  const std::string m = LowerCase(TrimView(AppConfig().Value(pipemsg::kWriteMethodSection, pipemsg::kWriteMethodKey, "")));
+const TAppConfig& TUniDBWriter::Settings() const {
+  const TUniConnection* c = Query->Connection();
+  return c && c->Kind() ? c->Kind()->Config() : DefaultAppConfig();
+}
+
+std::string TUniDBWriter::ConfiguredWriteMethod(const TAppConfig& config) {
+  const std::string m = LowerCase(TrimView(config.Value(pipemsg::kWriteMethodSection, pipemsg::kWriteMethodKey, "")));
   return m == pipemsg::kOneByOne ? pipemsg::kOneByOne : pipemsg::kArray;
 }
 

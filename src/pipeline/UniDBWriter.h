@@ -12,6 +12,7 @@
 #include "pipeline/SqlCreator.h"
 #include "pipeline/WriteExecutor.h"
 #include "access/UniQuery.h"
+#include "platform/Config.h"
 
 namespace qm {
 
@@ -70,9 +71,12 @@ class TUniDBWriter : public TDBWriter {
 
   // "one_by_one" here; the kinds' writers choose ConfiguredWriteMethod.
   virtual void ChooseWriteMethod() { WriteMethod = "one_by_one"; }
-  // "one_by_one" when config.ini says so ("DBImport", "WriteMethod"), else
-  // "array".
-  static std::string ConfiguredWriteMethod();
+  // "one_by_one" when the configuration says so ("DBImport", "WriteMethod"),
+  // else "array".
+  static std::string ConfiguredWriteMethod(const TAppConfig& config);
+  // The configuration of the target connection's kind (the defaults while no
+  // connection with a kind is bound).
+  const TAppConfig& Settings() const;
   virtual void CheckBeforeOpen() {}
   virtual void AfterPrepareTable() {}
   virtual void AfterClose() {}

@@ -7,7 +7,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
-#include <mutex>
 
 #include "platform/Folders.h"
 #include "platform/IniDocument.h"
@@ -17,10 +16,6 @@
 namespace qm {
 
 namespace {
-TAppConfig& Global() {
-  static TAppConfig config;
-  return config;
-}
 std::string ValueKey(const std::string& section, const std::string& key) {
   return TIniDocument::Fold(section) + '\x1f' + TIniDocument::Fold(key);
 }
@@ -36,7 +31,7 @@ void TAppConfig::SetValue(const std::string& section, const std::string& key, co
   Values[ValueKey(section, key)] = value;
 }
 
-const TAppConfig& LoadAppConfig(const std::string& fileName) {
+TAppConfig LoadAppConfig(const std::string& fileName) {
   TAppConfig config;
   std::string path = fileName;
   if (path.empty()) {
@@ -44,8 +39,7 @@ const TAppConfig& LoadAppConfig(const std::string& fileName) {
       path = GetAppDataDir(kProductName) + "config.ini";
     } catch (const std::exception& e) {
       GlobalLogger().Error(e.what());
-      Global() = config;
-      return Global();
+      return config;
     }
   }
   struct stat st {};
@@ -64,13 +58,13 @@ const TAppConfig& LoadAppConfig(const std::string& fileName) {
       config.ReadBuffer = static_cast<int>(
           std::clamp<int64_t>(ini.ReadInteger("Unload", "ReadBuffer", 50), INT32_MIN, INT32_MAX));
   }
-  Global() = config;
-  return Global();
+  return config;
 }
 
-const TAppConfig& AppConfig() { return Global(); }
-
-void SetAppConfigForTesting(const TAppConfig& config) { Global() = config; }
+const TAppConfig& DefaultAppConfig() {
+  static const TAppConfig defaults;
+  return defaults;
+}
 
 int EffectiveReadBuffer(int readBuffer) { return readBuffer < 1 || readBuffer > 65535 ? 50 : readBuffer; }
 

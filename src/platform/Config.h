@@ -21,13 +21,13 @@ struct TAppConfig {
   void SetValue(const std::string& section, const std::string& key, const std::string& value);
 };
 
-// Reads the given file (or the default location when empty) into the
-// process-wide configuration and returns it.
-const TAppConfig& LoadAppConfig(const std::string& fileName = "");
-// The process-wide configuration (defaults until LoadAppConfig ran).
-const TAppConfig& AppConfig();
-// Test hook: replaces the process-wide configuration.
-void SetAppConfigForTesting(const TAppConfig& config);
+// Reads the given file (or the default location when empty). A missing file
+// gives the built-in defaults. The application reads it once at start-up and
+// hands it to the kinds and windows it builds; nothing reads it behind their
+// backs.
+TAppConfig LoadAppConfig(const std::string& fileName = "");
+// The built-in defaults, as if no file existed.
+const TAppConfig& DefaultAppConfig();
 // ReadBuffer outside 1..65,535 becomes 50.
 int EffectiveReadBuffer(int readBuffer);
 

@@ -116,7 +116,10 @@ class TCreateDestTableCommand {
   // The target side's SQL executor and kind, and the source side's
   // dictionary (none owned).
   TCreateDestTableCommand(TSqlExecutor* executor, const DatabaseKind& targetKind, TDBDictionary* sourceDictionary)
-      : executor_(executor), targetKind_(targetKind), sourceDictionary_(sourceDictionary) {}
+      : executor_(executor),
+        targetKind_(targetKind),
+        sourceDictionary_(sourceDictionary),
+        textTypesFromData_(TextTypesFromData(targetKind.Config())) {}
 
   // Maps the source table onto the target and creates it without its
   // indexes; returns the created table's name. A failed CREATE TABLE raises
@@ -148,7 +151,7 @@ class TCreateDestTableCommand {
   // server); 0 leaves the kind's own.
   void SetIdentifierLimit(int bytes) { identifierLimit_ = bytes; }
   // Dates and numbers held as text become typed columns (Oracle targets);
-  // starts at config.ini's TextTypesFromData.
+  // starts at the target kind's TextTypesFromData (config.ini).
   void SetTextTypesFromData(bool on) { textTypesFromData_ = on; }
   bool GetTextTypesFromData() const { return textTypesFromData_; }
   // The date columns of the last created table typed from their text
@@ -186,7 +189,7 @@ class TCreateDestTableCommand {
   std::vector<std::string> pendingIndexSql_;   // of every table created
   size_t relationsDone_ = 0;                   // created_ entries whose relations ran
   int identifierLimit_ = 0;
-  bool textTypesFromData_ = TextTypesFromData();
+  bool textTypesFromData_;
   TNameValueList inferredDates_;
 };
 

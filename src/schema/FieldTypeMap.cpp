@@ -115,9 +115,9 @@ void Fill(TNameValueList& map, const std::vector<Pair>& pairs) {
 
 }  // namespace
 
-bool LiteralTypeMap() { return ReadFlag(AppConfig().Value("DBImport", "LiteralTypeMap", "0")); }
+bool LiteralTypeMap(const TAppConfig& config) { return ReadFlag(config.Value("DBImport", "LiteralTypeMap", "0")); }
 
-bool TextTypesFromData() { return ReadFlag(AppConfig().Value("DBImport", "TextTypesFromData", "1")); }
+bool TextTypesFromData(const TAppConfig& config) { return ReadFlag(config.Value("DBImport", "TextTypesFromData", "1")); }
 
 std::string OracleTypeInRange(const std::string& type) {
   const std::string t = SchemaLower(SchemaTrim(type));
@@ -187,6 +187,7 @@ void TDBFieldTypeMap::SetDestDBType(const std::string& name) {
 void TDBFieldTypeMap::SetDestKind(const DatabaseKind& kind) {
   SetDestDBType(kind.Name());
   destHelper_ = kind.NewDialect();
+  literalTypes_ = LiteralTypeMap(kind.Config());
 }
 
 std::string TDBFieldTypeMap::GetBaseTypeName(const std::string& type) {
@@ -242,7 +243,7 @@ std::string SqliteColumnOracleType(const std::string& declared) {
 
 std::string TDBFieldTypeMap::ConvertType(const std::string& sourceType) const {
   if (!sourceMap_ || !destMap_) return std::string();
-  if (sourceKey_ == "sqlite" && destKey_ == "oracle" && !LiteralTypeMap()) {
+  if (sourceKey_ == "sqlite" && destKey_ == "oracle" && !literalTypes_) {
     const std::string type = SqliteColumnOracleType(sourceType);
     if (!type.empty()) {
       GlobalLogger().Info(std::string(schema_msg::kConvertType) + sourceDBType_ + " " + sourceType +
@@ -265,7 +266,7 @@ std::string TDBFieldTypeMap::ConvertType(const std::string& sourceType) const {
     } else {
       const long long n = SchemaToInt(Parenthesised(suffix)).value_or(0);
       // Oracle targets keep a declared length up to what VARCHAR2 holds.
-      const bool keepLength = destKey_ == "oracle" && !LiteralTypeMap() && n <= 4000;
+      const bool keepLength = destKey_ == "oracle" && !literalTypes_ && n <= 4000;
       if (n >= 256 && !keepLength) {
         neutral = "clob";
         suffix.clear();
@@ -310,7 +311,7 @@ std::string TDBFieldTypeMap::AdjustTypeLength(const std::string& type) const {
     }
   }
   if (destKey_ == "oracle") {
-    if (!LiteralTypeMap()) return OracleTypeInRange(type);
+    if (!literalTypes_) return OracleTypeInRange(type);
     if (varcharLen && value > 2000) return SchemaContains(type, "nvarchar2") ? "nclob" : "clob";
   }
   return type;
@@ -355,7 +356,7 @@ std::string TFieldKindTypeMap::FieldKindToDBType(const std::string& fieldKindNam
   if (!current_) return std::string();
   const std::string key = SchemaReplaceAll(SchemaLower(fieldKindName), "ft", "");
   std::string result;
-  const std::string& def = AppConfig().DefaultFieldType;
+  const std::string& def = defaultString_;
   if (key == "string" && !def.empty())
     result = def;
   else

@@ -24,11 +24,11 @@ void ApplyTypeListHook(const TDBHelper& helper, TNameValueList& list);
 // config.ini [DBImport] LiteralTypeMap=1: tables are created with the literal
 // type map (text without a length as CLOB, lengths in BYTE semantics, types
 // beyond the Oracle server's ranges kept as mapped).
-bool LiteralTypeMap();
+bool LiteralTypeMap(const TAppConfig& config);
 // config.ini [DBImport] TextTypesFromData (default 1): text columns whose
 // values are all dates of one format or all numbers are created on Oracle as
 // DATE/TIMESTAMP or NUMBER. A session's own setting overrides it.
-bool TextTypesFromData();
+bool TextTypesFromData(const TAppConfig& config);
 // An Oracle column type the server accepts: VARCHAR2/CHAR lengths in CHAR
 // semantics, CHAR over 2,000 and NCHAR over 1,000 as VARCHAR2/NVARCHAR2 (LOBs
 // beyond those), NUMBER precision over 38 without precision, RAW over 2,000
@@ -54,8 +54,10 @@ class TDBFieldTypeMap {
   // Selects the destination map by kind name; no dialect helper.
   void SetDestDBType(const std::string& name);
   // The destination map and the kind's dialect helper (its type-list hook
-  // adjusts converted lists).
+  // adjusts converted lists); LiteralTypeMap from the kind's settings.
   void SetDestKind(const DatabaseKind& kind);
+  // Types as mapped, without the Oracle range rules (LiteralTypeMap=1).
+  void SetLiteralTypes(bool literal) { literalTypes_ = literal; }
 
   // Entries field name=source type -> new list field name=destination type.
   TNameValueList ConvertTypes(const TNameValueList& list) const;
@@ -77,6 +79,7 @@ class TDBFieldTypeMap {
  private:
   std::string AdjustSameKindType(const std::string& type) const;
 
+  bool literalTypes_ = false;
   TNameValueList sourceMaps_[kTypeMapKindCount];
   TNameValueList destMaps_[kTypeMapKindCount];
   const TNameValueList* sourceMap_ = nullptr;
@@ -91,6 +94,9 @@ class TFieldKindTypeMap {
   TFieldKindTypeMap();
   void SetDBType(const std::string& name);
   std::string FieldKindToDBType(const std::string& fieldKindName) const;
+  // The type of string fields when set (config.ini DefaultFieldType), instead
+  // of the map's.
+  void SetDefaultStringType(const std::string& type) { defaultString_ = type; }
 
   const std::string& DBType() const { return dbType_; }
   const TNameValueList& Map(int kind) const { return maps_[kind]; }
@@ -99,6 +105,7 @@ class TFieldKindTypeMap {
   TNameValueList maps_[kTypeMapKindCount];
   const TNameValueList* current_ = nullptr;
   std::string dbType_;
+  std::string defaultString_;
 };
 
 }  // namespace qm

@@ -8,6 +8,7 @@ namespace qm {
 
 void TTableCreateHelper::ConvertFieldKinds(const TNameValueList& fieldKinds, const DatabaseKind& targetKind) {
   KindMap.SetDBType(targetKind.Name());
+  KindMap.SetDefaultStringType(targetKind.Config().DefaultFieldType);
   GlobalLogger().Debug(schema_msg::kSourceDBTypeQuery);
   GlobalLogger().Debug(fieldKinds.Text());
   ConvertedFields.Clear();

@@ -5,6 +5,7 @@
 #include "platform/Config.h"
 #include "log/Log.h"
 #include "schema/Messages.h"
+#include "schema/FieldTypeMap.h"
 #include "schema/SchemaUtil.h"
 
 namespace qm {
@@ -39,8 +40,11 @@ void TTableCreator::Initialize() {
   separators_ = {" ", "\t", "|", "/", ".", ",", ";", ":", "-", "+", "<br/>", "<br>"};
   fullWidth_ = {"\xEF\xBC\x88", "\xEF\xBC\x89"};  // full-width "(" and ")"
   helper_ = CreateDBHelper();
-  const std::string& configured = AppConfig().DefaultFieldType;
-  if (!configured.empty()) defaultFieldType_ = configured;
+}
+
+void TTableCreator::ApplySettings(const TAppConfig& config) {
+  if (!config.DefaultFieldType.empty()) defaultFieldType_ = config.DefaultFieldType;
+  literalTypes_ = LiteralTypeMap(config);
 }
 
 bool TTableCreator::IsLobType(const std::string& type) const { return ContainsName(lobTypes_, type); }

@@ -14,6 +14,7 @@
 #include "db/SqlExecutor.h"
 #include "db/TableInfo.h"
 #include "base/ClassName.h"
+#include "platform/Config.h"
 #include "schema/FieldInfo.h"
 
 namespace qm {
@@ -128,6 +129,10 @@ class TTableCreator {
   const std::vector<std::string>& GetDataTypes() const { return dataTypes_; }
   const std::vector<std::string>& GetLobTypes() const { return lobTypes_; }
   const std::string& GetDefaultFieldType() const { return defaultFieldType_; }
+  // The settings of config.ini a creator follows: its DefaultFieldType (when
+  // set) and LiteralTypeMap. The kind that makes a creator applies them.
+  void ApplySettings(const TAppConfig& config);
+  bool LiteralTypes() const { return literalTypes_; }
   bool IsLobType(const std::string& type) const;  // ignores case
   const std::vector<std::string>& GetPreparedFieldNames() const { return preparedNames_; }
   const TFieldInfo& CurrentField() const { return field_; }
@@ -182,6 +187,7 @@ class TTableCreator {
   std::vector<std::string> lobTypes_;
   std::string lastError_;
   bool builtFromSource_ = false;
+  bool literalTypes_ = false;
   std::vector<std::string> indexErrors_;
   std::vector<std::string> failedIndexSql_;
   // Object names taken in this run, with the table that took each.

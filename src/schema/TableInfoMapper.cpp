@@ -84,6 +84,7 @@ void TTableInfoMapper::SetKinds(const std::string& sourceKind, const DatabaseKin
   sourceKind_ = sourceKind;
   destKind_ = destKind.Name();
   destKindObject_ = &destKind;
+  literalTypes_ = LiteralTypeMap(destKind.Config());
   sourceKey_ = TypeMapKindKey(sourceKind_);
   destKey_ = TypeMapKindKey(destKind_);
 }
@@ -101,7 +102,7 @@ std::unique_ptr<TTableInfo> TTableInfoMapper::Map(const std::string& sourceKind,
   info->TableName = destTable;
   // An SQLite table for Oracle: what its own statement says that Oracle
   // does not carry is named, and its defaults are translated below.
-  const bool oracleFromSqlite = sourceKey_ == "sqlite" && destKey_ == "oracle" && !LiteralTypeMap();
+  const bool oracleFromSqlite = sourceKey_ == "sqlite" && destKey_ == "oracle" && !literalTypes_;
   TNameValueList sourceDefaults;
   std::vector<std::string> checks;
   if (oracleFromSqlite) {
@@ -123,9 +124,9 @@ std::unique_ptr<TTableInfo> TTableInfoMapper::Map(const std::string& sourceKind,
   ConvertDefaultValuesBySourceDBType(*info);
   ConvertFieldTypes(*info);
   inferredDates_.Clear();
-  if (destKey_ == "oracle" && KindsDiffer() && !LiteralTypeMap() && valueScan_)
+  if (destKey_ == "oracle" && KindsDiffer() && !literalTypes_ && valueScan_)
     TypeTextColumnsFromValues(*info, sourceSchema, sourceTable);
-  if (destKey_ == "oracle" && KindsDiffer() && !LiteralTypeMap() && textLengths_)
+  if (destKey_ == "oracle" && KindsDiffer() && !literalTypes_ && textLengths_)
     SizeTextColumns(*info, sourceSchema, sourceTable);
   if (oracleFromSqlite && valueScan_) KeepEmptyTextsLoadable(*info, sourceSchema, sourceTable);
   AdjustDestFieldTypes(*info);
@@ -195,7 +196,7 @@ void TTableInfoMapper::ConvertFieldTypes(TTableInfo& info) {
   // A column declared without a type has no entry (an empty value is none);
   // from SQLite to Oracle it still gets its type by the affinity rules (text
   // sized from its data), not the target's default text type.
-  if (sourceKey_ == "sqlite" && destKey_ == "oracle" && !LiteralTypeMap()) {
+  if (sourceKey_ == "sqlite" && destKey_ == "oracle" && !literalTypes_) {
     types.Clear();
     for (const auto& name : info.FieldNames) types.Add(name, info.FieldTypes.Value(name));
   }
@@ -378,7 +379,7 @@ void TTableInfoMapper::KeepEmptyTextsLoadable(TTableInfo& info, const std::strin
 }
 
 void TTableInfoMapper::RemoveLobIndexes(TTableInfo& info) const {
-  if (destKey_ == "oracle" && KindsDiffer() && !LiteralTypeMap()) {
+  if (destKey_ == "oracle" && KindsDiffer() && !literalTypes_) {
     // No key or index over a LOB column: the server refuses the table or the
     // index. Every column of an index counts, and a key with a LOB column is
     // dropped whole (a key is never kept over part of its columns).

@@ -82,6 +82,7 @@ class TTableInfoMapper {
   TNameValueList inferredDates_;
   std::string sourceKind_, destKind_;
   const DatabaseKind* destKindObject_ = nullptr;
+  bool literalTypes_ = false;  // the target kind's LiteralTypeMap
   std::string sourceKey_, destKey_;
   TDBFieldTypeMap typeMap_;
 };

@@ -238,7 +238,8 @@ class TStatementRowReader : public TDataReader {
 
 class TScriptWriter {
  public:
-  TScriptWriter(const TScriptOptions& o, const TScriptProgress& p) : opt_(o), progress_(p) {
+  TScriptWriter(const TScriptOptions& o, const TScriptProgress& p)
+      : opt_(o), progress_(p), sqliteKind_(NewSqliteKind(o.Config)), oracleKind_(NewOracleKind(o.Config)) {
     oracle_ = SchemaSameText(o.Dialect, "Oracle");
   }
   TScriptReport Run();
@@ -311,6 +312,8 @@ class TScriptWriter {
 
   const TScriptOptions& opt_;
   const TScriptProgress& progress_;
+  const std::unique_ptr<DatabaseKind> sqliteKind_;
+  const std::unique_ptr<DatabaseKind> oracleKind_;
   bool oracle_ = true;
   sqlite3* db_ = nullptr;
   std::vector<TTable> tables_;
@@ -1024,14 +1027,14 @@ TScriptReport TScriptWriter::Run() {
   OpenSource();
   std::unique_ptr<sqlite3, int (*)(sqlite3*)> dbGuard(db_, sqlite3_close);
   TUniConnection conn;
-  conn.SetKind(SqliteKind());
+  conn.SetKind(*sqliteKind_);
   conn.Database = opt_.SourcePath;
   conn.Connect();
   std::unique_ptr<TDBDictionary> dictionary = NewDBDictionaryFor(&conn);
   const std::vector<std::string> names = SelectTables(*dictionary);
 
   TStatementRecorder ddl;
-  const DatabaseKind& kind = oracle_ ? OracleKind() : SqliteKind();
+  const DatabaseKind& kind = oracle_ ? *oracleKind_ : *sqliteKind_;
   // What the tables made here do not get, for the script's header.
   TMemoryLogAppender warnings(llWarn, 0);
   GlobalLogger().AddAppender(&warnings);

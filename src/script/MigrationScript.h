@@ -7,9 +7,12 @@
 // sqlite3 (it checks the data path end to end).
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/Config.h"
 
 namespace qm {
 
@@ -32,6 +35,9 @@ struct TScriptOptions {
   // Refuses to write anything when the target's tables would lose a
   // feature of the source (any line of the schema report).
   bool StrictSchema = false;
+  // config.ini as the command read it (null: the built-in defaults): the
+  // tables are described and created by the same settings as a run's.
+  std::shared_ptr<const TAppConfig> Config;
 };
 
 struct TScriptReport {

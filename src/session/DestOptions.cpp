@@ -189,12 +189,12 @@ void TDestBatchDBOptions::Load(const TMyIniFile& ini, const std::string& section
   LoadType = ReadLoadType(ini, section, true);
   TextTypesFromData.reset();
   if (ini.ValueExists(section, "TextTypesFromData"))
-    TextTypesFromData = ini.ReadBool(section, "TextTypesFromData", ::qm::TextTypesFromData());
+    TextTypesFromData = ini.ReadBool(section, "TextTypesFromData", true);
   StrictSchema = ini.ReadBool(section, "StrictSchema", false);
 }
 
-bool TDestBatchDBOptions::TextTypesFromDataOn() const {
-  return TextTypesFromData.value_or(::qm::TextTypesFromData());
+bool TDestBatchDBOptions::TextTypesFromDataOn(const TAppConfig& config) const {
+  return TextTypesFromData.value_or(::qm::TextTypesFromData(config));
 }
 
 void TDestBatchDBOptions::SaveToFile(const std::string& fileName, const std::string& section) {

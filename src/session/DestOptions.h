@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/NameValueList.h"
+#include "platform/Config.h"
 #include "engine/ConvertItem.h"
 #include "session/DataConvertModel.h"
 
@@ -121,7 +122,8 @@ class TDestBatchDBOptions : public TDataConvertModel {
   // format or all numbers. Unset (a file without the key): config.ini's
   // [DBImport] TextTypesFromData decides.
   std::optional<bool> TextTypesFromData;
-  bool TextTypesFromDataOn() const;
+  // The session's own setting, or config's when the session has none.
+  bool TextTypesFromDataOn(const TAppConfig& config) const;
   // "StrictSchema": the run is refused before anything is written when a
   // table it makes would lose a feature of the source (any line of the
   // schema report). A file without the key runs as ever.

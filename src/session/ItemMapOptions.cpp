@@ -179,7 +179,7 @@ std::string TTableItemMapDestColumnOptions::CreateOnSides(const std::string& sou
   if (auto* n = dynamic_cast<TNItemDestSetOptions*>(DestSet))
     if (auto* c = dynamic_cast<TSchemaContainOptions*>(&n->Container())) {
       targetSchema = c->Schema.DestSchema;
-      command_->SetTextTypesFromData(c->Batch.TextTypesFromDataOn());
+      command_->SetTextTypesFromData(c->Batch.TextTypesFromDataOn(sides.Target->GetKind().Config()));
     }
   const size_t recordedBefore = recorded_.Statements.size();
   const std::string created = command_->CreateFromSourceTable(sides.Source->GetDBType(), sourceSchema, sourceTable,

@@ -440,7 +440,7 @@ void TTableSourceOptions::ConfigReaderForSample() {
   r->SourceType = "Table";
   r->SchemaName = Schema.SourceSchema;
   r->TableName = Table.SourceTable;
-  auto helper = TDBObjectFactory::NewDBHelper(Sides().SourceConvert->GetDBType());
+  auto helper = Sides().SourceConvert->NewDialect();
   r->Sql = "select * from " + helper->QualifiedName(Schema.SourceSchema, Table.SourceTable);
   TSourceOptions::SetItemName(Table.SourceTable);
 }
@@ -463,7 +463,7 @@ TDataReader* TTableSourceOptions::DataReader() { return Reader(); }
 
 void TTableSourceOptions::BuildSelectSql(std::string& sql) const {
   if (!Helper && Sides().SourceConvert) {
-    auto helper = TDBObjectFactory::NewDBHelper(Sides().SourceConvert->GetDBType());
+    auto helper = Sides().SourceConvert->NewDialect();
     sql = "select " + helper->QuoteNames(SelectedNames) + " from " + helper->QualifiedName(Schema.SourceSchema, Table.SourceTable);
     return;
   }

@@ -31,15 +31,14 @@ void ShowError(const std::string& message) {
   });
 }
 
-// An unhandled error of the window run: the exception report dialog.
-void ShowUnhandledError(const std::string& message) {
-  OnWindowThread([&message] { ShowErrorReport(message); });
-}
-
 }  // namespace
 
-void InstallDesktopHandlers() {
-  SetExceptionReportHandler(&ShowUnhandledError);
+void InstallDesktopHandlers(std::shared_ptr<const TAppConfig> config) {
+  if (!config) config = std::make_shared<const TAppConfig>();
+  // An unhandled error of the window run: the exception report dialog.
+  SetExceptionReportHandler([config](const std::string& message) {
+    OnWindowThread([&message, &config] { ShowErrorReport(message, *config); });
+  });
   TDBLogon::SetMessageHandler(&ShowError);
   SetHostKeyConfirmHandler([](const std::string& question) {
     bool yes = false;

@@ -3,10 +3,15 @@
 // logon's error messages and the SSH host-key question, each shown through
 // the desktop's dialogs on the window thread (also when asked from a worker,
 // as a tunnel's question is while a logon connects).
+#include <memory>
+
+#include "platform/Config.h"
 
 namespace qm {
 
-void InstallDesktopHandlers();
+// config: the program's configuration, for the exception report (null: the
+// built-in defaults).
+void InstallDesktopHandlers(std::shared_ptr<const TAppConfig> config);
 void RemoveDesktopHandlers();
 
 }  // namespace qm

@@ -15,9 +15,11 @@
 
 namespace qm {
 
-TErrorReportDlg::TErrorReportDlg(const TErrorReport& report, QWidget* window, QWidget* parent, std::string folder)
+TErrorReportDlg::TErrorReportDlg(const TErrorReport& report, const TAppConfig& config, QWidget* window,
+                                 QWidget* parent, std::string folder)
     : QDialog(parent),
       report_(report),
+      config_(config),
       window_(window),
       folder_(std::move(folder)),
       ui_(std::make_unique<Ui::TErrorReportDlg>()) {
@@ -27,7 +29,7 @@ TErrorReportDlg::TErrorReportDlg(const TErrorReport& report, QWidget* window, QW
                                          "\nSystem: " + report.System));
   ui_->memTrace->setPlainText(ToQString(report.Trace));
   ui_->chkScreenshot->setEnabled(window != nullptr);
-  ui_->btnSend->setVisible(CanSendErrorReport(AppConfig()));
+  ui_->btnSend->setVisible(CanSendErrorReport(config_));
   connect(ui_->btnSave, &QPushButton::clicked, this, [this] { Save(); });
   connect(ui_->btnSend, &QPushButton::clicked, this, [this] { Send(); });
   connect(ui_->btnClose, &QPushButton::clicked, this, &QDialog::accept);
@@ -62,8 +64,8 @@ std::string TErrorReportDlg::Save() {
 
 bool TErrorReportDlg::Send() {
   try {
-    SendErrorReport(Report(), AppConfig());
-    ui_->lblSaved->setText(ToQString(supportmsg::ReportSent(AppConfig().Value(supportmsg::kReportSection, supportmsg::kUrlKey, ""))));
+    SendErrorReport(Report(), config_);
+    ui_->lblSaved->setText(ToQString(supportmsg::ReportSent(config_.Value(supportmsg::kReportSection, supportmsg::kUrlKey, ""))));
     return true;
   } catch (const std::exception& e) {
     Dialogs().Message(this, ToQString(e.what()), TMessageKind::Error);
@@ -71,12 +73,12 @@ bool TErrorReportDlg::Send() {
   }
 }
 
-void ShowErrorReport(const std::string& message) {
+void ShowErrorReport(const std::string& message, const TAppConfig& config) {
   // The main window (the top-level that is not a dialog) is the picture.
   QWidget* window = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->isVisible() && !qobject_cast<QDialog*>(w)) window = w;
-  TErrorReportDlg dlg(BuildErrorReport(message), window, QApplication::activeWindow());
+  TErrorReportDlg dlg(BuildErrorReport(message), config, window, QApplication::activeWindow());
   dlg.exec();
 }
 

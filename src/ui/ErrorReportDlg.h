@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Config.h"
 #include "services/ErrorReport.h"
 
 namespace Ui {
@@ -21,9 +22,10 @@ class TErrorReportDlg : public QDialog {
   Q_OBJECT
 
  public:
-  // window: what the screenshot shows (none: no screenshot offered);
-  // folder: where reports are saved (empty: the documents folder).
-  TErrorReportDlg(const TErrorReport& report, QWidget* window, QWidget* parent = nullptr,
+  // config: the program's configuration (its report address decides
+  // "Send"); window: what the screenshot shows (none: no screenshot
+  // offered); folder: where reports are saved (empty: the documents folder).
+  TErrorReportDlg(const TErrorReport& report, const TAppConfig& config, QWidget* window, QWidget* parent = nullptr,
                   std::string folder = {});
   ~TErrorReportDlg() override;
 
@@ -37,6 +39,7 @@ class TErrorReportDlg : public QDialog {
 
  private:
   TErrorReport report_;
+  TAppConfig config_;
   QPointer<QWidget> window_;
   std::string folder_;
   std::string screenshot_;  // the temporary PNG, removed with the dialog
@@ -45,6 +48,6 @@ class TErrorReportDlg : public QDialog {
 
 // The window run's exception report: the dialog for message over the
 // application's main window.
-void ShowErrorReport(const std::string& message);
+void ShowErrorReport(const std::string& message, const TAppConfig& config);
 
 }  // namespace qm

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include "access/UniConnection.h"
 #include "kinds/sqlite/SqliteKind.h"
 #include "ui/KeepAlive.h"
 #include "ui/SqlWindowMessages.h"
@@ -18,6 +19,7 @@ TExportResultDlg::TExportResultDlg(TUniConnection* connection, const TDBHelper* 
                                    int64_t totalRows, QWidget* parent)
     : QDialog(parent),
       ui_(std::make_unique<Ui::TExportResultDlg>()),
+      fileKind_(NewSqliteKind(connection && connection->Kind() ? connection->Kind()->SharedConfig() : nullptr)),
       export_(connection, helper),
       sql_(std::move(sql)),
       total_(totalRows) {
@@ -67,7 +69,7 @@ void TExportResultDlg::Export() {
   options.File = ToStdString(ui_->edtFile->text().trimmed());
   options.Table = ToStdString(ui_->edtTable->text().trimmed());
   options.Header = ui_->chkHeader->isChecked();
-  options.SqliteFileKind = &SqliteKind();
+  options.SqliteFileKind = fileKind_.get();
   exporting_ = true;
   succeeded_ = false;
   UpdateFields();

@@ -54,6 +54,9 @@ class TExportResultDlg : public QDialog {
   TExportFormat Format() const;
 
   std::unique_ptr<Ui::TExportResultDlg> ui_;
+  // The kind an SQLite file is written with: SQLite with the configuration
+  // of the result's connection.
+  std::unique_ptr<DatabaseKind> fileKind_;
   TResultExport export_;
   std::string sql_;
   int64_t total_;

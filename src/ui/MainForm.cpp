@@ -317,7 +317,10 @@ void TMainForm::BindActions() {
     ScheduleBatchFile(parent, dlg ? dlg->State().edtSessionFile : std::string(),
                       dlg ? dlg->State().edtLogFile : std::string(), batchFile);
   };
-  updateReminder_ = new TUpdateReminder(AppConfig(), TRegistryStore::User(), this);
+  // The configuration the factories' kinds were made with.
+  const TDBObjectFactory* any = source_ ? source_ : (targets_.empty() ? nullptr : targets_.front());
+  updateReminder_ =
+      new TUpdateReminder(any ? any->GetKind().Config() : DefaultAppConfig(), TRegistryStore::User(), this);
   on(ui_->actCheckUpdate, [this] { updateReminder_->CheckNow(); });
   on(ui_->actHomepage, [this] { Dialogs().Message(this, uimsg::kNotAvailable, TMessageKind::Information); });
   on(ui_->actSupportEmail,

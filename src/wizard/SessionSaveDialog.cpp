@@ -52,7 +52,7 @@ void StoreLogon(const std::string& fileName, const std::string& section, TLogonO
 std::string CheckLogonsStorable(const TSessionLogons& logons) {
   for (TLogonOption* logon : {logons.Source, logons.Target}) {
     try {
-      for (const std::string& password : PasswordsToStore(logon)) EncryptPassword(password);
+      for (const std::string& password : PasswordsToStore(logon)) EncryptPasswordWithKey(password, logon->PasswordKey);
     } catch (const std::exception& e) {
       return e.what();
     }

@@ -73,7 +73,7 @@ class TLostUniProvider : public TUniProvider {
 // A kind whose provider's connections are lost; it makes nothing else.
 class TLostKind final : public DatabaseKind {
  public:
-  TLostKind() : DatabaseKind(kLostInfo) {}
+  TLostKind() : DatabaseKind(kLostInfo, nullptr) {}
   std::unique_ptr<TUniProvider> NewProvider() const override { return std::make_unique<TLostUniProvider>(); }
   std::unique_ptr<TDBHelper> NewDialect() const override { return nullptr; }
   std::unique_ptr<TDBDictionary> NewDictionary() const override { return nullptr; }

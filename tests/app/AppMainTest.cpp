@@ -138,13 +138,36 @@ TEST_F(AppTest, ProgramStatuses) {
 TEST_F(AppTest, StartupActionsReadConfigAndTheStartDialogSetting) {
   test::WriteFileBytes(GetAppDataDir(kProductName) + "config.ini", "[DBRead]\r\nReadBuffer=300\r\n");
   TRegistryStore::User().WriteString(kAppRegKey, "NotShowLaunch", "-1");
-  EXPECT_TRUE(RunStartupActions().NotShowLaunch);
-  EXPECT_EQ(AppConfig().ReadBuffer, 300);
+  const TStartupSettings first = RunStartupActions();
+  EXPECT_TRUE(first.NotShowLaunch);
+  ASSERT_NE(first.Config, nullptr);
+  EXPECT_EQ(first.Config->ReadBuffer, 300);
   EXPECT_NE(TDebugHelper::Appender(), nullptr);
 
   TRegistryStore::User().WriteString(kAppRegKey, "NotShowLaunch", "False");
   EXPECT_FALSE(RunStartupActions().NotShowLaunch);
-  SetAppConfigForTesting(TAppConfig{});
+}
+
+// The configuration the application is made with reaches what its factories
+// make (here the rows per fetch of a reader) and nothing else: a second
+// application made without one has the built-in defaults.
+TEST_F(AppTest, TheConfigurationTravelsWithTheApplicationsKinds) {
+  auto config = std::make_shared<TAppConfig>();
+  config->ReadBuffer = 300;
+  config->SetValue("Security", "PasswordKey", "k9");
+  {
+    const std::unique_ptr<TQuernmill> app = TConvertApp::CreateApp<TQuernmill>(config);
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(&app->Config(), config.get());
+    EXPECT_EQ(&app->DestDBFactory->GetKind().Config(), config.get());
+    EXPECT_EQ(app->SourceConvertFactory->GetReadBufferRows(), 300);
+    EXPECT_EQ(app->GetSourceLogonOption()->PasswordKey, "k9");
+    EXPECT_EQ(app->Kinds().Require("Ora").Name(), "Oracle");
+  }
+  const std::unique_ptr<TQuernmill> plain = TConvertApp::CreateApp<TQuernmill>();
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->SourceConvertFactory->GetReadBufferRows(), 50);
+  EXPECT_EQ(plain->GetSourceLogonOption()->PasswordKey, kDefaultPasswordKey);
 }
 
 TEST_F(AppTest, OneApplicationObjectAndItsAccessors) {

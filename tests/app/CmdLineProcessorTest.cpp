@@ -100,8 +100,8 @@ class CmdLineTest : public testing::Test {
     MakeDatabase(source);
     MakeDatabase(target);
     log = dir.File("run.log");
-    sourceFactory = std::make_unique<TDBObjectFactory>("Sqlite");
-    destFactory = std::make_unique<TDBObjectFactory>("Sqlite");
+    sourceFactory = std::make_unique<TDBObjectFactory>(SqliteKind());
+    destFactory = std::make_unique<TDBObjectFactory>(SqliteKind());
   }
 
   // A session file with logon sections for both sides.
@@ -258,7 +258,7 @@ TEST_F(CmdLineTest, PasswordsFromTheEnvironment) {
   test::ScopedEnv targetPw(cmdmsg::kTargetPasswordVariable, "tgt-Env-Pw2");
   const std::string stored = dir.File("stored.uld");
   WriteFileBytes(stored, "[Session]\r\nConvertType=TableToTable\r\n[SourceDB]\r\nDatabase=" + source +
-                             "\r\nPasswordEncrypted=1\r\nPassword=" + EncryptPassword("stored-Pw3") +
+                             "\r\nPasswordEncrypted=1\r\nPassword=" + EncryptPasswordWithKey("stored-Pw3", kDefaultPasswordKey) +
                              "\r\n[TargetDB]\r\nDatabase=" + target + "\r\n");
   struct Case {
     const char* name;
@@ -278,8 +278,8 @@ TEST_F(CmdLineTest, PasswordsFromTheEnvironment) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::remove(log.c_str());
-    sourceFactory = std::make_unique<TDBObjectFactory>("Sqlite");
-    destFactory = std::make_unique<TDBObjectFactory>("Sqlite");
+    sourceFactory = std::make_unique<TDBObjectFactory>(SqliteKind());
+    destFactory = std::make_unique<TDBObjectFactory>(SqliteKind());
     auto args = c.args;
     args.push_back("logfile=" + log);
     const auto r = Run(args);
@@ -302,8 +302,8 @@ TEST_F(CmdLineTest, PasswordsFromTheEnvironment) {
     }
   }
   // A failing logon names the database, never the password.
-  sourceFactory = std::make_unique<TDBObjectFactory>("Sqlite");
-  destFactory = std::make_unique<TDBObjectFactory>("Sqlite");
+  sourceFactory = std::make_unique<TDBObjectFactory>(SqliteKind());
+  destFactory = std::make_unique<TDBObjectFactory>(SqliteKind());
   const auto failed = Run({"database=" + dir.File("gone.db"), "password=arg-Pw6", "sql=" + dir.File("x.sql")});
   EXPECT_EQ(failed.status, kExitFailed);
   EXPECT_TRUE(Has(failed.err, dir.File("gone.db"))) << failed.err;
@@ -331,8 +331,8 @@ TEST_F(CmdLineTest, MissingSqliteFiles) {
     SCOPED_TRACE(c.name);
     std::remove(log.c_str());
     sessions.runs.clear();
-    sourceFactory = std::make_unique<TDBObjectFactory>("Sqlite");
-    destFactory = std::make_unique<TDBObjectFactory>("Sqlite");
+    sourceFactory = std::make_unique<TDBObjectFactory>(SqliteKind());
+    destFactory = std::make_unique<TDBObjectFactory>(SqliteKind());
     const std::string session = dir.File("files.uld");
     WriteFileBytes(session, "[Session]\r\nConvertType=TableToTable\r\n[SourceDB]\r\nDatabase=" + c.source +
                                 "\r\n[TargetDB]\r\nDBType=Sqlite\r\nDatabase=" + c.target + "\r\n");
@@ -349,7 +349,7 @@ TEST_F(CmdLineTest, MissingSqliteFiles) {
 TEST_F(CmdLineTest, LogonArgumentsReplaceOnlyTheSideTheyName) {
   // "sqlite_database=" names the source: the target still logs on from the
   // session's "TargetDB" section (here an SQLite target it names).
-  destFactory = std::make_unique<TDBObjectFactory>("Oracle");
+  destFactory = std::make_unique<TDBObjectFactory>(OracleKind());
   const std::string other = dir.File("other.db");
   MakeDatabase(other);
   const std::string session = SessionWithLogons("job.uld", "DBType=Sqlite\r\n");
@@ -374,7 +374,7 @@ TEST_F(CmdLineTest, LogonArgumentsReplaceOnlyTheSideTheyName) {
 }
 
 TEST_F(CmdLineTest, TargetSectionCanNameAnotherKind) {
-  destFactory = std::make_unique<TDBObjectFactory>("Oracle");
+  destFactory = std::make_unique<TDBObjectFactory>(OracleKind());
   TUniConnection* before = destConvert.GetConnection();
   const std::string session = SessionWithLogons("job.uld", "DBType=Sqlite\r\n");
   {
@@ -431,8 +431,8 @@ TEST_F(CmdLineTest, OnlyTheActionWithPrecedenceRuns) {
   };
   for (const auto& c : cases) {
     sessions.runs.clear();
-    sourceFactory = std::make_unique<TDBObjectFactory>("Sqlite");
-    destFactory = std::make_unique<TDBObjectFactory>("Sqlite");
+    sourceFactory = std::make_unique<TDBObjectFactory>(SqliteKind());
+    destFactory = std::make_unique<TDBObjectFactory>(SqliteKind());
     const auto r = Run(c.args);
     EXPECT_EQ(r.status, kExitSucceeded) << c.name << r.err;
     EXPECT_EQ(sessions.runs.size(), c.sessionRuns ? 1u : 0u) << c.name;

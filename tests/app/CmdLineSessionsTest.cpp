@@ -84,7 +84,7 @@ class CmdLineSessions : public testing::Test {
   test::ScopedHome home;
   test::TempDir dir;
   std::string source, target;
-  TDBObjectFactory sourceDB{"Sqlite"}, targetDB{"Sqlite"};
+  TDBObjectFactory sourceDB{SqliteKind()}, targetDB{SqliteKind()};
   TDBConvertObjectFactory sourceConvert, targetConvert;
   TDBToDBSessionObjectFactory factory;
 };

@@ -215,7 +215,7 @@ TEST_F(BatchWriteTest, WritesLogonSectionsAndAnExecutableScript) {
   EXPECT_EQ(ini.ReadString("Session", "ConvertType", ""), "TableToTable");
   EXPECT_EQ(ini.ReadString("SourceDB", "Database", ""), db);
   EXPECT_EQ(ini.ReadString("SourceDB", "Extra", ""), "keep");
-  EXPECT_EQ(ini.ReadString("SourceDB", "Password", ""), EncryptPassword("s3cret"));
+  EXPECT_EQ(ini.ReadString("SourceDB", "Password", ""), EncryptPasswordWithKey("s3cret", kDefaultPasswordKey));
   EXPECT_EQ(ini.ReadString("TargetDB", "DBType", ""), "Sqlite");
 
   const std::string script = dir.File("job.sh");
@@ -244,7 +244,7 @@ TEST_F(BatchWriteTest, SessionWithAPasswordBecomesPrivate) {
     o.WriteFiles();
     EXPECT_EQ(FileMode(session), withPassword ? 0600u : 0664u);
     EXPECT_EQ(TMyIniFile(session).ReadString("SourceDB", "Password", "-"),
-              withPassword ? EncryptPassword("s3cret") : "");
+              withPassword ? EncryptPasswordWithKey("s3cret", kDefaultPasswordKey) : "");
   }
 }
 

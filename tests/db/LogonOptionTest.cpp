@@ -19,7 +19,6 @@ namespace {
 
 class LogonOptionTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetAppConfigForTesting(TAppConfig{}); }
   test::ScopedHome home;
 };
 

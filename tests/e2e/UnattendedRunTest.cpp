@@ -192,7 +192,7 @@ TEST_F(Unattended, APasswordFromTheEnvironmentIsNeverSaved) {
   const std::string text = ReadFileBytes(saved);
   for (const char* secret : {"Src-Secret-1", "Tgt-Secret-2"}) {
     EXPECT_FALSE(Has(text, secret)) << text;
-    EXPECT_FALSE(Has(text, EncryptPassword(secret))) << text;
+    EXPECT_FALSE(Has(text, EncryptPasswordWithKey(secret, kDefaultPasswordKey))) << text;
   }
   EXPECT_TRUE(Has(text, "; " + cmdmsg::PasswordFromEnvironmentNote(cmdmsg::kSourcePasswordVariable))) << text;
   EXPECT_TRUE(Has(text, "; " + cmdmsg::PasswordFromEnvironmentNote(cmdmsg::kTargetPasswordVariable))) << text;

@@ -31,14 +31,12 @@ std::string ErrorOf(const std::function<void()>& f) {
 
 class FactoryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetAppConfigForTesting(TAppConfig{});
-  }
   test::ScopedHome home;
+  const TDatabaseKinds kinds;
 };
 
 TEST_F(FactoryTest, ObjectFactoryForSqlite) {
-  TDBObjectFactory f("Sqlite");
+  TDBObjectFactory f(kinds.Require("Sqlite"));
   EXPECT_EQ(f.GetDBType(), "Sqlite");
   ASSERT_NE(f.GetLogon(), nullptr);
   ASSERT_NE(f.GetConnection(), nullptr);
@@ -63,14 +61,14 @@ TEST_F(FactoryTest, CreateConnectionProviderNames) {
       {"Sqlite", "SQLite"}, {"sqlite", "SQLite"}, {"Oracle", "Oracle"},
   };
   for (const auto& [kind, provider] : cases) {
-    auto c = TDBObjectFactory::CreateConnection(kind);
+    auto c = TDBObjectFactory::CreateConnection(kinds.Require(kind));
     EXPECT_EQ(c->ProviderName, provider) << kind;
     EXPECT_FALSE(c->LoginPrompt);
   }
 }
 
-// Every way of asking for a kind's object refuses a kind this program does
-// not work with, with the same message, and creates nothing.
+// A kind name this program does not work with is refused where names become
+// kinds, with one message; nothing is created.
 TEST_F(FactoryTest, UnsupportedKindsAreRefused) {
   TUniConnection c;
   TDBConvertObjectFactory convert;
@@ -79,31 +77,28 @@ TEST_F(FactoryTest, UnsupportedKindsAreRefused) {
     SCOPED_TRACE(kind);
     const std::string expected =
         "The database kind \"" + std::string(kind) + "\" is not supported (supported: Oracle, Sqlite).";
-    EXPECT_EQ(FindDatabaseKind(kind), nullptr);
-    EXPECT_EQ(ErrorOf([&] { TDBObjectFactory f(kind); }), expected);
-    EXPECT_EQ(ErrorOf([&] { TDBObjectFactory::CreateConnection(kind); }), expected);
-    EXPECT_EQ(ErrorOf([&] { TDBObjectFactory::NewDBHelper(kind); }), expected);
-    EXPECT_EQ(ErrorOf([&] { TDBObjectFactory::NewDBLogonOption(kind); }), expected);
-    EXPECT_EQ(ErrorOf([&] { TDBObjectFactory::NewTableCreator(kind); }), expected);
-    EXPECT_EQ(ErrorOf([&] { TDBObjectFactory::NewDBLogon(kind); }), expected);
-    EXPECT_EQ(ErrorOf([&] { TDBConvertObjectFactory::NewDateFormatParser(kind); }), expected);
+    EXPECT_EQ(kinds.Find(kind), nullptr);
+    EXPECT_EQ(ErrorOf([&] { kinds.Require(kind); }), expected);
   }
   // A connection is given a kind object, never a name: one without a kind
-  // gets no dictionary and no writer.
+  // gets no dictionary, no dialect and no writer.
   c.ProviderName = "SQLite";
   EXPECT_EQ(ErrorOf([&] { TDBObjectFactory::NewDBDictionary(&c); }), uni_msg::kProviderNotDefined);
   EXPECT_EQ(ErrorOf([&] { convert.NewDataWriter(); }), uni_msg::kProviderNotDefined);
+  EXPECT_EQ(ErrorOf([&] { convert.NewDialect(); }), uni_msg::kProviderNotDefined);
 }
 
 // The kind table answers by kind name, provider name and abbreviation, and
 // each kind makes its own classes.
 TEST_F(FactoryTest, KindObjectsMakeTheirOwnClasses) {
-  const DatabaseKind* sqlite = FindDatabaseKind("Sqlite");
-  const DatabaseKind* oracle = FindDatabaseKind("Oracle");
+  const DatabaseKind* sqlite = kinds.Find("Sqlite");
+  const DatabaseKind* oracle = kinds.Find("Oracle");
   ASSERT_NE(sqlite, nullptr);
   ASSERT_NE(oracle, nullptr);
-  EXPECT_EQ(FindDatabaseKind("SQLite"), sqlite);
-  EXPECT_EQ(FindDatabaseKind("Ora"), oracle);
+  EXPECT_EQ(kinds.Find("SQLite"), sqlite);
+  EXPECT_EQ(kinds.Find("Ora"), oracle);
+  EXPECT_EQ(&kinds.Sqlite(), sqlite);
+  EXPECT_EQ(&kinds.Oracle(), oracle);
   EXPECT_EQ(sqlite->Name(), "Sqlite");
   EXPECT_EQ(oracle->ProviderName(), "Oracle");
   EXPECT_TRUE(oracle->HasFeature(KindFeature::Schemas));
@@ -125,8 +120,26 @@ TEST_F(FactoryTest, KindObjectsMakeTheirOwnClasses) {
 }
 
 TEST_F(FactoryTest, NewObjectsByKind) {
-  EXPECT_EQ(TDBObjectFactory::NewDBHelper("SQLite")->QuoteName("a b"), "[a b]");
-  EXPECT_EQ(TDBObjectFactory::NewDBLogonOption("Sqlite")->GetListKey(), "Software\\Brelvane\\SqliteList");
+  EXPECT_EQ(kinds.Require("SQLite").NewDialect()->QuoteName("a b"), "[a b]");
+  EXPECT_EQ(kinds.Require("Sqlite").NewLogonOption()->GetListKey(), "Software\\Brelvane\\SqliteList");
+}
+
+// A set of kinds made with a configuration hands it to every kind and to
+// what the kinds make; the kinds of another set keep their own.
+TEST_F(FactoryTest, EachSetOfKindsCarriesItsConfiguration) {
+  auto config = std::make_shared<TAppConfig>();
+  config->DefaultFieldType = "varchar2(77)";
+  config->SetValue("Security", "PasswordKey", "k1");
+  const TDatabaseKinds configured(config);
+  EXPECT_EQ(&configured.Config(), config.get());
+  for (const DatabaseKind* kind : {&configured.Sqlite(), &configured.Oracle()}) {
+    SCOPED_TRACE(kind->Name());
+    EXPECT_EQ(&kind->Config(), config.get());
+    EXPECT_EQ(kind->NewTableCreator()->GetDefaultFieldType(), "varchar2(77)");
+    EXPECT_EQ(kind->NewLogonOption()->PasswordKey, "k1");
+  }
+  EXPECT_NE(kinds.Oracle().NewTableCreator()->GetDefaultFieldType(), "varchar2(77)");
+  EXPECT_EQ(kinds.Oracle().NewLogonOption()->PasswordKey, kDefaultPasswordKey);
 }
 
 // The logon dialog comes from the factory the desktop installs; without
@@ -136,7 +149,7 @@ TEST_F(FactoryTest, LogonDialogFromTheInstalledFactory) {
     ~Restore() { TDBLogon::SetLogonFormFactory(nullptr); }
   } restore;
   TDBLogon::SetLogonFormFactory(nullptr);
-  auto logon = TDBObjectFactory::NewDBLogon("Sqlite");
+  auto logon = std::make_unique<TDBLogon>(kinds.Require("Sqlite"));
   EXPECT_EQ(ErrorOf([&] { logon->GetLogonForm(); }), "There is no logon dialog for Sqlite.");
   std::string askedFor;
   TDBLogon::SetLogonFormFactory([&](const std::string& kind) {
@@ -162,14 +175,16 @@ TEST_F(FactoryTest, ConvertObjectFactory) {
   EXPECT_EQ(f.GetDBType(), "Sqlite");
   c.SetKind(OracleKind());
   EXPECT_EQ(f.GetDBType(), "Oracle");
+  // Rows per fetch follow the ReadBuffer of the connection's kind.
   const std::pair<int, int> buffers[] = {{0, 50}, {65536, 50}, {65535, 65535}, {1, 1}, {-3, 50}};
   for (const auto& [configured, used] : buffers) {
-    TAppConfig cfg;
-    cfg.ReadBuffer = configured;
-    SetAppConfigForTesting(cfg);
-    EXPECT_EQ(TDBConvertObjectFactory::GetReadBufferRows(), used) << configured;
+    auto cfg = std::make_shared<TAppConfig>();
+    cfg->ReadBuffer = configured;
+    const auto sqlite = NewSqliteKind(cfg);
+    c.SetKind(*sqlite);
+    EXPECT_EQ(f.GetReadBufferRows(), used) << configured;
   }
-  SetAppConfigForTesting(TAppConfig{});
+  c.SetKind(SqliteKind());
 }
 
 }  // namespace
@@ -181,18 +196,19 @@ namespace {
 TEST_F(FactoryTest, ReadersWritersAndParsers) {
   TDBConvertObjectFactory f;
   TUniConnection c;
-  c.SetKind(SqliteKind());
   f.SetConnection(&c);
-  TAppConfig cfg;
-  cfg.ReadBuffer = 70000;  // out of range: 50
-  SetAppConfigForTesting(cfg);
+  auto cfg = std::make_shared<TAppConfig>();
+  cfg->ReadBuffer = 70000;  // out of range: 50
+  const auto outOfRange = NewSqliteKind(cfg);
+  c.SetKind(*outOfRange);
   auto reader = f.NewDataReader();
   ASSERT_NE(dynamic_cast<TUniDBReader*>(reader.get()), nullptr);
   EXPECT_EQ(reader->GetFetchRows(), 50);
-  cfg.ReadBuffer = 200;
-  SetAppConfigForTesting(cfg);
+  auto cfg200 = std::make_shared<TAppConfig>();
+  cfg200->ReadBuffer = 200;
+  const auto two = NewSqliteKind(cfg200);
+  c.SetKind(*two);
   EXPECT_EQ(f.NewDataReader()->GetFetchRows(), 200);
-  SetAppConfigForTesting(TAppConfig{});
 
   c.SetKind(OracleKind());
   auto writer = f.NewDataWriter();

@@ -184,25 +184,23 @@ class ArrayEquivalence : public ::testing::Test {
   }
   void TearDown() override {
     SetTickSourceForTesting(nullptr);
-    SetAppConfigForTesting(TAppConfig());
     oci::ResetOciClientForTesting();
   }
 
   // Runs one scenario with one method; prepare() sets up the target and
   // returns the connection to write to.
   Outcome RunOnce(const Scenario& sc, const std::string& method, const std::string& kind,
-                  const std::function<std::unique_ptr<TUniConnection>()>& connect,
+                  const std::function<std::unique_ptr<TUniConnection>(const DatabaseKind&)>& connect,
                   const std::function<std::vector<std::string>()>& targetRows,
                   const std::function<std::string()>& commits) {
-    TAppConfig config;
-    config.SetValue("DBImport", "WriteMethod", method);
-    config.SetValue("Oracle", "ClientLibrary", fake.Path());
-    SetAppConfigForTesting(config);
+    auto config = fake.Config();
+    config->SetValue("DBImport", "WriteMethod", method);
+    const auto targetKind = kind == "Oracle" ? NewOracleKind(config) : NewSqliteKind(config);
     oci::ResetOciClientForTesting();
     const std::string bad = dir.File("src_bad.csv");
     std::remove(bad.c_str());
     std::remove(dir.File("src_bad.reasons.txt").c_str());
-    auto conn = connect();
+    auto conn = connect(*targetKind);
     test::TMemStruct st(kind);
     st.Field("ID", TFieldType::ftInteger, "INTEGER")
         .Field("NAME", TFieldType::ftString, "TEXT")
@@ -296,7 +294,7 @@ class ArrayEquivalence : public ::testing::Test {
 TEST_F(ArrayEquivalence, SqliteTargetsCountsLogsAndBadFilesMatchOneByOne) {
   const std::string path = dir.File("target.db");
   bool loseTransaction = false;
-  auto connect = [&] {
+  auto connect = [&](const DatabaseKind& kind) {
     std::remove(path.c_str());
     test::SqliteFile db(path);
     db.Exec(
@@ -304,7 +302,7 @@ TEST_F(ArrayEquivalence, SqliteTargetsCountsLogsAndBadFilesMatchOneByOne) {
         "CREATED text check (CREATED is null or date(CREATED) is not null), NOTE text)");
     if (loseTransaction)
       db.Exec("create trigger lose before insert on T when NEW.ID = 2222 begin select raise(rollback, 'gone'); end");
-    return test::ConnectSqlite(path);
+    return test::ConnectSqlite(path, kind);
   };
   auto rows = [&] { return test::SqliteFile(path).Rows("select * from T order by rowid"); };
   auto commits = [] { return std::string(); };
@@ -322,7 +320,7 @@ TEST_F(ArrayEquivalence, SqliteTargetsCountsLogsAndBadFilesMatchOneByOne) {
 TEST_F(ArrayEquivalence, OracleTargetsCountsCommitPointsLogsAndBadFilesMatchOneByOne) {
   bool loseConnection = false;
   bool refuse = false;
-  auto connect = [&] {
+  auto connect = [&](const DatabaseKind& kind) {
     fake.Reset();
     fake.SetQuiet(true);
     fake.SetUniqueBind("#1");
@@ -334,7 +332,7 @@ TEST_F(ArrayEquivalence, OracleTargetsCountsCommitPointsLogsAndBadFilesMatchOneB
     fake.AddValueError("2024-08-09 00:00:00", 2290, "ORA-02290: check constraint (QM.T_CREATED_CK) violated");
     if (loseConnection) fake.AddValueError("2222", 3113, "ORA-03113: end-of-file on communication channel");
     if (refuse) fake.RefuseArrays(3137, "ORA-03137: malformed TTC packet from client rejected");
-    return test::ConnectFakeOracle("10.0.0.5");
+    return test::ConnectFakeOracle(kind, "10.0.0.5");
   };
   auto rows = [&] { return Split(fake.TableRows()); };
   auto commits = [&] { return fake.CommitLog(); };

@@ -20,17 +20,11 @@ namespace {
 class ArrayWrite : public ::testing::Test {
  protected:
   void SetUp() override {
-    TAppConfig config;
-    config.SetValue("Oracle", "ClientLibrary", fake.Path());
-    SetAppConfigForTesting(config);
     oci::ResetOciClientForTesting();
     fake.Reset();
   }
-  void TearDown() override {
-    SetAppConfigForTesting(TAppConfig());
-    oci::ResetOciClientForTesting();
-  }
-  std::unique_ptr<TUniConnection> ConnectOracle() { return test::ConnectFakeOracle("db"); }
+  void TearDown() override { oci::ResetOciClientForTesting(); }
+  std::unique_ptr<TUniConnection> ConnectOracle() { return test::ConnectFakeOracle(*oracle, "db"); }
   // Writes rows (one text column each); returns the outcomes in order.
   std::vector<TWriteResult> WriteAll(TUniDBWriter& w, const std::vector<std::string>& rows,
                                      const std::function<void(TArrayExecutor&)>& tune = nullptr) {
@@ -61,6 +55,7 @@ class ArrayWrite : public ::testing::Test {
   }
   test::TempDir dir;
   test::FakeClient fake;
+  const std::unique_ptr<DatabaseKind> oracle = NewOracleKind(fake.Config());
   int64_t executions = 0;
   std::string afterWorkError;
 };
@@ -183,13 +178,11 @@ TEST_F(ArrayWrite, StopInsideABatchDoesNotWriteARowReportedAsFailed) {
 
 TEST(UniRowErrors, OracleLostSessionIsRaisedAsItsOwnTypeWithItsText) {
   test::FakeClient fake;
-  TAppConfig config;
-  config.SetValue("Oracle", "ClientLibrary", fake.Path());
-  SetAppConfigForTesting(config);
+  const auto oracle = NewOracleKind(fake.Config());
   oci::ResetOciClientForTesting();
   fake.AddError("insert", 3135, "ORA-03135: connection lost contact");
   TUniConnection c;
-  c.SetKind(OracleKind());
+  c.SetKind(*oracle);
   c.Server = "db:1521:XE";
   c.Username = "scott";
   c.Password = "tiger";
@@ -204,7 +197,6 @@ TEST(UniRowErrors, OracleLostSessionIsRaisedAsItsOwnTypeWithItsText) {
   } catch (const EUniConnectionLost& e) {
     EXPECT_NE(std::string(e.what()).find("ORA-03135: connection lost contact"), std::string::npos) << e.what();
   }
-  SetAppConfigForTesting(TAppConfig());
   oci::ResetOciClientForTesting();
 }
 

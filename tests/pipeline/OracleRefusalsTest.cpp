@@ -15,16 +15,14 @@ namespace {
 // with the server's message and the other rows are written.
 TEST(OracleRefusals, ValuesBeyondTheirColumnRejectTheirRowWithTheServersReason) {
   test::FakeClient fake;
-  TAppConfig config;
-  config.SetValue("Oracle", "ClientLibrary", fake.Path());
-  SetAppConfigForTesting(config);
+  const auto kind = NewOracleKind(fake.Config());
   oci::ResetOciClientForTesting();
   const std::vector<std::vector<std::string>> rows = {
       {"1", "short", "999.99"}, {"2", "too long", "1"}, {"3", "ok", "1000"}, {"", "x", "1"}, {"5", "fine", "-0.5"}};
   for (const char* loadType : {"append", "update", "upsert"}) {
     SCOPED_TRACE(loadType);
     fake.Reset();
-    auto oracle = test::ConnectFakeOracle("db");
+    auto oracle = test::ConnectFakeOracle(*kind, "db");
     oracle->ExecSQL("create table \"T\" (\"ID\" NUMBER(10) NOT NULL, \"NAME\" VARCHAR2(5), \"AMOUNT\" NUMBER(5,2))");
     test::TMemStruct st("Oracle");
     st.Table = "T";
@@ -64,7 +62,6 @@ TEST(OracleRefusals, ValuesBeyondTheirColumnRejectTheirRowWithTheServersReason) 
     }
     oracle->Close();
   }
-  SetAppConfigForTesting(TAppConfig());
   oci::ResetOciClientForTesting();
 }
 

@@ -22,7 +22,6 @@ class OracleWriterLive : public ::testing::Test {
     const size_t slash = s.find('/'), at = s.rfind('@');
     if (slash == std::string::npos || at == std::string::npos || at < slash)
       GTEST_SKIP() << "QUERNMILL_TEST_ORACLE (user/password@host:port/service) is not set";
-    SetAppConfigForTesting(TAppConfig());
     oci::ResetOciClientForTesting();
     conn.SetKind(OracleKind());
     conn.Username = s.substr(0, slash);

@@ -98,19 +98,29 @@ class TMemStruct : public TTableStructView {
 };
 
 
-inline std::unique_ptr<TUniConnection> ConnectSqlite(const std::string& path) {
+// A configuration with one config.ini value set (for a kind made with it).
+inline std::shared_ptr<TAppConfig> ConfigWith(const std::string& section, const std::string& key,
+                                              const std::string& value) {
+  auto c = std::make_shared<TAppConfig>();
+  c->SetValue(section, key, value);
+  return c;
+}
+
+inline std::unique_ptr<TUniConnection> ConnectSqlite(const std::string& path,
+                                                     const DatabaseKind& kind = SqliteKind()) {
   auto c = std::make_unique<TUniConnection>();
-  c->SetKind(SqliteKind());
+  c->SetKind(kind);
   c->Database = path;
   c->Connect();
   return c;
 }
 
-// A connection to the stand-in Oracle client (loaded through config.ini's
-// "Oracle"/"ClientLibrary") as user scott on server:1521/XE.
-inline std::unique_ptr<TUniConnection> ConnectFakeOracle(const std::string& server) {
+// A connection to the stand-in Oracle client (loaded through the kind's
+// "Oracle"/"ClientLibrary", see FakeClient::Config) as user scott on
+// server:1521/XE. The kind must outlive the connection.
+inline std::unique_ptr<TUniConnection> ConnectFakeOracle(const DatabaseKind& kind, const std::string& server) {
   auto c = std::make_unique<TUniConnection>();
-  c->SetKind(OracleKind());
+  c->SetKind(kind);
   TOracleDBLogonOption o;
   o.Username = "scott";
   o.Password = "tiger";

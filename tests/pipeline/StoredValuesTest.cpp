@@ -57,17 +57,12 @@ TStoredValue Blob(const std::string& bytes) {
 class StoredValues : public ::testing::Test {
  protected:
   void SetUp() override {
-    TAppConfig config;
-    config.SetValue("Oracle", "ClientLibrary", fake.Path());
-    SetAppConfigForTesting(config);
     oci::ResetOciClientForTesting();
     fake.Reset();
   }
-  void TearDown() override {
-    SetAppConfigForTesting(TAppConfig());
-    oci::ResetOciClientForTesting();
-  }
+  void TearDown() override { oci::ResetOciClientForTesting(); }
   test::FakeClient fake;
+  const std::unique_ptr<DatabaseKind> oracle = NewOracleKind(fake.Config());
   test::TempDir dir;
 };
 
@@ -110,7 +105,7 @@ TEST_F(StoredValues, TheOracleDirectPathBindsExactNumbersAndRefusesWhatNumberCan
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.type) + " <- " + std::string(c.value.Text));
     fake.Reset();
-    auto conn = test::ConnectFakeOracle("db");
+    auto conn = test::ConnectFakeOracle(*oracle, "db");
     test::TMemStruct st("Oracle");
     st.Table = "T";
     st.Field("V", c.kind, c.type);
@@ -140,12 +135,10 @@ TEST_F(StoredValues, TheOracleDirectPathBindsExactNumbersAndRefusesWhatNumberCan
 TEST_F(StoredValues, ATargetThatCannotTakeAnyRowStopsTheItem) {
   for (const char* method : {"one_by_one", "array"}) {
     SCOPED_TRACE(method);
-    TAppConfig config;
-    config.SetValue("DBImport", "WriteMethod", method);
-    SetAppConfigForTesting(config);
+    const auto sqlite = NewSqliteKind(test::ConfigWith("DBImport", "WriteMethod", method));
     const std::string file = dir.File(std::string(method) + ".db");
     test::SqliteFile(file).Exec("create table T (A integer)");
-    auto conn = test::ConnectSqlite(file);
+    auto conn = test::ConnectSqlite(file, *sqlite);
     test::TMemStruct st;
     st.Table = "T";
     st.Field("A", TFieldType::ftInteger, "integer");

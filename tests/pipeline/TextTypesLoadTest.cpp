@@ -24,9 +24,6 @@ namespace {
 class TextTypesLoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    TAppConfig config;
-    config.SetValue("Oracle", "ClientLibrary", fake.Path());
-    SetAppConfigForTesting(config);
     oci::ResetOciClientForTesting();
     fake.Reset();
     path = dir.File("src.db");
@@ -38,10 +35,7 @@ class TextTypesLoad : public ::testing::Test {
         "INSERT INTO readings VALUES (3, NULL, NULL, '0.125', NULL);"
         "INSERT INTO readings VALUES (4, '', '', '', 'b');");
   }
-  void TearDown() override {
-    SetAppConfigForTesting(TAppConfig());
-    oci::ResetOciClientForTesting();
-  }
+  void TearDown() override { oci::ResetOciClientForTesting(); }
 
   // Creates the table on the stand-in server, then loads every source row
   // into it with the created types and the formats the check found; returns
@@ -49,11 +43,11 @@ class TextTypesLoad : public ::testing::Test {
   std::vector<TWriteResult> CreateAndLoad(bool typesFromData, std::string& ddl) {
     auto source = test::ConnectSqlite(path);
     std::unique_ptr<TDBDictionary> dictionary = NewDBDictionaryFor(source.get());
-    auto oracle = test::ConnectFakeOracle("db");
+    auto oracle = test::ConnectFakeOracle(*oracleKind, "db");
     TUniSqlExecutor exec(oracle.get());
-    TCreateDestTableCommand cmd(&exec, OracleKind(), dictionary.get());
+    TCreateDestTableCommand cmd(&exec, *oracleKind, dictionary.get());
     cmd.SetTextTypesFromData(typesFromData);
-    cmd.CreateFromSourceTable("Sqlite", "", "readings", OracleKind(), "", "READINGS");
+    cmd.CreateFromSourceTable("Sqlite", "", "readings", *oracleKind, "", "READINGS");
     ddl = fake.Log();
     formats = cmd.InferredDateFormats();
 
@@ -100,6 +94,7 @@ class TextTypesLoad : public ::testing::Test {
 
   test::TempDir dir;
   test::FakeClient fake;
+  const std::unique_ptr<DatabaseKind> oracleKind = NewOracleKind(fake.Config());
   std::string path;
   TNameValueList formats;
   std::string statements;

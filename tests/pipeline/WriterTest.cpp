@@ -24,14 +24,9 @@ using Rows = std::vector<std::vector<std::string>>;
 // ArrayWriteTest.cpp.
 class WriterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    TAppConfig config;
-    config.SetValue("DBImport", "WriteMethod", "one_by_one");
-    SetAppConfigForTesting(config);
-    target = std::make_unique<SqliteFile>(dir.File("target.db"));
-  }
+  void SetUp() override { target = std::make_unique<SqliteFile>(dir.File("target.db")); }
   void Connect() {
-    conn = test::ConnectSqlite(dir.File("target.db"));
+    conn = test::ConnectSqlite(dir.File("target.db"), *oneByOne);
     writer.SetConnection(conn.get());
     writer.SetTableStruct(&st);
   }
@@ -53,7 +48,8 @@ class WriterTest : public ::testing::Test {
     if (after) writer.AfterWork();
     return failed;
   }
-  void TearDown() override { SetAppConfigForTesting(TAppConfig()); }
+  const std::unique_ptr<DatabaseKind> oneByOne =
+      NewSqliteKind(test::ConfigWith("DBImport", "WriteMethod", "one_by_one"));
   TempDir dir;
   std::unique_ptr<SqliteFile> target;
   std::unique_ptr<TUniConnection> conn;
@@ -329,6 +325,13 @@ TEST_F(WriterTest, OracleWriterRefusesBFileColumns) {
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), "BFILE is not supported now.");
   }
+  // The method is the one the target connection's kind was configured with.
+  w.ChooseWriteMethod();
+  EXPECT_EQ(w.GetWriteMethod(), "array");
+  const auto oracle = NewOracleKind(test::ConfigWith("DBImport", "WriteMethod", "one_by_one"));
+  TUniConnection target;
+  target.SetKind(*oracle);
+  w.SetConnection(&target);
   w.ChooseWriteMethod();
   EXPECT_EQ(w.GetWriteMethod(), "one_by_one");
 }

@@ -88,8 +88,7 @@ TEST(Folders, DocumentsFolder) {
 
 class ConfigFile : public ::testing::Test {
  protected:
-  void TearDown() override { SetAppConfigForTesting(TAppConfig{}); }
-  const TAppConfig& Load(const std::string& body) {
+  TAppConfig Load(const std::string& body) {
     const std::string path = dir_.File("config.ini");
     WriteFileBytes(path, body);
     return LoadAppConfig(path);
@@ -117,14 +116,14 @@ TEST_F(ConfigFile, ReadBufferRules) {
       {"[DBRead]\r\nReadBuffer=99999999999\r\n", INT32_MAX, 50},
   };
   for (const auto& c : cases) {
-    const TAppConfig& cfg = Load(c.body);
+    const TAppConfig cfg = Load(c.body);
     EXPECT_EQ(cfg.ReadBuffer, c.stored) << c.body;
-    EXPECT_EQ(EffectiveReadBuffer(AppConfig().ReadBuffer), c.effective) << c.body;
+    EXPECT_EQ(EffectiveReadBuffer(cfg.ReadBuffer), c.effective) << c.body;
   }
 }
 
 TEST_F(ConfigFile, DefaultFieldTypeAndOtherKeys) {
-  const TAppConfig& cfg = Load(
+  const TAppConfig cfg = Load(
       "[DBImport]\r\nDefaultFieldType=varchar2(4000)\r\nWriteMethod= Array \r\n"
       "[Security]\r\nPasswordKey=k1\r\npasswordkey=k2\r\n");
   EXPECT_EQ(cfg.DefaultFieldType, "varchar2(4000)");
@@ -136,13 +135,14 @@ TEST_F(ConfigFile, DefaultFieldTypeAndOtherKeys) {
 
 TEST_F(ConfigFile, MissingFileGivesDefaultsAndDefaultLocationIsTheProductFolder) {
   ScopedHome home;
-  const TAppConfig& none = LoadAppConfig();
+  const TAppConfig none = LoadAppConfig();
   EXPECT_EQ(none.ReadBuffer, 50);
   EXPECT_EQ(none.DefaultFieldType, "");
   EXPECT_EQ(none.FileName, "");
   WriteFileBytes(home.DataHome() + "/Quernmill/config.ini", "[DBRead]\nReadBuffer=500\n");
-  EXPECT_EQ(LoadAppConfig().ReadBuffer, 500);
-  EXPECT_EQ(AppConfig().FileName, home.DataHome() + "/Quernmill/config.ini");
+  const TAppConfig found = LoadAppConfig();
+  EXPECT_EQ(found.ReadBuffer, 500);
+  EXPECT_EQ(found.FileName, home.DataHome() + "/Quernmill/config.ini");
 }
 
 // Seconds with a fraction read the same under a comma-decimal locale.

@@ -59,8 +59,8 @@ TEST_F(CreateTableCommandTest, HelperConvertsFieldKinds) {
   EXPECT_EQ(helper.ConvertedFields.Text(), "NAME=varchar2(255)\r\nPRICE=number\r\nBODY=clob\r\n");
   EXPECT_TRUE(log.Has("[debug]\tSource DB Type: Query"));
   EXPECT_TRUE(log.Has("[debug]\tDest DB Type: Oracle"));
-  test::ScopedDefaultFieldType def("nvarchar2(100)");
-  helper.ConvertFieldKinds(kinds, OracleKind());
+  const auto oracle = NewOracleKind(test::ConfigWithDefaultFieldType("nvarchar2(100)"));
+  helper.ConvertFieldKinds(kinds, *oracle);
   EXPECT_EQ(helper.ConvertedFields.Value("NAME"), "nvarchar2(100)");
 }
 

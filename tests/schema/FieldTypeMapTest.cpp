@@ -19,10 +19,10 @@ class SqliteToOracle : public ::testing::TestWithParam<TypeCase> {};
 // The acceptance table of the product's direction, row by row, as the literal
 // type map gives it.
 TEST_P(SqliteToOracle, ConvertsType) {
-  test::ScopedLiteralTypeMap literal;
   TDBFieldTypeMap m;
   m.SetSourceDBType("Sqlite");
   m.SetDestDBType("Oracle");
+  m.SetLiteralTypes(true);
   EXPECT_EQ(m.ConvertType(GetParam().source), GetParam().expected) << GetParam().source;
 }
 
@@ -110,11 +110,11 @@ TEST(DBFieldTypeMap, OracleSourceIntoOracleAndSqliteIntoSqlite) {
       {"Oracle", "Sqlite", "number(10,0)", "integer"},
       {"Sqlite", "Sqlite", "boolean", "boolean"},
   };
-  test::ScopedLiteralTypeMap literal;
   for (const auto& c : cases) {
     TDBFieldTypeMap m;
     m.SetSourceDBType(c.source);
     m.SetDestDBType(c.dest);
+    m.SetLiteralTypes(true);
     EXPECT_EQ(m.ConvertType(c.type), c.expected) << c.source << " " << c.dest << " " << c.type;
   }
 }
@@ -150,9 +150,9 @@ TEST(DBFieldTypeMap, BaseTypeNameAndAdjustTypeLength) {
   EXPECT_EQ(TDBFieldTypeMap::GetBaseTypeName(" VarChar(50) "), "varchar");
   EXPECT_EQ(TDBFieldTypeMap::GetBaseTypeName("numeric(,)"), "numeric");
   EXPECT_EQ(TDBFieldTypeMap::GetBaseTypeName("nvarchar(max)"), "nvarchar(max)");
-  test::ScopedLiteralTypeMap literal;
   TDBFieldTypeMap m;
   m.SetDestDBType("Oracle");
+  m.SetLiteralTypes(true);
   EXPECT_EQ(m.AdjustTypeLength("nchar"), "nchar(255)");
   EXPECT_EQ(m.AdjustTypeLength("char(3000)"), "char(3000)");  // char(n) never changes
   EXPECT_EQ(m.AdjustTypeLength("nvarchar2(2001)"), "nclob");
@@ -178,10 +178,10 @@ TEST(DBFieldTypeMap, SameKindSkipsConversion) {
 }
 
 TEST(DBFieldTypeMap, ConvertTypesKeepsOrderAndLogsOncePerColumn) {
-  test::ScopedLiteralTypeMap literal;
+  const auto oracle = NewOracleKind(test::LiteralTypeMapConfig());
   TDBFieldTypeMap m;
   m.SetSourceDBType("Sqlite");
-  m.SetDestKind(OracleKind());
+  m.SetDestKind(*oracle);
   TNameValueList in;
   in.Add("ID", "integer");
   in.Add("NAME", "varchar(50)");
@@ -228,10 +228,10 @@ TEST(FieldKindTypeMap, LargeObjectKindsGetLobColumns) {
 }
 
 TEST(FieldKindTypeMap, DefaultFieldTypeReplacesStringOnly) {
-  test::ScopedDefaultFieldType def("nvarchar2(400)");
   for (const char* db : {"Oracle", "Sqlite"}) {
     TFieldKindTypeMap m;
     m.SetDBType(db);
+    m.SetDefaultStringType("nvarchar2(400)");
     EXPECT_EQ(m.FieldKindToDBType("ftString"), "nvarchar2(400)") << db;
   }
   TFieldKindTypeMap m;

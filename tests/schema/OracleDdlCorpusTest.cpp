@@ -84,12 +84,14 @@ class OracleDdlCorpus : public ::testing::Test {
     dictionary_ = NewDBDictionaryFor(&conn_);
   }
 
-  // Every table of the corpus mapped onto Oracle in one run.
-  std::vector<std::string> GenerateDdl() {
+  // Every table of the corpus mapped onto Oracle in one run (by an Oracle
+  // kind with the given configuration).
+  std::vector<std::string> GenerateDdl(std::shared_ptr<const TAppConfig> config = nullptr) {
+    const auto oracle = NewOracleKind(std::move(config));
     test::RecordingExecutor exec;
-    TCreateDestTableCommand cmd(&exec, OracleKind(), dictionary_.get());
+    TCreateDestTableCommand cmd(&exec, *oracle, dictionary_.get());
     for (const auto& table : dictionary_->GetTables(""))
-      created_.push_back(cmd.CreateFromSourceTable("Sqlite", "", table, OracleKind(), "", table));
+      created_.push_back(cmd.CreateFromSourceTable("Sqlite", "", table, *oracle, "", table));
     cmd.CreateIndexes();
     cmd.CreateRelations();
     return exec.Statements;
@@ -128,18 +130,16 @@ TEST_F(OracleDdlCorpus, DdlKeepsTheServerRules) {
     EXPECT_NE(all.find(column), std::string::npos) << column << "\n" << all;
   // the switch keeps them text
   {
-    test::ScopedConfigValue off("DBImport", "TextTypesFromData", "0");
-    const std::vector<std::string> text = GenerateDdl();
+    const std::vector<std::string> text = GenerateDdl(test::ConfigWith("DBImport", "TextTypesFromData", "0"));
     std::string joined;
     for (const auto& s : text) joined += s + "\n";
     EXPECT_NE(joined.find("\"taken\" varchar2(10 char)"), std::string::npos) << joined;
     EXPECT_NE(joined.find("\"amount\" varchar2(10 char)"), std::string::npos) << joined;
   }
   // the rules check finds what the literal type map breaks
-  test::ScopedLiteralTypeMap literal;
   conn_.Close();
   conn_.Connect();
-  const std::string literalBroken = CheckRules(GenerateDdl());
+  const std::string literalBroken = CheckRules(GenerateDdl(test::LiteralTypeMapConfig()));
   EXPECT_NE(literalBroken.find("NUMBER precision 50"), std::string::npos) << literalBroken;
   EXPECT_NE(literalBroken.find("BYTE semantics"), std::string::npos) << literalBroken;
 }

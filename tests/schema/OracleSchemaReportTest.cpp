@@ -276,21 +276,14 @@ TEST(OracleSchemaReport, RowidKeysBecomeIdentityColumnsWhenAskedFor) {
         "create table typed (id int primary key, name text); insert into typed values (5, 'c');"
         "create table pair (a integer, b integer, primary key (a, b));");
   }
-  TUniConnection conn;
-  conn.SetKind(SqliteKind());
-  conn.Database = path;
-  conn.Connect();
-  auto dictionary = NewDBDictionaryFor(&conn);
-  const TAppConfig saved = AppConfig();
-  struct Restore {
-    TAppConfig config;
-    ~Restore() { SetAppConfigForTesting(config); }
-  } restore{saved};
   for (const bool asked : {false, true}) {
     SCOPED_TRACE(asked);
-    TAppConfig config = saved;
-    config.SetValue("DBImport", "RowidKeysAsIdentity", asked ? "1" : "0");
-    SetAppConfigForTesting(config);
+    const auto sqlite = NewSqliteKind(test::ConfigWith("DBImport", "RowidKeysAsIdentity", asked ? "1" : "0"));
+    TUniConnection conn;
+    conn.SetKind(*sqlite);
+    conn.Database = path;
+    conn.Connect();
+    auto dictionary = NewDBDictionaryFor(&conn);
     test::RecordingExecutor exec;
     TCreateDestTableCommand cmd(&exec, OracleKind(), dictionary.get());
     cmd.SetIdentifierLimit(128);

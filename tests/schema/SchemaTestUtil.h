@@ -1,5 +1,6 @@
 #pragma once
 // Shared helpers of the schema tests: a log capture and config overrides.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,39 +27,23 @@ class LogCapture {
   TMemoryLogAppender appender_;
 };
 
-// Sets DefaultFieldType for the lifetime of the object.
-class ScopedDefaultFieldType {
- public:
-  explicit ScopedDefaultFieldType(const std::string& type) : old_(AppConfig()) {
-    TAppConfig c = old_;
-    c.DefaultFieldType = type;
-    SetAppConfigForTesting(c);
-  }
-  ~ScopedDefaultFieldType() { SetAppConfigForTesting(old_); }
+// A configuration with one config.ini value set (for a kind made with it).
+inline std::shared_ptr<const TAppConfig> ConfigWith(const std::string& section, const std::string& key,
+                                                    const std::string& value) {
+  auto c = std::make_shared<TAppConfig>();
+  c->SetValue(section, key, value);
+  return c;
+}
 
- private:
-  TAppConfig old_;
-};
-
-// Sets one config.ini value for the lifetime of the object.
-class ScopedConfigValue {
- public:
-  ScopedConfigValue(const std::string& section, const std::string& key, const std::string& value)
-      : old_(AppConfig()) {
-    TAppConfig c = old_;
-    c.SetValue(section, key, value);
-    SetAppConfigForTesting(c);
-  }
-  ~ScopedConfigValue() { SetAppConfigForTesting(old_); }
-
- private:
-  TAppConfig old_;
-};
+// A configuration with config.ini's DefaultFieldType set.
+inline std::shared_ptr<const TAppConfig> ConfigWithDefaultFieldType(const std::string& type) {
+  auto c = std::make_shared<TAppConfig>();
+  c->DefaultFieldType = type;
+  return c;
+}
 
 // The literal type map of config.ini's [DBImport] LiteralTypeMap=1.
-struct ScopedLiteralTypeMap : ScopedConfigValue {
-  ScopedLiteralTypeMap() : ScopedConfigValue("DBImport", "LiteralTypeMap", "1") {}
-};
+inline std::shared_ptr<const TAppConfig> LiteralTypeMapConfig() { return ConfigWith("DBImport", "LiteralTypeMap", "1"); }
 
 }  // namespace qm::test
 

@@ -342,11 +342,12 @@ TEST_F(TableCreatorTest, KindAnswers) {
   EXPECT_TRUE(o.IsLobType("CLOB"));
   EXPECT_TRUE(s.IsLobType("text"));
   EXPECT_FALSE(o.IsLobType("varchar2(255)"));
-  test::ScopedDefaultFieldType def("varchar2(100)");
-  TOracleTableCreator configured;
-  EXPECT_EQ(configured.GetDefaultFieldType(), "varchar2(100)");
-  auto ofKind = OracleKind().NewTableCreator();
-  EXPECT_EQ(ofKind->ClassName(), "TOracleTableCreator");
+  const auto oracle = NewOracleKind(test::ConfigWithDefaultFieldType("varchar2(100)"));
+  auto configured = oracle->NewTableCreator();
+  EXPECT_EQ(configured->ClassName(), "TOracleTableCreator");
+  EXPECT_EQ(configured->GetDefaultFieldType(), "varchar2(100)");
+  EXPECT_NE(OracleKind().NewTableCreator()->GetDefaultFieldType(), "varchar2(100)")
+      << "the setting belongs to the kind made with it";
 }
 
 TEST_F(TableCreatorTest, FailuresAreReportedNotRaised) {

@@ -100,8 +100,8 @@ TEST(TableInfoMapper, OracleTextIsSizedFromTheData) {
   }
 
   // the literal map keeps the CLOBs (and drops the key over them)
-  test::ScopedLiteralTypeMap literal;
-  auto old = mapper.Map("Sqlite", "", "src", OracleKind(), "", "DST");
+  const auto literal = NewOracleKind(test::LiteralTypeMapConfig());
+  auto old = mapper.Map("Sqlite", "", "src", *literal, "", "DST");
   EXPECT_EQ(old->FieldTypes.Value("code"), "clob");
 }
 
@@ -151,7 +151,7 @@ TEST(TableInfoMapper, DequoteText) {
 // The whole road for SQLite to Oracle on a description as the SQLite
 // dictionary delivers it.
 TEST(TableInfoMapper, MapsSqliteTableOntoOracle) {
-  test::ScopedLiteralTypeMap literal;
+  const auto literal = NewOracleKind(test::LiteralTypeMapConfig());
   TTableInfoMapper mapper([](const std::string& schema, const std::string& table) {
     EXPECT_EQ(schema, "");
     EXPECT_EQ(table, "orders");
@@ -180,7 +180,7 @@ TEST(TableInfoMapper, MapsSqliteTableOntoOracle) {
     return info;
   });
   test::LogCapture log;
-  auto info = mapper.Map("Sqlite", "", "orders", OracleKind(), "SCOTT", "ORDERS");
+  auto info = mapper.Map("Sqlite", "", "orders", *literal, "SCOTT", "ORDERS");
   ASSERT_TRUE(info);
   EXPECT_TRUE(log.Has("[debug]\tTTableInfoMapper.Map: Sqlite .orders to Oracle SCOTT.ORDERS"));
   EXPECT_EQ(info->SchemaName, "SCOTT");

@@ -1078,5 +1078,21 @@ TEST_F(MigrationScript, CommandLineChecks) {
   EXPECT_NE(script.find("-- options: tables=Order*,many,t?xts exclude=many\n"), std::string::npos);
 }
 
+// The command reads config.ini as a run does: the literal type map of
+// [DBImport] LiteralTypeMap=1 gives the lengths in bytes instead of characters.
+TEST_F(MigrationScript, TheCommandFollowsConfigIni) {
+  test::ScopedHome home;
+  const std::string src = "sqlite_database=" + source_;
+  const std::string plain = dir_.File("plain.sql"), literal = dir_.File("literal.sql");
+  ASSERT_EQ(RunCommand({"script", src, "script=" + plain, "data=none"}), 0);
+  EXPECT_NE(ReadAll(plain).find(" char)"), std::string::npos) << ReadAll(plain);
+  std::filesystem::create_directories(home.DataHome() + "/Quernmill");
+  test::WriteFileBytes(home.DataHome() + "/Quernmill/config.ini", "[DBImport]\r\nLiteralTypeMap=1\r\n");
+  ASSERT_EQ(RunCommand({"script", src, "script=" + literal, "data=none"}), 0);
+  const std::string script = ReadAll(literal);
+  EXPECT_EQ(script.find(" char)"), std::string::npos) << script;
+  EXPECT_NE(script.find("varchar2("), std::string::npos) << script;
+}
+
 }  // namespace
 }  // namespace qm

@@ -340,17 +340,15 @@ TEST_F(OptionsFile, ManyToManyDestinationKeys) {
   // Text columns typed from their values: a file without the key follows
   // config.ini, the key itself wins, and it survives a save and a load.
   {
-    const TAppConfig saved = AppConfig();
+    const TAppConfig defaults;
     o.LoadFromFile(Write("[Load]\r\nLoadType=0\r\n"), "Load");
     EXPECT_FALSE(o.Batch.TextTypesFromData.has_value());
-    EXPECT_TRUE(o.Batch.TextTypesFromDataOn());
-    TAppConfig off = saved;
+    EXPECT_TRUE(o.Batch.TextTypesFromDataOn(defaults));
+    TAppConfig off;
     off.SetValue("DBImport", "TextTypesFromData", "0");
-    SetAppConfigForTesting(off);
-    EXPECT_FALSE(o.Batch.TextTypesFromDataOn());
+    EXPECT_FALSE(o.Batch.TextTypesFromDataOn(off));
     o.LoadFromFile(Write("[Load]\r\nLoadType=0\r\nTextTypesFromData=1\r\n"), "Load");
-    EXPECT_TRUE(o.Batch.TextTypesFromDataOn());
-    SetAppConfigForTesting(saved);
+    EXPECT_TRUE(o.Batch.TextTypesFromDataOn(off));
     o.Batch.TextTypesFromData = false;
     const std::string f = dir_.File("types.uld");
     o.SaveToFile(f, "Load");

@@ -37,7 +37,7 @@ class LinesOutputer : public TLogConvertOutputer {
 
 class Run : public ::testing::Test {
  protected:
-  Run() : source("Sqlite"), target("Sqlite") {
+  Run() : source(SqliteKind()), target(*targetKind) {
     srcPath = dir.File("shop.db");
     dstPath = dir.File("target.db");
     Db src(srcPath);
@@ -79,6 +79,9 @@ class Run : public ::testing::Test {
   test::ScopedHome home;
   test::TempDir dir;
   std::string srcPath, dstPath;
+  // The target's kind and its settings (a test may change them before a run).
+  const std::shared_ptr<TAppConfig> targetConfig = std::make_shared<TAppConfig>();
+  const std::unique_ptr<DatabaseKind> targetKind = NewSqliteKind(targetConfig);
   TDBObjectFactory source, target;
   TDBConvertObjectFactory sourceConvert, targetConvert;
   // The databases the sessions of a test work on.
@@ -116,7 +119,7 @@ TEST_F(Run, SessionsOnDifferentSidesEachUseTheirOwn) {
   Db(otherSrc).Exec("create table orders(id integer, customer text, created text)");
   Db(otherSrc).Exec("insert into orders values(500, 'x', '2025-02-01'), (501, 'y', '2025-02-02')");
   Db(otherDst).Exec("create table ORDERS(ID integer, CUSTOMER text, CREATED text)");
-  TDBObjectFactory source2("Sqlite"), target2("Sqlite");
+  TDBObjectFactory source2(SqliteKind()), target2(SqliteKind());
   TDBConvertObjectFactory sourceConvert2, targetConvert2;
   Connect(source2, otherSrc);
   Connect(target2, otherDst);
@@ -495,18 +498,12 @@ bool AnyContains(const std::vector<std::string>& lines, const std::string& part)
 // The record loop's pump runs after every record: these sessions copy row by
 // row (a table of another SQLite file is otherwise copied inside SQLite,
 // where the pump runs between blocks).
-struct RowByRow {
-  RowByRow() {
-    TAppConfig config = saved;
-    config.SetValue(pipemsg::kWriteMethodSection, pipemsg::kInEngineCopyKey, "0");
-    SetAppConfigForTesting(config);
-  }
-  ~RowByRow() { SetAppConfigForTesting(saved); }
-  const TAppConfig saved = AppConfig();
-};
+void CopyRowByRow(TAppConfig& targetConfig) {
+  targetConfig.SetValue(pipemsg::kWriteMethodSection, pipemsg::kInEngineCopyKey, "0");
+}
 
 TEST_F(Run, StopFromThePumpCommitsTheRowsWrittenSoFar) {
-  const RowByRow rowByRow;
+  CopyRowByRow(*targetConfig);
   const std::string file = dir.File("stop.uld");
   const std::string logPath = dir.File("stop.log");
   test::WriteFileBytes(file, TableToTable("1|2|3", "id|customer|created", 1, "LoadRowsType=All\r\n"));
@@ -552,7 +549,7 @@ TEST_F(Run, StopFromThePumpCommitsTheRowsWrittenSoFar) {
 }
 
 TEST_F(Run, StopOnTheExecutePageRetitlesTheApplication) {
-  const RowByRow rowByRow;
+  CopyRowByRow(*targetConfig);
   const std::string file = dir.File("page-stop.uld");
   test::WriteFileBytes(file, TableToTable("1|2|3", "id|customer|created", 1, "LoadRowsType=All\r\n"));
   auto session = test::Factory().OpenSession(file, sides);

@@ -228,7 +228,7 @@ TEST_F(CreateTableDialog, EnterInAGridDoesNotPressOk) {
 TEST_F(CreateTableDialog, ATableIsCreatedOnAnSqliteDatabase) {
   test::ScopedHome home;
   test::TempDir dir;
-  TDBObjectFactory factory("Sqlite");
+  TDBObjectFactory factory(SqliteKind());
   TUniConnection& conn = *factory.GetConnection();
   conn.SetKind(SqliteKind());
   conn.Database = dir.File("target.db");
@@ -281,7 +281,7 @@ TEST_F(CreateTableDialog, ATableIsCreatedOnAnSqliteDatabase) {
 
 TEST_F(CreateTableDialog, AFailedCreateShowsTheStatementAndKeepsTheDialog) {
   test::TempDir dir;
-  TDBObjectFactory factory("Sqlite");
+  TDBObjectFactory factory(SqliteKind());
   TUniConnection& conn = *factory.GetConnection();
   conn.SetKind(SqliteKind());
   conn.Database = dir.File("target.db");

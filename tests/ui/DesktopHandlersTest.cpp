@@ -17,7 +17,7 @@ namespace {
 using DesktopHandlers = UiTest;
 
 TEST_F(DesktopHandlers, ErrorsAndHostKeyQuestionsReachTheDialogsFromAnyThread) {
-  InstallDesktopHandlers();
+  InstallDesktopHandlers(nullptr);
   QString shown;
   WhenModal([&shown](QWidget* w) {
     shown = w->objectName() + ": " + w->findChild<QPlainTextEdit*>("memMessage")->toPlainText();

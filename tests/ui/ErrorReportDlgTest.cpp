@@ -20,21 +20,17 @@ namespace {
 
 class ErrorReportDialog : public UiTest {
  protected:
-  ErrorReportDialog() : saved_(AppConfig()) {}
-  ~ErrorReportDialog() override { SetAppConfigForTesting(saved_); }
   static TErrorReport Sample() {
     TErrorReport r = BuildErrorReport("Access violation at address 0", "frame one\nframe two\n");
     return r;
   }
-
- private:
-  TAppConfig saved_;
+  const TAppConfig noAddress;
 };
 
 TEST_F(ErrorReportDialog, SaveWritesTheReportWithTheScreenshotIntoTheDocumentsFolder) {
   QWidget window;
   window.resize(120, 80);
-  TErrorReportDlg dlg(Sample(), &window);
+  TErrorReportDlg dlg(Sample(), noAddress, &window);
   auto* message = dlg.findChild<QPlainTextEdit*>("memMessage");
   auto* trace = dlg.findChild<QPlainTextEdit*>("memTrace");
   ASSERT_TRUE(message && trace);
@@ -69,22 +65,20 @@ TEST_F(ErrorReportDialog, SaveWritesTheReportWithTheScreenshotIntoTheDocumentsFo
 
 TEST_F(ErrorReportDialog, SendIsOfferedOnlyWhenAReportAddressIsSet) {
   TAppConfig config;
-  SetAppConfigForTesting(config);
   {
-    TErrorReportDlg dlg(Sample(), nullptr);
+    TErrorReportDlg dlg(Sample(), config, nullptr);
     EXPECT_TRUE(dlg.findChild<QPushButton*>("btnSend")->isHidden());
     EXPECT_FALSE(dlg.findChild<QCheckBox*>("chkScreenshot")->isEnabled());  // no window to show
   }
   config.SetValue(supportmsg::kReportSection, supportmsg::kUrlKey, "https://reports.invalid/submit");
-  SetAppConfigForTesting(config);
-  TErrorReportDlg dlg(Sample(), nullptr);
+  TErrorReportDlg dlg(Sample(), config, nullptr);
   EXPECT_FALSE(dlg.findChild<QPushButton*>("btnSend")->isHidden());
 }
 
 TEST_F(ErrorReportDialog, AFolderThatCannotBeWrittenIsAMessage) {
   const std::string blocker = dir.File("not-a-folder");
   WriteFileBytes(blocker, "x");
-  TErrorReportDlg dlg(Sample(), nullptr, nullptr, blocker + "/reports");
+  TErrorReportDlg dlg(Sample(), noAddress, nullptr, nullptr, blocker + "/reports");
   EXPECT_EQ(dlg.Save(), "");
   EXPECT_EQ(dialogs.messages.size(), 1);
   EXPECT_TRUE(dlg.findChild<QLabel*>("lblSaved")->text().isEmpty());

@@ -24,6 +24,8 @@
 #include "ui/UiFixture.h"
 #include "ui/UiMessages.h"
 #include "wizard/QtText.h"
+#include "kinds/sqlite/SqliteKind.h"
+#include "kinds/oracle/OracleKind.h"
 
 namespace qm::test {
 namespace {
@@ -35,16 +37,12 @@ TLogonFormBase* FormOf(TDBObjectFactory& f) {
 class LogonCancel : public UiTest {
  protected:
   LogonCancel() {
-    TAppConfig cfg;
-    cfg.SetValue("Oracle", "ClientLibrary", fake.Path());
-    SetAppConfigForTesting(cfg);
     oci::ResetOciClientForTesting();
     fake.Reset();
   }
   ~LogonCancel() override {
     watchdog.reset();
     fake.Release();
-    SetAppConfigForTesting(TAppConfig());
     oci::ResetOciClientForTesting();
   }
   static void FillOracle(TLogonFormBase* form) {
@@ -79,6 +77,8 @@ class LogonCancel : public UiTest {
   }
 
   FakeClient fake{QM_FAKE_CLIENT};
+  // Oracle logons reach the stand-in client.
+  const std::unique_ptr<DatabaseKind> fakeOracle = NewOracleKind(fake.Config());
   QTimer ticker;
   int ticks = 0;
   bool stopped = false;
@@ -95,7 +95,7 @@ TEST_F(LogonCancel, CancelStopsAHangingConnectAndTheMainWindowStaysLoggedOff) {
   for (const char* hang : {"@attach", "@logon"}) {
     SCOPED_TRACE(hang);
     ScopedHome caseHome;  // nothing remembered from the case before
-    TDBObjectFactory source("Sqlite"), oracle("Oracle"), sqliteTarget("Sqlite");
+    TDBObjectFactory source(SqliteKind()), oracle(*fakeOracle), sqliteTarget(SqliteKind());
     TMainForm main(&source, {&oracle, &sqliteTarget});
     ConnectSqlite(source, MakeDb(std::string(hang + 1) + ".db", "create table A(x);"));
     TDBToDBLogonForm* window = main.LogonForm();
@@ -147,7 +147,7 @@ TEST_F(LogonCancel, CancelStopsAHangingConnectAndTheMainWindowStaysLoggedOff) {
 // second connect starts; when the connect succeeds after all it is closed
 // again and not remembered.
 TEST_F(LogonCancel, AConnectThatSucceedsAfterTheCancelIsClosedAgain) {
-  TDBObjectFactory oracle("Oracle");
+  TDBObjectFactory oracle(*fakeOracle);
   TLogonFormBase* form = FormOf(oracle);
   form->SetRole(uimsg::kRoleDest);
   form->ApplyUseMode(TFormUseMode::fumMultiLogon);
@@ -183,7 +183,7 @@ TEST_F(LogonCancel, AConnectThatSucceedsAfterTheCancelIsClosedAgain) {
 TEST_F(LogonCancel, TheProgramEndingWhileAConnectHangsWaitsForTheWorkerOnly) {
   std::thread releaser;
   {
-    TDBObjectFactory oracle("Oracle");
+    TDBObjectFactory oracle(*fakeOracle);
     TLogonFormBase* form = FormOf(oracle);
     form->SetRole(uimsg::kRoleDest);
     FillOracle(form);

@@ -18,6 +18,8 @@
 #include "ui/UiFixture.h"
 #include "ui/UiMessages.h"
 #include "wizard/QtText.h"
+#include "kinds/sqlite/SqliteKind.h"
+#include "kinds/oracle/OracleKind.h"
 
 namespace qm::test {
 namespace {
@@ -36,22 +38,18 @@ TLogonFormBase* FormOf(TDBObjectFactory& f) {
 class LogonForms : public UiTest {
  protected:
   void UseFakeOracle() {
-    TAppConfig cfg;
-    cfg.SetValue("Oracle", "ClientLibrary", fake.Path());
-    SetAppConfigForTesting(cfg);
     oci::ResetOciClientForTesting();
     fake.Reset();
   }
-  ~LogonForms() override {
-    SetAppConfigForTesting(TAppConfig());
-    oci::ResetOciClientForTesting();
-  }
+  ~LogonForms() override { oci::ResetOciClientForTesting(); }
   FakeClient fake{QM_FAKE_CLIENT};
+  // Oracle logons reach the stand-in client.
+  const std::unique_ptr<DatabaseKind> fakeOracle = NewOracleKind(fake.Config());
 };
 
 TEST_F(LogonForms, SqliteConnectsShowsConnectedAndIsRemembered) {
   const std::string db = MakeDb("shop.db", "create table T(a);");
-  TDBObjectFactory source("Sqlite"), oracle("Oracle");
+  TDBObjectFactory source(SqliteKind()), oracle(*fakeOracle);
   TLogonFormBase* form = FormOf(source);
   form->SetRole(uimsg::kRoleSource);
   form->ApplyUseMode(TFormUseMode::fumMultiLogon);
@@ -78,7 +76,7 @@ TEST_F(LogonForms, SqliteConnectsShowsConnectedAndIsRemembered) {
   EXPECT_EQ(dialogs.messages.size(), 1);
 
   // The next dialog of that kind opens on the last logon of the role.
-  TDBObjectFactory again("Sqlite");
+  TDBObjectFactory again(SqliteKind());
   TLogonFormBase* second = FormOf(again);
   second->SetRole(uimsg::kRoleSource);
   second->SetConnection(again.GetConnection());
@@ -90,7 +88,7 @@ TEST_F(LogonForms, SqliteConnectsShowsConnectedAndIsRemembered) {
   Child<QLineEdit>(second, "edtSqliteFile")->setText(ToQString(other));
   Child<QCheckBox>(second, "chkUseUnicode")->setChecked(false);
   ASSERT_TRUE(second->ConnectClicked());
-  TDBObjectFactory third("Sqlite");
+  TDBObjectFactory third(SqliteKind());
   TLogonFormBase* form3 = FormOf(third);
   form3->SetRole(uimsg::kRoleSource);
   form3->SetConnection(third.GetConnection());
@@ -106,7 +104,7 @@ TEST_F(LogonForms, SqliteConnectsShowsConnectedAndIsRemembered) {
 }
 
 TEST_F(LogonForms, SqliteFailureShowsTheMessageWithTheFileAndRemembersNothing) {
-  TDBObjectFactory source("Sqlite");
+  TDBObjectFactory source(SqliteKind());
   TLogonFormBase* form = FormOf(source);
   form->ApplyUseMode(TFormUseMode::fumMultiLogon);
   const std::string missing = dir.File("no/such/folder/x.db");
@@ -124,7 +122,7 @@ TEST_F(LogonForms, SqliteFailureShowsTheMessageWithTheFileAndRemembersNothing) {
 }
 
 TEST_F(LogonForms, OracleValidationInOrder) {
-  TDBObjectFactory target("Oracle");
+  TDBObjectFactory target(*fakeOracle);
   TLogonFormBase* form = FormOf(target);
   form->ApplyUseMode(TFormUseMode::fumMultiLogon);
   struct Case {
@@ -174,7 +172,7 @@ TEST_F(LogonForms, OracleValidationInOrder) {
 TEST_F(LogonForms, OracleConnectsThroughTheClientAndAFailureKeepsTheDialog) {
   UseFakeOracle();
   ScopedEnv noHome("ORACLE_HOME", std::nullopt);
-  TDBObjectFactory target("Oracle");
+  TDBObjectFactory target(*fakeOracle);
   TLogonFormBase* form = FormOf(target);
   form->SetRole(uimsg::kRoleDest);
   form->ApplyUseMode(TFormUseMode::fumMultiLogon);
@@ -204,7 +202,7 @@ TEST_F(LogonForms, OracleConnectsThroughTheClientAndAFailureKeepsTheDialog) {
 }
 
 TEST_F(LogonForms, UseModesSetCaptionStatusAndVisibility) {
-  TDBObjectFactory source("Sqlite");
+  TDBObjectFactory source(SqliteKind());
   TLogonFormBase* form = FormOf(source);
   form->show();
   form->ApplyUseMode(TFormUseMode::fumConfig);
@@ -226,7 +224,7 @@ TEST_F(LogonForms, UseModesSetCaptionStatusAndVisibility) {
 TEST_F(LogonForms, TwoTabWindowChecksBothSidesAndOffersSqliteAsTarget) {
   const std::string src = MakeDb("src.db", "create table A(x);");
   const std::string dst = MakeDb("dst.db", "create table B(x);");
-  TDBObjectFactory source("Sqlite"), oracle("Oracle"), sqliteTarget("Sqlite");
+  TDBObjectFactory source(SqliteKind()), oracle(*fakeOracle), sqliteTarget(SqliteKind());
   TDBToDBLogonForm window(&source, {&oracle, &sqliteTarget});
   auto* tabs = Child<QTabWidget>(&window, "pgcDB");
   EXPECT_EQ(window.windowTitle(), uimsg::kLogonCaption);
@@ -267,7 +265,7 @@ TEST_F(LogonForms, TwoTabWindowChecksBothSidesAndOffersSqliteAsTarget) {
 TEST_F(LogonForms, ANewSqliteTargetIsCreatedOnConnectAfterAskingAndItsKindIsKept) {
   const std::string src = MakeDb("src.db", "create table A(x);");
   const std::string fresh = dir.File("new target.db");
-  TDBObjectFactory source("Sqlite"), oracle("Oracle"), sqliteTarget("Sqlite");
+  TDBObjectFactory source(SqliteKind()), oracle(*fakeOracle), sqliteTarget(SqliteKind());
   {
     TDBToDBLogonForm window(&source, {&oracle, &sqliteTarget});
     EXPECT_EQ(window.Target(), &oracle);

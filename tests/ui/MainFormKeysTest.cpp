@@ -21,13 +21,15 @@
 #include "ui/SqlWindow.h"
 #include "ui/UiFixture.h"
 #include "wizard/QtText.h"
+#include "kinds/sqlite/SqliteKind.h"
+#include "kinds/oracle/OracleKind.h"
 
 namespace qm::test {
 namespace {
 
 class MainWindowKeys : public UiTest {
  protected:
-  MainWindowKeys() : source("Sqlite"), oracle("Oracle"), sqliteTarget("Sqlite") {}
+  MainWindowKeys() : source(SqliteKind()), oracle(OracleKind()), sqliteTarget(SqliteKind()) {}
   void LogOn(TMainForm& form) {
     ConnectSqlite(source, MakeDb("src.db", "create table A(x); insert into A values (42);"));
     ConnectSqlite(sqliteTarget, MakeDb("dst.db", "create table T(a);"));

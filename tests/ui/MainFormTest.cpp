@@ -47,13 +47,15 @@
 #include "ui/UiMessages.h"
 #include "support/StandInCrontab.h"
 #include "wizard/QtText.h"
+#include "kinds/sqlite/SqliteKind.h"
+#include "kinds/oracle/OracleKind.h"
 
 namespace qm::test {
 namespace {
 
 class MainWindow : public UiTest {
  protected:
-  MainWindow() : source("Sqlite"), oracle("Oracle"), sqliteTarget("Sqlite") {}
+  MainWindow() : source(SqliteKind()), oracle(OracleKind()), sqliteTarget(SqliteKind()) {}
   // Both sides connected (SQLite files), then the Logon command.
   void LogOn(TMainForm& form, const std::string& sourceSql =
                                   "create table A(x); create table B(y);"
@@ -548,7 +550,7 @@ class SchemaDictionary : public TDBDictionary {
 };
 
 TEST_F(MainWindow, SchemaBoxOfAServerDatabaseChoosesWhatTheTreeShows) {
-  TDBObjectFactory server("Oracle");
+  TDBObjectFactory server(OracleKind());
   server.GetConnection()->Database = "XE";
   server.Dictionary = std::make_unique<SchemaDictionary>();
   server.Dictionary->SetConnection(server.GetConnection());

@@ -22,13 +22,15 @@
 #include "ui/UiFixture.h"
 #include "ui/UiMessages.h"
 #include "wizard/QtText.h"
+#include "kinds/sqlite/SqliteKind.h"
+#include "kinds/oracle/OracleKind.h"
 
 namespace qm::test {
 namespace {
 
 class ObjectTree : public UiTest {
  protected:
-  ObjectTree() : side("Sqlite") {}
+  ObjectTree() : side(SqliteKind()) {}
   void Open(const std::string& sql) {
     ConnectSqlite(side, MakeDb("tree.db", sql));
     view.Prepare(&side);
@@ -198,19 +200,16 @@ TEST_F(ObjectTree, ATableOpensOnItsIndexesAndForeignKeys) {
 // statement.
 class OracleObjectTree : public UiTest {
  protected:
-  OracleObjectTree() : side("Oracle") {
-    TAppConfig cfg;
-    cfg.SetValue("Oracle", "ClientLibrary", fake.Path());
-    SetAppConfigForTesting(cfg);
+  OracleObjectTree() : side(*fakeOracle) {
     oci::ResetOciClientForTesting();
     fake.Reset();
   }
   ~OracleObjectTree() override {
     side.GetConnection()->Close();
-    SetAppConfigForTesting(TAppConfig());
     oci::ResetOciClientForTesting();
   }
   FakeClient fake{QM_FAKE_CLIENT};
+  const std::unique_ptr<DatabaseKind> fakeOracle = NewOracleKind(fake.Config());
   TDBObjectFactory side;
   TDBObjectView view;
 };
@@ -298,7 +297,7 @@ TEST_F(ObjectTree, CountRowsShowsTheCountBesideTheNameOnDemand) {
 // DDL run in an SQL window reloads the tree of that window's side only.
 class ObjectTreeOfMainWindow : public UiTest {
  protected:
-  ObjectTreeOfMainWindow() : source("Sqlite"), oracle("Oracle"), target("Sqlite") {}
+  ObjectTreeOfMainWindow() : source(SqliteKind()), oracle(OracleKind()), target(SqliteKind()) {}
   TDBObjectFactory source, oracle, target;
 };
 

@@ -22,13 +22,15 @@
 #include "support/StandInCrontab.h"
 #include "ui/UiFixture.h"
 #include "wizard/QtText.h"
+#include "kinds/sqlite/SqliteKind.h"
+#include "kinds/oracle/OracleKind.h"
 
 namespace qm::test {
 namespace {
 
 class Screenshot : public UiTest {
  protected:
-  Screenshot() : source("Sqlite"), oracle("Oracle"), sqliteTarget("Sqlite") {
+  Screenshot() : source(SqliteKind()), oracle(OracleKind()), sqliteTarget(SqliteKind()) {
     // A fixed style and font keep the pictures stable.
     oldStyle_ = QApplication::style()->name();
     oldFont_ = QApplication::font();

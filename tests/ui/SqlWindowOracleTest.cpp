@@ -41,16 +41,13 @@ const QString kCancelled = "ORA-01013: user requested cancel of current operatio
 class OracleSqlWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    TAppConfig cfg;
-    cfg.SetValue("Oracle", "ClientLibrary", fake.Path());
-    SetAppConfigForTesting(cfg);
     oci::ResetOciClientForTesting();
     fake.Reset();
     std::string rows = "N:NUMBER|LABEL:VARCHAR2";
     for (int n = 1; n <= 600; ++n) rows += "\n" + std::to_string(n) + "|row " + std::to_string(n);
     fake.AddQuery("from big", rows);
     fake.AddQuery("quernmill_count", "C:NUMBER\n600");
-    conn.SetKind(OracleKind());
+    conn.SetKind(*fakeOracle);
     conn.Username = "scott";
     conn.Password = "tiger";
     conn.Database = "XE";
@@ -63,7 +60,6 @@ class OracleSqlWindow : public ::testing::Test {
     fake.Release();
     form.SetConnection(std::string(), nullptr);
     conn.Close();
-    SetAppConfigForTesting(TAppConfig());
     oci::ResetOciClientForTesting();
   }
   QStringList Info() const { return form.Info()->toPlainText().split('\n'); }
@@ -85,6 +81,7 @@ class OracleSqlWindow : public ::testing::Test {
   test::ScopedHome home;
   test::TDialogRecorder dialogs;
   test::FakeClient fake{QM_FAKE_CLIENT};
+  const std::unique_ptr<DatabaseKind> fakeOracle = NewOracleKind(fake.Config());
   TUniConnection conn;
   TSqlForm form;
   QTimer ticker;

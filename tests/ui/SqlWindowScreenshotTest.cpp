@@ -49,7 +49,7 @@ class DemoSide : public ::testing::Test {
       test::SqliteFile db(path);
       db.Exec(test::ReadFileBytes(std::string(source) + "/demo/sample.sql"));
     }
-    owned = std::make_unique<TDBObjectFactory>("Sqlite");
+    owned = std::make_unique<TDBObjectFactory>(SqliteKind());
     factory_ = owned.get();
     TUniConnection& conn = *factory_->GetConnection();
     conn.SetKind(SqliteKind());

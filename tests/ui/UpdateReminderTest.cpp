@@ -17,6 +17,8 @@
 #include "ui/UpdateReminder.h"
 #include "wizard/Dialogs.h"
 #include "wizard/QtText.h"
+#include "kinds/sqlite/SqliteKind.h"
+#include "kinds/oracle/OracleKind.h"
 
 namespace qm::test {
 namespace {
@@ -91,7 +93,7 @@ TEST_F(UpdateReminder, WithoutAnAddressNothingIsAsked) {
   EXPECT_EQ(server.Connections(), 0);
 
   // The main window's command (no address in the configuration here).
-  TDBObjectFactory source("Sqlite"), target("Sqlite");
+  TDBObjectFactory source(SqliteKind()), target(SqliteKind());
   TMainForm form(&source, {&target});
   form.findChild<QAction*>("actCheckUpdate")->trigger();
   EXPECT_EQ(dialogs.messages, (QStringList{supportmsg::kNoUpdateUrl, supportmsg::kNoUpdateUrl}));

@@ -14,7 +14,7 @@ namespace {
 
 class Screenshot : public ::testing::Test {
  protected:
-  Screenshot() : source("Sqlite"), target("Sqlite") {
+  Screenshot() : source(SqliteKind()), target(SqliteKind()) {
     test::SqliteFile(dir.File("shop.db")).Exec(test::ReadFileBytes(QM_DEMO_DIR "/sample.sql"));
     test::SqliteFile(dir.File("target.db")).Exec(test::ReadFileBytes(QM_DEMO_DIR "/target.sql"));
     test::WizardTest::Connect(source, dir.File("shop.db"));

@@ -22,7 +22,7 @@ namespace qm::test {
 
 class WizardTest : public ::testing::Test {
  protected:
-  WizardTest() : source("Sqlite"), target("Sqlite") {
+  WizardTest() : source(SqliteKind()), target(SqliteKind()) {
     srcPath = dir.File("shop.db");
     dstPath = dir.File("target.db");
     SqliteFile src(srcPath);

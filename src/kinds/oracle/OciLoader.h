@@ -1,7 +1,8 @@
 #pragma once
 // Opens the Oracle client library at run time. Nothing is opened at program
-// start: the first Oracle logon calls OciClient(), which searches, opens,
-// resolves every function we call and checks the client version.
+// start: the first Oracle logon calls OciClient with its configured path,
+// which searches, opens, resolves every function we call and checks the
+// client version.
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,10 +82,9 @@ class TOciLibrary {
 std::vector<std::string> ClientLibraryCandidates(const std::string& configuredPath);
 
 // The process-wide client library: loaded on the first call with the search
-// order above (the configured path is config.ini's [Oracle] ClientLibrary);
-// a failed load raises and is tried again on the next call.
-const TOciLibrary& OciClient();  // defined with the provider (reads config.ini)
-// Same, with an explicit configured path (used by OciClient and by tests).
+// order above (the configured path is config.ini's [Oracle] ClientLibrary,
+// as the provider was given it); a failed load raises and is tried again on
+// the next call. Once loaded, later paths are ignored.
 const TOciLibrary& OciClient(const std::string& configuredPath);
 // The folder of the process-wide client library when it is loaded (the
 // real file, found through the loaded code); empty otherwise.

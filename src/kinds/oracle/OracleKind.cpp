@@ -14,15 +14,22 @@ namespace {
 
 class TOracleKind final : public DatabaseKind {
  public:
-  TOracleKind() : DatabaseKind(RequireKind(kOracleKind)) {}
-  std::unique_ptr<TUniProvider> NewProvider() const override { return std::make_unique<TOracleUniProvider>(); }
+  explicit TOracleKind(std::shared_ptr<const TAppConfig> config)
+      : DatabaseKind(RequireKind(kOracleKind), std::move(config)) {}
+  std::unique_ptr<TUniProvider> NewProvider() const override {
+    return std::make_unique<TOracleUniProvider>(OracleProviderSettings(Config()));
+  }
   std::unique_ptr<TDBHelper> NewDialect() const override { return std::make_unique<TOracleDBHelper>(); }
   std::unique_ptr<TDBDictionary> NewDictionary() const override { return std::make_unique<TOracleDBDictionary>(); }
   std::unique_ptr<TDBLogonOption> NewLogonOption() const override {
-    return std::make_unique<TOracleDBLogonOption>();
+    auto option = std::make_unique<TOracleDBLogonOption>();
+    option->PasswordKey = PasswordPassphrase(Config());
+    return option;
   }
   std::unique_ptr<TTableCreator> NewTableCreator() const override {
-    return std::make_unique<TOracleTableCreator>();
+    auto creator = std::make_unique<TOracleTableCreator>();
+    creator->ApplySettings(Config());
+    return creator;
   }
   std::unique_ptr<TDBWriter> NewWriter() const override { return std::make_unique<TOracleWriter>(); }
   std::unique_ptr<TDateFormatParser> NewDateFormatParser() const override {
@@ -32,8 +39,12 @@ class TOracleKind final : public DatabaseKind {
 
 }  // namespace
 
+std::unique_ptr<DatabaseKind> NewOracleKind(std::shared_ptr<const TAppConfig> config) {
+  return std::make_unique<TOracleKind>(std::move(config));
+}
+
 const DatabaseKind& OracleKind() {
-  static const TOracleKind kind;
+  static const TOracleKind kind(nullptr);
   return kind;
 }
 

@@ -139,7 +139,7 @@ std::vector<std::string> TOracleTableCreator::ReadExistingObjectNames(const std:
 }
 
 std::string TOracleTableCreator::GetFieldTypeText(const std::string& type) const {
-  std::string text = LiteralTypeMap() ? type : OracleTypeInRange(type);
+  std::string text = LiteralTypes() ? type : OracleTypeInRange(type);
   if (!field_.AutoIncrement || !GetTableInfo()) return text;
   const std::string& last = GetTableInfo()->SequenceValue;
   if (!identity_) {

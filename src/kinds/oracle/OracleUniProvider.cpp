@@ -174,8 +174,8 @@ decltype(auto) LostAware(F&& f) {
 
 // config.ini [Oracle] BatchMemoryMB: the bound of one array execution's bind
 // buffers, in megabytes (a batch over it runs as several executions).
-size_t MaxBindBytes() {
-  const std::string text = AppConfig().Value("Oracle", "BatchMemoryMB", "");
+size_t MaxBindBytes(const TAppConfig& config) {
+  const std::string text = config.Value("Oracle", "BatchMemoryMB", "");
   size_t mb = 0;
   auto r = std::from_chars(text.data(), text.data() + text.size(), mb);
   if (text.empty() || r.ec != std::errc() || mb == 0) return kDefaultMaxBindBytes;
@@ -196,9 +196,10 @@ void NumberText(const TUniValue& v, std::string& out) {
 
 class TOracleCursor : public TUniProviderStatement {
  public:
-  TOracleCursor(TOciConnection& conn, std::string_view sql, const std::vector<std::string>& paramNames)
+  TOracleCursor(TOciConnection& conn, std::string_view sql, const std::vector<std::string>& paramNames,
+                size_t maxBindBytes)
       : stmt_(conn, std::string(sql)), names_(paramNames) {
-    stmt_.MaxBindBytes = MaxBindBytes();
+    stmt_.MaxBindBytes = maxBindBytes;
   }
 
   // -------- cursor
@@ -356,9 +357,10 @@ class TOracleCursor : public TUniProviderStatement {
 
 class TOracleProviderConnection : public TUniProviderConnection {
  public:
+  explicit TOracleProviderConnection(const TOracleProviderSettings& settings) : settings_(settings) {}
   void Open(const TUniConnectParams& params) override {
     Close();
-    const TOciLibrary& lib = OciClient();
+    const TOciLibrary& lib = OciClient(settings_.ClientLibrary);
     TOciConnectParams p;
     p.Username = params.Username;
     p.Password = params.Password;
@@ -412,7 +414,7 @@ class TOracleProviderConnection : public TUniProviderConnection {
 
   std::unique_ptr<TUniProviderStatement> Prepare(std::string_view sql,
                                                  const std::vector<std::string>& paramNames) override {
-    return LostAware([&] { return std::make_unique<TOracleCursor>(Conn(), sql, paramNames); });
+    return LostAware([&] { return std::make_unique<TOracleCursor>(Conn(), sql, paramNames, settings_.MaxBindBytes); });
   }
 
   TUniScriptPiece PrepareFirst(std::string_view script) override {
@@ -421,7 +423,8 @@ class TOracleProviderConnection : public TUniProviderConnection {
     out.Length = piece.Length;
     if (piece.Statement.empty()) return out;
     try {
-      out.Statement = std::make_unique<TOracleCursor>(Conn(), piece.Statement, std::vector<std::string>{});
+      out.Statement = std::make_unique<TOracleCursor>(Conn(), piece.Statement, std::vector<std::string>{},
+                                                    settings_.MaxBindBytes);
     } catch (const EOciError& e) {
       if (e.ConnectionLost) throw EUniConnectionLost(e.what());
       out.Error = e.what();
@@ -437,7 +440,7 @@ class TOracleProviderConnection : public TUniProviderConnection {
     if (kind == "Tables") names.push_back("TABLE_TYPE");
     if (kind == "Columns") names.push_back("COLUMN_NAME");
     if (kind == "Indexes" || kind == "IndexColumns") names.push_back("INDEX_NAME");
-    auto cursor = std::make_unique<TOracleCursor>(Conn(), sql, names);
+    auto cursor = std::make_unique<TOracleCursor>(Conn(), sql, names, settings_.MaxBindBytes);
     std::vector<std::unique_ptr<TUniParam>> owned;
     std::vector<TUniParam*> params;
     for (const auto& n : names) {
@@ -464,6 +467,7 @@ class TOracleProviderConnection : public TUniProviderConnection {
     }
     return *conn_;
   }
+  const TOracleProviderSettings settings_;
   std::unique_ptr<TOciConnection> conn_;
   // conn_ is changed on the connection's thread only; this keeps Interrupt
   // from another thread away while it changes.
@@ -472,12 +476,15 @@ class TOracleProviderConnection : public TUniProviderConnection {
 
 }  // namespace
 
-namespace oci {
-const TOciLibrary& OciClient() { return OciClient(AppConfig().Value("Oracle", "ClientLibrary", "")); }
-}  // namespace oci
+TOracleProviderSettings OracleProviderSettings(const TAppConfig& config) {
+  TOracleProviderSettings s;
+  s.ClientLibrary = config.Value("Oracle", "ClientLibrary", "");
+  s.MaxBindBytes = MaxBindBytes(config);
+  return s;
+}
 
 std::unique_ptr<TUniProviderConnection> TOracleUniProvider::CreateConnection() {
-  return std::make_unique<TOracleProviderConnection>();
+  return std::make_unique<TOracleProviderConnection>(settings_);
 }
 
 TFieldType OracleFieldType(const TOciColumn& c) {

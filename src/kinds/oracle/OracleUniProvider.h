@@ -14,14 +14,26 @@
 
 #include "kinds/oracle/OciConnection.h"
 #include "access/UniProvider.h"
+#include "platform/Config.h"
 
 namespace qm {
+
+// What the provider takes from config.ini's [Oracle] section.
+struct TOracleProviderSettings {
+  std::string ClientLibrary;                  // "ClientLibrary": the client to load first
+  size_t MaxBindBytes = oci::kDefaultMaxBindBytes;  // "BatchMemoryMB": one array execution's bind buffers
+};
+TOracleProviderSettings OracleProviderSettings(const TAppConfig& config);
 
 class TOracleUniProvider : public TUniProvider {
  public:
   QM_CLASS_NAME(TOracleUniProvider)
+  explicit TOracleUniProvider(TOracleProviderSettings settings = {}) : settings_(std::move(settings)) {}
   std::string GetProviderName() const override { return "Oracle"; }
   std::unique_ptr<TUniProviderConnection> CreateConnection() override;
+
+ private:
+  TOracleProviderSettings settings_;
 };
 
 // The data-access field kind of a described Oracle column.

@@ -5,7 +5,7 @@
 
 namespace qm {
 
-void TOracleWriter::ChooseWriteMethod() { WriteMethod = ConfiguredWriteMethod(); }
+void TOracleWriter::ChooseWriteMethod() { WriteMethod = ConfiguredWriteMethod(Settings()); }
 
 void TOracleWriter::CheckBeforeOpen() {
   if (!TableStruct) return;

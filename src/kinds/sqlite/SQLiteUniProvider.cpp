@@ -615,6 +615,7 @@ class TSQLiteStatement : public TUniProviderStatement {
 
 class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAttempt {
  public:
+  explicit TSQLiteConnection(int busyTimeoutMs) : defaultBusyMs_(busyTimeoutMs) {}
   ~TSQLiteConnection() override { Close(); }
 
   void Open(const TUniConnectParams& params) override {
@@ -626,7 +627,7 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
     opts_.unicode = OptionIsTrue(params.SpecificOptions, "UseUnicode");
     readOnly_ = OptionIsTrue(params.SpecificOptions, "ReadOnly");
     force_ = !readOnly_ && OptionIsTrue(params.SpecificOptions, "ForceCreateDatabase");
-    busyMs_ = SqliteBusyTimeoutMs(AppConfig());
+    busyMs_ = defaultBusyMs_;
     if (params.SpecificOptions.Contains("BusyTimeout")) {
       // Milliseconds, for callers that choose their own wait.
       const std::string& text = params.SpecificOptions.Value("BusyTimeout");
@@ -1092,6 +1093,7 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
   bool loadSyncPending_ = false;
   bool created_ = false;
   int busyMs_ = kDefaultBusyTimeoutMs;
+  const int defaultBusyMs_;
   std::function<bool()> wait_;
   std::chrono::steady_clock::time_point busySince_;
   bool restoreRollbackJournal_ = false;  // LoadSync switched the file to write-ahead logging
@@ -1101,7 +1103,7 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
 }  // namespace
 
 std::unique_ptr<TUniProviderConnection> TSQLiteUniProvider::CreateConnection() {
-  return std::make_unique<TSQLiteConnection>();
+  return std::make_unique<TSQLiteConnection>(busyTimeoutMs_);
 }
 
 }  // namespace qm

@@ -96,14 +96,21 @@
 #include <string>
 
 #include "access/UniProvider.h"
+#include "platform/Config.h"
 
 namespace qm {
 
 class TSQLiteUniProvider : public TUniProvider {
  public:
   QM_CLASS_NAME(TSQLiteUniProvider)
+  // busyTimeoutMs: how long a connection waits for another's lock (config.ini
+  // "Sqlite"/"BusyTimeout"); a connection's "BusyTimeout" option overrides it.
+  explicit TSQLiteUniProvider(int busyTimeoutMs = kDefaultBusyTimeoutMs) : busyTimeoutMs_(busyTimeoutMs) {}
   std::string GetProviderName() const override { return "SQLite"; }
   std::unique_ptr<TUniProviderConnection> CreateConnection() override;
+
+ private:
+  int busyTimeoutMs_;
 };
 
 

@@ -30,11 +30,11 @@ std::vector<std::pair<std::string, std::string>> TableKeyColumns(TUniConnection*
   return rows;
 }
 
-bool RowidKeysAsIdentity() {
-  return TrimView(AppConfig().Value("DBImport", "RowidKeysAsIdentity", "0")) == "1";
-}
-
 }  // namespace
+
+bool SqliteRowidKeysAsIdentity(const TAppConfig& config) {
+  return TrimView(config.Value("DBImport", "RowidKeysAsIdentity", "0")) == "1";
+}
 
 // The table has rowids and column is its lone INTEGER PRIMARY KEY (the
 // rowid under another name).
@@ -309,7 +309,7 @@ void TSqliteDBDictionary::GetConstraints(const std::string& schema, const std::s
     lastKey = name;
   }
   if (lastKey.empty()) return;
-  if (RowidKeysAsIdentity() && info.PrimaryKeys.Count() == 1 && IsRowidKey(table, lastKey)) {
+  if (rowidKeysAsIdentity_ && info.PrimaryKeys.Count() == 1 && IsRowidKey(table, lastKey)) {
     // Asked for in config.ini: a rowid key counts as one that increments,
     // going on after the largest key the table holds.
     info.AutoIncrements.SetValue(lastKey, "-1");

@@ -2,12 +2,17 @@
 // The metadata dictionary of an SQLite database. Table names reach the
 // pragma and sequence queries as bound values, so any name works.
 #include "db/DBDictionary.h"
+#include "platform/Config.h"
 
 namespace qm {
+
+// config.ini [DBImport] RowidKeysAsIdentity=1 (see GetConstraints).
+bool SqliteRowidKeysAsIdentity(const TAppConfig& config);
 
 class TSqliteDBDictionary : public TUniDBDictionary {
  public:
   QM_CLASS_NAME(TSqliteDBDictionary)
+  explicit TSqliteDBDictionary(bool rowidKeysAsIdentity = false) : rowidKeysAsIdentity_(rowidKeysAsIdentity) {}
   std::vector<std::string> GetSchemas() override { return {}; }
   std::string GetCurrentSchema() override { return std::string(); }
   // The tables without "sqlite_sequence" and without the shadow tables in
@@ -39,6 +44,8 @@ class TSqliteDBDictionary : public TUniDBDictionary {
 
  private:
   bool IsRowidKey(const std::string& table, const std::string& column);
+ private:
+  bool rowidKeysAsIdentity_;
 };
 
 }  // namespace qm

@@ -61,9 +61,12 @@ void TSqliteDBLogonOption::PrepareConnection(TUniConnection& connection) {
   connection.SpecificOptions.SetValue("NativeDate", "False");
 }
 
+bool SqliteFullTargetSync(const TAppConfig& config) {
+  return LowerAscii(config.Value(kSqliteTargetSyncSection, kSqliteTargetSyncKey, "")) == kSqliteTargetSyncFull;
+}
+
 void TSqliteDBLogonOption::PrepareTargetConnection(TUniConnection& connection) {
-  const std::string sync = LowerAscii(AppConfig().Value(kSqliteTargetSyncSection, kSqliteTargetSyncKey, ""));
-  if (sync == kSqliteTargetSyncFull)
+  if (FullTargetSync)
     connection.SpecificOptions.Remove("LoadSync");
   else
     connection.SpecificOptions.SetValue("LoadSync", "True");

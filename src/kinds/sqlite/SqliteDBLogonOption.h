@@ -11,12 +11,16 @@ namespace qm {
 inline constexpr const char* kSqliteTargetSyncSection = "DBImport";
 inline constexpr const char* kSqliteTargetSyncKey = "SqliteTargetSync";
 inline constexpr const char* kSqliteTargetSyncFull = "full";
+bool SqliteFullTargetSync(const TAppConfig& config);
 
 class TSqliteDBLogonOption : public TDBLogonOption {
  public:
   QM_CLASS_NAME(TSqliteDBLogonOption)
 
   std::string Database;  // full path of the database file
+  // config.ini [DBImport] SqliteTargetSync=full: load targets keep SQLite's
+  // full sync (see PrepareTargetConnection).
+  bool FullTargetSync = false;
 
   std::string GetDBType() const override { return "Sqlite"; }
   // "Please choose Sqlite file." / "File <path> not exists."

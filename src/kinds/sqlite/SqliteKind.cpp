@@ -14,15 +14,25 @@ namespace {
 
 class TSqliteKind final : public DatabaseKind {
  public:
-  TSqliteKind() : DatabaseKind(RequireKind(kSqliteKind)) {}
-  std::unique_ptr<TUniProvider> NewProvider() const override { return std::make_unique<TSQLiteUniProvider>(); }
+  explicit TSqliteKind(std::shared_ptr<const TAppConfig> config)
+      : DatabaseKind(RequireKind(kSqliteKind), std::move(config)) {}
+  std::unique_ptr<TUniProvider> NewProvider() const override {
+    return std::make_unique<TSQLiteUniProvider>(SqliteBusyTimeoutMs(Config()));
+  }
   std::unique_ptr<TDBHelper> NewDialect() const override { return std::make_unique<TSqliteDBHelper>(); }
-  std::unique_ptr<TDBDictionary> NewDictionary() const override { return std::make_unique<TSqliteDBDictionary>(); }
+  std::unique_ptr<TDBDictionary> NewDictionary() const override {
+    return std::make_unique<TSqliteDBDictionary>(SqliteRowidKeysAsIdentity(Config()));
+  }
   std::unique_ptr<TDBLogonOption> NewLogonOption() const override {
-    return std::make_unique<TSqliteDBLogonOption>();
+    auto option = std::make_unique<TSqliteDBLogonOption>();
+    option->PasswordKey = PasswordPassphrase(Config());
+    option->FullTargetSync = SqliteFullTargetSync(Config());
+    return option;
   }
   std::unique_ptr<TTableCreator> NewTableCreator() const override {
-    return std::make_unique<TSqliteTableCreator>();
+    auto creator = std::make_unique<TSqliteTableCreator>();
+    creator->ApplySettings(Config());
+    return creator;
   }
   std::unique_ptr<TDBWriter> NewWriter() const override { return std::make_unique<TSqliteWriter>(); }
   std::unique_ptr<TDateFormatParser> NewDateFormatParser() const override {
@@ -32,8 +42,12 @@ class TSqliteKind final : public DatabaseKind {
 
 }  // namespace
 
+std::unique_ptr<DatabaseKind> NewSqliteKind(std::shared_ptr<const TAppConfig> config) {
+  return std::make_unique<TSqliteKind>(std::move(config));
+}
+
 const DatabaseKind& SqliteKind() {
-  static const TSqliteKind kind;
+  static const TSqliteKind kind(nullptr);
   return kind;
 }
 

@@ -331,11 +331,12 @@ class TSqliteInEngineCopy : public TInEngineCopy {
 
 }  // namespace
 
-void TSqliteWriter::ChooseWriteMethod() { WriteMethod = ConfiguredWriteMethod(); }
+void TSqliteWriter::ChooseWriteMethod() { WriteMethod = ConfiguredWriteMethod(Settings()); }
 
 std::unique_ptr<TInEngineCopy> TSqliteWriter::InEngineCopyFrom(TDataReader& reader) {
   if (!Executor || Refused) return nullptr;
-  if (TrimView(AppConfig().Value(pipemsg::kWriteMethodSection, pipemsg::kInEngineCopyKey, "1")) == "0") return nullptr;
+  const TAppConfig& config = Settings();
+  if (TrimView(config.Value(pipemsg::kWriteMethodSection, pipemsg::kInEngineCopyKey, "1")) == "0") return nullptr;
   auto* source = dynamic_cast<TUniDBReader*>(&reader);
   if (!source || source->SourceType != pipemsg::kSourceTypeTable) return nullptr;
   if (!source->SchemaName.empty() && LowerCase(source->SchemaName) != "main") return nullptr;
@@ -369,8 +370,8 @@ std::unique_ptr<TInEngineCopy> TSqliteWriter::InEngineCopyFrom(TDataReader& read
   }
   plan.TargetTable = SqlCreator->GetQualifiedTableName();
   plan.TargetName = TableStruct ? TableStruct->GetTableName() : std::string();
-  auto setting = [](const char* key, int64_t fallback) {
-    const std::string stored = AppConfig().Value(pipemsg::kWriteMethodSection, key, "");
+  auto setting = [&config](const char* key, int64_t fallback) {
+    const std::string stored = config.Value(pipemsg::kWriteMethodSection, key, "");
     const std::string_view text = TrimView(stored);
     int64_t value = 0;
     const auto r = std::from_chars(text.data(), text.data() + text.size(), value);

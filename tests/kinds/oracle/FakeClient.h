@@ -6,10 +6,13 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
+
+#include "platform/Config.h"
 
 namespace qm::test {
 
@@ -24,6 +27,13 @@ class FakeClient {
     if (handle_) dlclose(handle_);
   }
   const std::string& Path() const { return path_; }
+  // A configuration whose "Oracle"/"ClientLibrary" is this fake; more
+  // values may be set before a kind is made with it.
+  std::shared_ptr<TAppConfig> Config() const {
+    auto config = std::make_shared<TAppConfig>();
+    config->SetValue("Oracle", "ClientLibrary", path_);
+    return config;
+  }
   void Reset() { Fn<void (*)()>("FakeOci_Reset")(); }
   void SetClientVersion(int major, int minor) {
     Fn<void (*)(int, int)>("FakeOci_SetClientVersion")(major, minor);

@@ -27,11 +27,9 @@ namespace {
 class OracleDdlRules : public ::testing::Test {
  protected:
   void SetUp() override {
-    cfg.SetValue("Oracle", "ClientLibrary", fake.Path());
-    SetAppConfigForTesting(cfg);
     oci::ResetOciClientForTesting();
     fake.Reset();
-    conn.SetKind(OracleKind());
+    conn.SetKind(*oracle);
     TOracleDBLogonOption o;
     o.Username = "scott";
     o.Password = "tiger";
@@ -43,7 +41,6 @@ class OracleDdlRules : public ::testing::Test {
   }
   void TearDown() override {
     conn.Close();
-    SetAppConfigForTesting(TAppConfig());
     oci::ResetOciClientForTesting();
   }
   static TTableInfo Table(const std::string& name, const std::vector<std::pair<std::string, std::string>>& columns,
@@ -58,8 +55,8 @@ class OracleDdlRules : public ::testing::Test {
     }
     return info;
   }
-  TAppConfig cfg;
   test::FakeClient fake;
+  const std::unique_ptr<DatabaseKind> oracle = NewOracleKind(fake.Config());
   TUniConnection conn;
 };
 

@@ -40,7 +40,6 @@ class OracleLive : public ::testing::Test {
   void SetUp() override {
     auto t = Target();
     if (!t) GTEST_SKIP() << "QUERNMILL_TEST_ORACLE (user/password@host:port/service) is not set";
-    SetAppConfigForTesting(TAppConfig());
     oci::ResetOciClientForTesting();
     conn.SetKind(OracleKind());
     conn.Username = t->user;

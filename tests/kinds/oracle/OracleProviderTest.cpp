@@ -28,12 +28,9 @@ namespace {
 class OracleProvider : public ::testing::Test {
  protected:
   void SetUp() override {
-    TAppConfig cfg;
-    cfg.SetValue("Oracle", "ClientLibrary", fake.Path());
-    SetAppConfigForTesting(cfg);
     oci::ResetOciClientForTesting();
     fake.Reset();
-    conn.SetKind(OracleKind());
+    conn.SetKind(*oracle);
     TOracleDBLogonOption o;
     o.Username = "scott";
     o.Password = "tiger";
@@ -46,10 +43,10 @@ class OracleProvider : public ::testing::Test {
   }
   void TearDown() override {
     conn.Close();
-    SetAppConfigForTesting(TAppConfig());
     oci::ResetOciClientForTesting();
   }
   test::FakeClient fake;
+  std::unique_ptr<DatabaseKind> oracle = NewOracleKind(fake.Config());
   TUniConnection conn;
 };
 
@@ -69,9 +66,10 @@ TEST_F(OracleProvider, LogonBuildsTheDescriptorAndModeFromTheLogonOptions) {
 }
 
 TEST_F(OracleProvider, MissingClientGivesTheClearMessage) {
-  TAppConfig cfg;
-  cfg.SetValue("Oracle", "ClientLibrary", "/nonexistent/libclntsh.so");
-  SetAppConfigForTesting(cfg);
+  auto cfg = std::make_shared<TAppConfig>();
+  cfg->SetValue("Oracle", "ClientLibrary", "/nonexistent/libclntsh.so");
+  oracle = NewOracleKind(cfg);
+  conn.SetKind(*oracle);
   test::ScopedEnv ld("LD_LIBRARY_PATH", "/nonexistent");
   test::ScopedEnv home("ORACLE_HOME", std::nullopt);
   try {
@@ -256,10 +254,10 @@ TEST_F(OracleProvider, ParameterKindsMayChangeBetweenExecutionsAndDoublesTravelA
 // config.ini [Oracle] BatchMemoryMB bounds one execution's bind buffers; the
 // national flag of a parameter reaches the bind.
 TEST_F(OracleProvider, BatchMemoryCapComesFromConfigAndNationalParamsUseTheNationalForm) {
-  TAppConfig cfg;
-  cfg.SetValue("Oracle", "ClientLibrary", fake.Path());
-  cfg.SetValue("Oracle", "BatchMemoryMB", "1");
-  SetAppConfigForTesting(cfg);
+  auto cfg = fake.Config();
+  cfg->SetValue("Oracle", "BatchMemoryMB", "1");
+  oracle = NewOracleKind(cfg);
+  conn.SetKind(*oracle);
   conn.Connect();
   TUniQuery q(&conn);
   q.SetSQL("insert into T (C,N) values (:C,:N)");

@@ -20,12 +20,9 @@ namespace {
 class OracleSelfCheck : public ::testing::Test {
  protected:
   void SetUp() override {
-    TAppConfig cfg;
-    cfg.SetValue("Oracle", "ClientLibrary", fake.Path());
-    SetAppConfigForTesting(cfg);
     oci::ResetOciClientForTesting();
     fake.Reset();
-    conn.SetKind(OracleKind());
+    conn.SetKind(*oracle);
     TOracleDBLogonOption o;
     o.Username = "scott";
     o.Password = "tiger";
@@ -38,7 +35,6 @@ class OracleSelfCheck : public ::testing::Test {
   }
   void TearDown() override {
     conn.Close();
-    SetAppConfigForTesting(TAppConfig());
     oci::ResetOciClientForTesting();
   }
   std::vector<std::string> Outcomes(const TSelfCheckResult& r) {
@@ -47,6 +43,7 @@ class OracleSelfCheck : public ::testing::Test {
     return out;
   }
   test::FakeClient fake;
+  const std::unique_ptr<DatabaseKind> oracle = NewOracleKind(fake.Config());
   TUniConnection conn;
 };
 

@@ -82,7 +82,6 @@ TEST(SelectSource, StatementsThatCombineRowsAreNotSimple) {
 class ResultEditorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetAppConfigForTesting(TAppConfig{});
     file = dir.File("shop.db");
     db = std::make_unique<test::SqliteFile>(file);
     db->Exec(

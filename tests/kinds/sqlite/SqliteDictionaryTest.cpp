@@ -51,7 +51,6 @@ CREATE VIEW v_names AS SELECT name FROM "O'Brien";
 class SqliteDbTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetAppConfigForTesting(TAppConfig{});
     file = dir.File("shop.db");
     ExecSqlite(file, kSchema);
     conn.SetKind(SqliteKind());

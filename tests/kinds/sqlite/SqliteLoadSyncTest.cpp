@@ -63,11 +63,7 @@ std::string JournalMode(const std::string& path) {
 
 class SqliteLoadSyncTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetAppConfigForTesting(TAppConfig{});
-    file = dir.File("target.db");
-  }
-  void TearDown() override { SetAppConfigForTesting(TAppConfig{}); }
+  void SetUp() override { file = dir.File("target.db"); }
 
   void Connect(TUniConnection& conn, bool loadSync) {
     conn.SetKind(SqliteKind());
@@ -269,10 +265,10 @@ TEST_F(SqliteLoadSyncTest, TargetLogonsChooseTheSyncFromConfig) {
   for (const Case& c : {Case{nullptr, true, "wal"}, Case{"normal", true, "wal"}, Case{"Full", true, "delete"},
                         Case{nullptr, false, "delete"}}) {
     SCOPED_TRACE(std::string(c.setting ? c.setting : "-") + (c.target ? " target" : " source"));
-    TAppConfig config;
-    if (c.setting) config.SetValue(kSqliteTargetSyncSection, kSqliteTargetSyncKey, c.setting);
-    SetAppConfigForTesting(config);
-    TDBLogon logon(SqliteKind());
+    auto config = std::make_shared<TAppConfig>();
+    if (c.setting) config->SetValue(kSqliteTargetSyncSection, kSqliteTargetSyncKey, c.setting);
+    const auto sqlite = NewSqliteKind(config);
+    TDBLogon logon(*sqlite);
     logon.CreateMissingDatabase = c.target;
     ASSERT_TRUE(logon.LogonFromIni(session, "TargetDB"));
     TUniQuery q(logon.GetConnection());
