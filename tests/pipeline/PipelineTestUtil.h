@@ -21,6 +21,7 @@
 #include "pipeline/TableStructView.h"
 #include "base/ClassName.h"
 #include "access/UniConnection.h"
+#include "support/TestConfig.h"
 
 namespace qm::test {
 
@@ -97,14 +98,6 @@ class TMemStruct : public TTableStructView {
   }
 };
 
-
-// A configuration with one config.ini value set (for a kind made with it).
-inline std::shared_ptr<TAppConfig> ConfigWith(const std::string& section, const std::string& key,
-                                              const std::string& value) {
-  auto c = std::make_shared<TAppConfig>();
-  c->SetValue(section, key, value);
-  return c;
-}
 
 inline std::unique_ptr<TUniConnection> ConnectSqlite(const std::string& path,
                                                      const DatabaseKind& kind = SqliteKind()) {

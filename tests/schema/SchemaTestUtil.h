@@ -1,10 +1,11 @@
 #pragma once
-// Shared helpers of the schema tests: a log capture and config overrides.
+// Shared helpers of the schema tests: a log capture and configurations.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/Config.h"
+#include "support/TestConfig.h"
 #include "log/Log.h"
 
 namespace qm::test {
@@ -26,21 +27,6 @@ class LogCapture {
  private:
   TMemoryLogAppender appender_;
 };
-
-// A configuration with one config.ini value set (for a kind made with it).
-inline std::shared_ptr<const TAppConfig> ConfigWith(const std::string& section, const std::string& key,
-                                                    const std::string& value) {
-  auto c = std::make_shared<TAppConfig>();
-  c->SetValue(section, key, value);
-  return c;
-}
-
-// A configuration with config.ini's DefaultFieldType set.
-inline std::shared_ptr<const TAppConfig> ConfigWithDefaultFieldType(const std::string& type) {
-  auto c = std::make_shared<TAppConfig>();
-  c->DefaultFieldType = type;
-  return c;
-}
 
 // The literal type map of config.ini's [DBImport] LiteralTypeMap=1.
 inline std::shared_ptr<const TAppConfig> LiteralTypeMapConfig() { return ConfigWith("DBImport", "LiteralTypeMap", "1"); }
