@@ -73,6 +73,9 @@ class TUniDBWriter : public TDBWriter {
   // "one_by_one" when config.ini says so ("DBImport", "WriteMethod"), else
   // "array".
   static std::string ConfiguredWriteMethod();
+  // False when config.ini says "DBImport", "Overlap" = 0: a batch of the
+  // "array" method then runs before the next rows are read.
+  static bool ConfiguredOverlap();
   virtual void CheckBeforeOpen() {}
   virtual void AfterPrepareTable() {}
   virtual void AfterClose() {}
