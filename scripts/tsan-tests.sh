@@ -19,7 +19,7 @@ RUNS=(
   "log/test_log|*"
   "access/test_access|*Stop*"
   "db/test_db|SshdFixture.*"
-  "e2e/test_e2e|ParallelItems.*"
+  "e2e/test_e2e|ParallelItems.*:Unattended.AStopWhileABatchRuns*"
   "pipeline/test_pipeline|ArrayEquivalence.*:ArrayWrite*"
 )
 TARGETS=()
