@@ -61,16 +61,19 @@ run() {
     printf '[Oracle]\r\nClientLibrary=%s\r\n' "$FAKE" >"$XDG_DATA_HOME/Quernmill/config.ini"
   fi
   rm -f "$WORK/trips.txt" "$WORK/run.log"
-  QM_FAKE_OCI_DELAY_MS=$DELAY QM_FAKE_OCI_CATALOG=1 QM_FAKE_OCI_SCRIPT="$WORK/script.txt" \
+  QM_FAKE_OCI_DELAY_MS=${2:-$DELAY} QM_FAKE_OCI_CATALOG=1 QM_FAKE_OCI_SCRIPT="$WORK/script.txt" \
     QM_FAKE_OCI_TRIPS="$WORK/trips.txt" HOME="$WORK/home" \
     /usr/bin/time -f "%e %M" -o "$WORK/time.txt" "$QM" "session=$WORK/overlap.ula" "logfile=$WORK/run.log" \
     >/dev/null 2>"$WORK/err.txt" || echo "# the run with overlap $1 failed: $(grep -m1 -i 'error\|fail' "$WORK/run.log")"
   local calls written
   calls=$(awk '/^(execute|commit|rollback|ping) / {s += $2} END {print s + 0}' "$WORK/trips.txt")
   written=$(grep -o '[0-9]* written' "$WORK/err.txt" | tail -1 | cut -d' ' -f1)
-  echo "$(cat "$WORK/time.txt") $calls ${written:-0}" >>"$WORK/$1.t"
+  echo "$(cat "$WORK/time.txt") $calls ${written:-0}" >>"$WORK/$1${2:+_$2}.t"
 }
-: >"$WORK/off.t"; : >"$WORK/on.t"; : >"$WORK/ratio"
+: >"$WORK/off.t"; : >"$WORK/on.t"; : >"$WORK/ratio"; : >"$WORK/off_0.t"
+# The same run without any wait: all the work that overlap can hide (and
+# more: start, logon, the table's creation) is in it.
+run off 0
 for _ in $(seq "$RUNS"); do
   run off
   run on
@@ -79,6 +82,7 @@ done
 figure overlap_off_oracle_${R}_rows_seconds "$(awk '{print $1}' "$WORK/off.t" | median)" s "-"
 figure overlap_on_oracle_${R}_rows_seconds "$(awk '{print $1}' "$WORK/on.t" | median)" s "-"
 figure overlap_on_vs_off_speedup "$(median <"$WORK/ratio")" x ">=1.3"
+figure overlap_off_no_delay_seconds "$(awk '{print $1}' "$WORK/off_0.t" | median)" s "-"
 figure overlap_off_calls "$(awk '{print $3}' "$WORK/off.t" | median)" calls "-"
 figure overlap_on_calls "$(awk '{print $3}' "$WORK/on.t" | median)" calls "the same"
 figure overlap_off_rows_written "$(awk '{print $4}' "$WORK/off.t" | median)" rows "$R"
