@@ -349,3 +349,6 @@ figure verify_vs_two_scans_cpu "$(median <"$WORK/ratio8vc.t")" x "<=2.0"
 
 # ---- (9) Tables at once over a slow network (bench/jobs.sh).
 QM_BENCH_BUILT=1 QM_BENCH_BUILD="$BUILD" RUNS="$RUNS" "$ROOT/bench/jobs.sh"
+
+# ---- (10) Reading overlapped with writing over a slow network (bench/overlap.sh).
+QM_BENCH_BUILT=1 QM_BENCH_BUILD="$BUILD" RUNS="$RUNS" "$ROOT/bench/overlap.sh"

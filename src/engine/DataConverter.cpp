@@ -1,5 +1,6 @@
 #include "engine/DataConverter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 
@@ -567,7 +568,19 @@ void TGridDataConverter::RunDeferredRecords() {
     }
     DataWriter->SetStopMargin(margin);
     CurrentStep = msg::kStepConvertOneRecord;
-    if (tail_ == pending_.size()) pending_.emplace_back();
+    if (tail_ == pending_.size()) {
+      // A writer that runs a batch while the next rows are read may never
+      // let the queue run empty: the reported records at its front are
+      // reused (swapped to the back, buffers and all) once they are at
+      // least half of it, so it stays as long as the rows in flight.
+      if (head_ > 0 && head_ * 2 >= pending_.size()) {
+        std::rotate(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(head_), pending_.end());
+        tail_ -= head_;
+        head_ = 0;
+      } else {
+        pending_.emplace_back();
+      }
+    }
     TPendingRecord& rec = pending_[tail_++];
     rec.Pass = DataIndex;
     ReadRecord(rec);

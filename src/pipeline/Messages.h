@@ -69,6 +69,9 @@ inline constexpr const char* kWriterNotOpen = "The writer is not open: no row ca
 inline constexpr const char* kArray = "array";
 inline constexpr const char* kWriteMethodSection = "DBImport";
 inline constexpr const char* kWriteMethodKey = "WriteMethod";
+// config.ini [DBImport] Overlap: 0 runs each batch before the next rows are
+// read; anything else (the default) lets the next rows be read meanwhile.
+inline constexpr const char* kOverlapKey = "Overlap";
 // [DBImport] InEngineCopy=0: tables of one SQLite file into another are
 // copied row by row, as every other load.
 inline constexpr const char* kInEngineCopyKey = "InEngineCopy";
@@ -84,6 +87,8 @@ inline constexpr const char* kRowsNotTaken =
     "Cannot write the next row: the outcome of the rows written before it is not known yet.";
 inline constexpr const char* kCannotUndoBatch =
     "Cannot undo the rows of a batch that was written: no savepoint was set before it.";
+// A batch ended by something other than a database error.
+inline constexpr const char* kBatchFailed = "The batch ended by an unknown error.";
 inline constexpr const char* kRerunDiffers =
     "Rows that had been written failed when the batch was written again after undoing it.";
 inline constexpr const char* kSetValueError = "TOneByOneExecutor.SetValue ";

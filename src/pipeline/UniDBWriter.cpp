@@ -69,9 +69,11 @@ void TUniDBWriter::BeforeWork() {
   AfterPrepareTable();
   ChooseWriteMethod();
   std::unique_ptr<TOneByOneExecutor> executor;
-  if (WriteMethod == pipemsg::kArray)
-    executor = std::make_unique<TArrayExecutor>();
-  else
+  if (WriteMethod == pipemsg::kArray) {
+    auto array = std::make_unique<TArrayExecutor>();
+    array->Overlap = ConfiguredOverlap(Settings());
+    executor = std::move(array);
+  } else
     executor = std::make_unique<TOneByOneExecutor>();
   executor->SetSqlCreator(SqlCreator.get());
   executor->SetFieldNames(&FieldNames);
@@ -170,6 +172,11 @@ const TAppConfig& TUniDBWriter::Settings() const {
 std::string TUniDBWriter::ConfiguredWriteMethod(const TAppConfig& config) {
   const std::string m = LowerCase(TrimView(config.Value(pipemsg::kWriteMethodSection, pipemsg::kWriteMethodKey, "")));
   return m == pipemsg::kOneByOne ? pipemsg::kOneByOne : pipemsg::kArray;
+}
+
+bool TUniDBWriter::ConfiguredOverlap(const TAppConfig& config) {
+  const std::string v = LowerCase(TrimView(config.Value(pipemsg::kWriteMethodSection, pipemsg::kOverlapKey, "")));
+  return !(v == "0" || v == "false" || v == "no" || v == "off");
 }
 
 }  // namespace qm

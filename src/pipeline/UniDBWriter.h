@@ -77,6 +77,9 @@ class TUniDBWriter : public TDBWriter {
   // The configuration of the target connection's kind (the defaults while no
   // connection with a kind is bound).
   const TAppConfig& Settings() const;
+  // False when the configuration says "DBImport", "Overlap" = 0: a batch of
+  // the "array" method then runs before the next rows are read.
+  static bool ConfiguredOverlap(const TAppConfig& config);
   virtual void CheckBeforeOpen() {}
   virtual void AfterPrepareTable() {}
   virtual void AfterClose() {}

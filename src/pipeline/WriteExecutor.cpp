@@ -1,6 +1,11 @@
 #include "pipeline/WriteExecutor.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <charconv>
 #include <cmath>
 #include <utility>
@@ -149,6 +154,7 @@ void TOneByOneExecutor::Open() {
       const TBindGroup g = GroupOfKind(k);
       Groups[static_cast<size_t>(i)] = g;
       p.DataType = k == TFieldType::ftUnknown ? TFieldType::ftString : k;
+      if (g == TBindGroup::TextLob && k == TFieldType::ftOraClob && UseUnicode) p.DataType = TFieldType::ftWideMemo;
       p.ParamType = ptInput;
       p.National = Helper->IsNationalTextType(SqlCreator->GetColumnType(i));
       Exact[static_cast<size_t>(i)] = inProcess && !SqlCreator->DateFormatChosen(i);
@@ -235,7 +241,7 @@ void TOneByOneExecutor::BindStored(int row, int i, const TStoredValue& v) {
       break;
     case TBindGroup::BinaryLob:
       if (v.Kind == TStoredKind::Blob && !IsTextLobFieldType(Kinds[fi])) {
-        p.DataType = Kinds[fi];
+        if (p.DataType != Kinds[fi]) p.DataType = Kinds[fi];
         value.SetBytes(v.Bytes);
         return;
       }
@@ -297,18 +303,18 @@ void TOneByOneExecutor::Bind(int row, int i, std::string_view text) {
   if (SqlCreator->IsNullValue(i, text)) return;
   switch (group) {
     case TBindGroup::TextLob:
-      if (text.empty()) {
-        v.SetText(text);
-      } else {
-        p.DataType = kind == TFieldType::ftOraClob && UseUnicode ? TFieldType::ftWideMemo : kind;
-        v.SetText(text);
+      if (!text.empty()) {
+        // Set once: a batch running meanwhile reads it.
+        const TFieldType lob = kind == TFieldType::ftOraClob && UseUnicode ? TFieldType::ftWideMemo : kind;
+        if (p.DataType != lob) p.DataType = lob;
       }
+      v.SetText(text);
       return;
     case TBindGroup::VarBytes:
       v.SetText(text);
       return;
     case TBindGroup::BinaryLob:
-      p.DataType = kind;
+      if (p.DataType != kind) p.DataType = kind;
       if (IsTextLobFieldType(kind))
         v.SetText(text);
       else
@@ -455,26 +461,102 @@ void TOneByOneExecutor::Write(int row) {
 
 namespace qm {
 
+// The thread a batch runs on while the record loop binds the next rows. One
+// batch at a time: Submit starts RunBatch, Wait waits for it and hands over
+// what it raised. The mutex orders everything the batch touched before what
+// the caller does after Wait.
+class TArrayExecutor::TRunner {
+ public:
+  explicit TRunner(TArrayExecutor& owner) : owner_(owner), thread_([this] { Loop(); }) {}
+  ~TRunner() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      end_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();  // a batch still running ends first
+  }
+  TRunner(const TRunner&) = delete;
+  TRunner& operator=(const TRunner&) = delete;
+
+  void Submit() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      job_ = true;
+      done_.store(false, std::memory_order_relaxed);
+    }
+    wake_.notify_all();
+  }
+  bool Done() const { return done_.load(std::memory_order_acquire); }
+  std::exception_ptr Wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    wake_.wait(lock, [this] { return !job_; });
+    return std::exchange(error_, nullptr);
+  }
+
+ private:
+  void Loop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (true) {
+      wake_.wait(lock, [this] { return job_ || end_; });
+      if (!job_) return;
+      lock.unlock();
+      std::exception_ptr error;
+      try {
+        owner_.RunBatch();
+      } catch (...) {
+        error = std::current_exception();  // raised again on the loop's thread by Wait
+      }
+      lock.lock();
+      error_ = error;
+      job_ = false;
+      done_.store(true, std::memory_order_release);
+      wake_.notify_all();
+    }
+  }
+
+  TArrayExecutor& owner_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool job_ = false, end_ = false;
+  std::atomic<bool> done_{true};
+  std::exception_ptr error_;
+  std::thread thread_;  // last: starts when the rest exists
+};
+
+TArrayExecutor::TArrayExecutor() = default;
+TArrayExecutor::~TArrayExecutor() = default;
+
 void TArrayExecutor::Open() {
+  runner_.reset();
   // An engine in the process has no round trips to save: short batches keep
   // the buffered rows in the processor's cache.
-  if (DataSet && DataSet->Connection() &&
-      KindHasFeature(DataSet->Connection()->ProviderName, KindFeature::InProcess) && MaxBatchRows > InProcessBatchRows)
-    MaxBatchRows = InProcessBatchRows;
+  const bool inProcess = DataSet && DataSet->Connection() &&
+                         KindHasFeature(DataSet->Connection()->ProviderName, KindFeature::InProcess);
+  if (inProcess && MaxBatchRows > InProcessBatchRows) MaxBatchRows = InProcessBatchRows;
+  // Overlap needs a round trip to hide and a transaction to undo a batch
+  // that a stop cuts short.
+  overlap_ = Overlap && !inProcess && Helper && Helper->UseTransactions();
   TOneByOneExecutor::Open();
   const size_t cap = static_cast<size_t>(ArrayCapacity());
-  buffered_ = executed_ = taken_ = 0;
+  ring_ = ArrayCapacity();
+  bound_ = started_ = taken_ = 0;
+  batchFirst_ = batchRows_ = 0;
+  batchMargin_ = INT64_MAX;
+  failedSinceMargin_ = 0;
+  bytesDue_ = running_ = false;
   successes_ = takenSuccesses_ = committedAt_ = 0;
   savepoint_ = refused_ = false;
   refusedMessage_.clear();
   executions_ = savepoints_ = 0;
   states_.assign(cap, TRowState::NotRun);
   messages_.assign(cap, std::string());
-  rowDates_.assign(cap + 1, std::string());
+  rowDates_.assign(cap, std::string());
+  bindingDates_.clear();
   maxLen_.assign(Params.size(), 0);
   recordLog_.clear();
   slot_ = 0;
-  dateText_ = &rowDates_[0];
+  dateText_ = &bindingDates_;
   SqlCreator->DeferredLog = &recordLog_;
   savepointQuery_.reset();
   rollbackQuery_.reset();
@@ -496,12 +578,22 @@ void TArrayExecutor::Open() {
       throw Exception(StatementText() + "\r\n" + e.what());
     }
   }
+  if (overlap_) runner_ = std::make_unique<TRunner>(*this);
 }
 
 void TArrayExecutor::Close() {
+  if (running_) {
+    try {
+      Collect();
+    } catch (const std::exception& e) {
+      // Only on a run that already ends by an error: Close goes on.
+      GlobalLogger().Error(std::string(pipemsg::kDiscardFailed) + e.what());
+    }
+  }
+  runner_.reset();
   // Rows the record loop never took are not written (it takes or discards
   // every row it wrote; this only matters when it ended by an error).
-  if (buffered_ > 0 || executed_ > 0) {
+  if (bound_ > taken_) {
     try {
       DiscardUntaken();
     } catch (const std::exception& e) {
@@ -519,16 +611,16 @@ void TArrayExecutor::Close() {
 }
 
 void TArrayExecutor::SetValue(int row, int i, std::string_view text) {
-  if (executed_ > 0) throw Exception(pipemsg::kRowsNotTaken);
-  slot_ = buffered_;
-  dateText_ = &rowDates_[static_cast<size_t>(slot_)];
+  if (RingFull()) throw Exception(pipemsg::kRowsNotTaken);
+  slot_ = Slot(bound_);
+  dateText_ = &bindingDates_;
   TOneByOneExecutor::SetValue(row, i, text);
 }
 
 void TArrayExecutor::SetStoredValue(int row, int i, const TStoredValue& v) {
-  if (executed_ > 0) throw Exception(pipemsg::kRowsNotTaken);
-  slot_ = buffered_;
-  dateText_ = &rowDates_[static_cast<size_t>(slot_)];
+  if (RingFull()) throw Exception(pipemsg::kRowsNotTaken);
+  slot_ = Slot(bound_);
+  dateText_ = &bindingDates_;
   TOneByOneExecutor::SetStoredValue(row, i, v);
 }
 
@@ -540,26 +632,84 @@ void TArrayExecutor::TakeRecordLog(std::vector<std::string>& lines) {
 int TArrayExecutor::BatchTarget() const {
   const int64_t c = CommitCount < 1 ? 1 : CommitCount;
   int64_t target = c - successes_ % c;
-  if (target > ArrayCapacity()) target = ArrayCapacity();
+  if (target > BatchRows()) target = BatchRows();
   if (!UseTransactions() && target > margin_) target = margin_ < 1 ? 1 : margin_;
   return static_cast<int>(target);
 }
 
 void TArrayExecutor::Write(int row) {
-  if (broken_) ThrowBroken();
-  if (executed_ > 0) throw Exception(pipemsg::kRowsNotTaken);
-  const int r = buffered_;
+  // A batch running now that breaks the writer is seen when its rows are
+  // taken; the rows written meanwhile are then discarded.
+  if (!running_ && broken_) ThrowBroken();
+  if (RingFull()) throw Exception(pipemsg::kRowsNotTaken);
+  const int r = Slot(bound_);
   size_t perRow = 0;
   for (size_t i = 0; i < Params.size(); ++i) {
     const size_t len = Params[i]->Value(r).Buffer().size() + 8;
     if (len > maxLen_[i]) maxLen_[i] = len;
     perRow += maxLen_[i];
   }
-  ++buffered_;
-  rowDates_[static_cast<size_t>(buffered_)].clear();
-  slot_ = buffered_;
-  dateText_ = &rowDates_[static_cast<size_t>(buffered_)];
-  if (buffered_ >= BatchTarget() || perRow * static_cast<size_t>(buffered_) >= MaxBatchBytes) RunBatch();
+  std::swap(rowDates_[static_cast<size_t>(r)], bindingDates_);
+  bindingDates_.clear();
+  ++bound_;
+  slot_ = Slot(bound_);
+  if (perRow * static_cast<size_t>(bound_ - started_) >= MaxBatchBytes) bytesDue_ = true;
+  StartBatch(false);
+}
+
+bool TArrayExecutor::StartBatch(bool flush) {
+  // Every outcome before the batch has been taken: the loop has gone on past
+  // each of those rows.
+  if (running_ || taken_ < started_ || bound_ == started_) return false;
+  const int first = Slot(started_);
+  int64_t rows = bound_ - started_;
+  if (rows > ring_ - first) rows = ring_ - first;  // a batch never wraps
+  const int target = BatchTarget();
+  if (!flush && !bytesDue_ && rows < target && first + rows < ring_) return false;
+  if (rows > target) rows = target;
+  batchFirst_ = first;
+  batchRows_ = static_cast<int>(rows);
+  // Outcomes taken since the loop set the margin count against it.
+  batchMargin_ = margin_ == INT64_MAX ? margin_ : std::max<int64_t>(0, margin_ - failedSinceMargin_);
+  started_ += rows;
+  bytesDue_ = false;
+  std::fill(maxLen_.begin(), maxLen_.end(), 0);
+  if (runner_) {
+    running_ = true;
+    runner_->Submit();
+  } else {
+    RunBatch();
+  }
+  return true;
+}
+
+void TArrayExecutor::Collect() {
+  std::exception_ptr error = runner_->Wait();
+  running_ = false;
+  if (!error) return;
+  // What escaped the batch leaves its rows unknown: none of them is taken
+  // as written, the writer takes no more rows, and the batch is undone
+  // where a savepoint allows it.
+  std::string message;
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    message = e.what();
+  } catch (...) {
+    message = pipemsg::kBatchFailed;
+  }
+  broken_ = true;
+  brokenMessage_ = BrokenMessage(StatementText() + "\r\n" + message);
+  std::fill(states_.begin() + batchFirst_, states_.begin() + batchFirst_ + batchRows_, TRowState::NotRun);
+  if (savepoint_) {
+    savepoint_ = false;
+    try {
+      ExecuteControl(rollbackQuery_.get());
+    } catch (const std::exception& e) {
+      GlobalLogger().Error(std::string(pipemsg::kDiscardFailed) + e.what());
+    }
+  }
+  std::rethrow_exception(error);
 }
 
 void TArrayExecutor::ExecuteControl(TUniQuery* q) {
@@ -601,17 +751,19 @@ int TArrayExecutor::RunRowByRow(int first, int count) {
 }
 
 void TArrayExecutor::RunBatch() {
-  if (buffered_ == 0 || executed_ > 0) return;
-  const int n = buffered_;
+  const int f = batchFirst_;
+  const int n = batchRows_;
+  if (n == 0) return;
+  auto state = [&](int r) -> TRowState& { return states_[static_cast<size_t>(f + r)]; };
+  auto notRun = [&] { std::fill(states_.begin() + f, states_.begin() + f + n, TRowState::NotRun); };
   if (broken_) {
-    std::fill(states_.begin(), states_.begin() + n, TRowState::NotRun);
-    executed_ = n;
+    notRun();
     return;
   }
   try {
     CommitIfDue();
     savepoint_ = false;
-    if (UseTransactions() && n > margin_ && savepointQuery_) {
+    if (UseTransactions() && n > batchMargin_ && savepointQuery_) {
       if (releaseQuery_ && savepoints_ > 0) {
         // The previous batch's savepoint is no longer needed (SQLite keeps
         // a stack of them).
@@ -634,34 +786,32 @@ void TArrayExecutor::RunBatch() {
     broken_ = true;
     brokenBusy_ = true;
     brokenMessage_ = TargetFailedMessage(e.what(), dynamic_cast<const EUniBusy*>(&e) != nullptr);
-    std::fill(states_.begin(), states_.begin() + n, TRowState::NotRun);
-    executed_ = n;
+    notRun();
     return;
   } catch (const std::exception& e) {
     // A failed commit or savepoint: the rows cannot run; the first of them
     // stops the item with this message.
     broken_ = true;
     brokenMessage_ = BrokenMessage(StatementText() + "\r\n" + e.what());
-    std::fill(states_.begin(), states_.begin() + n, TRowState::NotRun);
-    executed_ = n;
+    notRun();
     return;
   }
-  std::fill(states_.begin(), states_.begin() + n, TRowState::Ok);
+  std::fill(states_.begin() + f, states_.begin() + f + n, TRowState::Ok);
   errors_.clear();
   int done = n;
   int lostRow = -1;
   std::string lostMessage;
   try {
     if (refused_ || n == 1) {
-      done = RunRowByRow(0, n);
+      done = RunRowByRow(f, n);
     } else {
       try {
-        done = DataSet->ExecuteRows(0, n, errors_);
+        done = DataSet->ExecuteRows(f, n, errors_);
         ++executions_;
       } catch (const EUniConnectionLost&) {
         throw;
       } catch (const EUniTargetFailed& e) {
-        errors_.push_back(RowErrorOf(0, e));
+        errors_.push_back(RowErrorOf(f, e));
         done = 1;
       } catch (const std::exception& e) {
         // The provider refused the multi-row execution as a whole: this
@@ -670,44 +820,46 @@ void TArrayExecutor::RunBatch() {
         refusedMessage_ = e.what();
         refused_ = true;
         errors_.clear();
-        done = RunRowByRow(0, n);
+        done = RunRowByRow(f, n);
       }
     }
   } catch (const EUniConnectionLost& e) {
     lostRow = 0;
     for (const auto& err : errors_)
-      if (err.Row + 1 > lostRow) lostRow = err.Row + 1;
+      if (err.Row - f + 1 > lostRow) lostRow = err.Row - f + 1;
     if (lostRow >= n) lostRow = n - 1;
     lostMessage = e.what();
     done = lostRow + 1;
   }
   for (const auto& err : errors_) {
-    if (err.Row < 0 || err.Row >= n) continue;
-    states_[static_cast<size_t>(err.Row)] = err.TargetFailed ? TRowState::Busy : TRowState::Failed;
-    messages_[static_cast<size_t>(err.Row)] =
-        err.TargetFailed ? TargetFailedMessage(err.Message, err.Busy) : err.Message;
+    const int r = err.Row - f;
+    if (r < 0 || r >= n) continue;
+    state(r) = err.TargetFailed ? TRowState::Busy : TRowState::Failed;
+    messages_[static_cast<size_t>(f + r)] = err.TargetFailed ? TargetFailedMessage(err.Message, err.Busy) : err.Message;
   }
-  for (int r = done; r < n; ++r) states_[static_cast<size_t>(r)] = TRowState::NotRun;
-  const size_t last = static_cast<size_t>(done - 1);
+  for (int r = done; r < n; ++r) state(r) = TRowState::NotRun;
+  const int last = done - 1;
   if (lostRow >= 0) {
-    states_[last] = TRowState::Aborted;
-    messages_[last] = lostMessage;
-  } else if (states_[last] == TRowState::Failed) {
+    state(last) = TRowState::Aborted;
+    messages_[static_cast<size_t>(f + last)] = lostMessage;
+  } else if (state(last) == TRowState::Failed) {
     TUniConnection* conn = Connection();
-    if (!conn->Connected() || (UseTransactions() && !conn->InTransaction())) states_[last] = TRowState::Aborted;
+    if (!conn->Connected() || (UseTransactions() && !conn->InTransaction())) state(last) = TRowState::Aborted;
   }
   for (int r = 0; r < done; ++r)
-    if (states_[static_cast<size_t>(r)] == TRowState::Ok) ++successes_;
+    if (state(r) == TRowState::Ok) ++successes_;
   if (!UseTransactions()) committedRows_ = successes_;
-  executed_ = n;
 }
 
 bool TArrayExecutor::TakeResult(TWriteResult& result, bool flush) {
-  if (taken_ >= executed_) {
-    if (!flush || buffered_ == 0) return false;
-    RunBatch();
+  if (!running_ && taken_ >= started_ && !StartBatch(flush)) return false;
+  if (running_) {
+    // Without flush the loop goes on reading while the batch runs, unless
+    // every array row is taken.
+    if (!flush && !RingFull() && !runner_->Done()) return false;
+    Collect();
   }
-  const size_t r = static_cast<size_t>(taken_++);
+  const size_t r = static_cast<size_t>(Slot(taken_++));
   result.Failed = false;
   result.Aborted = false;
   result.Busy = false;
@@ -742,24 +894,29 @@ bool TArrayExecutor::TakeResult(TWriteResult& result, bool flush) {
       result.Message = text;
     }
   }
-  if (taken_ >= executed_) ResetBatch();
+  if (result.Failed) ++failedSinceMargin_;
+  if (taken_ == bound_) ResetRing();
   return true;
 }
 
-void TArrayExecutor::ResetBatch() {
-  // The dates bound for the next, not yet written row move to slot 0.
-  if (buffered_ > 0) std::swap(rowDates_[0], rowDates_[static_cast<size_t>(buffered_)]);
-  buffered_ = executed_ = taken_ = 0;
+void TArrayExecutor::ResetRing() {
+  // Every row written was taken: the next one goes to the first array row.
+  bound_ = started_ = taken_ = 0;
   std::fill(maxLen_.begin(), maxLen_.end(), 0);
+  bytesDue_ = false;
   slot_ = 0;
-  dateText_ = &rowDates_[0];
 }
 
 void TArrayExecutor::DiscardUntaken() {
-  if (executed_ > taken_) {
+  if (running_) Collect();
+  if (started_ > taken_) {
+    // Untaken rows that ran belong to the last batch: every batch before it
+    // was taken in full before it started.
+    const int f = batchFirst_;
+    const int takenRows = static_cast<int>(taken_ - (started_ - batchRows_));
     bool ran = false;
-    for (int r = taken_; r < executed_; ++r)
-      if (states_[static_cast<size_t>(r)] == TRowState::Ok) ran = true;
+    for (int r = takenRows; r < batchRows_; ++r)
+      if (states_[static_cast<size_t>(f + r)] == TRowState::Ok) ran = true;
     if (ran) {
       if (!savepoint_) throw Exception(pipemsg::kCannotUndoBatch);
       ExecuteControl(rollbackQuery_.get());
@@ -767,28 +924,28 @@ void TArrayExecutor::DiscardUntaken() {
       // nothing behind, so they are not run again).
       successes_ = takenSuccesses_;
       int kept = 0;
-      for (int r = 0; r < taken_; ++r)
-        if (states_[static_cast<size_t>(r)] == TRowState::Ok) ++kept;
+      for (int r = 0; r < takenRows; ++r)
+        if (states_[static_cast<size_t>(f + r)] == TRowState::Ok) ++kept;
       if (kept > 0) {
         // Only the rows that were written run again: a failed row is
         // reported as failed, so it must not pass the second time. They
-        // move to the front of the arrays (which the batch reset frees), so
-        // that they still go in one execution.
+        // move to the front of the batch, so that they still go in one
+        // execution.
         int dst = 0;
-        for (int r = 0; r < taken_; ++r) {
-          if (states_[static_cast<size_t>(r)] != TRowState::Ok) continue;
+        for (int r = 0; r < takenRows; ++r) {
+          if (states_[static_cast<size_t>(f + r)] != TRowState::Ok) continue;
           if (dst != r)
-            for (TUniParam* p : Params) std::swap(p->Value(dst), p->Value(r));
+            for (TUniParam* p : Params) std::swap(p->Value(f + dst), p->Value(f + r));
           ++dst;
         }
         errors_.clear();
         if (refused_ || kept == 1) {
           for (int r = 0; r < kept; ++r) {
-            DataSet->ExecuteRows(r, 1, errors_);
+            DataSet->ExecuteRows(f + r, 1, errors_);
             ++executions_;
           }
         } else {
-          DataSet->ExecuteRows(0, kept, errors_);
+          DataSet->ExecuteRows(f, kept, errors_);
           ++executions_;
         }
         if (!errors_.empty()) GlobalLogger().Error(pipemsg::kRerunDiffers);
@@ -796,9 +953,9 @@ void TArrayExecutor::DiscardUntaken() {
     }
   }
   // Rows written but not run yet are simply dropped, with their dates.
-  buffered_ = executed_ = taken_ = 0;
-  ResetBatch();
+  ResetRing();
   for (auto& d : rowDates_) d.clear();
+  bindingDates_.clear();
 }
 
 }  // namespace qm

@@ -206,9 +206,23 @@ class TOneByOneExecutor : public TDBWriteExecutor {
 // objects) and by MaxBatchRows. When the provider refuses a multi-row
 // execution with an error that concerns the statement, that batch and the
 // rest of the run go one row per execution.
+//
+// Overlap (a target reached over a network, with transactions): a batch
+// runs on a thread of the executor while the record loop reads, converts
+// and binds the rows of the next one. The parameter arrays then hold two
+// batches and are used as a ring; nothing else changes: a batch still runs
+// only after the outcomes of every row before it were taken (so the loop
+// has decided, row by row, not to stop), its size is still chosen when it
+// starts (given the successes so far, so the commit points are the same),
+// and the statements reach the target in the same order. Rows bound beyond
+// a commit point wait for the next batch. Without overlap (the default of
+// the class; an in-process engine, a target without transactions) every
+// batch runs at once on the caller's thread.
 class TArrayExecutor : public TOneByOneExecutor {
  public:
   QM_CLASS_NAME(TArrayExecutor)
+  TArrayExecutor();
+  ~TArrayExecutor() override;
   void Open() override;
   void Close() override;
   // Buffers the bound row; runs the batch when it is full.
@@ -219,13 +233,19 @@ class TArrayExecutor : public TOneByOneExecutor {
   bool Defers() const override { return true; }
   bool TakeResult(TWriteResult& result, bool flush) override;
   void DiscardUntaken() override;
-  void SetStopMargin(int64_t rows) override { margin_ = rows < 0 ? 0 : rows; }
+  void SetStopMargin(int64_t rows) override {
+    margin_ = rows < 0 ? 0 : rows;
+    failedSinceMargin_ = 0;
+  }
   void TakeRecordLog(std::vector<std::string>& lines) override;
 
   int MaxBatchRows = 1000;
   // The batch size for SQLite targets.
   int InProcessBatchRows = 64;
   size_t MaxBatchBytes = size_t(16) << 20;
+  // Asks for overlap (set before Open); Open grants it where it is sound.
+  bool Overlap = false;
+  bool Overlapping() const { return overlap_; }
 
   // Figures of the current run.
   int64_t GetExecutions() const { return executions_; }
@@ -235,21 +255,39 @@ class TArrayExecutor : public TOneByOneExecutor {
   const std::string& GetRefusedMessage() const { return refusedMessage_; }
 
  protected:
-  int ArrayCapacity() const override { return MaxBatchRows < 1 ? 1 : MaxBatchRows; }
+  int ArrayCapacity() const override { return BatchRows() * (overlap_ ? 2 : 1); }
   int64_t Successes() const override { return successes_; }
 
  private:
+  class TRunner;
   enum class TRowState : uint8_t { Ok, Failed, Aborted, NotRun, Busy };
+  int BatchRows() const { return MaxBatchRows < 1 ? 1 : MaxBatchRows; }
+  // The array row of the row-th row written since the arrays were empty.
+  int Slot(int64_t row) const { return static_cast<int>(row % ring_); }
+  bool RingFull() const { return bound_ - taken_ >= ring_; }
+  // Starts the next batch when it is due (with flush: whatever is written);
+  // false when none started.
+  bool StartBatch(bool flush);
+  // Runs the batch of array rows [batchFirst_, batchFirst_ + batchRows_).
   void RunBatch();
+  // Waits for the batch running on the runner; its error, if any, is raised.
+  void Collect();
   int RunRowByRow(int first, int count);
   void CommitIfDue();
-  void ResetBatch();
+  void ResetRing();
   int BatchTarget() const;
   void ExecuteControl(TUniQuery* q);
 
-  int buffered_ = 0;  // rows in the arrays
-  int executed_ = 0;  // rows of the arrays that ran (0 or buffered_)
-  int taken_ = 0;     // outcomes taken of the rows that ran
+  bool overlap_ = false;
+  int ring_ = 1;           // array rows
+  // Rows since the arrays were last empty: written, started, outcome taken.
+  int64_t bound_ = 0, started_ = 0, taken_ = 0;
+  int batchFirst_ = 0, batchRows_ = 0;  // the last batch started (array rows)
+  int64_t batchMargin_ = INT64_MAX;     // the stop margin it started with
+  int64_t failedSinceMargin_ = 0;       // failed outcomes taken since SetStopMargin
+  bool bytesDue_ = false;               // the rows not started reached MaxBatchBytes
+  bool running_ = false;                // the batch runs on the runner
+  std::string bindingDates_;            // dates of the row being bound
   int64_t successes_ = 0;       // rows that ran successfully (taken or not)
   int64_t takenSuccesses_ = 0;  // successful rows whose outcome was taken
   int64_t committedAt_ = 0;     // successes_ at the last commit
@@ -266,6 +304,7 @@ class TArrayExecutor : public TOneByOneExecutor {
   std::vector<TUniRowError> errors_;
   std::vector<std::string> recordLog_;
   std::unique_ptr<TUniQuery> savepointQuery_, rollbackQuery_, releaseQuery_;
+  std::unique_ptr<TRunner> runner_;  // last: its thread ends before the rest goes
 };
 
 // Reads a Boolean text: the words true/false, y/n, yes/no (any case), 是/否,

@@ -660,6 +660,43 @@ TEST_F(Unattended, AStopBreaksARunningOracleCallWithExactCounts) {
   EXPECT_EQ(items[1]["rows_written"].Int(), 0) << ReadFileBytes(summary);
   EXPECT_EQ(ReadFileBytes(rows), "3\n") << "the rows the server holds";
 }
+
+// Into a server a few milliseconds away the next rows are read while a
+// batch runs; a stop then still ends the table at a row boundary: the rows
+// reported as written are exactly the rows the server holds.
+TEST_F(Unattended, AStopWhileABatchRunsEndsWithTheServersCount) {
+  Db(source).Exec(
+      "create table big (id integer primary key, name text);"
+      "with recursive c(x) as (select 1 union all select x + 1 from c where x < 100000) "
+      "insert into big select x, 'name ' || x from c");
+  const std::string appData = home.DataHome() + "/Quernmill";
+  std::filesystem::create_directories(appData);
+  WriteFileBytes(appData + "/config.ini", "[Oracle]\r\nClientLibrary=" QM_FAKE_CLIENT "\r\n");
+  const std::string script = out + "/oci.txt", rows = out + "/rows.txt";
+  WriteFileBytes(script, "CURRENT_SCHEMA from dual\nCURRENT_SCHEMA:VARCHAR2\nSCOTT\n");
+  test::ScopedEnv scriptEnv("QM_FAKE_OCI_SCRIPT", script), catalog("QM_FAKE_OCI_CATALOG", "1"),
+      rowsEnv("QM_FAKE_OCI_ROWS", rows), delay("QM_FAKE_OCI_DELAY_MS", "5");
+  const std::string summary = out + "/summary.json";
+  const pid_t pid = test::StartExe({"copy", "sqlite_database=" + source, "oracle_username=scott",
+                                    "oracle_database=dbhost:1521:ORCL", "tables=big", "logfile=" + log,
+                                    "summary=" + summary},
+                                   dir.Path());
+  // The rows start after the source is prepared (and the target created).
+  for (int i = 0; i < 3000 && !Has(Log(), "SourceOptions.PrepareConvert"); ++i) ::usleep(10000);
+  ASSERT_TRUE(Has(Log(), "SourceOptions.PrepareConvert")) << Log();
+  ::usleep(700000);
+  ::kill(pid, SIGINT);
+  const ProcResult r = EndsAfterOneSignal(pid, dir.Path());
+  EXPECT_EQ(r.status, 130) << Log() << r.err;
+  const test::Json json = test::JsonReader::Parse(ReadFileBytes(summary));
+  const test::Json& item = json["sessions"][0]["items"][0];
+  EXPECT_EQ(item["outcome"].Str(), "stopped") << ReadFileBytes(summary);
+  const int64_t written = item["rows_written"].Int();
+  EXPECT_GT(written, 0) << ReadFileBytes(summary);
+  EXPECT_LT(written, 100000) << "the signal landed mid-load";
+  EXPECT_EQ(ReadFileBytes(rows), std::to_string(written) + "\n") << "the rows the server holds";
+  EXPECT_TRUE(Has(r.err, std::to_string(written) + " written, 0 rejected; exit status 130")) << r.err;
+}
 #endif
 
 }  // namespace

@@ -3,9 +3,12 @@
 // the record loop and the session executor, into SQLite files and into the
 // fake Oracle client; targets, counts, outputer lines, log lines (without
 // their time stamps), commit points and bad-records files must be equal
-// byte for byte.
+// byte for byte. Into Oracle the array method runs each batch while the
+// next rows are read (overlap); it must also equal the same method with
+// overlap off, also when the reader or the target fails in the middle.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <regex>
 
@@ -41,7 +44,10 @@ class RowsReader : public TDataReader {
   void Close() override { opened_ = false; }
   void GotoIndex(int64_t n) override { RowNo = n; }
   bool HasRecord() override { return RowNo >= 1 && RowNo <= static_cast<int>(rows_.size()); }
-  void Next() override { ++RowNo; }
+  void Next() override {
+    if (failAt > 0 && RowNo + 1 == failAt) throw Exception(kReaderFailure);
+    ++RowNo;
+  }
   std::string GetFieldName(int i) override { return names_[static_cast<size_t>(i)]; }
   std::string_view GetValue(int i) override { return rows_[static_cast<size_t>(RowNo - 1)][static_cast<size_t>(i)]; }
   // The rows write NULL as "(null)".
@@ -50,6 +56,8 @@ class RowsReader : public TDataReader {
   int GetFieldCount() override { return static_cast<int>(names_.size()); }
   std::string GetSourceDescription() override { return "From Table: src"; }
   std::string GetBadFileName() override { return badFile_; }
+  static constexpr const char* kReaderFailure = "The source file could not be read any further (disk I/O error)";
+  int failAt = 0;  // Next fails on the way to this row
 
  private:
   std::vector<std::string> names_;
@@ -147,6 +155,8 @@ struct Scenario {
   int stopAfter = 0;  // Stop after this many records (0: none)
   int64_t skipRows = -1, loadRows = 0;
   bool loseTransaction = false;  // the row with id 2222 ends the transaction
+  int readerFailsAt = 0;         // the reader fails on its way to this row
+  bool commitsFail = false;      // every commit is refused (Oracle)
 };
 
 const Scenario kScenarios[] = {
@@ -168,6 +178,8 @@ struct Outcome {
   long executions = 0, undone = 0;  // fake client only; not compared
   int64_t converted = 0, errors = 0, total = 0;
   bool executed = false;
+  std::string error;     // what ended the run, if anything did
+  bool overlapped = false;  // a batch ran while rows were read (not compared)
 };
 
 std::vector<std::string> Split(const std::string& s) {
@@ -192,9 +204,10 @@ class ArrayEquivalence : public ::testing::Test {
   Outcome RunOnce(const Scenario& sc, const std::string& method, const std::string& kind,
                   const std::function<std::unique_ptr<TUniConnection>(const DatabaseKind&)>& connect,
                   const std::function<std::vector<std::string>()>& targetRows,
-                  const std::function<std::string()>& commits) {
+                  const std::function<std::string()>& commits, bool overlap = true) {
     auto config = fake.Config();
     config->SetValue("DBImport", "WriteMethod", method);
+    if (!overlap) config->SetValue("DBImport", "Overlap", "0");
     const auto targetKind = kind == "Oracle" ? NewOracleKind(config) : NewSqliteKind(config);
     oci::ResetOciClientForTesting();
     const std::string bad = dir.File("src_bad.csv");
@@ -216,6 +229,7 @@ class ArrayEquivalence : public ::testing::Test {
     writer->SetConnection(conn.get());
     writer->SetTableStruct(&st);
     RowsReader reader({"id", "name", "amount", "created", "note"}, SourceRows(sc.rows), bad);
+    reader.failAt = sc.readerFailsAt;
     Source source(&reader);
     Dest dest(writer.get());
     OneItemSession session;
@@ -234,12 +248,23 @@ class ArrayEquivalence : public ::testing::Test {
     exec.SetSession(&session);
     exec.SetOutputerAndBind(&out);
     int records = 0;
+    Outcome o;
     if (sc.stopAfter > 0)
       exec.SetProcessMessages([&] {
+        if (auto* array = dynamic_cast<TArrayExecutor*>(writer->GetExecutor()))
+          o.overlapped = o.overlapped || array->Overlapping();
         if (++records == sc.stopAfter) exec.Stop();
       });
-    Outcome o;
-    o.executed = exec.Execute();
+    // Array runs into Oracle wait a little on every call, as over a
+    // network, so that the loop reads on while batches run.
+    const bool slow = kind == "Oracle" && method == "array";
+    if (slow) setenv("QM_FAKE_OCI_DELAY_MS", "10", 1);
+    try {
+      o.executed = exec.Execute();
+    } catch (const std::exception& e) {
+      o.error = e.what();
+    }
+    if (slow) unsetenv("QM_FAKE_OCI_DELAY_MS");
     GlobalLogger().RemoveAppender(&log);
     EXPECT_EQ(writer->GetWriteMethod(), method);
     o.converted = exec.Converter.Status.Converted;
@@ -273,6 +298,7 @@ class ArrayEquivalence : public ::testing::Test {
 
   void ExpectSame(const Outcome& a, const Outcome& b) {
     EXPECT_EQ(a.executed, b.executed);
+    EXPECT_EQ(a.error, b.error);
     EXPECT_EQ(a.converted, b.converted);
     EXPECT_EQ(a.errors, b.errors);
     EXPECT_EQ(a.total, b.total);
@@ -343,9 +369,15 @@ TEST_F(ArrayEquivalence, OracleTargetsCountsCommitPointsLogsAndBadFilesMatchOneB
     refuse = std::string(sc.name) == "refused arrays";
     Outcome one = RunOnce(sc, "one_by_one", "Oracle", connect, rows, commits);
     Outcome array = RunOnce(sc, "array", "Oracle", connect, rows, commits);
+    Outcome serial = RunOnce(sc, "array", "Oracle", connect, rows, commits, false);
     EXPECT_GT(one.target.size(), 0u);
     EXPECT_FALSE(one.commits.empty());
     ExpectSame(one, array);
+    ExpectSame(serial, array);
+    if (sc.stopAfter > 0) {
+      EXPECT_TRUE(array.overlapped);
+      EXPECT_FALSE(serial.overlapped);
+    }
     // The array run really ran batches, and undid rows where a stop fell
     // inside one.
     if (!refuse && sc.rows > 100) { EXPECT_LT(array.executions * 10, one.executions) << array.executions; }
@@ -372,6 +404,57 @@ TEST_F(ArrayEquivalence, OracleTargetsCountsCommitPointsLogsAndBadFilesMatchOneB
       EXPECT_GE(array.undone, 1);
     }
     EXPECT_EQ(one.undone, 0);
+  }
+}
+
+// Failures that end the item while a batch runs on its own thread: the
+// reader failing between rows (the rows before it are still reported,
+// written and committed), and the target refusing every commit (the batch
+// after the first commit point cannot run). Overlap on and off end the
+// same, and the failure reaches the item's report with its message.
+TEST_F(ArrayEquivalence, FailuresWhileABatchRunsEndTheItemAsWithoutOverlap) {
+  bool commitsFail = false;
+  auto connect = [&](const DatabaseKind& kind) {
+    fake.Reset();
+    fake.SetQuiet(true);
+    fake.SetUniqueBind("#1");
+    fake.AddValueError("#2=<null>", 1400, "ORA-01400: cannot insert NULL into (\"QM\".\"T\".\"NAME\")");
+    fake.AddValueError("#2=", 1400, "ORA-01400: cannot insert NULL into (\"QM\".\"T\".\"NAME\")");
+    if (commitsFail) fake.AddError("@commit", 3135, "ORA-03135: connection lost contact");
+    return test::ConnectFakeOracle(kind, "10.0.0.5");
+  };
+  auto rows = [&] { return Split(fake.TableRows()); };
+  auto commits = [&] { return fake.CommitLog(); };
+  Scenario readerFails{"reader fails", 2600, 0};
+  readerFails.readerFailsAt = 1500;
+  Scenario readerFailsStopping{"reader fails, window run", 2600, 0, 2000};
+  readerFailsStopping.readerFailsAt = 1500;
+  Scenario commitFails{"commits fail", 2600, 0};
+  commitFails.commitsFail = true;
+  Scenario commitFailsStopping{"commits fail, window run", 2600, 0, 2000};
+  commitFailsStopping.commitsFail = true;
+  for (const Scenario& sc : {readerFails, readerFailsStopping, commitFails, commitFailsStopping}) {
+    SCOPED_TRACE(sc.name);
+    commitsFail = sc.commitsFail;
+    Outcome overlapped = RunOnce(sc, "array", "Oracle", connect, rows, commits);
+    Outcome serial = RunOnce(sc, "array", "Oracle", connect, rows, commits, false);
+    ExpectSame(serial, overlapped);
+    if (sc.stopAfter > 0) { EXPECT_TRUE(overlapped.overlapped); }
+    ASSERT_EQ(overlapped.items.size(), 1u);
+    const std::string& item = overlapped.items[0];
+    std::string said;
+    for (const auto& l : overlapped.lines) said += l + "\n";
+    if (sc.readerFailsAt > 0) {
+      // Every row before the failing read was written and committed.
+      EXPECT_NE(item.find(RowsReader::kReaderFailure), std::string::npos) << item;
+      EXPECT_NE(said.find(RowsReader::kReaderFailure), std::string::npos) << said;
+      EXPECT_EQ(overlapped.converted + overlapped.errors, sc.readerFailsAt - 1);
+      EXPECT_EQ(static_cast<int64_t>(overlapped.target.size()), overlapped.converted);
+    } else {
+      EXPECT_NE(said.find("ORA-03135"), std::string::npos) << said;
+      EXPECT_TRUE(overlapped.target.empty());  // no commit was taken
+      EXPECT_LT(overlapped.converted, 1100);
+    }
   }
 }
 

@@ -258,17 +258,14 @@ class TOracleCursor : public TUniProviderStatement {
     LastRowErrors.clear();
   }
 
-  // One array execution with batch errors for rows [0, count); a single row
-  // is bound alone (as the only array row), so that going row by row through
-  // an array costs one row's binding per row.
+  // One array execution with batch errors for rows [first, first + count),
+  // bound as array rows [0, count); a single row is bound alone (as the only
+  // array row), so that going row by row through an array costs one row's
+  // binding per row.
   int ExecuteRows(const std::vector<TUniParam*>& params, int first, int count,
                   std::vector<TUniRowError>& errors) override {
     if (count <= 0) return 0;
     if (stmt_.IsQuery()) throw Exception(uni_msg::kArrayWithResult);
-    if (count > 1 && first != 0) {
-      for (int r = first; r < first + count; ++r) ExecuteRows(params, r, 1, errors);
-      return count;
-    }
     Bind(params, count, first);
     std::vector<TOciRowError> rowErrors;
     try {
@@ -280,7 +277,7 @@ class TOracleCursor : public TUniProviderStatement {
     }
     rows_ = static_cast<int64_t>(stmt_.RowCount());
     for (auto& e : rowErrors) {
-      const int row = count == 1 ? first : static_cast<int>(e.Row);
+      const int row = first + (count == 1 ? 0 : static_cast<int>(e.Row));
       TUniRowError err;
       err.Row = row;
       err.TargetFailed = IsTargetWideError(e.Message);

@@ -344,8 +344,9 @@ TEST_F(OracleProvider, LostSessionIsRaisedAsConnectionLostByEveryLaterCall) {
 }
 
 // Going row by row through an array (the writer's fallback) binds just the
-// row that runs, so the cost per row does not grow with its position; the
-// failed row is still reported under its own array row.
+// row that runs, so the cost per row does not grow with its position; a
+// range that starts after the first row is one execution binding just that
+// range. The failed row is still reported under its own array row.
 TEST_F(OracleProvider, RowByRowExecutionBindsOnlyTheRowItRuns) {
   conn.Connect();
   TUniQuery q(&conn);
@@ -363,9 +364,10 @@ TEST_F(OracleProvider, RowByRowExecutionBindsOnlyTheRowItRuns) {
   struct Case {
     const char* name;
     std::vector<std::pair<int, int>> calls;  // (first, count)
+    std::vector<const char*> bound;          // the execution's row of each value bound
   };
-  for (const Case& c : {Case{"one call per row", {{0, 1}, {1, 1}, {2, 1}, {3, 1}}},
-                        Case{"a range after the first row", {{0, 1}, {1, 3}}}}) {
+  for (const Case& c : {Case{"one call per row", {{0, 1}, {1, 1}, {2, 1}, {3, 1}}, {"row=0 ", "row=0 ", "row=0 ", "row=0 "}},
+                        Case{"a range after the first row", {{0, 1}, {1, 3}}, {"row=0 ", "row=0 ", "row=1 ", "row=2 "}}}) {
     SCOPED_TRACE(c.name);
     fake.Reset();
     fake.AddValueError("r2", 1400, "ORA-01400: cannot insert NULL into (\"SCOTT\".\"T\".\"A\")");
@@ -377,8 +379,7 @@ TEST_F(OracleProvider, RowByRowExecutionBindsOnlyTheRowItRuns) {
     for (auto [first, count] : c.calls) EXPECT_EQ(q.ExecuteRows(first, count, errors), count);
     const auto rows = boundRows(fake.Log().substr(start));
     ASSERT_EQ(rows.size(), 4u) << fake.Log();
-    for (int r = 0; r < 4; ++r)
-      EXPECT_EQ(rows[static_cast<size_t>(r)].substr(0, 6), "row=0 ") << rows[static_cast<size_t>(r)];
+    for (size_t r = 0; r < 4; ++r) EXPECT_EQ(rows[r].substr(0, 6), c.bound[r]) << rows[r];
     EXPECT_NE(rows[3].find("val=r3"), std::string::npos) << rows[3];
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].Row, 2);
