@@ -24,6 +24,8 @@
 #include "session/ConvertTypeOptions.h"
 #include "session/ConvertRowsSelectOptions.h"
 #include "session/DataConvertModel.h"
+#include "session/ItemWorkers.h"
+#include "session/Messages.h"
 #include "session/SessionObjectFactory.h"
 #include "session/SessionSides.h"
 
@@ -172,9 +174,10 @@ TRunOutcome TCmdLineConvertSession::Execute(const TCmdLineRunContext& context) {
     const std::string problem = ParallelItemsProblem(*session_, context);
     if (problem.empty()) {
       convertExecutor->Jobs = jobs;
-      convertExecutor->NewItemWorker = ItemWorkerMaker(*session_, context);
+      convertExecutor->NewItemWorker =
+          ItemWorkerMaker(*session_, context.Sides(), [] { return StopSignal() != 0; });
     } else {
-      forwarding.Output(cmdmsg::JobsIgnored(jobs, problem));
+      forwarding.Output(msg::JobsIgnored(jobs, problem));
     }
   }
   bool executed = false;
