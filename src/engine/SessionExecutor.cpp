@@ -101,6 +101,9 @@ bool TConvertSessionExecutor::Execute() {
     // A failure outside the item guards skips the end of ConvertAll: the
     // rows already accepted by a writer still open are committed now.
     CloseOpenWriter();
+    // Workers of items run at once that failed close their connections
+    // now, and a next run of this executor starts without them.
+    DropWorkers();
     Stopped = false;
   }
   // The caller tells the user how the run went, from its outcome; error
@@ -130,6 +133,16 @@ void TConvertSessionExecutor::Stop() {
   }
   std::lock_guard<std::mutex> guard(outputLock_);
   Outputer->Output(msg::kStopped);
+}
+
+void TConvertSessionExecutor::DropWorkers() {
+  // The workers' connections close with them; their runs go first (they
+  // use the workers' sessions).
+  std::lock_guard<std::mutex> guard(workersLock_);
+  workerRuns_.clear();
+  workers_.clear();
+  workerOutputers_.clear();
+  boards_.clear();
 }
 
 TItemsAtOnceProgress TConvertSessionExecutor::ItemsAtOnce() {
@@ -473,6 +486,7 @@ bool TConvertSessionExecutor::ConvertParallel(int& attempted) {
   }
   const size_t count = std::min(units.size(), static_cast<size_t>(Jobs));
   if (count < 2) return false;
+  DropWorkers();  // none is left of an earlier run; this one's come next
   // Every worker logs on (all at once) before any item starts: a logon
   // that fails ends the run before it made anything.
   {
@@ -660,14 +674,7 @@ void TConvertSessionExecutor::ConvertAll() {
     AfterAllError = e.what();
     afterAllFailed_ = true;
   }
-  {
-    // The workers' connections close with them.
-    std::lock_guard<std::mutex> guard(workersLock_);
-    workerRuns_.clear();
-    workers_.clear();
-    workerOutputers_.clear();
-    boards_.clear();
-  }
+  DropWorkers();
   Stopped = false;
   ReportLine(msg::TotalConvertRecords(TotalRecords));
   ReportLine(msg::kEndConvert);

@@ -172,6 +172,8 @@ class TConvertSessionExecutor : public TSessionExecutor {
   // when the run is one of one item after another. The workers stay in
   // workers_ until the run ends.
   bool ConvertParallel(int& attempted);
+  // Ends the workers of items run at once (after their run, or its failure).
+  void DropWorkers();
   // Where an item's part of the lists and totals begins and ends in the
   // worker that ran it.
   struct TItemSlice {
