@@ -3,7 +3,8 @@
 # (QM_SANITIZE=thread) and runs their threaded tests: the log appenders,
 # the stop signal, the SSH tunnel and the runs whose items run at once
 # (the program they start is built with ThreadSanitizer too, and a race
-# there ends it with another exit status). Only these, to keep the run short;
+# there ends it with another exit status; and the window's run of them,
+# without its widgets). Only these, to keep the run short;
 # any data race fails it. The SQL window's worker is not among them: the
 # system's Qt is not built for ThreadSanitizer, so its own locks are
 # invisible and every run reports races inside Qt's thread pool.
@@ -19,6 +20,7 @@ RUNS=(
   "access/test_access|*Stop*"
   "db/test_db|SshdFixture.*"
   "e2e/test_e2e|ParallelItems.*"
+  "session/test_session|Run.TablesAtOnce*"
 )
 TARGETS=()
 for r in "${RUNS[@]}"; do

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <set>
 #include <thread>
 
 #include "kinds/sqlite/SqliteKind.h"
@@ -594,15 +595,22 @@ TEST_F(Run, TablesAtOnceFromTheWindowRunAgainAfterAFailedWait) {
   controller.Outputer.Setup(nullptr, &memo);
   controller.SetSession(session.get());
   int waits = 0;
+  std::set<std::string> seen;
   controller.Executor.WhileItemsRun = [&](const std::function<bool()>& running) {
     ++waits;
     if (waits == 1) throw Exception("the window went away");
-    while (running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    while (running()) {
+      // What the window shows meanwhile, read while the items run.
+      for (const TRunningItem& item : controller.Executor.ItemsAtOnce().Running) seen.insert(item.Name);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(controller.Executor.ItemsAtOnce().Done, 2);
   };
   EXPECT_FALSE(controller.Execute());
   ASSERT_EQ(waits, 1) << "the tables ran at once";
   EXPECT_TRUE(controller.Execute()) << ::testing::PrintToString(memo.lines);
   EXPECT_EQ(waits, 2);
+  for (const std::string& name : seen) EXPECT_TRUE(name == "orders" || name == "jan") << name;
   const auto& results = controller.Executor.ItemResults;
   ASSERT_EQ(results.size(), 2u) << ::testing::PrintToString(memo.lines);
   for (const TItemResult& r : results) EXPECT_EQ(r.Outcome, kItemOk) << r.Source << ": " << r.FirstError;
