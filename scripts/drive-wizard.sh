@@ -5,7 +5,11 @@
 # CUSTOMERS; on the summary page its Plan window opens and closes and the
 # target stays as it was), saves the session with its logons, and then runs the saved file
 # alone through the command line into the emptied target; both runs must
-# give the same rows.
+# give the same rows. Then the "Import All Tables" wizard: its summary page's
+# Jobs field set to 3 by the keyboard, the session saved (it must hold
+# Jobs=3), the run from the window (its log's lines carry their tables), and
+# the saved file run again by the command line with jobs=1 on the target as
+# it was: every table must hold the same rows.
 #   scripts/drive-wizard.sh
 # BUILD names the build folder (build/test by default), JOBS the build jobs.
 # The clicks are placed for the program's own window sizes on a 1280x1024
@@ -67,4 +71,56 @@ HOME=$TMP/home XDG_CONFIG_HOME=$TMP/home/.config XDG_DATA_HOME=$TMP/home/.local/
 [ "$(sqlite3 "$TMP/target.db" "select * from CUSTOMERS order by ID")" = "$WIZARD_ROWS" ] ||
   fail "the command line loaded other rows than the wizard"
 
-echo "drive-wizard: OK (the wizard and its saved session loaded the same $(echo "$TARGET_IDS" | wc -l) rows)"
+ONE_TABLE_ROWS=$(echo "$TARGET_IDS" | wc -l)
+
+# Every table of a database file with its rows, in name and row order.
+tables_rows() {
+  sqlite3 "$1" "select name from sqlite_master where type = 'table' order by name" | while IFS= read -r t; do
+    echo "== $t"
+    sqlite3 "$1" "select * from \"${t//\"/\"\"}\" order by 1, 2"
+  done
+}
+
+echo "many tables with three jobs"
+click "$WIZARD" 808 497         # Close (the session is saved: no question)
+for _ in $(seq 50); do xdotool search --onlyvisible --name "^Convert\$" >/dev/null 2>&1 || break; sleep 0.1; done
+xdotool mousemove 564 38 click 1; sleep 0.3   # "Select Task" on the main window's tool bar
+START=$(window "Start a task - Quernmill") || fail "Select Task opened no start dialog"
+click "$START" 113 179          # "Import All Tables"
+WIZARD=$(window "Open Source") || fail "the many-tables wizard did not open"
+click "$WIZARD" 723 497         # Next (every table is ticked)
+titled "$WIZARD" "Target" || fail "Next did not lead to the target page"
+click "$WIZARD" 723 497
+titled "$WIZARD" "Map" || fail "Next did not lead to the item mapping"
+click "$WIZARD" 723 497
+titled "$WIZARD" "Summary" || fail "Next did not lead to the summary"
+click "$WIZARD" 718 432         # "Log File:"
+type_text "$TMP/set.log"
+click "$WIZARD" 700 460         # "Jobs:"
+xdotool key ctrl+a; type_text "3"; xdotool key Tab; sleep 0.3
+click "$WIZARD" 54 497          # Save Session
+SAVE=$(window "Save Session") || fail "no save dialog"
+type_text "$TMP/set.ula"
+xdotool key Tab Tab space Return   # past "...", tick "Store the logons", OK
+for _ in $(seq 50); do [ -s "$TMP/set.ula" ] && grep -q TargetDB "$TMP/set.ula" && break; sleep 0.1; done
+grep -q '^Jobs=3' "$TMP/set.ula" || fail "the saved session does not hold Jobs=3: $(grep -i jobs "$TMP/set.ula")"
+sqlite3 "$TMP/target.db" ".backup '$TMP/target-before.db'"
+click "$WIZARD" 723 497         # Next: the run
+titled "$WIZARD" "Convert" || fail "the run did not start"
+for _ in $(seq 300); do grep -q "End Convert" "$TMP/set.log" 2>/dev/null && break; sleep 0.1; done
+grep -q "End Convert" "$TMP/set.log" || fail "the run did not end: $(cat "$TMP/set.log" 2>/dev/null)"
+grep -q '\] \[customers\] ' "$TMP/set.log" || fail "the run's lines carry no table: the tables did not run at once"
+sleep 0.5
+WINDOW_TABLES=$(tables_rows "$TMP/target.db")
+
+sqlite3 "$TMP/target.db" ".restore '$TMP/target-before.db'"
+status=0
+HOME=$TMP/home XDG_CONFIG_HOME=$TMP/home/.config XDG_DATA_HOME=$TMP/home/.local/share \
+  ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} "$QM" session="$TMP/set.ula" logfile="$TMP/set-cli.log" jobs=1 ||
+  status=$?
+[ "$status" -le 3 ] || fail "the command line ended with $status: $(cat "$TMP/set-cli.log" 2>/dev/null)"
+[ "$(tables_rows "$TMP/target.db")" = "$WINDOW_TABLES" ] ||
+  fail "three jobs from the window loaded other rows than one job from the command line"
+SET_ROWS=$(echo "$WINDOW_TABLES" | grep -vc '^== ')
+
+echo "drive-wizard: OK (the wizard and its saved session loaded the same $ONE_TABLE_ROWS rows; three jobs from the window and one from the command line the same $SET_ROWS rows)"

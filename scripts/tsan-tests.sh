@@ -3,8 +3,9 @@
 # (QM_SANITIZE=thread) and runs their threaded tests: the log appenders,
 # the stop signal, the SSH tunnel, the runs whose items run at once (the
 # program they start is built with ThreadSanitizer too, and a race there
-# ends it with another exit status) and the array writes whose batches run
-# while the next rows are read. Only these, to keep the run short;
+# ends it with another exit status; and the window's run of them, without
+# its widgets) and the array writes whose batches run while the next rows
+# are read. Only these, to keep the run short;
 # any data race fails it. The SQL window's worker is not among them: the
 # system's Qt is not built for ThreadSanitizer, so its own locks are
 # invisible and every run reports races inside Qt's thread pool.
@@ -21,6 +22,7 @@ RUNS=(
   "db/test_db|SshdFixture.*"
   "e2e/test_e2e|ParallelItems.*:Unattended.AStopWhileABatchRuns*"
   "pipeline/test_pipeline|ArrayEquivalence.*:ArrayWrite*"
+  "session/test_session|Run.TablesAtOnce*"
 )
 TARGETS=()
 for r in "${RUNS[@]}"; do

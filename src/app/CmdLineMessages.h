@@ -166,17 +166,6 @@ inline constexpr const char* kJobsArg = "jobs";
 inline std::string BadJobs(const std::string& value) {
   return "jobs=" + value + ": the number of items to run at once must be a whole number from 1 to 64";
 }
-// Why a session's items run one after another although jobs asks for more.
-inline std::string JobsIgnored(int jobs, const std::string& why) {
-  return "jobs=" + std::to_string(jobs) + ": the items run one after another (" + why + ")";
-}
-inline constexpr const char* kJobsOnlyManyTables = "only a session of many tables into as many runs items at once";
-inline constexpr const char* kJobsNotForScript = "a script is written one item after another";
-inline constexpr const char* kJobsNeedLogons = "both databases must be logged on";
-inline constexpr const char* kJobsOneFile = "the source and the target are one SQLite file";
-inline std::string JobsNoKeysFile(const std::string& pattern) {
-  return "Cannot make the file of the session's keys for items run at once (" + pattern + ")";
-}
 inline constexpr const char* kSummaryArg = "summary";
 
 // Side failures: an error line each, the run goes on.

@@ -157,6 +157,7 @@ void TCmdLineProcessor::WriteRunLog(const std::string& text, bool error) {
   // What the target's schema does not get is said on standard error too,
   // whatever quiet asks: it is something that went wrong.
   if (text.rfind(std::string(LogLevelTag(llWarn)) + schema_msg::kSchemaWarningPrefix, 0) == 0) {
+    LiveLine.Clear();
     *Err << cmdmsg::kWarningPrefix << Untagged(text) << std::endl;
     Report.SchemaWarnings.push_back(Untagged(text));
   }
@@ -169,6 +170,7 @@ void TCmdLineProcessor::WriteRunLog(const std::string& text, bool error) {
     }
   }
   // No log file, or it cannot be written: an error line must not be lost.
+  if (error) LiveLine.Clear();
   if (error) *Err << cmdmsg::kErrorPrefix << Untagged(text) << std::endl;
 }
 
@@ -179,6 +181,7 @@ void TCmdLineProcessor::LogWriteFailed(const std::string& reason) {
   logWriteFailed_ = true;
   // The summary says why the run failed.
   if (Report.RunError.empty()) Report.RunError = cmdmsg::CannotWriteLog(reason);
+  LiveLine.Clear();
   *Err << cmdmsg::kErrorPrefix << cmdmsg::CannotWriteLog(reason) << std::endl;
 }
 

@@ -36,6 +36,7 @@ namespace qm {
 class TDBObjectFactory;
 class TDBConvertObjectFactory;
 class TConvertStatus;
+struct TItemsAtOnceProgress;
 
 // Exit statuses of a command-line run.
 inline constexpr int kExitSucceeded = 0;
@@ -64,6 +65,8 @@ struct TCmdLineRunContext {
   bool ShowProgress = false;
   // Items run at once ("jobs=N"); 0: as the session says ("Jobs", else 1).
   int Jobs = 0;
+  // The terminal's line of items run at once (with ShowProgress; not owned).
+  class TLiveLine* LiveLine = nullptr;
   // Called when a line could not be written to the log file (the run goes
   // on; the processor reports the first failure and fails the run).
   std::function<void(const std::string& reason)> LogWriteFailed;
@@ -108,6 +111,26 @@ class TCmdLineSessionFactory {
   virtual std::unique_ptr<TCmdLineSession> OpenSession(const std::string& fileName, const TSessionSides& sides) = 0;
 };
 
+// A line redrawn in place on a terminal (the items that run at once). A
+// line written to the terminal meanwhile clears it first, so that it starts
+// at the line's beginning; the next draw puts the line back. Every call
+// takes the log lock, which the run's other writers of the terminal hold.
+class TLiveLine {
+ public:
+  void SetStream(std::ostream* os) { os_ = os; }
+  // Replaces the line's text (one that fits the terminal's width).
+  void Draw(const std::string& text);
+  // Rubs the line out (nothing when none is drawn).
+  void Clear();
+  // Draws text as the last state of the line and ends it.
+  void End(const std::string& text);
+
+ private:
+  std::ostream* os_ = nullptr;
+  size_t shown_ = 0;  // characters of the drawn line; 0: none drawn
+  bool drawn_ = false;
+};
+
 class TCmdLineProcessor {
  public:
   TCmdLineProcessor();
@@ -148,6 +171,8 @@ class TCmdLineProcessor {
   // Standard error is a terminal: progress lines and a final summary of the
   // sessions are shown there.
   bool ShowProgress;
+  // The line of items run at once on that terminal.
+  TLiveLine LiveLine;
   // "sessions: 3 succeeded, 1 with rejected rows, 1 failed"
   std::string SummaryText() const;
   // Writes one line of the run log (see above); error marks an error line.
@@ -351,6 +376,11 @@ class TTerminalProgress {
   static std::string FormatLine(const std::string& item, int64_t done, int64_t total, double elapsedMs);
   // "m:ss", or "h:mm:ss" from one hour on.
   static std::string FormatDuration(double seconds);
+  // The line of items run at once: "3 of 200 items done, running: orders
+  // 1200 rows, lines 300 rows (2 rejected)"; within width characters
+  // (0: any), running items left out are counted ("and 2 more"). Control
+  // characters of names show as "?".
+  static std::string FormatItemsLine(const TItemsAtOnceProgress& progress, size_t width);
 
  private:
   std::ostream& os_;

@@ -89,6 +89,10 @@ TCmdLineRunContext TDBConvertCmdLineProcessor::MakeContext() {
   // switched to the kind the session file names).
   c.TargetScriptOnly = targetScriptOnly_;
   c.ShowProgress = ShowProgress;
+  if (ShowProgress) {
+    LiveLine.SetStream(Err);
+    c.LiveLine = &LiveLine;
+  }
   c.Jobs = ParseJobs(Param(cmdmsg::kJobsArg));
   c.LogWriteFailed = [this](const std::string& reason) { LogWriteFailed(reason); };
   return c;

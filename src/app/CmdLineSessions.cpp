@@ -6,6 +6,10 @@
 #include <chrono>
 #include <iostream>
 #include <optional>
+#include <thread>
+
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include "app/CmdLineMessages.h"
 #include "app/ParallelItems.h"
@@ -24,6 +28,8 @@
 #include "session/ConvertTypeOptions.h"
 #include "session/ConvertRowsSelectOptions.h"
 #include "session/DataConvertModel.h"
+#include "session/ItemWorkers.h"
+#include "session/Messages.h"
 #include "session/SessionObjectFactory.h"
 #include "session/SessionSides.h"
 
@@ -72,6 +78,33 @@ class TProgressForwardingOutputer : public TConvertOutputer {
   TTerminalProgress* progress_;
   TExecutableSession& session_;
 };
+
+// The width of the terminal on standard error (80 when it says none).
+size_t TerminalWidth() {
+  winsize size{};
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
+
+// Waits for the items running at once: redraws their line every 200 ms and
+// stops the run on a stop signal; the line's last state stays.
+std::function<void(const std::function<bool()>&)> ItemsLineDrawer(TConvertSessionExecutor& executor, TLiveLine& line) {
+  return [&executor, &line](const std::function<bool()>& running) {
+    using namespace std::chrono;
+    auto drawn = steady_clock::now() - seconds(1);
+    while (running()) {
+      if (StopSignal() && !executor.Stopped) executor.Stop();
+      if (steady_clock::now() - drawn >= milliseconds(200)) {
+        // One column short of the width: a full line would wrap the cursor.
+        line.Draw(TTerminalProgress::FormatItemsLine(executor.ItemsAtOnce(), std::max<size_t>(TerminalWidth(), 2) - 1));
+        drawn = steady_clock::now();
+      }
+      std::this_thread::sleep_for(milliseconds(20));
+    }
+    TItemsAtOnceProgress last = executor.ItemsAtOnce();
+    line.End(TTerminalProgress::FormatItemsLine(last, std::max<size_t>(TerminalWidth(), 2) - 1));
+  };
+}
 
 }  // namespace
 
@@ -172,9 +205,13 @@ TRunOutcome TCmdLineConvertSession::Execute(const TCmdLineRunContext& context) {
     const std::string problem = ParallelItemsProblem(*session_, context);
     if (problem.empty()) {
       convertExecutor->Jobs = jobs;
-      convertExecutor->NewItemWorker = ItemWorkerMaker(*session_, context);
+      convertExecutor->NewItemWorker =
+          ItemWorkerMaker(*session_, context.Sides(), [] { return StopSignal() != 0; });
+      // On a terminal this thread draws the line of the items running at
+      // once (and sees the stop signal) while they all run on threads.
+      if (progress && context.LiveLine) convertExecutor->WhileItemsRun = ItemsLineDrawer(*convertExecutor, *context.LiveLine);
     } else {
-      forwarding.Output(cmdmsg::JobsIgnored(jobs, problem));
+      forwarding.Output(msg::JobsIgnored(jobs, problem));
     }
   }
   bool executed = false;

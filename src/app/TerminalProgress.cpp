@@ -16,6 +16,8 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <mutex>
+#include <vector>
 
 #include "Version.h"
 #include "platform/IniFile.h"
@@ -26,6 +28,8 @@
 #include "app/help/HelpText.h"
 #include "db/DBLogon.h"
 #include "engine/ConvertStatus.h"
+#include "engine/SessionExecutor.h"
+#include "log/Log.h"
 #include "db/SqlExecutor.h"
 #include "base/DBKind.h"
 #include "platform/TextUtil.h"
@@ -99,6 +103,83 @@ void TTerminalProgress::Bind(TConvertStatus& status, const std::string& item) {
   });
   chain(status.OnProgress, [this](TConvertStatus& s) { Update(s); });
   chain(status.OnEnd, [this](TConvertStatus& s) { Finish(s); });
+}
+
+namespace {
+// Characters on the terminal: the bytes that do not continue a UTF-8
+// sequence.
+size_t Columns(const std::string& text) {
+  return static_cast<size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+}  // namespace
+
+std::string TTerminalProgress::FormatItemsLine(const TItemsAtOnceProgress& progress, size_t width) {
+  auto shown = [](const std::string& name) {
+    std::string text = name;
+    for (char& c : text)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return text;
+  };
+  const std::string head = std::to_string(progress.Done) + " of " + std::to_string(progress.Total) + " items done";
+  std::vector<std::string> parts;
+  for (const TRunningItem& item : progress.Running) {
+    std::string part = shown(item.Name) + " " + std::to_string(item.Rows) + " rows";
+    if (item.Rejected > 0) part += " (" + std::to_string(item.Rejected) + " rejected)";
+    parts.push_back(std::move(part));
+  }
+  // As many running items as fit, the others counted.
+  for (size_t kept = parts.size();; --kept) {
+    std::string line = head;
+    for (size_t i = 0; i < kept; ++i) line += (i == 0 ? ", running: " : ", ") + parts[i];
+    if (kept < parts.size())
+      line += kept == 0 ? ", " + std::to_string(parts.size()) + " running"
+                        : " and " + std::to_string(parts.size() - kept) + " more";
+    if (width == 0 || Columns(line) <= width || kept == 0) {
+      if (width > 0 && Columns(line) > width) {
+        // Not even the count fits: the line's beginning.
+        size_t cut = 0;
+        for (size_t n = 0; cut < line.size(); ++cut)
+          if ((static_cast<unsigned char>(line[cut]) & 0xC0) != 0x80 && n++ == width) break;
+        line.resize(cut);
+      }
+      return line;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// TLiveLine
+
+void TLiveLine::Draw(const std::string& text) {
+  if (!os_) return;
+  std::lock_guard<std::recursive_mutex> guard(LogLock());
+  const size_t columns = Columns(text);
+  *os_ << '\r' << text;
+  if (columns < shown_) *os_ << std::string(shown_ - columns, ' ') << '\r' << text;
+  shown_ = columns;
+  drawn_ = true;
+  os_->flush();
+}
+
+void TLiveLine::Clear() {
+  if (!os_) return;
+  std::lock_guard<std::recursive_mutex> guard(LogLock());
+  if (!drawn_) return;
+  *os_ << '\r' << std::string(shown_, ' ') << '\r';
+  os_->flush();
+  shown_ = 0;
+  drawn_ = false;
+}
+
+void TLiveLine::End(const std::string& text) {
+  if (!os_) return;
+  std::lock_guard<std::recursive_mutex> guard(LogLock());
+  Draw(text);
+  *os_ << '\n';
+  os_->flush();
+  shown_ = 0;
+  drawn_ = false;
 }
 
 // ---------------------------------------------------------------------------

@@ -101,6 +101,9 @@ bool TConvertSessionExecutor::Execute() {
     // A failure outside the item guards skips the end of ConvertAll: the
     // rows already accepted by a writer still open are committed now.
     CloseOpenWriter();
+    // Workers of items run at once that failed close their connections
+    // now, and a next run of this executor starts without them.
+    DropWorkers();
     Stopped = false;
   }
   // The caller tells the user how the run went, from its outcome; error
@@ -130,6 +133,33 @@ void TConvertSessionExecutor::Stop() {
   }
   std::lock_guard<std::mutex> guard(outputLock_);
   Outputer->Output(msg::kStopped);
+}
+
+void TConvertSessionExecutor::DropWorkers() {
+  // The workers' connections close with them; their runs go first (they
+  // use the workers' sessions).
+  std::lock_guard<std::mutex> guard(workersLock_);
+  workerRuns_.clear();
+  workers_.clear();
+  workerOutputers_.clear();
+  boards_.clear();
+}
+
+TItemsAtOnceProgress TConvertSessionExecutor::ItemsAtOnce() {
+  TItemsAtOnceProgress progress;
+  std::lock_guard<std::mutex> guard(workersLock_);
+  if (boards_.empty()) return progress;
+  progress.Done = itemsDone_.load();
+  progress.Total = ItemCount;
+  for (const auto& board : boards_) {
+    const int index = board->Index.load();
+    if (index < 0 || static_cast<size_t>(index) >= itemNames_.size()) continue;
+    progress.Running.push_back({index, itemNames_[static_cast<size_t>(index)], board->Rows.load(std::memory_order_relaxed),
+                                board->Rejected.load(std::memory_order_relaxed)});
+  }
+  std::sort(progress.Running.begin(), progress.Running.end(),
+            [](const TRunningItem& a, const TRunningItem& b) { return a.Index < b.Index; });
+  return progress;
 }
 
 bool TConvertSessionExecutor::StopSeen() {
@@ -456,6 +486,7 @@ bool TConvertSessionExecutor::ConvertParallel(int& attempted) {
   }
   const size_t count = std::min(units.size(), static_cast<size_t>(Jobs));
   if (count < 2) return false;
+  DropWorkers();  // none is left of an earlier run; this one's come next
   // Every worker logs on (all at once) before any item starts: a logon
   // that fails ends the run before it made anything.
   {
@@ -479,7 +510,12 @@ bool TConvertSessionExecutor::ConvertParallel(int& attempted) {
     std::lock_guard<std::mutex> guard(workersLock_);
     workers_ = std::move(made);
     stopSaid_ = false;
+    itemNames_ = names;
+    itemsDone_ = 0;
+    const bool waiting = static_cast<bool>(WhileItemsRun);
     for (auto& worker : workers_) {
+      boards_.push_back(std::make_unique<TWorkerBoard>());
+      TWorkerBoard* board = boards_.back().get();
       auto run = std::make_unique<TConvertSessionExecutor>(RunMode);
       run->quietStop_ = true;
       run->SetSession(&worker->Session());
@@ -493,8 +529,10 @@ bool TConvertSessionExecutor::ConvertParallel(int& attempted) {
       TConvertSessionExecutor* self = run.get();
       // The run's stop (a signal, the Stop button) reaches every worker at
       // its next row boundary.
-      run->Converter.ProcessMessages = [this, self] {
-        if (Converter.ProcessMessages) Converter.ProcessMessages();
+      run->Converter.ProcessMessages = [this, self, board, waiting] {
+        board->Rows.store(self->Converter.Status.Converted, std::memory_order_relaxed);
+        board->Rejected.store(self->Converter.Status.ErrorCount, std::memory_order_relaxed);
+        if (!waiting && Converter.ProcessMessages) Converter.ProcessMessages();
         if (Stopped && !self->Stopped) self->Stop();
       };
       run->StopRequested = [this] { return Stopped || (StopRequested && StopRequested()); };
@@ -507,6 +545,7 @@ bool TConvertSessionExecutor::ConvertParallel(int& attempted) {
   std::vector<std::exception_ptr> failures(count);
   auto work = [&](size_t w) {
     TConvertSessionExecutor& run = *workerRuns_[w];
+    TWorkerBoard& board = *boards_[w];
     auto& outputer = static_cast<TItemLineOutputer&>(*workerOutputers_[w]);
     try {
       for (size_t unit = next++; unit < units.size() && !Stopped; unit = next++) {
@@ -527,7 +566,12 @@ bool TConvertSessionExecutor::ConvertParallel(int& attempted) {
           const int64_t records = run.TotalRecords, rejected = run.RejectedRows;
           outputer.SetItem(names[static_cast<size_t>(index)]);
           SetThreadLogItem(names[static_cast<size_t>(index)]);
+          board.Rows = 0;
+          board.Rejected = 0;
+          board.Index = index;
           run.ConvertItemAt(index);
+          board.Index = -1;
+          ++itemsDone_;
           run.currentResult_ = SIZE_MAX;
           markAll(1);
           slice.Records = run.TotalRecords - records;
@@ -542,12 +586,30 @@ bool TConvertSessionExecutor::ConvertParallel(int& attempted) {
         Outputer->Output(msg::kConvertFailed);
       }
     } catch (...) {
+      board.Index = -1;
       SetThreadLogItem(std::string());
       failures[w] = std::current_exception();
       Stop();  // the run ends as a stop ends it; the failure is reported
     }
   };
-  {
+  if (WhileItemsRun) {
+    std::atomic<size_t> ended{0};
+    std::vector<std::thread> threads;
+    for (size_t w = 0; w < count; ++w)
+      threads.emplace_back([&, w] {
+        work(w);
+        ++ended;
+      });
+    try {
+      WhileItemsRun([&] { return ended.load() < count; });
+    } catch (...) {
+      // The wait is the caller's; the items end as a stop ends them.
+      Stop();
+      for (auto& t : threads) t.join();
+      throw;
+    }
+    for (auto& t : threads) t.join();
+  } else {
     std::vector<std::thread> threads;
     for (size_t w = 1; w < count; ++w) threads.emplace_back(work, w);
     work(0);
@@ -612,13 +674,7 @@ void TConvertSessionExecutor::ConvertAll() {
     AfterAllError = e.what();
     afterAllFailed_ = true;
   }
-  {
-    // The workers' connections close with them.
-    std::lock_guard<std::mutex> guard(workersLock_);
-    workerRuns_.clear();
-    workers_.clear();
-    workerOutputers_.clear();
-  }
+  DropWorkers();
   Stopped = false;
   ReportLine(msg::TotalConvertRecords(TotalRecords));
   ReportLine(msg::kEndConvert);

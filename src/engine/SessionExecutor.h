@@ -64,6 +64,20 @@ class TItemWorker {
   virtual TExecutableSession& Session() = 0;
 };
 
+// Items running at once, as far as they got: what a progress display shows
+// while they run.
+struct TRunningItem {
+  int Index = 0;      // the item's place in the session
+  std::string Name;   // its source
+  int64_t Rows = 0;   // rows written so far (accepted by the writer)
+  int64_t Rejected = 0;
+};
+struct TItemsAtOnceProgress {
+  int Done = 0;   // items ended
+  int Total = 0;  // items of the session
+  std::vector<TRunningItem> Running;  // in item order; empty when none runs
+};
+
 class TSessionExecutor {
  public:
   virtual ~TSessionExecutor() = default;
@@ -108,6 +122,15 @@ class TConvertSessionExecutor : public TSessionExecutor {
   // session.
   int Jobs = 1;
   std::function<std::unique_ptr<TItemWorker>()> NewItemWorker;
+  // When set, items run at once all run on threads of their own while the
+  // calling thread waits in here until running() says they ended (the
+  // window lets its events run, the command line draws its progress line);
+  // the run's ProcessMessages is then never called from those threads.
+  // Without it the calling thread runs items too.
+  std::function<void(const std::function<bool()>& running)> WhileItemsRun;
+  // Items running at once and how far they got; may be asked from any
+  // thread while they run (nothing runs at once: Running is empty).
+  TItemsAtOnceProgress ItemsAtOnce();
   int ItemCount = 0;
   int64_t TotalRecords = 0;
   TGridDataConverter Converter;
@@ -149,6 +172,8 @@ class TConvertSessionExecutor : public TSessionExecutor {
   // when the run is one of one item after another. The workers stay in
   // workers_ until the run ends.
   bool ConvertParallel(int& attempted);
+  // Ends the workers of items run at once (after their run, or its failure).
+  void DropWorkers();
   // Where an item's part of the lists and totals begins and ends in the
   // worker that ran it.
   struct TItemSlice {
@@ -162,6 +187,15 @@ class TConvertSessionExecutor : public TSessionExecutor {
   std::vector<std::unique_ptr<TConvertSessionExecutor>> workerRuns_;
   std::vector<std::unique_ptr<TOutputer>> workerOutputers_;
   std::mutex workersLock_;
+  // What each worker runs (item index, -1: none) and its counts, written by
+  // the worker at every row boundary, read by ItemsAtOnce.
+  struct TWorkerBoard {
+    std::atomic<int> Index{-1};
+    std::atomic<int64_t> Rows{0}, Rejected{0};
+  };
+  std::vector<std::unique_ptr<TWorkerBoard>> boards_;
+  std::vector<std::string> itemNames_;
+  std::atomic<int> itemsDone_{0};
   // The run's outputer, while workers write through it: one line at a time.
   std::mutex outputLock_;
   // A worker's executor: its stop says nothing (the run's says it once).

@@ -152,6 +152,8 @@ thread_local std::string t_logItem;
 
 void SetThreadLogItem(const std::string& item) { t_logItem = item.empty() ? std::string() : "[" + item + "] "; }
 
+const std::string& ThreadLogItem() { return t_logItem; }
+
 void TLogger::Log(int level, const std::string& text) {
   std::lock_guard<std::recursive_mutex> guard(LogLock());
   // Copy: an appender may detach itself while we walk the list.

@@ -94,6 +94,8 @@ TLogger& GlobalLogger();
 // The item the calling thread works on, when several run at once: the
 // thread's log lines then carry it ("[error]\t[orders] ..."); empty: none.
 void SetThreadLogItem(const std::string& item);
+// The calling thread's item tag ("[orders] "; empty: none).
+const std::string& ThreadLogItem();
 
 // Appends one timestamped line to a file under the process-wide log lock.
 // Does nothing for an empty file name; raises EInOutError on failure.

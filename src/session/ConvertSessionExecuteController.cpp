@@ -3,6 +3,7 @@
 #include "engine/Messages.h"
 #include "factory/DBObjectFactory.h"
 #include "session/ConvertSession.h"
+#include "session/ItemWorkers.h"
 #include "session/Messages.h"
 #include "session/SessionSides.h"
 
@@ -22,7 +23,23 @@ bool TConvertSessionExecuteController::Execute() {
   Outputer.SetLogFile(Session->MiscOptions->LogFile);
   Outputer.Clear();
   Outputer.Output(msg::kConverting);
-  return Executor.Execute();
+  // Items run at once on workers of their own when the session asks for it
+  // and can; the Stop button ends their waits and breaks their calls too.
+  Executor.Jobs = 1;
+  Executor.NewItemWorker = nullptr;
+  if (const int jobs = Session->MiscOptions->Jobs; jobs > 1) {
+    const std::string problem = ItemsAtOnceProblem(*Session, sides);
+    if (problem.empty()) {
+      Executor.Jobs = jobs;
+      Executor.NewItemWorker = ItemWorkerMaker(*Session, sides, [this] { return Executor.Stopped.load(); });
+    } else {
+      Outputer.Output(msg::JobsIgnored(jobs, problem));
+    }
+  }
+  const bool executed = Executor.Execute();
+  // The workers' file of the session's keys goes with the maker.
+  Executor.NewItemWorker = nullptr;
+  return executed;
 }
 
 void TConvertSessionExecuteController::Stop() {

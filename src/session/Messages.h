@@ -119,4 +119,17 @@ inline std::string NeedsDataAccess(const std::string& operation) {
 inline constexpr const char* kRecentListNotUpdated = "Cannot add the session to the recent sessions: ";
 inline constexpr const char* kItemUnnamed = "The item is shown by its position, its name cannot be read: ";
 
+// Items run at once ("Jobs"): why a session's items run one after another
+// although more jobs were asked for.
+inline std::string JobsIgnored(int jobs, const std::string& why) {
+  return "jobs=" + std::to_string(jobs) + ": the items run one after another (" + why + ")";
+}
+inline constexpr const char* kJobsOnlyManyTables = "only a session of many tables into as many runs items at once";
+inline constexpr const char* kJobsNotForScript = "a script is written one item after another";
+inline constexpr const char* kJobsNeedLogons = "both databases must be logged on";
+inline constexpr const char* kJobsOneFile = "the source and the target are one SQLite file";
+inline std::string JobsNoKeysFile(const std::string& pattern) {
+  return "Cannot make the file of the session's keys for items run at once (" + pattern + ")";
+}
+
 }  // namespace qm::msg

@@ -50,18 +50,30 @@ class TSchemaLineAppender : public TLogAppender {
   }
   ~TSchemaLineAppender() override { GlobalLogger().RemoveAppender(this); }
   void Append(const std::string& text) override {
-    // The run logs on the window's thread; a line of another thread (a
-    // background check) is none of the run's and must not touch widgets.
-    if (QThread::currentThread() != thread_) return;
-    // Lines arrive tagged: "<tag>Schema: ...".
-    const std::string tag = std::string(LogLevelTag(llWarn)) + schema_msg::kSchemaWarningPrefix;
+    // The run logs on the window's thread, and items that run at once on
+    // threads that carry their item; a line of another thread (a background
+    // check) is none of the run's and must not touch widgets.
+    const bool own = QThread::currentThread() == thread_;
+    const std::string& item = ThreadLogItem();
+    if (!own && item.empty()) return;
+    // Lines arrive tagged: "<tag>Schema: ...", "<tag>[item] Schema: ...".
+    const std::string level = LogLevelTag(llWarn);
+    const std::string tag = level + item + schema_msg::kSchemaWarningPrefix;
     const size_t at = text.find(tag);
-    if (at != std::string::npos) onLine_(text.substr(at + std::string(LogLevelTag(llWarn)).size()));
+    if (at == std::string::npos) return;
+    std::string line = text.substr(at + level.size() + item.size());
+    if (own) {
+      onLine_(line);
+      return;
+    }
+    // Shown on the window's thread, while this appender is there.
+    QMetaObject::invokeMethod(&context_, [this, line] { onLine_(line); }, Qt::QueuedConnection);
   }
 
  private:
   std::function<void(const std::string&)> onLine_;
   QThread* thread_ = QThread::currentThread();
+  QObject context_;
 };
 
 template <typename Form>

@@ -4,9 +4,12 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QThread>
 #include <QUrl>
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <thread>
 
 #include "engine/ConvertStatus.h"
 #include "engine/ItemResult.h"
@@ -92,12 +95,14 @@ bool TWizardExecuteController::Run() {
   pumpTimer_.start();
   core_->Executor.OnItemStarted = [this](size_t index) {
     if (itemTimers_.size() <= index) itemTimers_.resize(index + 1);
-    itemTimers_[index].start();
+    // An item that ran at once was timed from when it was first seen running.
+    if (core_->Executor.Jobs <= 1 || !itemTimers_[index].isValid()) itemTimers_[index].start();
     ShowItem(index, wmsg::kItemRunning);
   };
   core_->Executor.OnItemSettled = [this](size_t index) {
     if (itemTimes_.size() <= index) itemTimes_.resize(index + 1);
-    if (index < itemTimers_.size() && itemTimers_[index].isValid())
+    const bool timedAtOnce = core_->Executor.Jobs > 1 && !itemTimes_[index].empty();
+    if (!timedAtOnce && index < itemTimers_.size() && itemTimers_[index].isValid())
       itemTimes_[index] = FormatElapsed(static_cast<double>(itemTimers_[index].elapsed()));
     ShowItem(index, nullptr);
   };
@@ -109,6 +114,18 @@ bool TWizardExecuteController::Run() {
       pumpTimer_.restart();
     }
   });
+  // Items that run at once run on threads of their own: the window's
+  // thread lets its events run (Stop among them) and shows how far each
+  // running item got until they all ended, then the lines they sent.
+  core_->Executor.WhileItemsRun = [this](const std::function<bool()>& running) {
+    while (running()) {
+      if (OnPump) OnPump();
+      ShowItemsAtOnce();
+      QCoreApplication::processEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::clamp(PumpIntervalMs, 5, 50)));
+    }
+    QCoreApplication::processEvents();
+  };
   return core_->Execute();
 }
 
@@ -159,7 +176,16 @@ std::string TWizardExecuteController::LastLine() const {
 }
 
 void TWizardExecuteController::AddLine(const std::string& text) {
-  if (pkg()) pkg()->memOutput->appendPlainText(ToQString(text));
+  if (!pkg()) return;
+  QPlainTextEdit* output = pkg()->memOutput;
+  if (QThread::currentThread() == output->thread()) {
+    output->appendPlainText(ToQString(text));
+    return;
+  }
+  // A line of an item running at once: added on the window's thread, in
+  // the order the items sent their lines.
+  QMetaObject::invokeMethod(output, [output, line = ToQString(text)] { output->appendPlainText(line); },
+                            Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------- items, report, summary
@@ -208,6 +234,7 @@ QTableWidget* TWizardExecuteController::Items() const {
 void TWizardExecuteController::BeginRun(TConvertSession& session) {
   itemTimers_.clear();
   itemTimes_.clear();
+  shownRunning_.clear();
   // A run refused before it starts shows no items of an earlier one.
   core_->Executor.ItemResults.clear();
   if (pkg() && pkg()->lstSchemaReport) {
@@ -272,6 +299,36 @@ void TWizardExecuteController::ShowRunningCounts() {
   const TConvertStatus& status = core_->Executor.Converter.Status;
   SetCell(grid, row, clmRunRead, QString::number(status.Converted + status.ErrorCount));
   SetCell(grid, row, clmRunRejected, QString::number(status.ErrorCount));
+}
+
+void TWizardExecuteController::ShowItemsAtOnce() {
+  const TItemsAtOnceProgress progress = core_->Executor.ItemsAtOnce();
+  if (progress.Total > 0) {
+    batchView_.SetBarMax(progress.Total);
+    batchView_.SetBarPosition(progress.Done);
+  }
+  // An item that ran when last seen and runs no longer has ended now.
+  for (const int index : shownRunning_) {
+    const bool still = std::any_of(progress.Running.begin(), progress.Running.end(),
+                                   [index](const TRunningItem& item) { return item.Index == index; });
+    const auto at = static_cast<size_t>(index);
+    if (still || at >= itemTimers_.size()) continue;
+    if (itemTimes_.size() <= at) itemTimes_.resize(at + 1);
+    itemTimes_[at] = FormatElapsed(static_cast<double>(itemTimers_[at].elapsed()));
+  }
+  shownRunning_.clear();
+  for (const TRunningItem& item : progress.Running) shownRunning_.push_back(item.Index);
+  QTableWidget* grid = Items();
+  if (!grid) return;
+  for (const TRunningItem& item : progress.Running) {
+    if (item.Index >= grid->rowCount()) continue;
+    const auto index = static_cast<size_t>(item.Index);
+    if (itemTimers_.size() <= index) itemTimers_.resize(index + 1);
+    if (!itemTimers_[index].isValid()) itemTimers_[index].start();
+    SetCell(grid, item.Index, clmRunStatus, wmsg::kItemRunning);
+    SetCell(grid, item.Index, clmRunRead, QString::number(item.Rows + item.Rejected));
+    SetCell(grid, item.Index, clmRunRejected, QString::number(item.Rejected));
+  }
 }
 
 void TWizardExecuteController::ShowSchemaReport(const std::vector<std::string>& lines) {

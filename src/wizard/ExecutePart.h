@@ -122,8 +122,11 @@ class TWizardExecuteController : public TDataConvertController, public TProgress
   QTableWidget* Items() const;
   void ShowItem(size_t index, const char* status);
   void ShowRunningCounts();
+  // Items running at once: each one's row and the items' bar.
+  void ShowItemsAtOnce();
   std::vector<QElapsedTimer> itemTimers_;
   std::vector<std::string> itemTimes_;
+  std::vector<int> shownRunning_;  // items ShowItemsAtOnce saw running
 };
 
 }  // namespace qm

@@ -213,6 +213,8 @@ void TConvertMiscUIPackage::BindControls(QWidget* page) {
     edtLogFile = f.edtLogFile;
   });
   if (!bound) NotOnPage(page, "edtErrorsToAllow");
+  spnJobs = page->findChild<QSpinBox*>("spnJobs");
+  lblJobs = page->findChild<QLabel*>("lblJobs");
 }
 
 // --- source schema and table ------------------------------------------------
@@ -1056,11 +1058,17 @@ void TConvertMiscController::CreateView() { SetView(std::make_unique<TDataConver
 void TConvertMiscController::LoadOwnOptions() {
   pkg()->edtErrorsToAllow->setText(QString::number(opts()->ErrorsToAllow));
   pkg()->edtLogFile->setText(ToQString(opts()->LogFile));
+  if (pkg()->spnJobs) {
+    pkg()->spnJobs->setValue(opts()->Jobs);
+    pkg()->spnJobs->setVisible(showJobs_);
+    if (pkg()->lblJobs) pkg()->lblJobs->setVisible(showJobs_);
+  }
 }
 
 void TConvertMiscController::SaveOwnOptions() {
   if (const auto n = WholeNumber(pkg()->edtErrorsToAllow)) opts()->ErrorsToAllow = *n;
   opts()->LogFile = ToStdString(pkg()->edtLogFile->text().trimmed());
+  if (pkg()->spnJobs && showJobs_) opts()->Jobs = pkg()->spnJobs->value();
 }
 
 bool TConvertMiscController::CheckOwn() {

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <memory>
 
@@ -139,6 +140,8 @@ struct TConvertMiscUIPackage : TUIPackage {
   void BindControls(QWidget* page) override;
   QLineEdit* edtErrorsToAllow = nullptr;
   QLineEdit* edtLogFile = nullptr;
+  QSpinBox* spnJobs = nullptr;  // optional: the items that run at once
+  QLabel* lblJobs = nullptr;    // optional: its caption
 };
 
 // --- controllers ------------------------------------------------------------
@@ -456,6 +459,9 @@ class TConvertRowsSelectController : public TDataConvertController {
 class TConvertMiscController : public TDataConvertController {
  public:
   QM_CLASS_NAME(TConvertMiscController)
+  // The page shows the number of items that run at once (a session of many
+  // tables into as many); otherwise the stored number is kept as it is.
+  void ShowJobs(bool shown) { showJobs_ = shown; }
 
  protected:
   void CreateView() override;
@@ -466,6 +472,7 @@ class TConvertMiscController : public TDataConvertController {
  private:
   TConvertMiscOptions* opts() const;
   TConvertMiscUIPackage* pkg() const { return static_cast<TConvertMiscUIPackage*>(UIPackage()); }
+  bool showJobs_ = false;
 };
 
 }  // namespace qm

@@ -1,6 +1,8 @@
 #include "wizard/ViewConfiguration.h"
 
 #include "session/ConvertSession.h"
+#include "session/ItemMapOptions.h"
+#include "wizard/TableParts.h"
 
 namespace qm {
 
@@ -52,6 +54,8 @@ TConvertSessionViewConfiguration::TConvertSessionViewConfiguration(TConvertSessi
   RowsSelect->SetOptions(session.RowsSelectOptions);
   Execute->SetSession(&session);
   Misc->SetOptions(session.MiscOptions);
+  if (auto* misc = dynamic_cast<TConvertMiscController*>(Misc))
+    misc->ShowJobs(dynamic_cast<TNToNItemMapOptions*>(session.ItemMapOptions) != nullptr);
 
   SourceSet->InitUI(package.SourceArea.get());
   DestSet->InitUI(package.DestArea.get());

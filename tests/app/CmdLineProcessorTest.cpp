@@ -11,6 +11,7 @@
 #include "app/CmdLineMessages.h"
 #include "app/CmdLineProcessor.h"
 #include "engine/ConvertStatus.h"
+#include "engine/SessionExecutor.h"
 #include "db/PasswordCrypt.h"
 #include "kinds/oracle/OracleKind.h"
 #include "kinds/sqlite/SqliteKind.h"
@@ -604,6 +605,51 @@ TEST(CmdLineProgress, LinesShowRowsRateAndTimes) {
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
   EXPECT_NE(text.find("\rt1  1000/1000 rows"), std::string::npos) << text;
   EXPECT_NE(text.find("2 rejected\n"), std::string::npos) << text;
+}
+
+TEST(TerminalProgress, TheLineOfItemsRunAtOnce) {
+  const TItemsAtOnceProgress three{3, 200, {{4, "orders", 1200, 0}, {9, "lines", 300, 2}, {11, "notes", 0, 0}}};
+  struct Case {
+    TItemsAtOnceProgress progress;
+    size_t width;
+    const char* line;
+  } cases[] = {
+      {three, 0, "3 of 200 items done, running: orders 1200 rows, lines 300 rows (2 rejected), notes 0 rows"},
+      {three, 89, "3 of 200 items done, running: orders 1200 rows, lines 300 rows (2 rejected), notes 0 rows"},
+      // What does not fit is counted.
+      {three, 88, "3 of 200 items done, running: orders 1200 rows, lines 300 rows (2 rejected) and 1 more"},
+      {three, 70, "3 of 200 items done, running: orders 1200 rows and 2 more"},
+      {three, 40, "3 of 200 items done, 3 running"},
+      {three, 12, "3 of 200 ite"},
+      {{200, 200, {}}, 79, "200 of 200 items done"},
+      // A name's control characters never reach the terminal.
+      {{0, 2, {{0, "a\x1b[2Jb\rc", 5, 0}}}, 0, "0 of 2 items done, running: a?[2Jb?c 5 rows"},
+      // Width in characters, not bytes: a name in UTF-8 is not cut short.
+      {{0, 1, {{0, "\xc3\xa9t\xc3\xa9", 7, 0}}}, 42, "0 of 1 items done, running: \xc3\xa9t\xc3\xa9 7 rows"},
+  };
+  for (const auto& c : cases) {
+    const std::string line = TTerminalProgress::FormatItemsLine(c.progress, c.width);
+    EXPECT_EQ(line, c.line) << c.width;
+  }
+}
+
+TEST(TerminalProgress, ALineWrittenMeanwhileStartsWhereTheLiveLineStood) {
+  std::ostringstream os;
+  TCmdLineProcessor processor;
+  processor.Err = &os;
+  processor.LiveLine.SetStream(&os);
+  processor.LiveLine.Draw("1 of 5 items done, running: t1 10 rows");
+  processor.LiveLine.Draw("2 of 5 items done");
+  // No log file: an error line goes to the terminal, on a line of its own.
+  processor.WriteRunLog(std::string(LogLevelTag(llError)) + "boom", true);
+  processor.LiveLine.Draw("3 of 5 items done");
+  processor.LiveLine.End("5 of 5 items done");
+  processor.LiveLine.Clear();  // ended: nothing to rub out
+  const std::string pad(38 - 17, ' ');
+  EXPECT_EQ(os.str(), "\r1 of 5 items done, running: t1 10 rows"
+                      "\r2 of 5 items done" + pad + "\r2 of 5 items done"
+                      "\r" + std::string(17, ' ') + "\r" + cmdmsg::kErrorPrefix + "boom\n"
+                      "\r3 of 5 items done\r5 of 5 items done\n");
 }
 
 TEST(CmdLineUsage, NamesEveryArgumentAndExitStatus) {

@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -159,6 +163,11 @@ TEST_F(ParallelItems, OneAndFourJobsEndTheSameIntoAnSqliteFile) {
     EXPECT_TRUE(Has(log, "]\t[t3] ")) << "the lines an item logs on its way too\n" << log;
     EXPECT_FALSE(Has(log, "locked")) << log;
     EXPECT_EQ(Db(four.folder + "/target.db").Value("pragma integrity_check"), "ok");
+    // Standard error that is no terminal gets no line redrawn in place.
+    for (const TRun* run : {&one, &four}) {
+      EXPECT_FALSE(Has(run->result.err, "\r")) << run->result.err;
+      EXPECT_FALSE(Has(run->result.err, "items done")) << run->result.err;
+    }
   }
 }
 
@@ -175,6 +184,110 @@ TEST_F(ParallelItems, BadNumbersAreRefused) {
     EXPECT_TRUE(Has(r.err, cmdmsg::BadJobs(jobs))) << r.err;
     EXPECT_EQ(Db(folder + "/target.db").Value("select count(*) from sqlite_master"), "1") << "nothing was made";
   }
+}
+
+// Runs the program with standard error on a terminal of `columns` columns
+// (standard output to a file, no input): its exit status and the lines the
+// terminal shows, each as it stands once the program went on to the next
+// (a carriage return goes back to the line's beginning and writes over it).
+struct TTerminalRun {
+  int status = -1;
+  std::string raw;
+  std::vector<std::string> lines;
+};
+TTerminalRun RunOnTerminal(const std::vector<std::string>& args, const std::string& scratch, unsigned short columns) {
+  std::vector<std::string> all{QM_EXE};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string outFile = scratch + "/stdout.txt";
+  winsize size{};
+  size.ws_col = columns;
+  size.ws_row = 24;
+  int terminal = -1;
+  const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, &size);
+  if (pid < 0) throw std::runtime_error("no pseudo-terminal");
+  if (pid == 0) {
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::execv(QM_EXE, argv.data());
+    ::_exit(127);
+  }
+  TTerminalRun run;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+    if (n > 0) {
+      run.raw.append(buffer, static_cast<size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // the program closed the terminal (EIO)
+    }
+  }
+  ::close(terminal);
+  int wstatus = 0;
+  ::waitpid(pid, &wstatus, 0);
+  run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  std::string line;
+  size_t cursor = 0;
+  for (char c : run.raw) {
+    if (c == '\n') {
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      run.lines.push_back(line);
+      line.clear();
+      cursor = 0;
+    } else if (c == '\r') {
+      cursor = 0;
+    } else {
+      if (cursor < line.size()) line[cursor] = c;
+      else line.push_back(c);
+      ++cursor;
+    }
+  }
+  if (!line.empty()) run.lines.push_back(line);
+  return run;
+}
+
+// On a terminal, items run at once show one line of how far they got,
+// redrawn in place; the error lines written meanwhile (no log file) and the
+// report each stand on a line of their own, as on a run into a file.
+TEST_F(ParallelItems, OnATerminalOneLineShowsTheItemsRunningAtOnce) {
+  const std::string piped = RunFolder("piped"), shown = RunFolder("terminal");
+  const ProcResult file = test::RunExe(
+      {"copy", "sqlite_database=" + source, "target_sqlite=" + piped + "/target.db", "load=append", "jobs=3"},
+      dir.Path());
+  const TTerminalRun terminal = RunOnTerminal(
+      {"copy", "sqlite_database=" + source, "target_sqlite=" + shown + "/target.db", "load=append", "jobs=3"},
+      dir.Path(), 100);
+  EXPECT_EQ(terminal.status, file.status) << terminal.raw;
+  const std::string total = std::to_string(kTables + 3);
+  std::vector<std::string> report, errors;
+  int itemLines = 0;
+  for (const std::string& line : terminal.lines) {
+    const bool items = std::regex_search(line, std::regex("^[0-9]+ of " + total + " items done"));
+    itemLines += items;
+    // The line of items is never mixed with another one.
+    if (!items) EXPECT_FALSE(Has(line, "items done")) << line;
+    if (items) EXPECT_LE(line.size(), 99u) << "within the terminal's width: " << line;
+    if (line.rfind("quernmill: ", 0) == 0) report.push_back(line);
+  }
+  EXPECT_EQ(itemLines, 1) << "the line's last state stays, once\n" << terminal.raw;
+  EXPECT_NE(std::find(terminal.lines.begin(), terminal.lines.end(), total + " of " + total + " items done"),
+            terminal.lines.end())
+      << terminal.raw;
+  // As the terminal shows them: a line's own carriage return (an SQL text's)
+  // goes back to its beginning, and nothing follows it.
+  std::vector<std::string> expected = ReportLines(file.err);
+  for (std::string& line : expected)
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+  EXPECT_EQ(report, expected) << terminal.raw;
+  // Rows were refused (the error lines) while the line was shown.
+  EXPECT_TRUE(Has(terminal.raw, "picky")) << terminal.raw;
+  EXPECT_EQ(Tables(shown + "/target.db"), Tables(piped + "/target.db"));
 }
 
 // A stop signal while four items run: every item ends at a row boundary

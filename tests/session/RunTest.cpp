@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <functional>
+#include <set>
+#include <thread>
 
 #include "kinds/sqlite/SqliteKind.h"
 #include "support/SqliteFile.h"
+#include "log/Exception.h"
 #include "platform/Config.h"
 #include "platform/Folders.h"
 #include "engine/BatchOutputer.h"
@@ -568,6 +572,50 @@ TEST_F(Run, StopOnTheExecutePageRetitlesTheApplication) {
   EXPECT_NE(std::find(memo.lines.begin(), memo.lines.end(), "Stopped"), memo.lines.end())
       << ::testing::PrintToString(memo.lines);
   EXPECT_EQ(Db(dstPath).Rows("select count(*) from ORDERS"), (std::vector<std::string>{"3"}));
+}
+
+// The window's run of tables at once (the session's Jobs): the workers run
+// while the window waits; a wait that failed leaves nothing behind that the
+// next run of the same page would use.
+TEST_F(Run, TablesAtOnceFromTheWindowRunAgainAfterAFailedWait) {
+  const std::string file = dir.File("at-once.ula");
+  test::WriteFileBytes(file,
+                       "[Load]\r\nConvertType=TableSetToTableSet\r\nSourceType=TableSet\r\nDestType=TableSet\r\n"
+                       "SourceSchema=\r\nShowViews=0\r\nSelectedItems=orders,jan\r\n"
+                       "DestSchema=\r\nLoadType=Replace\r\n"
+                       "TableMaps=-1;orders;ORDERS|-1;jan;To Be Created\r\n"
+                       "LoadRowsType=All\r\nErrorsToAllow=50\r\nJobs=2\r\n");
+  auto session = test::Factory().OpenSession(file, sides);
+  ASSERT_EQ(session->MiscOptions->Jobs, 2);
+  TConvertSessionExecuteController controller;
+  MemoLines memo;
+  controller.Outputer.Setup(nullptr, &memo);
+  controller.SetSession(session.get());
+  int waits = 0;
+  std::set<std::string> seen;
+  controller.Executor.WhileItemsRun = [&](const std::function<bool()>& running) {
+    ++waits;
+    if (waits == 1) throw Exception("the window went away");
+    while (running()) {
+      // What the window shows meanwhile, read while the items run.
+      for (const TRunningItem& item : controller.Executor.ItemsAtOnce().Running) seen.insert(item.Name);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(controller.Executor.ItemsAtOnce().Done, 2);
+  };
+  EXPECT_FALSE(controller.Execute());
+  ASSERT_EQ(waits, 1) << "the tables ran at once";
+  EXPECT_TRUE(controller.Execute()) << ::testing::PrintToString(memo.lines);
+  EXPECT_EQ(waits, 2);
+  for (const std::string& name : seen) EXPECT_TRUE(name == "orders" || name == "jan") << name;
+  const auto& results = controller.Executor.ItemResults;
+  ASSERT_EQ(results.size(), 2u) << ::testing::PrintToString(memo.lines);
+  for (const TItemResult& r : results) EXPECT_EQ(r.Outcome, kItemOk) << r.Source << ": " << r.FirstError;
+  EXPECT_EQ(Db(dstPath).Rows("select count(*) from ORDERS"), (std::vector<std::string>{"20"}));
+  EXPECT_EQ(Db(dstPath).Rows("select count(*) from jan"), (std::vector<std::string>{"1"}));
+  // Lines of the items carry their item.
+  EXPECT_NE(std::find(memo.lines.begin(), memo.lines.end(), "[jan] From Table: jan"), memo.lines.end())
+      << ::testing::PrintToString(memo.lines);
 }
 
 // Columns empty: every table converts its columns; otherwise the columns

@@ -2,6 +2,7 @@
 // <name>.png only when QM_SCREENSHOT_DIR names a folder.
 #include <QApplication>
 #include <QFont>
+#include <QSpinBox>
 #include <QStyleFactory>
 
 #include <cstdlib>
@@ -108,6 +109,12 @@ TEST_F(Screenshot, WizardSetConvert) {
   auto* log = wizard->Page(wizard->CurrentPage())->findChild<QLineEdit*>("edtLogFile");
   ASSERT_NE(log, nullptr);
   log->setText(QString::fromStdString(dir.File("shop.log")));
+  // The summary with the tables that load at once.
+  auto* jobs = wizard->Page(wizard->CurrentPage())->findChild<QSpinBox*>("spnJobs");
+  ASSERT_NE(jobs, nullptr);
+  jobs->setValue(3);
+  Save(wizard.get(), "WizardSetSummary");
+  jobs->setValue(1);
   wizard->Next();
   Save(wizard.get(), "WizardSetConvert");
   // The demo's rows break some of the target's rules on purpose: the run

@@ -22,7 +22,7 @@ namespace qm::test {
 
 class WizardTest : public ::testing::Test {
  protected:
-  WizardTest() : source(SqliteKind()), target(SqliteKind()) {
+  WizardTest() : source(SqliteKind()), target(*targetKind) {
     srcPath = dir.File("shop.db");
     dstPath = dir.File("target.db");
     SqliteFile src(srcPath);
@@ -71,6 +71,9 @@ class WizardTest : public ::testing::Test {
   ScopedHome home;
   TempDir dir;
   std::string srcPath, dstPath;
+  // The target's kind and its settings (a test may change them before a run).
+  const std::shared_ptr<TAppConfig> targetConfig = std::make_shared<TAppConfig>();
+  const std::unique_ptr<DatabaseKind> targetKind = NewSqliteKind(targetConfig);
   TDBObjectFactory source, target;
   TDBConvertObjectFactory sourceConvert, targetConvert;
   TDialogRecorder dialogs;
