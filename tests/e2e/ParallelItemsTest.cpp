@@ -271,8 +271,11 @@ TEST_F(ParallelItems, OnATerminalOneLineShowsTheItemsRunningAtOnce) {
     const bool items = std::regex_search(line, std::regex("^[0-9]+ of " + total + " items done"));
     itemLines += items;
     // The line of items is never mixed with another one.
-    if (!items) EXPECT_FALSE(Has(line, "items done")) << line;
-    if (items) EXPECT_LE(line.size(), 99u) << "within the terminal's width: " << line;
+    if (!items) {
+      EXPECT_FALSE(Has(line, "items done")) << line;
+    } else {
+      EXPECT_LE(line.size(), 99u) << "within the terminal's width: " << line;
+    }
     if (line.rfind("quernmill: ", 0) == 0) report.push_back(line);
   }
   EXPECT_EQ(itemLines, 1) << "the line's last state stays, once\n" << terminal.raw;

@@ -244,7 +244,9 @@ TEST_F(ItemsAtOnce, StopEndsEveryRunningItemWithExactCounts) {
     const auto rows = SqliteFile(dstPath).Rows("select count(*) from \"" + r.Target + "\"");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(std::to_string(r.Written), rows[0]);
-    if (r.Outcome == kItemStopped) EXPECT_LT(r.Written, 5000);
+    if (r.Outcome == kItemStopped) {
+      EXPECT_LT(r.Written, 5000);
+    }
   }
   EXPECT_GE(stopped, 1) << Output();
   // No item started after the stop: the last ones never ran.
