@@ -546,7 +546,7 @@ void TArrayExecutor::Open() {
   failedSinceMargin_ = 0;
   bytesDue_ = running_ = false;
   successes_ = takenSuccesses_ = committedAt_ = 0;
-  savepoint_ = refused_ = false;
+  savepoint_ = refused_ = freshTransaction_ = wholeRollback_ = false;
   refusedMessage_.clear();
   executions_ = savepoints_ = 0;
   states_.assign(cap, TRowState::NotRun);
@@ -702,9 +702,8 @@ void TArrayExecutor::Collect() {
   brokenMessage_ = BrokenMessage(StatementText() + "\r\n" + message);
   std::fill(states_.begin() + batchFirst_, states_.begin() + batchFirst_ + batchRows_, TRowState::NotRun);
   if (savepoint_) {
-    savepoint_ = false;
     try {
-      ExecuteControl(rollbackQuery_.get());
+      UndoBatch();
     } catch (const std::exception& e) {
       GlobalLogger().Error(std::string(pipemsg::kDiscardFailed) + e.what());
     }
@@ -718,6 +717,20 @@ void TArrayExecutor::ExecuteControl(TUniQuery* q) {
   ++executions_;
 }
 
+void TArrayExecutor::UndoBatch() {
+  savepoint_ = false;
+  if (wholeRollback_) {
+    wholeRollback_ = false;
+    TUniConnection& conn = *Connection();
+    conn.Rollback();
+    ++executions_;
+    conn.StartTransaction();
+    freshTransaction_ = true;
+    return;
+  }
+  ExecuteControl(rollbackQuery_.get());
+}
+
 void TArrayExecutor::CommitIfDue() {
   const int64_t c = CommitCount < 1 ? 1 : CommitCount;
   if (!UseTransactions() || successes_ <= committedAt_ || successes_ % c != 0) return;
@@ -727,7 +740,8 @@ void TArrayExecutor::CommitIfDue() {
   conn.StartTransaction();
   ++executions_;
   committedAt_ = successes_;
-  savepoint_ = false;
+  savepoint_ = wholeRollback_ = false;
+  freshTransaction_ = true;
 }
 
 int TArrayExecutor::RunRowByRow(int first, int count) {
@@ -762,8 +776,12 @@ void TArrayExecutor::RunBatch() {
   }
   try {
     CommitIfDue();
-    savepoint_ = false;
-    if (UseTransactions() && n > batchMargin_ && savepointQuery_) {
+    savepoint_ = wholeRollback_ = false;
+    const bool fresh = freshTransaction_;
+    freshTransaction_ = false;  // this batch writes into the transaction
+    if (UseTransactions() && n > batchMargin_ && savepointQuery_ && fresh && !releaseQuery_) {
+      savepoint_ = wholeRollback_ = true;
+    } else if (UseTransactions() && n > batchMargin_ && savepointQuery_) {
       if (releaseQuery_ && savepoints_ > 0) {
         // The previous batch's savepoint is no longer needed (SQLite keeps
         // a stack of them).
@@ -919,7 +937,7 @@ void TArrayExecutor::DiscardUntaken() {
       if (states_[static_cast<size_t>(f + r)] == TRowState::Ok) ran = true;
     if (ran) {
       if (!savepoint_) throw Exception(pipemsg::kCannotUndoBatch);
-      ExecuteControl(rollbackQuery_.get());
+      UndoBatch();
       // Run again only the rows whose outcomes were taken (failed rows left
       // nothing behind, so they are not run again).
       successes_ = takenSuccesses_;
@@ -949,6 +967,7 @@ void TArrayExecutor::DiscardUntaken() {
           ++executions_;
         }
         if (!errors_.empty()) GlobalLogger().Error(pipemsg::kRerunDiffers);
+        freshTransaction_ = false;
       }
     }
   }

@@ -277,6 +277,8 @@ class TArrayExecutor : public TOneByOneExecutor {
   void ResetRing();
   int BatchTarget() const;
   void ExecuteControl(TUniQuery* q);
+  // Undoes the current batch: to its savepoint, or the whole transaction.
+  void UndoBatch();
 
   bool overlap_ = false;
   int ring_ = 1;           // array rows
@@ -292,7 +294,13 @@ class TArrayExecutor : public TOneByOneExecutor {
   int64_t takenSuccesses_ = 0;  // successful rows whose outcome was taken
   int64_t committedAt_ = 0;     // successes_ at the last commit
   int64_t margin_ = INT64_MAX;
-  bool savepoint_ = false;      // a savepoint precedes the current batch
+  bool savepoint_ = false;      // the current batch can be undone (savepoint or whole rollback)
+  // The transaction holds nothing since the last commit: a batch that starts
+  // then needs no savepoint, since undoing it is a rollback of the whole
+  // transaction (one round trip fewer per batch). Kinds that release their
+  // savepoints keep them.
+  bool freshTransaction_ = false;
+  bool wholeRollback_ = false;  // the current batch is undone by a rollback
   bool refused_ = false;        // one row per execution from now on
   std::string refusedMessage_;
   int64_t executions_ = 0;

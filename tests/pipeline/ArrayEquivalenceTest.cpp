@@ -175,7 +175,7 @@ struct Outcome {
   std::vector<std::string> target, lines, log;
   std::string badFile, reasons, commits;
   std::vector<std::string> items;  // the run report's results
-  long executions = 0, undone = 0;  // fake client only; not compared
+  long executions = 0, undone = 0, rollbacks = 0;  // fake client only; not compared
   int64_t converted = 0, errors = 0, total = 0;
   bool executed = false;
   std::string error;     // what ended the run, if anything did
@@ -292,6 +292,7 @@ class ArrayEquivalence : public ::testing::Test {
     if (kind == "Oracle") {
       o.executions = fake.Count("execute");
       o.undone = fake.Count("rollback to savepoint");
+      o.rollbacks = fake.Count("rollback");
     }
     return o;
   }
@@ -401,7 +402,9 @@ TEST_F(ArrayEquivalence, OracleTargetsCountsCommitPointsLogsAndBadFilesMatchOneB
           << one.reasons;
     }
     if (name == "limit 3" || name == "limit 50" || name == "stop in the middle" || name == "row window and limit 3") {
-      EXPECT_GE(array.undone, 1);
+      // A batch that starts right after a commit is undone by a rollback of
+      // the whole transaction, others back to their savepoint.
+      EXPECT_GE(array.undone + array.rollbacks - one.rollbacks, 1);
     }
     EXPECT_EQ(one.undone, 0);
   }

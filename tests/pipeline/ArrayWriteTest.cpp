@@ -82,6 +82,64 @@ TEST_F(ArrayWrite, BatchesAreCutByBytesAndOutcomesKeepTheirOrder) {
   EXPECT_EQ(db.Value("select count(*) from T"), "50");
 }
 
+// A batch that may be cut short by a stop needs a way back: a savepoint, or,
+// when it starts right after a commit, a rollback of the whole transaction
+// (no savepoint round trip). Cut short either way, only the rows whose
+// outcomes were taken stay, and the commits fall where they fall without it.
+TEST_F(ArrayWrite, ABatchRightAfterACommitIsUndoneWithoutASavepoint) {
+  for (const bool cut : {false, true}) {
+    SCOPED_TRACE(cut ? "cut short" : "whole");
+    fake.Reset();
+    auto conn = ConnectOracle();
+    test::TMemStruct st("Oracle");
+    st.Field("ID", TFieldType::ftString, "VARCHAR2(10)").Field("V", TFieldType::ftString, "VARCHAR2(10)");
+    TOracleWriter w;
+    w.SetConnection(conn.get());
+    w.SetTableStruct(&st);
+    std::vector<std::string> rows;
+    for (int i = 0; i < 2600; ++i) rows.push_back("k" + std::to_string(i));
+    w.BeforeWork();
+    auto* exec = dynamic_cast<TArrayExecutor*>(w.GetExecutor());
+    ASSERT_NE(exec, nullptr);
+    ASSERT_EQ(exec->GetCommitCount(), 1000);
+    exec->MaxBatchRows = 1000;
+    exec->SetStopMargin(0);  // every batch may be cut short
+    TWriteResult r;
+    int taken = 0;
+    for (const auto& v : rows) {
+      w.NewRow();
+      w.SetValue(0, v);
+      w.SetValue(1, v);
+      w.Write();
+      while (w.TakeWriteResult(r, false)) ++taken;
+    }
+    if (cut) {
+      // The loop stops after the 2,300th outcome: the batch then running
+      // (rows 2,001..2,600, right after the commit at 2,000) goes back, and
+      // its rows whose outcomes were taken run again.
+      ASSERT_LE(taken, 2000);
+      while (taken < 2300 && w.TakeWriteResult(r, true)) ++taken;
+      w.DiscardWrites();
+    } else {
+      while (w.TakeWriteResult(r, true)) ++taken;
+    }
+    w.AfterWork();
+    const std::string log = fake.Log();
+    size_t savepoints = 0;
+    for (size_t at = log.find("sql=SAVEPOINT "); at != std::string::npos; at = log.find("sql=SAVEPOINT ", at + 1))
+      savepoints += log.rfind("OCIStmtExecute", at) > log.rfind('\n', at);
+    EXPECT_LE(savepoints, 1u) << "only the first batch, before any commit, takes one\n" << log;
+    const std::string table = fake.TableRows();
+    size_t lines = 0;
+    for (char c : table) lines += c == '\n';
+    EXPECT_EQ(lines, cut ? 2300u : 2600u);
+    EXPECT_NE(table.find("k2299|"), std::string::npos);
+    if (cut) {
+      EXPECT_EQ(table.find("k2300|"), std::string::npos);
+    }
+  }
+}
+
 TEST_F(ArrayWrite, LostOracleSessionStopsTheRunAsLost) {
   // The end of the channel, a killed session, an idle timeout, a lost TNS
   // reader, an illegal call on a dead session.
