@@ -18,7 +18,7 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=thread -D
 # program|gtest filter
 RUNS=(
   "log/test_log|*"
-  "access/test_access|*Stop*"
+  "access/test_access|*Stop*:WriteTurn.*"
   "db/test_db|SshdFixture.*"
   "e2e/test_e2e|ParallelItems.*:Unattended.AStopWhileABatchRuns*"
   "pipeline/test_pipeline|ArrayEquivalence.*:ArrayWrite*"

@@ -159,7 +159,10 @@ void TUniConnection::Close() {
 }
 
 void TUniConnection::ReleaseWriteTurn() {
-  if (turnHeld_.owns_lock() && !(conn_ && conn_->TransactionActive())) turnHeld_.unlock();
+  if (turnHeld_ && !(conn_ && conn_->TransactionActive())) {
+    turnHeld_ = false;
+    writeTurn_->Give();
+  }
 }
 
 TUniProviderConnection& TUniConnection::ProviderConnection() {
@@ -171,7 +174,10 @@ void TUniConnection::StartTransaction() {
   auto& c = ProviderConnection();
   if (InTransaction()) throw Exception(uni_msg::kTransactionActive);
   // Another connection of the file writes until its transaction ends.
-  if (writeTurn_ && !turnHeld_.owns_lock()) turnHeld_ = std::unique_lock<std::mutex>(*writeTurn_);
+  if (writeTurn_ && !turnHeld_) {
+    writeTurn_->Take();
+    turnHeld_ = true;
+  }
   try {
     c.StartTransaction();
   } catch (...) {

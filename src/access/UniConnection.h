@@ -30,6 +30,7 @@
 #include "base/DatabaseKind.h"
 #include "base/NameValueList.h"
 #include "access/UniProvider.h"
+#include "access/WriteTurn.h"
 
 namespace qm {
 
@@ -139,8 +140,9 @@ class TUniConnection {
   // Connections of one database file that take turns writing (items run at
   // once into one SQLite file): each transaction holds the turn from
   // StartTransaction until it ends, so no connection of the turn ever
-  // finds the file locked by another at a write. Null: no turns.
-  void SetWriteTurn(std::shared_ptr<std::mutex> turn) { writeTurn_ = std::move(turn); }
+  // finds the file locked by another at a write; turns are taken in the
+  // order they are asked for. Null: no turns.
+  void SetWriteTurn(std::shared_ptr<TWriteTurn> turn) { writeTurn_ = std::move(turn); }
 
  private:
   friend class TUniConnectionClient;
@@ -164,8 +166,8 @@ class TUniConnection {
   int inProgress_ = 0;
   bool stopStatement_ = false;
   std::vector<TUniConnectionClient*> clients_;
-  std::shared_ptr<std::mutex> writeTurn_;
-  std::unique_lock<std::mutex> turnHeld_;
+  std::shared_ptr<TWriteTurn> writeTurn_;
+  bool turnHeld_ = false;
   // Gives the turn back once no transaction is open.
   void ReleaseWriteTurn();
 };

@@ -110,7 +110,7 @@ std::function<std::unique_ptr<TItemWorker>()> ItemWorkerMaker(TConvertSession& s
   TDBObjectFactory* source = sides.Source;
   TDBObjectFactory* target = sides.Target;
   const bool turns = target->GetConnection()->ProviderName == "SQLite";
-  auto turn = turns ? std::make_shared<std::mutex>() : nullptr;
+  auto turn = turns ? std::make_shared<TWriteTurn>() : nullptr;
   if (turns) {
     // The load's mode of the file (write-ahead log, fewer syncs) starts with
     // the first connection's first write: started now, before the workers
