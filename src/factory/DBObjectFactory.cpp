@@ -10,10 +10,7 @@
 namespace qm {
 
 TDatabaseKinds::TDatabaseKinds(std::shared_ptr<const TAppConfig> config)
-    : config_(config ? std::move(config)
-                     : std::shared_ptr<const TAppConfig>(std::shared_ptr<const TAppConfig>(), &DefaultAppConfig())),
-      sqlite_(NewSqliteKind(config_)),
-      oracle_(NewOracleKind(config_)) {}
+    : sqlite_(NewSqliteKind(std::move(config))), oracle_(NewOracleKind(sqlite_->SharedConfig())) {}
 
 TDatabaseKinds::~TDatabaseKinds() = default;
 

@@ -34,8 +34,9 @@ class TDatabaseKinds {
   TDatabaseKinds(const TDatabaseKinds&) = delete;
   TDatabaseKinds& operator=(const TDatabaseKinds&) = delete;
 
-  const TAppConfig& Config() const { return *config_; }
-  const std::shared_ptr<const TAppConfig>& SharedConfig() const { return config_; }
+  // The configuration every kind of the set carries.
+  const TAppConfig& Config() const { return sqlite_->Config(); }
+  const std::shared_ptr<const TAppConfig>& SharedConfig() const { return sqlite_->SharedConfig(); }
   // The kind a name stands for (a kind name, provider name or abbreviation,
   // as FindKind takes it); null for a kind this program does not work with.
   const DatabaseKind* Find(std::string_view text) const;
@@ -45,7 +46,6 @@ class TDatabaseKinds {
   const DatabaseKind& Oracle() const { return *oracle_; }
 
  private:
-  std::shared_ptr<const TAppConfig> config_;
   std::unique_ptr<DatabaseKind> sqlite_;
   std::unique_ptr<DatabaseKind> oracle_;
 };

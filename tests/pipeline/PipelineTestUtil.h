@@ -22,6 +22,7 @@
 #include "base/ClassName.h"
 #include "access/UniConnection.h"
 #include "support/TestConfig.h"
+#include "kinds/oracle/FakeLogon.h"
 
 namespace qm::test {
 
@@ -114,14 +115,7 @@ inline std::unique_ptr<TUniConnection> ConnectSqlite(const std::string& path,
 inline std::unique_ptr<TUniConnection> ConnectFakeOracle(const DatabaseKind& kind, const std::string& server) {
   auto c = std::make_unique<TUniConnection>();
   c->SetKind(kind);
-  TOracleDBLogonOption o;
-  o.Username = "scott";
-  o.Password = "tiger";
-  o.Protocol = "TCP/IP Connect";
-  o.Server = server;
-  o.Port = "1521";
-  o.Database = "XE";
-  o.ApplyToConnection(*c);
+  LogonToFakeServer(*c, server);
   c->Connect();
   return c;
 }

@@ -19,6 +19,7 @@
 #include "kinds/oracle/OracleTableCreator.h"
 #include "log/Log.h"
 #include "access/UniConnection.h"
+#include "kinds/oracle/FakeLogon.h"
 
 using namespace qm;
 
@@ -30,14 +31,7 @@ class OracleDdlRules : public ::testing::Test {
     oci::ResetOciClientForTesting();
     fake.Reset();
     conn.SetKind(*oracle);
-    TOracleDBLogonOption o;
-    o.Username = "scott";
-    o.Password = "tiger";
-    o.Protocol = "TCP/IP Connect";
-    o.Server = "db";
-    o.Port = "1521";
-    o.Database = "XE";
-    o.ApplyToConnection(conn);
+    test::LogonToFakeServer(conn, "db");
   }
   void TearDown() override {
     conn.Close();

@@ -20,6 +20,7 @@
 #include "access/UniMetaData.h"
 #include "access/UniQuery.h"
 #include "access/UniScript.h"
+#include "kinds/oracle/FakeLogon.h"
 
 using namespace qm;
 
@@ -31,15 +32,7 @@ class OracleProvider : public ::testing::Test {
     oci::ResetOciClientForTesting();
     fake.Reset();
     conn.SetKind(*oracle);
-    TOracleDBLogonOption o;
-    o.Username = "scott";
-    o.Password = "tiger";
-    o.Protocol = "TCP/IP Connect";
-    o.Server = "10.0.0.5";
-    o.Port = "1521";
-    o.Database = "XE";
-    o.Mode = "SYSDBA";
-    o.ApplyToConnection(conn);
+    test::LogonToFakeServer(conn, "10.0.0.5", "SYSDBA");
   }
   void TearDown() override {
     conn.Close();

@@ -12,6 +12,7 @@
 #include "kinds/oracle/OracleSelfCheck.h"
 #include "platform/Config.h"
 #include "access/UniConnection.h"
+#include "kinds/oracle/FakeLogon.h"
 
 using namespace qm;
 
@@ -23,14 +24,7 @@ class OracleSelfCheck : public ::testing::Test {
     oci::ResetOciClientForTesting();
     fake.Reset();
     conn.SetKind(*oracle);
-    TOracleDBLogonOption o;
-    o.Username = "scott";
-    o.Password = "tiger";
-    o.Protocol = "TCP/IP Connect";
-    o.Server = "db";
-    o.Port = "1521";
-    o.Database = "XE";
-    o.ApplyToConnection(conn);
+    test::LogonToFakeServer(conn, "db");
     conn.Connect();
   }
   void TearDown() override {
