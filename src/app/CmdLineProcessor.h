@@ -65,7 +65,8 @@ struct TCmdLineRunContext {
   bool ShowProgress = false;
   // Items run at once ("jobs=N"); 0: as the session says ("Jobs", else 1).
   int Jobs = 0;
-  // The terminal's line of items run at once (with ShowProgress; not owned).
+  // The terminal's progress line (with ShowProgress; not owned): the progress
+  // of the item, or of the items run at once.
   class TLiveLine* LiveLine = nullptr;
   // Called when a line could not be written to the log file (the run goes
   // on; the processor reports the first failure and fails the run).
@@ -357,10 +358,12 @@ class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
 
 // The progress display of a command-line run on a terminal: one line per
 // item, redrawn in place (table, rows done/total, rows per second, elapsed,
-// remaining), finished with a line end. Never written to a log file.
+// remaining), finished with a line end. Drawn on the run's live line, which
+// the run log rubs out before it writes a line of its own. Never written to
+// a log file.
 class TTerminalProgress {
  public:
-  explicit TTerminalProgress(std::ostream& os) : os_(os) {}
+  explicit TTerminalProgress(TLiveLine& line) : line_(line) {}
   // Chains the status's start, progress and end events to this display,
   // keeping the handlers already there. Item is the name shown.
   void Bind(TConvertStatus& status, const std::string& item);
@@ -383,11 +386,9 @@ class TTerminalProgress {
   static std::string FormatItemsLine(const TItemsAtOnceProgress& progress, size_t width);
 
  private:
-  std::ostream& os_;
+  TLiveLine& line_;
   std::string item_;
   double lastDrawMs_ = -1;
-  size_t lastWidth_ = 0;
-  void Draw(const std::string& line);
 };
 
 // True for an existing regular file (a session, workspace or database file).

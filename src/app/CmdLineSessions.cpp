@@ -144,7 +144,7 @@ TRunOutcome TCmdLineConvertSession::Execute(const TCmdLineRunContext& context) {
   outputer->OnWriteFailed = context.LogWriteFailed;
 
   std::unique_ptr<TTerminalProgress> progress;
-  if (context.ShowProgress) progress = std::make_unique<TTerminalProgress>(std::cerr);
+  if (context.ShowProgress && context.LiveLine) progress = std::make_unique<TTerminalProgress>(*context.LiveLine);
   TProgressForwardingOutputer forwarding(*outputer, progress.get(), *session_);
   // The run's own files, which no output of an item may be.
   auto& protectedFiles = convertExecutor->Converter.ProtectedFiles;

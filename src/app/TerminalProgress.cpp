@@ -64,28 +64,19 @@ std::string TTerminalProgress::FormatLine(const std::string& item, int64_t done,
   return line;
 }
 
-void TTerminalProgress::Draw(const std::string& line) {
-  os_ << '\r' << line;
-  if (line.size() < lastWidth_) os_ << std::string(lastWidth_ - line.size(), ' ');
-  lastWidth_ = line.size();
-  os_.flush();
-}
-
 void TTerminalProgress::Update(const TConvertStatus& status) {
   const double elapsed = status.GetElapsed();
   if (lastDrawMs_ >= 0 && elapsed - lastDrawMs_ < 200) return;
   lastDrawMs_ = elapsed;
-  Draw(FormatLine(item_, status.Converted, status.Total, elapsed));
+  line_.Draw(FormatLine(item_, status.Converted, status.Total, elapsed));
 }
 
 void TTerminalProgress::Finish(const TConvertStatus& status) {
   const double elapsed = status.EndTick > status.StartTick ? status.EndTick - status.StartTick : status.GetElapsed();
   std::string line = FormatLine(item_, status.Converted, status.Total, elapsed);
   if (status.ErrorCount > 0) line += "  " + std::to_string(status.ErrorCount) + " rejected";
-  Draw(line);
-  os_ << std::endl;
+  line_.End(line);
   lastDrawMs_ = -1;
-  lastWidth_ = 0;
 }
 
 void TTerminalProgress::Bind(TConvertStatus& status, const std::string& item) {
@@ -97,10 +88,7 @@ void TTerminalProgress::Bind(TConvertStatus& status, const std::string& item) {
       added(s);
     };
   };
-  chain(status.OnStart, [this](TConvertStatus&) {
-    lastDrawMs_ = -1;
-    lastWidth_ = 0;
-  });
+  chain(status.OnStart, [this](TConvertStatus&) { lastDrawMs_ = -1; });
   chain(status.OnProgress, [this](TConvertStatus& s) { Update(s); });
   chain(status.OnEnd, [this](TConvertStatus& s) { Finish(s); });
 }

@@ -583,7 +583,9 @@ TEST(CmdLineProgress, LinesShowRowsRateAndTimes) {
   double now = 0;
   SetTickSourceForTesting([&now] { return now; });
   std::ostringstream os;
-  TTerminalProgress progress(os);
+  TLiveLine live;
+  live.SetStream(&os);
+  TTerminalProgress progress(live);
   TConvertStatus status;
   int endCalls = 0;
   status.OnEnd = [&endCalls](TConvertStatus&) { ++endCalls; };

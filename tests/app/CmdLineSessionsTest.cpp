@@ -101,6 +101,9 @@ TEST_F(CmdLineSessions, RunWritesTheLogAndDrawsProgressOnlyOnTheTerminal) {
     TCmdLineRunContext context;
     context.LogFile = log;
     context.ShowProgress = terminal;
+    TLiveLine live;
+    live.SetStream(&std::cerr);
+    if (terminal) context.LiveLine = &live;
     testing::internal::CaptureStderr();
     const TRunOutcome outcome = session->Execute(context);
     const std::string err = testing::internal::GetCapturedStderr();

@@ -252,45 +252,59 @@ TTerminalRun RunOnTerminal(const std::vector<std::string>& args, const std::stri
   return run;
 }
 
-// On a terminal, items run at once show one line of how far they got,
-// redrawn in place; the error lines written meanwhile (no log file) and the
-// report each stand on a line of their own, as on a run into a file.
-TEST_F(ParallelItems, OnATerminalOneLineShowsTheItemsRunningAtOnce) {
-  const std::string piped = RunFolder("piped"), shown = RunFolder("terminal");
-  const ProcResult file = test::RunExe(
-      {"copy", "sqlite_database=" + source, "target_sqlite=" + piped + "/target.db", "load=append", "jobs=3"},
-      dir.Path());
-  const TTerminalRun terminal = RunOnTerminal(
-      {"copy", "sqlite_database=" + source, "target_sqlite=" + shown + "/target.db", "load=append", "jobs=3"},
-      dir.Path(), 100);
-  EXPECT_EQ(terminal.status, file.status) << terminal.raw;
+// On a terminal the progress is one line redrawn in place: per item with
+// one job, of the items running with several. The error lines written
+// meanwhile (no log file) and the report each stand on a line of their
+// own, as on a run into a file.
+TEST_F(ParallelItems, OnATerminalTheProgressLineNeverHoldsAnotherLine) {
+  // Big enough for the progress to be drawn while the picky rows are refused.
+  Db(source).Exec("insert into picky " + Rows(121, 30000) + "select i, case when i % 10 = 0 then 'far too long' else 'ok' end from k");
   const std::string total = std::to_string(kTables + 3);
-  std::vector<std::string> report, errors;
-  int itemLines = 0;
-  for (const std::string& line : terminal.lines) {
-    const bool items = std::regex_search(line, std::regex("^[0-9]+ of " + total + " items done"));
-    itemLines += items;
-    // The line of items is never mixed with another one.
-    if (!items) {
-      EXPECT_FALSE(Has(line, "items done")) << line;
-    } else {
-      EXPECT_LE(line.size(), 99u) << "within the terminal's width: " << line;
+  const std::regex itemsLine("^[0-9]+ of " + total + " items done.*");
+  const std::regex rowsLine("^[a-z0-9_.]+  [0-9]+(/[0-9]+)? rows  [0-9]+ rows/s  [0-9:]+ elapsed(  [0-9:]+ left)?(  [0-9]+ rejected)?$");
+  for (const std::string jobs : {"1", "3"}) {
+    SCOPED_TRACE("jobs=" + jobs);
+    const std::string piped = RunFolder("piped" + jobs), shown = RunFolder("terminal" + jobs);
+    const ProcResult file = test::RunExe(
+        {"copy", "sqlite_database=" + source, "target_sqlite=" + piped + "/target.db", "load=append", "jobs=" + jobs},
+        dir.Path());
+    const TTerminalRun terminal = RunOnTerminal(
+        {"copy", "sqlite_database=" + source, "target_sqlite=" + shown + "/target.db", "load=append", "jobs=" + jobs},
+        dir.Path(), 100);
+    EXPECT_EQ(terminal.status, file.status) << terminal.raw;
+    std::vector<std::string> report;
+    int itemLines = 0, rowLines = 0;
+    for (const std::string& line : terminal.lines) {
+      // A line of progress is never mixed with another one.
+      if (std::regex_match(line, itemsLine)) {
+        ++itemLines;
+        EXPECT_LE(line.size(), 99u) << "within the terminal's width: " << line;
+      } else if (std::regex_match(line, rowsLine)) {
+        ++rowLines;
+      } else {
+        EXPECT_FALSE(Has(line, "items done") || Has(line, " rows/s ")) << line << "\n" << terminal.raw;
+      }
+      if (line.rfind("quernmill: ", 0) == 0) report.push_back(line);
     }
-    if (line.rfind("quernmill: ", 0) == 0) report.push_back(line);
+    if (jobs == "1") {
+      EXPECT_EQ(itemLines, 0) << terminal.raw;
+      EXPECT_EQ(rowLines, kTables + 3) << "one line per item\n" << terminal.raw;
+    } else {
+      EXPECT_EQ(itemLines, 1) << "the line's last state stays, once\n" << terminal.raw;
+      EXPECT_NE(std::find(terminal.lines.begin(), terminal.lines.end(), total + " of " + total + " items done"),
+                terminal.lines.end())
+          << terminal.raw;
+    }
+    // As the terminal shows them: a line's own carriage return (an SQL text's)
+    // goes back to its beginning, and nothing follows it.
+    std::vector<std::string> expected = ReportLines(file.err);
+    for (std::string& line : expected)
+      while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    EXPECT_EQ(report, expected) << terminal.raw;
+    // Rows were refused (the error lines) while the line was shown.
+    EXPECT_TRUE(Has(terminal.raw, "picky")) << terminal.raw;
+    EXPECT_EQ(Tables(shown + "/target.db"), Tables(piped + "/target.db"));
   }
-  EXPECT_EQ(itemLines, 1) << "the line's last state stays, once\n" << terminal.raw;
-  EXPECT_NE(std::find(terminal.lines.begin(), terminal.lines.end(), total + " of " + total + " items done"),
-            terminal.lines.end())
-      << terminal.raw;
-  // As the terminal shows them: a line's own carriage return (an SQL text's)
-  // goes back to its beginning, and nothing follows it.
-  std::vector<std::string> expected = ReportLines(file.err);
-  for (std::string& line : expected)
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-  EXPECT_EQ(report, expected) << terminal.raw;
-  // Rows were refused (the error lines) while the line was shown.
-  EXPECT_TRUE(Has(terminal.raw, "picky")) << terminal.raw;
-  EXPECT_EQ(Tables(shown + "/target.db"), Tables(piped + "/target.db"));
 }
 
 // A stop signal while four items run: every item ends at a row boundary
