@@ -31,6 +31,10 @@ struct TItemResult {
   // ("row 5: ..."); empty for an item that went well.
   std::string FirstError;
   std::string Outcome = kItemOk;
+  // The item's place in the session; -1 when the result is of no item. Items
+  // run at once that a stop skipped leave gaps: the results are in item
+  // order, but the n-th result is not always the n-th item.
+  int Item = -1;
 };
 
 }  // namespace qm

@@ -317,6 +317,7 @@ void TConvertSessionExecutor::ConvertItemAt(int index) {
   Converter.Status.WorkError.clear();
   ItemResults.emplace_back();
   ItemResults.back().Kind = sourceType == "Query" ? kKindQuery : kKindTable;
+  ItemResults.back().Item = index;
   currentResult_ = ItemResults.size() - 1;
   if (OnItemStarted) OnItemStarted(currentResult_);
   const int64_t totalBefore = TotalRecords;

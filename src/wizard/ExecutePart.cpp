@@ -94,16 +94,18 @@ bool TWizardExecuteController::Run() {
   }
   pumpTimer_.start();
   core_->Executor.OnItemStarted = [this](size_t index) {
-    if (itemTimers_.size() <= index) itemTimers_.resize(index + 1);
+    const size_t row = RowOf(index);
+    if (itemTimers_.size() <= row) itemTimers_.resize(row + 1);
     // An item that ran at once was timed from when it was first seen running.
-    if (core_->Executor.Jobs <= 1 || !itemTimers_[index].isValid()) itemTimers_[index].start();
+    if (core_->Executor.Jobs <= 1 || !itemTimers_[row].isValid()) itemTimers_[row].start();
     ShowItem(index, wmsg::kItemRunning);
   };
   core_->Executor.OnItemSettled = [this](size_t index) {
-    if (itemTimes_.size() <= index) itemTimes_.resize(index + 1);
-    const bool timedAtOnce = core_->Executor.Jobs > 1 && !itemTimes_[index].empty();
-    if (!timedAtOnce && index < itemTimers_.size() && itemTimers_[index].isValid())
-      itemTimes_[index] = FormatElapsed(static_cast<double>(itemTimers_[index].elapsed()));
+    const size_t row = RowOf(index);
+    if (itemTimes_.size() <= row) itemTimes_.resize(row + 1);
+    const bool timedAtOnce = core_->Executor.Jobs > 1 && !itemTimes_[row].empty();
+    if (!timedAtOnce && row < itemTimers_.size() && itemTimers_[row].isValid())
+      itemTimes_[row] = FormatElapsed(static_cast<double>(itemTimers_[row].elapsed()));
     ShowItem(index, nullptr);
   };
   core_->Executor.SetProcessMessages([this] {
@@ -261,11 +263,18 @@ void TWizardExecuteController::BeginRun(TConvertSession& session) {
   }
 }
 
+size_t TWizardExecuteController::RowOf(size_t result) const {
+  const auto& results = core_->Executor.ItemResults;
+  if (result < results.size() && results[result].Item >= 0) return static_cast<size_t>(results[result].Item);
+  return result;
+}
+
 void TWizardExecuteController::ShowItem(size_t index, const char* status) {
   QTableWidget* grid = Items();
   const auto& results = core_->Executor.ItemResults;
   if (!grid || index >= results.size()) return;
-  const int row = static_cast<int>(index);
+  const size_t at = RowOf(index);
+  const int row = static_cast<int>(at);
   if (row >= grid->rowCount()) grid->setRowCount(row + 1);
   const TItemResult& r = results[index];
   if (!r.Source.empty()) SetCell(grid, row, clmRunItem, ToQString(r.Source));
@@ -279,7 +288,7 @@ void TWizardExecuteController::ShowItem(size_t index, const char* status) {
   SetCell(grid, row, clmRunWritten, QString::number(r.Written));
   SetCell(grid, row, clmRunRejected, QString::number(r.Rejected));
   SetCell(grid, row, clmRunStatus, StatusWord(r.Outcome));
-  if (index < itemTimes_.size()) SetCell(grid, row, clmRunTime, ToQString(itemTimes_[index]));
+  if (at < itemTimes_.size()) SetCell(grid, row, clmRunTime, ToQString(itemTimes_[at]));
   const QString bad = r.BadFile.empty() ? QString() : ToQString(r.BadFile);
   for (int c = 0; c < kRunItemColumns; ++c)
     if (QTableWidgetItem* cell = grid->item(row, c)) {
@@ -292,7 +301,7 @@ void TWizardExecuteController::ShowRunningCounts() {
   QTableWidget* grid = Items();
   const auto& results = core_->Executor.ItemResults;
   if (!grid || results.empty()) return;
-  const int row = static_cast<int>(results.size() - 1);
+  const int row = static_cast<int>(RowOf(results.size() - 1));
   if (row >= grid->rowCount() || !grid->item(row, clmRunStatus) ||
       grid->item(row, clmRunStatus)->text() != wmsg::kItemRunning)
     return;

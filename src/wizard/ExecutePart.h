@@ -121,6 +121,8 @@ class TWizardExecuteController : public TDataConvertController, public TProgress
   QElapsedTimer pumpTimer_;
   QTableWidget* Items() const;
   void ShowItem(size_t index, const char* status);
+  // The row of the table of items that shows the index-th result: its item's.
+  size_t RowOf(size_t result) const;
   void ShowRunningCounts();
   // Items running at once: each one's row and the items' bar.
   void ShowItemsAtOnce();

@@ -204,6 +204,38 @@ TEST_F(ItemsAtOnce, TwoJobsEndAsOneJobDoes) {
   }
 }
 
+// Items run at once that a stop skipped (the rest of a unit of several
+// sources into one target, while other units ran on) leave gaps in the
+// results: every row of the table of items still shows its own item.
+TEST_F(ItemsAtOnce, EveryRowShowsItsOwnItemWhenAStopSkippedOne) {
+  ToSummary(Sides());
+  Jobs()->setValue(2);
+  Next();
+  auto* grid = Find<QTableWidget>(wizard->ConvertPage(), "grdTables");
+  auto& execute = *static_cast<TWizardExecuteController*>(wizard->Configuration().Execute);
+  auto& results = execute.Core().Executor.ItemResults;
+  ASSERT_EQ(grid->rowCount(), 7);
+  ASSERT_EQ(results.size(), 7u) << Output();
+  std::vector<std::string> names;
+  for (int row = 0; row < grid->rowCount(); ++row) names.push_back(grid->item(row, clmRunItem)->text().toStdString());
+  // As a stop leaves them: the third item never started, the later ones ended.
+  results.erase(results.begin() + 2);
+  for (int row = 0; row < grid->rowCount(); ++row) grid->item(row, clmRunStatus)->setText(wmsg::kItemWaiting);
+  execute.EndRun(std::string());
+  for (int row = 0; row < grid->rowCount(); ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(grid->item(row, clmRunItem)->text().toStdString(), names[static_cast<size_t>(row)]);
+  }
+  EXPECT_EQ(grid->item(2, clmRunStatus)->text().toStdString(), wmsg::kItemWaiting) << "the skipped item";
+  for (const TItemResult& r : results) {
+    SCOPED_TRACE(r.Source);
+    ASSERT_GE(r.Item, 0);
+    EXPECT_EQ(grid->item(r.Item, clmRunItem)->text().toStdString(), r.Source);
+    EXPECT_EQ(grid->item(r.Item, clmRunWritten)->text().toStdString(), std::to_string(r.Written));
+    EXPECT_NE(grid->item(r.Item, clmRunStatus)->text().toStdString(), wmsg::kItemWaiting);
+  }
+}
+
 TEST_F(ItemsAtOnce, StopEndsEveryRunningItemWithExactCounts) {
   // A commit every row (blocks of one row inside SQLite): the items take
   // turns writing often enough that both are inside their rows at once.
