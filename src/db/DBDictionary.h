@@ -53,11 +53,13 @@ class TDBDictionary {
     return std::vector<TTextLength>(columns.size());
   }
   // Calls visit(column position, value) for every non-NULL value of the
-  // columns, in one read of the table; false (nothing visited) when the kind
-  // cannot read them this way.
+  // columns, in one read of the table (of its first rowLimit rows when
+  // rowLimit > 0); false (nothing visited) when the kind cannot read them
+  // this way.
   using TValueVisitor = std::function<void(size_t column, std::string_view value)>;
   virtual bool ScanColumnValues(const std::string& schema, const std::string& table,
-                                const std::vector<std::string>& columns, const TValueVisitor& visit) {
+                                const std::vector<std::string>& columns, int64_t rowLimit,
+                                const TValueVisitor& visit) {
     return false;
   }
 

@@ -156,9 +156,9 @@ std::string TCreateDestTableCommand::CreateFromSourceTable(const std::string& so
   });
   if (textTypesFromData_ && dictionary)
     mapper.SetValueScan([dictionary](const std::string& schema, const std::string& table,
-                                     const std::vector<std::string>& columns,
+                                     const std::vector<std::string>& columns, int64_t rowLimit,
                                      const std::function<void(size_t, std::string_view)>& visit) {
-      return dictionary->ScanColumnValues(schema, table, columns, visit);
+      return dictionary->ScanColumnValues(schema, table, columns, rowLimit, visit);
     });
   inferredDates_.Clear();
   info_ = mapper.Map(sourceKind, sourceSchema, sourceTable, targetKind, targetSchema, targetTable);

@@ -13,6 +13,10 @@ namespace qm {
 
 namespace {
 
+// Rows read for every candidate column before the columns not yet settled
+// are read to the end.
+constexpr int64_t kTextTypeSampleRows = 1000;
+
 // Removes one level of quotes: a text that begins with the quote and ends at
 // its matching closing quote loses both, doubled quotes inside become one; a
 // text with more after its closing quote is cut to the quoted part; any
@@ -335,8 +339,22 @@ void TTableInfoMapper::TypeTextColumnsFromValues(TTableInfo& info, const std::st
   }
   if (columns.empty()) return;
   TTextTypeInference inference(columns.size());
-  if (!valueScan_(sourceSchema, sourceTable, columns,
+  // The first rows settle most columns (a name is neither a date nor a
+  // number from its first value on); only the others are read to the end,
+  // from the first row again (a value seen twice changes nothing).
+  if (!valueScan_(sourceSchema, sourceTable, columns, kTextTypeSampleRows,
                   [&inference](size_t column, std::string_view value) { inference.Add(column, value); }))
+    return;
+  std::vector<size_t> open;
+  std::vector<std::string> openNames;
+  for (size_t i = 0; i < columns.size(); ++i)
+    if (!inference.Settled(i)) {
+      open.push_back(i);
+      openNames.push_back(columns[i]);
+    }
+  if (!open.empty() &&
+      !valueScan_(sourceSchema, sourceTable, openNames, 0,
+                  [&inference, &open](size_t column, std::string_view value) { inference.Add(open[column], value); }))
     return;
   for (size_t i = 0; i < columns.size(); ++i) {
     const TInferredTextType r = inference.Result(i);
@@ -360,7 +378,7 @@ void TTableInfoMapper::KeepEmptyTextsLoadable(TTableInfo& info, const std::strin
   }
   if (columns.empty()) return;
   std::vector<bool> empty(columns.size(), false);
-  if (!valueScan_(sourceSchema, sourceTable, columns,
+  if (!valueScan_(sourceSchema, sourceTable, columns, 0,
                   [&empty](size_t column, std::string_view value) {
                     if (value.empty()) empty[column] = true;
                   }))

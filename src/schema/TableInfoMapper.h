@@ -26,9 +26,10 @@ class TTableInfoMapper {
       const std::string& schema, const std::string& table, const std::vector<std::string>& columns)>;
 
   // Visits every non-NULL value of source columns in one read (the source
-  // dictionary's ScanColumnValues); false when it cannot.
+  // dictionary's ScanColumnValues), of the first rowLimit rows when
+  // rowLimit > 0; false when it cannot.
   using TValueScan = std::function<bool(const std::string& schema, const std::string& table,
-                                        const std::vector<std::string>& columns,
+                                        const std::vector<std::string>& columns, int64_t rowLimit,
                                         const std::function<void(size_t, std::string_view)>& visit)>;
 
   TTableInfoMapper() = default;

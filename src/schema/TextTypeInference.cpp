@@ -72,6 +72,12 @@ std::string DateTypeOf(const TDatePattern& p) {
 
 }  // namespace
 
+bool TTextTypeInference::Settled(size_t column) const {
+  if (column >= columns_.size()) return false;
+  const TColumn& c = columns_[column];
+  return c.AnyValue && !c.Numbers && c.Dates.none();
+}
+
 TInferredTextType TTextTypeInference::Result(size_t column) const {
   TInferredTextType r;
   if (column >= columns_.size()) return r;

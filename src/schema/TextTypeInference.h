@@ -24,6 +24,9 @@ class TTextTypeInference {
   explicit TTextTypeInference(size_t columns) : columns_(columns) {}
   void Add(size_t column, std::string_view value);
   TInferredTextType Result(size_t column) const;
+  // The column stays text whatever values follow: it held a value that is
+  // no number and no date of any format.
+  bool Settled(size_t column) const;
 
   // A plain decimal number: an optional "-", digits without a leading zero
   // (except a lone "0"), an optional "." with digits. Integer and fraction

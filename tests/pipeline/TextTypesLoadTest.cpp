@@ -12,6 +12,7 @@
 #include "db/SqlExecutor.h"
 #include "kinds/oracle/OciLoader.h"
 #include "kinds/oracle/OracleTableCreator.h"
+#include "kinds/sqlite/SqliteDBDictionary.h"
 #include "pipeline/UniDBWriter.h"
 #include "factory/DBObjectFactory.h"
 #include "schema/CreateTableCommand.h"
@@ -130,6 +131,51 @@ TEST_F(TextTypesLoad, SwitchedOffTheColumnsStayText) {
   EXPECT_TRUE(formats.Empty());
   ASSERT_EQ(results.size(), 4u);
   for (const auto& r : results) EXPECT_FALSE(r.Failed) << r.Message;
+}
+
+// The source's text columns as the dictionary reads them for their types,
+// with each read's columns and row limit.
+class TRecordingDictionary : public TSqliteDBDictionary {
+ public:
+  bool ScanColumnValues(const std::string& schema, const std::string& table, const std::vector<std::string>& columns,
+                        int64_t rowLimit, const TValueVisitor& visit) override {
+    std::string read = rowLimit > 0 ? "first " + std::to_string(rowLimit) + ":" : "all:";
+    for (const auto& c : columns) read += " " + c;
+    reads.push_back(read);
+    return TSqliteDBDictionary::ScanColumnValues(schema, table, columns, rowLimit, visit);
+  }
+  std::vector<std::string> reads;
+};
+
+// Columns settled by the first rows are not read to the end; a value that
+// tells a column is text may still come in the last rows.
+TEST_F(TextTypesLoad, EveryValueCountsThoughSettledColumnsAreReadOnce) {
+  test::SqliteFile db(path);
+  db.Exec(
+      "CREATE TABLE late (id INTEGER PRIMARY KEY, name TEXT, day TEXT, late_text TEXT, late_number TEXT, amount TEXT);"
+      "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k LIMIT 3000) "
+      "INSERT INTO late SELECT i, 'name ' || i, printf('2024-01-%02d', 1 + i % 28), "
+      "CASE WHEN i = 2999 THEN 'soon' ELSE printf('2023-12-%02d', 1 + i % 28) END, "
+      "CASE WHEN i = 2500 THEN 'n/a' ELSE i || '.5' END, i FROM k;");
+  auto source = test::ConnectSqlite(path);
+  TRecordingDictionary dictionary;
+  dictionary.SetConnection(source.get());
+  auto oracle = test::ConnectFakeOracle(*oracleKind, "db");
+  TUniSqlExecutor exec(oracle.get());
+  TCreateDestTableCommand cmd(&exec, *oracleKind, &dictionary);
+  cmd.SetTextTypesFromData(true);
+  cmd.CreateFromSourceTable("Sqlite", "", "late", *oracleKind, "", "LATE");
+  const std::string ddl = fake.Log();
+  EXPECT_NE(ddl.find("\"name\" varchar2("), std::string::npos) << ddl;
+  EXPECT_NE(ddl.find("\"day\" date"), std::string::npos) << ddl;
+  EXPECT_NE(ddl.find("\"late_text\" varchar2("), std::string::npos) << "its last rows hold a word\n" << ddl;
+  EXPECT_NE(ddl.find("\"late_number\" varchar2("), std::string::npos) << "row 2500 holds a word\n" << ddl;
+  EXPECT_NE(ddl.find("\"amount\" number(4)"), std::string::npos) << ddl;
+  EXPECT_EQ(cmd.InferredDateFormats().Value("day"), "yyyy-mm-dd");
+  EXPECT_TRUE(cmd.InferredDateFormats().Value("late_text").empty());
+  ASSERT_GE(dictionary.reads.size(), 2u);
+  EXPECT_EQ(dictionary.reads[0], "first 1000: name day late_text late_number amount");
+  EXPECT_EQ(dictionary.reads[1], "all: day late_text late_number amount") << "the name was settled by its first value";
 }
 
 }  // namespace

@@ -40,6 +40,39 @@ TEST(TextTypeInference, ColumnTypeFromEveryValue) {
     const TInferredTextType r = inference.Result(0);
     EXPECT_EQ(r.Type, c.type);
     EXPECT_EQ(r.DateFormat, c.format);
+    // A column said to be settled is text, whatever came after.
+    if (inference.Settled(0)) {
+      EXPECT_EQ(r.Type, "");
+    }
+  }
+}
+
+// A settled column is one no later value can make a date or a number column:
+// its values need not be read further.
+TEST(TextTypeInference, SettledOnceAValueIsNeitherNumberNorDate) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> values;
+    bool settled;
+  } cases[] = {
+      {"a name", {"Smith"}, true},
+      {"dates so far", {"2024-01-31", "2023-12-01"}, false},
+      {"numbers so far", {"12", "-3.5"}, false},
+      {"no value yet", {"", ""}, false},
+      {"a date, then a name", {"2024-01-31", "Smith"}, true},
+      {"a number, then a name", {"12", "Smith"}, true},
+      {"a date, then a number in no date format", {"2024-01-31", "-3.5"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTextTypeInference inference(2);
+    for (const auto& v : c.values) inference.Add(1, v);
+    EXPECT_EQ(inference.Settled(1), c.settled);
+    EXPECT_FALSE(inference.Settled(0)) << "the other column saw nothing";
+    if (!c.settled) continue;
+    // Whatever follows, it stays text.
+    for (const char* v : {"2024-01-31", "12", ""}) inference.Add(1, v);
+    EXPECT_EQ(inference.Result(1).Type, "");
   }
 }
 

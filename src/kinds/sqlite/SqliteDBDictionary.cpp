@@ -247,7 +247,8 @@ std::vector<TTextLength> TSqliteDBDictionary::GetTextLengths(const std::string& 
 }
 
 bool TSqliteDBDictionary::ScanColumnValues(const std::string& schema, const std::string& table,
-                                           const std::vector<std::string>& columns, const TValueVisitor& visit) {
+                                           const std::vector<std::string>& columns, int64_t rowLimit,
+                                           const TValueVisitor& visit) {
   if (columns.empty()) return true;
   std::string sql = "SELECT ";
   for (size_t i = 0; i < columns.size(); ++i) {
@@ -255,6 +256,7 @@ bool TSqliteDBDictionary::ScanColumnValues(const std::string& schema, const std:
     sql += GetHelper().QuoteName(columns[i]);
   }
   sql += " FROM " + GetHelper().QualifiedName(schema, table);
+  if (rowLimit > 0) sql += " LIMIT " + std::to_string(rowLimit);
   TUniQuery q(Connection);
   q.SetSQL(sql);
   q.Open();

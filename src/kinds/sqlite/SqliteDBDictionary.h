@@ -40,7 +40,7 @@ class TSqliteDBDictionary : public TUniDBDictionary {
                                           const std::vector<std::string>& columns) override;
   // The values as a query of the table reads them.
   bool ScanColumnValues(const std::string& schema, const std::string& table, const std::vector<std::string>& columns,
-                        const TValueVisitor& visit) override;
+                        int64_t rowLimit, const TValueVisitor& visit) override;
 
  private:
   bool IsRowidKey(const std::string& table, const std::string& column);
