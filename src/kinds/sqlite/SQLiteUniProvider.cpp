@@ -359,6 +359,7 @@ class TSQLiteStatement : public TUniProviderStatement {
     }
     buffers_.resize(static_cast<size_t>(ncols));
     rowTypes_.assign(static_cast<size_t>(ncols), -1);
+    row_.assign(static_cast<size_t>(ncols), TRowValue{});
     textMade_.assign(static_cast<size_t>(ncols), 0);
   }
 
@@ -444,6 +445,7 @@ class TSQLiteStatement : public TUniProviderStatement {
     if (pending_) {
       pending_ = false;
       onRow_ = true;
+      TakeRow();
       return true;
     }
     if (done_ || !onRow_) {
@@ -451,7 +453,10 @@ class TSQLiteStatement : public TUniProviderStatement {
       return false;
     }
     const int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_ROW) {
+      TakeRow();
+      return true;
+    }
     onRow_ = false;
     done_ = true;
     if (rc != SQLITE_DONE) Fail(rc);
@@ -474,7 +479,7 @@ class TSQLiteStatement : public TUniProviderStatement {
       case SQLITE_FLOAT: {
         std::string& b = buffers_[static_cast<size_t>(i)];
         char buf[48];
-        b.assign(buf, FormatFloat(sqlite3_column_double(stmt_, i), buf));
+        b.assign(buf, FormatFloat(row_[static_cast<size_t>(i)].Float, buf));
         return b;
       }
       case SQLITE_BLOB: {
@@ -493,15 +498,12 @@ class TSQLiteStatement : public TUniProviderStatement {
       case SQLITE_INTEGER: {
         std::string& b = buffers_[static_cast<size_t>(i)];
         char buf[24];
-        const auto res = std::to_chars(buf, buf + sizeof buf, sqlite3_column_int64(stmt_, i));
+        const auto res = std::to_chars(buf, buf + sizeof buf, row_[static_cast<size_t>(i)].Int);
         b.assign(buf, static_cast<size_t>(res.ptr - buf));
         return b;
       }
-      default: {  // TEXT as stored
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
-        const int n = sqlite3_column_bytes(stmt_, i);
-        return p ? std::string_view(p, static_cast<size_t>(n)) : std::string_view();
-      }
+      default:  // TEXT as stored
+        return row_[static_cast<size_t>(i)].Bytes();
     }
   }
 
@@ -524,9 +526,9 @@ class TSQLiteStatement : public TUniProviderStatement {
     }
   }
   int64_t GetInteger(int i) override {
-    return StorageOf(i) == SQLITE_INTEGER ? sqlite3_column_int64(stmt_, i) : 0;
+    return StorageOf(i) == SQLITE_INTEGER ? row_[static_cast<size_t>(i)].Int : 0;
   }
-  double GetFloat(int i) override { return StorageOf(i) == SQLITE_FLOAT ? sqlite3_column_double(stmt_, i) : 0; }
+  double GetFloat(int i) override { return StorageOf(i) == SQLITE_FLOAT ? row_[static_cast<size_t>(i)].Float : 0; }
 
  private:
 
@@ -534,15 +536,37 @@ class TSQLiteStatement : public TUniProviderStatement {
   // conversion (the answer of sqlite3_column_type is undefined after one).
   int StorageOf(int i) {
     if (!onRow_) throw Exception(uni_msg::kNoCurrentRecord);
-    int& t = rowTypes_[static_cast<size_t>(i)];
-    if (t < 0) t = sqlite3_column_type(stmt_, i);
-    return t;
+    return rowTypes_[static_cast<size_t>(i)];
   }
 
-  std::string_view BlobOf(int i) {
-    const void* p = sqlite3_column_blob(stmt_, i);
-    const int n = sqlite3_column_bytes(stmt_, i);
-    return p ? std::string_view(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string_view();
+  std::string_view BlobOf(int i) { return row_[static_cast<size_t>(i)].Bytes(); }
+
+  // Takes every value of the current row as stored: its storage class, and
+  // the number, or the pointer to the text or bytes (valid until the next
+  // step). One hold of the connection's lock for the row: each
+  // sqlite3_column_* call takes it on its own otherwise, three times a value.
+  void TakeRow() {
+    sqlite3_mutex* lock = sqlite3_db_mutex(db_);
+    sqlite3_mutex_enter(lock);
+    for (size_t i = 0; i < row_.size(); ++i) {
+      const int c = static_cast<int>(i);
+      TRowValue& v = row_[i];
+      rowTypes_[i] = sqlite3_column_type(stmt_, c);
+      switch (rowTypes_[i]) {
+        case SQLITE_INTEGER: v.Int = sqlite3_column_int64(stmt_, c); break;
+        case SQLITE_FLOAT: v.Float = sqlite3_column_double(stmt_, c); break;
+        case SQLITE_TEXT:
+          v.Ptr = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c));
+          v.Len = sqlite3_column_bytes(stmt_, c);
+          break;
+        case SQLITE_BLOB:
+          v.Ptr = static_cast<const char*>(sqlite3_column_blob(stmt_, c));
+          v.Len = sqlite3_column_bytes(stmt_, c);
+          break;
+        default: break;
+      }
+    }
+    sqlite3_mutex_leave(lock);
   }
 
   void DetectUntypedKinds() {
@@ -604,6 +628,17 @@ class TSQLiteStatement : public TUniProviderStatement {
   std::vector<bool> declared_;
   std::vector<std::string> buffers_;  // per-column text of reals and hex
   std::vector<int> rowTypes_;
+  // A value of the current row as TakeRow took it.
+  struct TRowValue {
+    int64_t Int = 0;
+    double Float = 0;
+    const char* Ptr = nullptr;
+    int Len = 0;
+    std::string_view Bytes() const {
+      return Ptr ? std::string_view(Ptr, static_cast<size_t>(Len)) : std::string_view();
+    }
+  };
+  std::vector<TRowValue> row_;
   std::vector<char> textMade_;  // buffers_[i] holds column i's text of this row
   bool pending_ = false;  // first row stepped by Execute, not yet fetched
   bool onRow_ = false;
