@@ -677,6 +677,12 @@ bool TArrayExecutor::StartBatch(bool flush) {
   if (runner_) {
     running_ = true;
     runner_->Submit();
+    // The runner was woken on this thread's processor, where it would wait
+    // until the loop blocks (a batch's reading): every other batch then
+    // reached the target only after the next one was read. Letting it run
+    // now sends the batch at once; it leaves the processor as soon as it
+    // waits for the target.
+    std::this_thread::yield();
   } else {
     RunBatch();
   }
