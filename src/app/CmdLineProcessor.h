@@ -363,7 +363,10 @@ class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
 // a log file.
 class TTerminalProgress {
  public:
-  explicit TTerminalProgress(TLiveLine& line) : line_(line) {}
+  // width: the terminal's columns a line may take (asked at each draw);
+  // none: any.
+  explicit TTerminalProgress(TLiveLine& line, std::function<size_t()> width = nullptr)
+      : line_(line), width_(std::move(width)) {}
   // Chains the status's start, progress and end events to this display,
   // keeping the handlers already there. Item is the name shown.
   void Bind(TConvertStatus& status, const std::string& item);
@@ -374,9 +377,13 @@ class TTerminalProgress {
   // Draws the final line of the item and ends it.
   void Finish(const TConvertStatus& status);
 
-  // "orders  1200/5000 rows  600 rows/s  0:02 elapsed  0:06 left"; a
-  // total of 0 or less is unknown and shows neither total nor time left.
-  static std::string FormatLine(const std::string& item, int64_t done, int64_t total, double elapsedMs);
+  // "orders  1200/5000 rows  600 rows/s  0:02 elapsed  0:06 left", and
+  // "  2 rejected" when rows were; a total of 0 or less is unknown and shows
+  // neither total nor time left. Within width characters (0: any), the name
+  // shortened ("ord...") before the figures; control characters of the name
+  // show as "?".
+  static std::string FormatLine(const std::string& item, int64_t done, int64_t total, double elapsedMs,
+                                int64_t rejected = 0, size_t width = 0);
   // "m:ss", or "h:mm:ss" from one hour on.
   static std::string FormatDuration(double seconds);
   // The line of items run at once: "3 of 200 items done, running: orders
@@ -387,6 +394,7 @@ class TTerminalProgress {
 
  private:
   TLiveLine& line_;
+  std::function<size_t()> width_;
   std::string item_;
   double lastDrawMs_ = -1;
 };

@@ -144,7 +144,8 @@ TRunOutcome TCmdLineConvertSession::Execute(const TCmdLineRunContext& context) {
   outputer->OnWriteFailed = context.LogWriteFailed;
 
   std::unique_ptr<TTerminalProgress> progress;
-  if (context.ShowProgress && context.LiveLine) progress = std::make_unique<TTerminalProgress>(*context.LiveLine);
+  if (context.ShowProgress && context.LiveLine)
+    progress = std::make_unique<TTerminalProgress>(*context.LiveLine, [] { return std::max<size_t>(TerminalWidth(), 2) - 1; });
   TProgressForwardingOutputer forwarding(*outputer, progress.get(), *session_);
   // The run's own files, which no output of an item may be.
   auto& protectedFiles = convertExecutor->Converter.ProtectedFiles;

@@ -43,6 +43,32 @@
 
 namespace qm {
 
+namespace {
+// Characters on the terminal: the bytes that do not continue a UTF-8
+// sequence.
+size_t Columns(const std::string& text) {
+  return static_cast<size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// The first width characters of text.
+std::string FirstColumns(const std::string& text, size_t width) {
+  size_t cut = 0;
+  for (size_t n = 0; cut < text.size(); ++cut)
+    if ((static_cast<unsigned char>(text[cut]) & 0xC0) != 0x80 && n++ == width) break;
+  return text.substr(0, cut);
+}
+
+// A name as the terminal shows it: control characters (outside input that
+// would steer the terminal) as "?".
+std::string Shown(const std::string& name) {
+  std::string text = name;
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  return text;
+}
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // TTerminalProgress
 
@@ -53,29 +79,35 @@ std::string TTerminalProgress::FormatDuration(double seconds) {
   return std::to_string(s / 60) + ":" + two(s % 60);
 }
 
-std::string TTerminalProgress::FormatLine(const std::string& item, int64_t done, int64_t total, double elapsedMs) {
+std::string TTerminalProgress::FormatLine(const std::string& item, int64_t done, int64_t total, double elapsedMs,
+                                          int64_t rejected, size_t width) {
   const double seconds = elapsedMs / 1000.0;
   const int64_t rate = seconds > 0 ? static_cast<int64_t>(static_cast<double>(done) / seconds) : 0;
-  std::string line = item + "  " + std::to_string(done);
-  if (total > 0) line += "/" + std::to_string(total);
-  line += " rows  " + std::to_string(rate) + " rows/s  " + FormatDuration(seconds) + " elapsed";
+  std::string figures = "  " + std::to_string(done);
+  if (total > 0) figures += "/" + std::to_string(total);
+  figures += " rows  " + std::to_string(rate) + " rows/s  " + FormatDuration(seconds) + " elapsed";
   if (total > 0 && rate > 0 && done <= total)
-    line += "  " + FormatDuration(static_cast<double>(total - done) / static_cast<double>(rate)) + " left";
-  return line;
+    figures += "  " + FormatDuration(static_cast<double>(total - done) / static_cast<double>(rate)) + " left";
+  if (rejected > 0) figures += "  " + std::to_string(rejected) + " rejected";
+  std::string name = Shown(item);
+  if (width == 0 || Columns(name) + Columns(figures) <= width) return name + figures;
+  // Too wide for the terminal, where it would wrap and every redraw would
+  // leave a line behind: the name gives way to the figures.
+  const size_t room = width > Columns(figures) ? width - Columns(figures) : 0;
+  if (room >= 4) return FirstColumns(name, room - 3) + "..." + figures;
+  return FirstColumns(name + figures, width);
 }
 
 void TTerminalProgress::Update(const TConvertStatus& status) {
   const double elapsed = status.GetElapsed();
   if (lastDrawMs_ >= 0 && elapsed - lastDrawMs_ < 200) return;
   lastDrawMs_ = elapsed;
-  line_.Draw(FormatLine(item_, status.Converted, status.Total, elapsed));
+  line_.Draw(FormatLine(item_, status.Converted, status.Total, elapsed, 0, width_ ? width_() : 0));
 }
 
 void TTerminalProgress::Finish(const TConvertStatus& status) {
   const double elapsed = status.EndTick > status.StartTick ? status.EndTick - status.StartTick : status.GetElapsed();
-  std::string line = FormatLine(item_, status.Converted, status.Total, elapsed);
-  if (status.ErrorCount > 0) line += "  " + std::to_string(status.ErrorCount) + " rejected";
-  line_.End(line);
+  line_.End(FormatLine(item_, status.Converted, status.Total, elapsed, status.ErrorCount, width_ ? width_() : 0));
   lastDrawMs_ = -1;
 }
 
@@ -93,26 +125,11 @@ void TTerminalProgress::Bind(TConvertStatus& status, const std::string& item) {
   chain(status.OnEnd, [this](TConvertStatus& s) { Finish(s); });
 }
 
-namespace {
-// Characters on the terminal: the bytes that do not continue a UTF-8
-// sequence.
-size_t Columns(const std::string& text) {
-  return static_cast<size_t>(
-      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-}  // namespace
-
 std::string TTerminalProgress::FormatItemsLine(const TItemsAtOnceProgress& progress, size_t width) {
-  auto shown = [](const std::string& name) {
-    std::string text = name;
-    for (char& c : text)
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    return text;
-  };
   const std::string head = std::to_string(progress.Done) + " of " + std::to_string(progress.Total) + " items done";
   std::vector<std::string> parts;
   for (const TRunningItem& item : progress.Running) {
-    std::string part = shown(item.Name) + " " + std::to_string(item.Rows) + " rows";
+    std::string part = Shown(item.Name) + " " + std::to_string(item.Rows) + " rows";
     if (item.Rejected > 0) part += " (" + std::to_string(item.Rejected) + " rejected)";
     parts.push_back(std::move(part));
   }
@@ -124,13 +141,8 @@ std::string TTerminalProgress::FormatItemsLine(const TItemsAtOnceProgress& progr
       line += kept == 0 ? ", " + std::to_string(parts.size()) + " running"
                         : " and " + std::to_string(parts.size() - kept) + " more";
     if (width == 0 || Columns(line) <= width || kept == 0) {
-      if (width > 0 && Columns(line) > width) {
-        // Not even the count fits: the line's beginning.
-        size_t cut = 0;
-        for (size_t n = 0; cut < line.size(); ++cut)
-          if ((static_cast<unsigned char>(line[cut]) & 0xC0) != 0x80 && n++ == width) break;
-        line.resize(cut);
-      }
+      // Not even the count fits: the line's beginning.
+      if (width > 0 && Columns(line) > width) return FirstColumns(line, width);
       return line;
     }
   }

@@ -580,6 +580,28 @@ TEST(CmdLineProgress, LinesShowRowsRateAndTimes) {
   };
   for (const auto& c : cases) EXPECT_EQ(TTerminalProgress::FormatLine("orders", c.done, c.total, c.ms), c.line);
 
+  // Within the terminal's width (a wrapped line leaves a copy behind at
+  // every redraw): the name gives way first; names cannot steer the terminal.
+  struct Fit {
+    const char* name;
+    int64_t rejected;
+    size_t width;
+    const char* line;
+  } fits[] = {
+      {"orders", 0, 0, "orders  1200/5000 rows  600 rows/s  0:02 elapsed  0:06 left"},
+      {"orders", 2, 0, "orders  1200/5000 rows  600 rows/s  0:02 elapsed  0:06 left  2 rejected"},
+      {"orders", 0, 60, "orders  1200/5000 rows  600 rows/s  0:02 elapsed  0:06 left"},
+      {"order_lines_of_the_year", 0, 60, "orde...  1200/5000 rows  600 rows/s  0:02 elapsed  0:06 left"},
+      {"order_lines_of_the_year", 2, 60, "order_lines_of_the_year  1200/5000 rows  600 rows/s  0:02 el"},
+      {"ünïcödé_tåble_name", 0, 60, "ünïc...  1200/5000 rows  600 rows/s  0:02 elapsed  0:06 left"},
+      {"orders", 0, 20, "orders  1200/5000 ro"},
+      {"bad\x1b]0;title\x07name", 0, 0, "bad?]0;title?name  1200/5000 rows  600 rows/s  0:02 elapsed  0:06 left"},
+  };
+  for (const auto& f : fits) {
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(TTerminalProgress::FormatLine(f.name, 1200, 5000, 2000, f.rejected, f.width), f.line);
+  }
+
   double now = 0;
   SetTickSourceForTesting([&now] { return now; });
   std::ostringstream os;
