@@ -180,6 +180,27 @@ TEST_F(InEngineCopy, OtherTablesGoRowByRowWithTheReason) {
   }
 }
 
+// A source file that keeps its texts in UTF-16 cannot be attached to a UTF-8
+// target: its rows go row by row, each value as it was (texts as the same
+// characters, blobs byte for byte, numbers exactly).
+TEST_F(InEngineCopy, AUtf16SourceIsCopiedRowByRowValueForValue) {
+  {
+    Db src(source);
+    src.Exec("pragma encoding = 'UTF-16le'");
+    src.Exec("create table t (id integer primary key, name text, r real, b blob, u)");
+    src.Exec("insert into t values (1, 'h\u00e9llo w\u00f6rld', 1.5, x'00ff', 'x'), (2, '', -0.0, x'', 7), "
+             "(3, 'snow \u2603 clef \U0001D11E', null, null, 2.25)");
+  }
+  ASSERT_EQ(Db(source).Value("pragma encoding"), "UTF-16le");
+  const ProcResult r = Copy({"tables=t", "load=create"});
+  ASSERT_EQ(r.status, 0) << r.err << Log();
+  EXPECT_TRUE(Has(Log(), "The rows are copied row by row, not inside SQLite")) << Log();
+  const std::string rows = "select id, typeof(name), name, typeof(r), quote(r), typeof(b), hex(b), typeof(u), quote(u) "
+                           "from t order by id";
+  EXPECT_EQ(Db(target).Rows(rows), Db(source).Rows(rows));
+  EXPECT_EQ(Db(target).Value("select name from t where id = 3"), "snow \u2603 clef \U0001D11E");
+}
+
 // The source is attached by a URI built from its name: a name that reads as
 // URI parameters ("?mode=rw", "#", "%41") names the file and nothing else,
 // and the file is read only.
