@@ -26,6 +26,7 @@
 #include "kinds/oracle/OracleDBHelper.h"
 #include "kinds/oracle/OracleDateFormatParser.h"
 #include "kinds/oracle/OracleKind.h"
+#include "kinds/sqlite/SQLiteUniProvider.h"
 #include "kinds/sqlite/SqliteKind.h"
 #include "log/Exception.h"
 #include "parse/DateColumnReader.h"
@@ -219,8 +220,16 @@ class TStatementRowReader : public TDataReader {
   void Next() override {}
   std::string GetFieldName(int i) override { return names_.at(static_cast<size_t>(i)); }
   std::string_view GetValue(int i) override {
-    const void* p = sqlite3_column_type(st_, i) == SQLITE_BLOB ? sqlite3_column_blob(st_, i)
-                                                                 : static_cast<const void*>(sqlite3_column_text(st_, i));
+    const int type = sqlite3_column_type(st_, i);
+    if (type == SQLITE_FLOAT) {
+      // Every digit of the double, as a load writes it.
+      if (floats_.size() < names_.size()) floats_.resize(names_.size());
+      std::string& text = floats_[static_cast<size_t>(i)];
+      text = SQLiteFloatToText(sqlite3_column_double(st_, i));
+      return text;
+    }
+    const void* p = type == SQLITE_BLOB ? sqlite3_column_blob(st_, i)
+                                        : static_cast<const void*>(sqlite3_column_text(st_, i));
     return std::string_view(static_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(st_, i)));
   }
   bool IsNullValue(int i) override { return sqlite3_column_type(st_, i) == SQLITE_NULL; }
@@ -233,6 +242,7 @@ class TStatementRowReader : public TDataReader {
  private:
   sqlite3_stmt* st_;
   std::vector<std::string> names_;
+  std::vector<std::string> floats_;  // the texts of the row's doubles
   std::string badFile_;
 };
 
@@ -321,6 +331,17 @@ class TScriptWriter {
   TOracleDBHelper oracleHelper_;
   TScriptReport report_;
   std::string lobName_;  // scratch of LobFileName
+  std::string floatText_;  // scratch of TextValue
+  // The value of column i as a text column receives it: a double with every
+  // digit (as a load binds it), anything else as SQLite gives its text.
+  std::string_view TextValue(sqlite3_stmt* st, int i) {
+    if (sqlite3_column_type(st, i) == SQLITE_FLOAT) {
+      floatText_ = SQLiteFloatToText(sqlite3_column_double(st, i));
+      return floatText_;
+    }
+    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+    return p ? std::string_view(p, static_cast<size_t>(sqlite3_column_bytes(st, i))) : std::string_view();
+  }
   std::string lobPath_;  // scratch of WriteLobFile
   std::string lobDir_;   // the folder of the LOBFILEs (the control file's folder)
   bool lobFolderMade_ = false;
@@ -483,7 +504,11 @@ bool TScriptWriter::AppendOracleValue(std::string& out, TTable& t, TColumn& c, s
         out.append(b, r.ptr);
       } else if (type == SQLITE_FLOAT) {
         const double v = sqlite3_column_double(st, i);
-        if (!std::isfinite(v) || std::fabs(v) >= 1e126) ValueError(t, row, c, std::string(script_msg::kNotFinite) + std::to_string(v));
+        // Beyond 1e126 the server refuses the row; below 1e-130 it would keep
+        // 0 instead of the value.
+        const double a = std::fabs(v);
+        if (!std::isfinite(v) || a >= 1e126 || (a != 0 && a < 1e-130))
+          ValueError(t, row, c, std::string(script_msg::kNotFinite) + SQLiteFloatToText(v));
         char b[400];
         auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed);
         if (r.ptr - b == 2 && b[0] == '-' && b[1] == '0')
@@ -533,13 +558,12 @@ bool TScriptWriter::AppendOracleValue(std::string& out, TTable& t, TColumn& c, s
       return true;
     }
     default: {
-      const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-      const size_t n = static_cast<size_t>(sqlite3_column_bytes(st, i));
-      if (c.Class == TCol::Clob && n > kInlineText) {
+      const std::string_view text = TextValue(st, i);
+      if (c.Class == TCol::Clob && text.size() > kInlineText) {
         out += "EMPTY_CLOB()";
         return false;
       }
-      AppendOracleTextLiteral(out, std::string_view(p, n));
+      AppendOracleTextLiteral(out, text);
       return true;
     }
   }
@@ -794,9 +818,12 @@ const std::string& TScriptWriter::LobFileName(const TTable& t, size_t k, int64_t
 
 void TScriptWriter::WriteLobFile(const TTable& t, size_t k, sqlite3_stmt* st, int64_t row) {
   const int i = static_cast<int>(k);
-  const char* p = t.Columns[k].Class == TCol::Blob ? static_cast<const char*>(sqlite3_column_blob(st, i))
-                                                  : reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-  const size_t n = static_cast<size_t>(sqlite3_column_bytes(st, i));
+  const std::string_view text = t.Columns[k].Class == TCol::Blob
+                                   ? std::string_view(static_cast<const char*>(sqlite3_column_blob(st, i)),
+                                                      static_cast<size_t>(sqlite3_column_bytes(st, i)))
+                                   : TextValue(st, i);
+  const char* p = text.data();
+  const size_t n = text.size();
   lobPath_.assign(lobDir_);
   lobPath_ += LobFileName(t, k, row);
   const std::string& path = lobPath_;
@@ -876,8 +903,7 @@ void TScriptWriter::AppendLoaderField(std::string& rec, TTable& t, TColumn& c, s
     AppendOracleValue(lit, t, c, st, i, row);
     if (lit != "NULL") rec += lit;
   } else {
-    enclosed(std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                              static_cast<size_t>(sqlite3_column_bytes(st, i))));
+    enclosed(TextValue(st, i));
   }
   c.MaxBytes = std::max(c.MaxBytes, rec.size() - before);
 }

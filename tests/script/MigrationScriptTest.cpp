@@ -795,6 +795,43 @@ TEST_F(MigrationScript, RowsTheTargetWouldRefuseGoToTheBadRecordsFile) {
   EXPECT_EQ(RunScriptCommand(static_cast<int>(argv.size()), argv.data()), 3);
 }
 
+// Doubles travel with every digit: as numbers into NUMBER columns, and as
+// the same shortest text a load binds into text columns (an untyped column
+// that holds them). A double a NUMBER column cannot hold (beyond 1e126, or
+// so small that Oracle would keep 0 instead) is refused, like an infinity.
+TEST_F(MigrationScript, DoublesKeepEveryDigitAndNumbersOracleCannotHoldAreRefused) {
+  const std::string path = dir_.File("doubles.db");
+  {
+    test::SqliteFile db(path);
+    db.Exec("CREATE TABLE d (id INTEGER PRIMARY KEY, r REAL, u);"
+            "INSERT INTO d VALUES (1, 2.5, 3.141592653589793), (2, 0.0, 1.0 / 3), (3, NULL, 1e-320),"
+            " (4, 1e-200, 'a'), (5, -1e-140, 'b'), (6, 5e126, 'c'), (7, 1e125, 0.1), (8, -0.0, 9e999),"
+            " (9, 1.0000000000000002, 'd');");
+  }
+  for (TScriptData data : {TScriptData::Inserts, TScriptData::Sqlldr}) {
+    SCOPED_TRACE(data == TScriptData::Inserts ? "inserts" : "sqlldr");
+    TScriptOptions o;
+    o.SourcePath = path;
+    o.ScriptPath = dir_.File("doubles.sql");
+    o.Data = data;
+    const TScriptReport r = WriteMigrationScript(o);
+    EXPECT_EQ(r.Rejected, 3);
+    EXPECT_EQ(ReadAll(dir_.File("d_bad.reasons.txt")),
+              "row 4: column r: a number Oracle cannot hold: 1E-200\n"
+              "row 5: column r: a number Oracle cannot hold: -1E-140\n"
+              "row 6: column r: a number Oracle cannot hold: 5E126\n");
+    const std::string bad = ReadAll(dir_.File("d_bad.csv"));
+    EXPECT_NE(bad.find("\"4\",\"1E-200\",\"a\""), std::string::npos) << bad;
+    const std::string out = ReadAll(data == TScriptData::Inserts ? o.ScriptPath : dir_.File("1_d.dat"));
+    for (const char* text : {"3.141592653589793", "0.3333333333333333", "1E-320", "INF"})
+      EXPECT_NE(out.find(std::string(data == TScriptData::Inserts ? "'" : "\"") + text), std::string::npos)
+          << text << "\n" << out;
+    EXPECT_NE(out.find("1.0000000000000002"), std::string::npos) << out;
+    EXPECT_EQ(out.find("3.14159265358979'"), std::string::npos) << "fifteen digits lose the value\n" << out;
+    EXPECT_EQ(out.find("1E-200"), std::string::npos) << out;
+  }
+}
+
 // The end and the start of an Oracle script: a count that differs fails
 // it, EXIT ends it; a second run stops before creating anything, or with
 // replace drops the script's own tables first (a table that is not there
