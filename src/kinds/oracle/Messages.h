@@ -9,6 +9,10 @@ inline constexpr long long kDdlMaxKeyBytes = 6398;
 inline std::string DdlNameTooLong(const std::string& name, int limit) {
   return "ORA-00972: identifier is too long: " + name + " (more than " + std::to_string(limit) + " bytes)";
 }
+// Oracle names cannot hold a double quote (nor can "" stand for one).
+inline std::string DdlNameWithQuote(const std::string& name) {
+  return "a name holds a double quote, which Oracle names cannot: " + name;
+}
 inline std::string DdlNameUsed(const std::string& name) {
   return "ORA-00955: name is already used by an existing object: " + name;
 }

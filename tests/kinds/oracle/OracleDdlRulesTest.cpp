@@ -315,6 +315,11 @@ TEST(OracleDdlCheck, NamesTheStatementsTheServerWouldRefuse) {
        30, ""},
       {"a relation named as the key", "alter table \"T\" add constraint pk_T foreign key (\"ID\") references \"T\" (\"ID\")",
        30, "ORA-02264"},
+      // A name cannot hold a double quote, however quoted.
+      {"a table name with a double quote", "create table \"W\"\"X\" (\r\n\"A\" number\r\n)", 30,
+       "a name holds a double quote"},
+      {"a column name with a double quote", "create table \"U\" (\r\n\"A\"\"B\" number\r\n)", 30,
+       "a name holds a double quote"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
