@@ -169,7 +169,12 @@ std::string TCreateDestTableCommand::CreateFromSourceTable(const std::string& so
   // this command created.
   {
     const size_t max = static_cast<size_t>(creator.GetMaxTableNameLength());
-    const std::string base = Utf8Cut(info_->TableName, max);
+    const std::string legal = creator.LegalName(info_->TableName);
+    if (legal != info_->TableName)
+      GlobalLogger().Log(llWarn, schema_msg::SchemaWarning(sourceTable,
+                                                           schema_msg::NameNotHeld("table", info_->TableName, legal),
+                                                           std::string()));
+    const std::string base = Utf8Cut(legal, max);
     std::string name = base;
     // Taken: the name of a table created from another asked name.
     auto taken = [&](const std::string& n) {
@@ -179,7 +184,7 @@ std::string TCreateDestTableCommand::CreateFromSourceTable(const std::string& so
     };
     for (int k = 2; name != info_->TableName && taken(name); ++k) {
       const std::string suffix = "_" + std::to_string(k);
-      name = Utf8Cut(info_->TableName, max - suffix.size()) + suffix;
+      name = Utf8Cut(legal, max - suffix.size()) + suffix;
     }
     info_->TableName = name;
   }

@@ -45,6 +45,10 @@ inline std::string CreateIndexError(const std::string& table, const std::string&
 // The schema report: one line per feature of the source's schema that the
 // target does not get, or gets in another kind, with its source SQL.
 inline constexpr const char* kSchemaWarningPrefix = "Schema: ";
+// "column" or "table", the source's name and the name created.
+inline std::string NameNotHeld(const std::string& what, const std::string& name, const std::string& made) {
+  return what + " " + name + " holds a double quote, which the target's names cannot: created as " + made;
+}
 inline std::string SchemaWarning(const std::string& table, const std::string& feature, const std::string& sql) {
   return std::string(kSchemaWarningPrefix) + table + ": " + feature + (sql.empty() ? std::string() : " | " + sql);
 }

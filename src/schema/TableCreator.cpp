@@ -102,7 +102,12 @@ void TTableCreator::PrepareFieldNames() {
   preparedNames_.clear();
   const size_t max = static_cast<size_t>(GetMaxFieldNameLength());
   for (const auto& original : tableInfo_->FieldNames) {
-    std::string name = Utf8Cut(original, max);
+    const std::string legal = LegalName(original);
+    if (legal != original)
+      GlobalLogger().Log(llWarn, schema_msg::SchemaWarning(tableInfo_->TableName,
+                                                           schema_msg::NameNotHeld("column", original, legal),
+                                                           std::string()));
+    std::string name = Utf8Cut(legal, max);
     if (ContainsName(preparedNames_, name)) {
       // "_2", "_3", ...: the name is cut so that the whole still fits.
       for (int k = 2;; ++k) {

@@ -113,6 +113,9 @@ class TTableCreator {
   // written without a server); others ignore it.
   virtual void SetIdentifierLimit(int bytes) {}
   virtual std::string NormalizeName(const std::string& name) const { return name; }
+  // A table or column name as the kind can hold it, quoted: the name itself
+  // for kinds whose quoted names take any character.
+  virtual std::string LegalName(const std::string& name) const { return name; }
   // The kind's last word on an index or constraint name built from the
   // description.
   virtual std::string AdjustIndexName(const std::string& name) const { return name; }

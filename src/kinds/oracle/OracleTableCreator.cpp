@@ -203,6 +203,13 @@ std::string TOracleTableCreator::GetIndexFullName(const std::string& name) const
 
 std::string TOracleTableCreator::NormalizeName(const std::string& name) const { return SchemaUpper(name); }
 
+std::string TOracleTableCreator::LegalName(const std::string& name) const {
+  std::string legal = name;
+  for (char& c : legal)
+    if (c == '"' || c == '\0') c = '_';
+  return legal;
+}
+
 std::string TOracleTableCreator::GetDefaultValueClause() const {
   const std::string& type = field_.FieldType;
   const std::string& value = field_.DefaultValue;

@@ -49,6 +49,9 @@ class TOracleTableCreator : public TTableCreator {
   int GetMaxTableNameLength() const override { return maxIdentifier_; }
   int GetMaxFieldNameLength() const override { return maxIdentifier_; }
   std::string NormalizeName(const std::string& name) const override;
+  // Oracle names, quoted or not, cannot hold a double quote or a NUL: "_"
+  // stands for each.
+  std::string LegalName(const std::string& name) const override;
   // Unquoted names start with a letter.
   std::string AdjustIndexName(const std::string& name) const override;
   // An index belongs to a schema of its own choosing: in the table's.
