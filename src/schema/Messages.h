@@ -47,6 +47,7 @@ inline std::string CreateIndexError(const std::string& table, const std::string&
 inline constexpr const char* kSchemaWarningPrefix = "Schema: ";
 // "column" or "table", the source's name and the name created.
 inline std::string NameNotHeld(const std::string& what, const std::string& name, const std::string& made) {
+  if (name.empty()) return "a " + what + " without a name, which the target's names cannot be: created as " + made;
   return what + " " + name + " holds a double quote, which the target's names cannot: created as " + made;
 }
 inline std::string SchemaWarning(const std::string& table, const std::string& feature, const std::string& sql) {

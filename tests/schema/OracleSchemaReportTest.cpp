@@ -32,13 +32,15 @@ struct ReportCase {
 
 const ReportCase kCases[] = {
     {"names with a double quote",
-     R"(create table "say ""hi""" (id integer primary key, "x""y" text, "plain" text);
+     R"(create table "say ""hi""" (id integer primary key, "x""y" text, "plain" text, "" text);
         create table child (id integer primary key, p integer references "say ""hi""" (id));
-        insert into "say ""hi""" values (1, 'a', 'b'))",
-     {"create table \"say _hi_\" (", "\"x_y\" varchar2(", "\"plain\" varchar2(", "references \"say _hi_\" (\"id\")"},
+        insert into "say ""hi""" values (1, 'a', 'b', 'c'))",
+     {"create table \"say _hi_\" (", "\"x_y\" varchar2(", "\"plain\" varchar2(", "\"_\" varchar2(",
+      "references \"say _hi_\" (\"id\")"},
      {"\"\""},
      {"Schema: say \"hi\": table say \"hi\" holds a double quote, which the target's names cannot: created as say _hi_",
-      "Schema: say _hi_: column x\"y holds a double quote, which the target's names cannot: created as x_y"},
+      "Schema: say _hi_: column x\"y holds a double quote, which the target's names cannot: created as x_y",
+      "Schema: say _hi_: a column without a name, which the target's names cannot be: created as _"},
      {}},
     {"defaults",
      R"(create table products (id integer primary key, price numeric default 0, stock smallint default (0),

@@ -9,6 +9,7 @@ inline constexpr long long kDdlMaxKeyBytes = 6398;
 inline std::string DdlNameTooLong(const std::string& name, int limit) {
   return "ORA-00972: identifier is too long: " + name + " (more than " + std::to_string(limit) + " bytes)";
 }
+inline std::string DdlNameEmpty() { return "ORA-01741: illegal zero-length identifier"; }
 // Oracle names cannot hold a double quote (nor can "" stand for one).
 inline std::string DdlNameWithQuote(const std::string& name) {
   return "a name holds a double quote, which Oracle names cannot: " + name;

@@ -186,7 +186,9 @@ std::vector<TOracleDdlRefusal> CheckOracleDdl(const std::vector<std::string>& st
     enum TNameKind { kAny, kObject, kConstraint, kKey };
     auto name = [&](const TToken& k, TNameKind kind) {
       if (!refusal.empty()) return;
-      if (k.Quoted && k.Text.find('"') != std::string::npos)
+      if (k.Quoted && k.Text.empty())
+        refusal = oramsg::DdlNameEmpty();
+      else if (k.Quoted && k.Text.find('"') != std::string::npos)
         refusal = oramsg::DdlNameWithQuote(k.Text);
       else if (k.Text.size() > static_cast<size_t>(identifierLimit))
         refusal = oramsg::DdlNameTooLong(k.Text, identifierLimit);

@@ -204,6 +204,7 @@ std::string TOracleTableCreator::GetIndexFullName(const std::string& name) const
 std::string TOracleTableCreator::NormalizeName(const std::string& name) const { return SchemaUpper(name); }
 
 std::string TOracleTableCreator::LegalName(const std::string& name) const {
+  if (name.empty()) return "_";
   std::string legal = name;
   for (char& c : legal)
     if (c == '"' || c == '\0') c = '_';

@@ -49,8 +49,8 @@ class TOracleTableCreator : public TTableCreator {
   int GetMaxTableNameLength() const override { return maxIdentifier_; }
   int GetMaxFieldNameLength() const override { return maxIdentifier_; }
   std::string NormalizeName(const std::string& name) const override;
-  // Oracle names, quoted or not, cannot hold a double quote or a NUL: "_"
-  // stands for each.
+  // Oracle names, quoted or not, cannot hold a double quote or a NUL, nor
+  // be empty: "_" stands for each (and for an empty name).
   std::string LegalName(const std::string& name) const override;
   // Unquoted names start with a letter.
   std::string AdjustIndexName(const std::string& name) const override;

@@ -320,6 +320,7 @@ TEST(OracleDdlCheck, NamesTheStatementsTheServerWouldRefuse) {
        "a name holds a double quote"},
       {"a column name with a double quote", "create table \"U\" (\r\n\"A\"\"B\" number\r\n)", 30,
        "a name holds a double quote"},
+      {"an empty column name", "create table \"U\" (\r\n\"\" number\r\n)", 30, "ORA-01741"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
