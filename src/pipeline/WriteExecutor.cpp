@@ -785,9 +785,12 @@ void TArrayExecutor::RunBatch() {
     savepoint_ = wholeRollback_ = false;
     const bool fresh = freshTransaction_;
     freshTransaction_ = false;  // this batch writes into the transaction
-    if (UseTransactions() && n > batchMargin_ && savepointQuery_ && fresh && !releaseQuery_) {
+    if (!UseTransactions() || n <= batchMargin_ || !savepointQuery_) {
+      // No undo: none is needed (no stop can fall inside the batch) or
+      // possible (no transaction).
+    } else if (fresh && !releaseQuery_) {
       savepoint_ = wholeRollback_ = true;
-    } else if (UseTransactions() && n > batchMargin_ && savepointQuery_) {
+    } else {
       if (releaseQuery_ && savepoints_ > 0) {
         // The previous batch's savepoint is no longer needed (SQLite keeps
         // a stack of them).

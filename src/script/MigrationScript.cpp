@@ -207,6 +207,18 @@ struct TTable {
   int64_t Written() const { return Rows - Rejected; }
 };
 
+// Column i of the current row as a text column receives it: a double with
+// every digit (as a load binds it, written into scratch), anything else as
+// SQLite gives its text.
+std::string_view ColumnText(sqlite3_stmt* st, int i, std::string& scratch) {
+  if (sqlite3_column_type(st, i) == SQLITE_FLOAT) {
+    AssignSQLiteFloatText(scratch, sqlite3_column_double(st, i));
+    return scratch;
+  }
+  const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+  return p ? std::string_view(p, static_cast<size_t>(sqlite3_column_bytes(st, i))) : std::string_view();
+}
+
 // The current row of a table's SELECT, as the bad-records file reads it.
 class TStatementRowReader : public TDataReader {
  public:
@@ -220,17 +232,11 @@ class TStatementRowReader : public TDataReader {
   void Next() override {}
   std::string GetFieldName(int i) override { return names_.at(static_cast<size_t>(i)); }
   std::string_view GetValue(int i) override {
-    const int type = sqlite3_column_type(st_, i);
-    if (type == SQLITE_FLOAT) {
-      // Every digit of the double, as a load writes it.
-      if (floats_.size() < names_.size()) floats_.resize(names_.size());
-      std::string& text = floats_[static_cast<size_t>(i)];
-      text = SQLiteFloatToText(sqlite3_column_double(st_, i));
-      return text;
-    }
-    const void* p = type == SQLITE_BLOB ? sqlite3_column_blob(st_, i)
-                                        : static_cast<const void*>(sqlite3_column_text(st_, i));
-    return std::string_view(static_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(st_, i)));
+    if (sqlite3_column_type(st_, i) == SQLITE_BLOB)
+      return std::string_view(static_cast<const char*>(sqlite3_column_blob(st_, i)),
+                              static_cast<size_t>(sqlite3_column_bytes(st_, i)));
+    if (floats_.size() < names_.size()) floats_.resize(names_.size());
+    return ColumnText(st_, i, floats_[static_cast<size_t>(i)]);
   }
   bool IsNullValue(int i) override { return sqlite3_column_type(st_, i) == SQLITE_NULL; }
   bool IsBinaryValue(int i) override { return sqlite3_column_type(st_, i) == SQLITE_BLOB; }
@@ -331,17 +337,7 @@ class TScriptWriter {
   TOracleDBHelper oracleHelper_;
   TScriptReport report_;
   std::string lobName_;  // scratch of LobFileName
-  std::string floatText_;  // scratch of TextValue
-  // The value of column i as a text column receives it: a double with every
-  // digit (as a load binds it), anything else as SQLite gives its text.
-  std::string_view TextValue(sqlite3_stmt* st, int i) {
-    if (sqlite3_column_type(st, i) == SQLITE_FLOAT) {
-      floatText_ = SQLiteFloatToText(sqlite3_column_double(st, i));
-      return floatText_;
-    }
-    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-    return p ? std::string_view(p, static_cast<size_t>(sqlite3_column_bytes(st, i))) : std::string_view();
-  }
+  std::string floatText_;  // scratch of ColumnText
   std::string lobPath_;  // scratch of WriteLobFile
   std::string lobDir_;   // the folder of the LOBFILEs (the control file's folder)
   bool lobFolderMade_ = false;
@@ -558,7 +554,7 @@ bool TScriptWriter::AppendOracleValue(std::string& out, TTable& t, TColumn& c, s
       return true;
     }
     default: {
-      const std::string_view text = TextValue(st, i);
+      const std::string_view text = ColumnText(st, i, floatText_);
       if (c.Class == TCol::Clob && text.size() > kInlineText) {
         out += "EMPTY_CLOB()";
         return false;
@@ -821,7 +817,7 @@ void TScriptWriter::WriteLobFile(const TTable& t, size_t k, sqlite3_stmt* st, in
   const std::string_view text = t.Columns[k].Class == TCol::Blob
                                    ? std::string_view(static_cast<const char*>(sqlite3_column_blob(st, i)),
                                                       static_cast<size_t>(sqlite3_column_bytes(st, i)))
-                                   : TextValue(st, i);
+                                   : ColumnText(st, i, floatText_);
   const char* p = text.data();
   const size_t n = text.size();
   lobPath_.assign(lobDir_);
@@ -903,7 +899,7 @@ void TScriptWriter::AppendLoaderField(std::string& rec, TTable& t, TColumn& c, s
     AppendOracleValue(lit, t, c, st, i, row);
     if (lit != "NULL") rec += lit;
   } else {
-    enclosed(TextValue(st, i));
+    enclosed(ColumnText(st, i, floatText_));
   }
   c.MaxBytes = std::max(c.MaxBytes, rec.size() - before);
 }

@@ -25,6 +25,12 @@ class ArrayWrite : public ::testing::Test {
   }
   void TearDown() override { oci::ResetOciClientForTesting(); }
   std::unique_ptr<TUniConnection> ConnectOracle() { return test::ConnectFakeOracle(*oracle, "db"); }
+  // The two text columns ID and V of st, written by w through conn.
+  static void TwoColumns(TOracleWriter& w, test::TMemStruct& st, TUniConnection* conn) {
+    st.Field("ID", TFieldType::ftString, "VARCHAR2(10)").Field("V", TFieldType::ftString, "VARCHAR2(10)");
+    w.SetConnection(conn);
+    w.SetTableStruct(&st);
+  }
   // Writes rows (one text column each); returns the outcomes in order.
   std::vector<TWriteResult> WriteAll(TUniDBWriter& w, const std::vector<std::string>& rows,
                                      const std::function<void(TArrayExecutor&)>& tune = nullptr) {
@@ -92,10 +98,8 @@ TEST_F(ArrayWrite, ABatchRightAfterACommitIsUndoneWithoutASavepoint) {
     fake.Reset();
     auto conn = ConnectOracle();
     test::TMemStruct st("Oracle");
-    st.Field("ID", TFieldType::ftString, "VARCHAR2(10)").Field("V", TFieldType::ftString, "VARCHAR2(10)");
     TOracleWriter w;
-    w.SetConnection(conn.get());
-    w.SetTableStruct(&st);
+    TwoColumns(w, st, conn.get());
     std::vector<std::string> rows;
     for (int i = 0; i < 2600; ++i) rows.push_back("k" + std::to_string(i));
     w.BeforeWork();
@@ -156,10 +160,8 @@ TEST_F(ArrayWrite, LostOracleSessionStopsTheRunAsLost) {
     fake.AddValueError("k7", code, text);
     auto conn = ConnectOracle();
     test::TMemStruct st("Oracle");
-    st.Field("ID", TFieldType::ftString, "VARCHAR2(10)").Field("V", TFieldType::ftString, "VARCHAR2(10)");
     TOracleWriter w;
-    w.SetConnection(conn.get());
-    w.SetTableStruct(&st);
+    TwoColumns(w, st, conn.get());
     auto results = WriteAll(w, {"k1", "k2", "k7", "k8"});
     ASSERT_FALSE(results.empty());
     const TWriteResult& last = results.back();

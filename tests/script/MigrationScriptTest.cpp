@@ -129,8 +129,12 @@ class MigrationScript : public ::testing::Test {
   }
   TScriptReport Write(const std::string& script, TScriptData data = TScriptData::Inserts,
                       const std::string& dialect = "Oracle") {
+    return WriteFrom(source_, script, data, dialect);
+  }
+  static TScriptReport WriteFrom(const std::string& source, const std::string& script, TScriptData data,
+                                 const std::string& dialect = "Oracle") {
     TScriptOptions o;
-    o.SourcePath = source_;
+    o.SourcePath = source;
     o.ScriptPath = script;
     o.Data = data;
     o.Dialect = dialect;
@@ -760,11 +764,8 @@ TEST_F(MigrationScript, RowsTheTargetWouldRefuseGoToTheBadRecordsFile) {
   }
   for (TScriptData data : {TScriptData::Inserts, TScriptData::Sqlldr}) {
     SCOPED_TRACE(data == TScriptData::Inserts ? "inserts" : "sqlldr");
-    TScriptOptions o;
-    o.SourcePath = evil;
-    o.ScriptPath = dir_.File("evil.sql");
-    o.Data = data;
-    const TScriptReport r = WriteMigrationScript(o);
+    const std::string script = dir_.File("evil.sql");
+    const TScriptReport r = WriteFrom(evil, script, data);
     EXPECT_EQ(r.Rejected, 2);
     ASSERT_EQ(r.BadFiles, std::vector<std::string>{dir_.File("evil_bad.csv")});
     const std::string bad = ReadAll(dir_.File("evil_bad.csv"));
@@ -775,14 +776,14 @@ TEST_F(MigrationScript, RowsTheTargetWouldRefuseGoToTheBadRecordsFile) {
     EXPECT_EQ(reasons,
               "row 2: column amount: not a number: 1,200.50\n"
               "row 3: column born: 'yesterday' does not fit the column's date format \"yyyy-mm-dd\"\n");
-    const std::string check = ReadAll(data == TScriptData::Inserts ? o.ScriptPath : dir_.File("check_rows.sql"));
+    const std::string check = ReadAll(data == TScriptData::Inserts ? script : dir_.File("check_rows.sql"));
     EXPECT_NE(check.find("IF n <> 2 THEN"), std::string::npos) << check;
     if (data == TScriptData::Inserts) {
-      const std::string script = ReadAll(o.ScriptPath);
-      EXPECT_NE(script.find("VALUES (1,12.5,TO_DATE('2021-03-03 00:00:00'"), std::string::npos) << script;
-      EXPECT_NE(script.find("VALUES (4,8,TO_DATE('2021-03-05 00:00:00'"), std::string::npos) << script;
-      EXPECT_EQ(script.find("VALUES (2,"), std::string::npos);
-      EXPECT_EQ(script.find("VALUES (3,"), std::string::npos);
+      const std::string text = ReadAll(script);
+      EXPECT_NE(text.find("VALUES (1,12.5,TO_DATE('2021-03-03 00:00:00'"), std::string::npos) << text;
+      EXPECT_NE(text.find("VALUES (4,8,TO_DATE('2021-03-05 00:00:00'"), std::string::npos) << text;
+      EXPECT_EQ(text.find("VALUES (2,"), std::string::npos);
+      EXPECT_EQ(text.find("VALUES (3,"), std::string::npos);
     } else {
       const std::string dat = ReadAll(dir_.File("1_Evil.dat"));
       EXPECT_NE(dat.find("2021-03-05 00:00:00"), std::string::npos) << dat;
@@ -810,11 +811,8 @@ TEST_F(MigrationScript, DoublesKeepEveryDigitAndNumbersOracleCannotHoldAreRefuse
   }
   for (TScriptData data : {TScriptData::Inserts, TScriptData::Sqlldr}) {
     SCOPED_TRACE(data == TScriptData::Inserts ? "inserts" : "sqlldr");
-    TScriptOptions o;
-    o.SourcePath = path;
-    o.ScriptPath = dir_.File("doubles.sql");
-    o.Data = data;
-    const TScriptReport r = WriteMigrationScript(o);
+    const std::string script = dir_.File("doubles.sql");
+    const TScriptReport r = WriteFrom(path, script, data);
     EXPECT_EQ(r.Rejected, 3);
     EXPECT_EQ(ReadAll(dir_.File("d_bad.reasons.txt")),
               "row 4: column r: a number Oracle cannot hold: 1E-200\n"
@@ -822,7 +820,7 @@ TEST_F(MigrationScript, DoublesKeepEveryDigitAndNumbersOracleCannotHoldAreRefuse
               "row 6: column r: a number Oracle cannot hold: 5E126\n");
     const std::string bad = ReadAll(dir_.File("d_bad.csv"));
     EXPECT_NE(bad.find("\"4\",\"1E-200\",\"a\""), std::string::npos) << bad;
-    const std::string out = ReadAll(data == TScriptData::Inserts ? o.ScriptPath : dir_.File("1_d.dat"));
+    const std::string out = ReadAll(data == TScriptData::Inserts ? script : dir_.File("1_d.dat"));
     for (const char* text : {"3.141592653589793", "0.3333333333333333", "1E-320", "INF"})
       EXPECT_NE(out.find(std::string(data == TScriptData::Inserts ? "'" : "\"") + text), std::string::npos)
           << text << "\n" << out;

@@ -326,6 +326,11 @@ std::string SQLiteFloatToText(double v) {
   return std::string(buf, FormatFloat(v, buf));
 }
 
+void AssignSQLiteFloatText(std::string& out, double v) {
+  char buf[48];
+  out.assign(buf, FormatFloat(v, buf));
+}
+
 namespace {
 
 // ---- statement ----

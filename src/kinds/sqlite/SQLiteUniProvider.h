@@ -117,5 +117,7 @@ class TSQLiteUniProvider : public TUniProvider {
 // The text of a REAL value as described above (exposed for tests and for
 // callers that format doubles the same way).
 std::string SQLiteFloatToText(double v);
+// The same text into out, whose room is reused (for a value of every row).
+void AssignSQLiteFloatText(std::string& out, double v);
 
 }  // namespace qm
