@@ -73,7 +73,7 @@ std::vector<std::string> TDBConvertCmdLineProcessor::LogonArgumentNames() {
 
 std::vector<std::string> TDBConvertCmdLineProcessor::KnownArgumentNames() const {
   std::vector<std::string> names{"session", "workspace", "source_sql", "dest_sql", "sql", "logfile",
-                                 cmdmsg::kQuietArg, cmdmsg::kSummaryArg, cmdmsg::kJobsArg};
+                                 cmdmsg::kQuietArg, cmdmsg::kSummaryArg, cmdmsg::kJobsArg, cmdmsg::kStrictArg};
   for (const auto& n : LogonArgumentNames()) names.push_back(n);
   return names;
 }
@@ -82,6 +82,10 @@ bool TDBConvertCmdLineProcessor::Process() {
   SessionFile = Param("session");
   if (const std::string jobs = Param(cmdmsg::kJobsArg); !jobs.empty() && ParseJobs(jobs) == 0) {
     LogError(cmdmsg::BadJobs(jobs));
+    return false;
+  }
+  if (const std::string strict = Param(cmdmsg::kStrictArg); !strict.empty() && strict != "0" && strict != "1") {
+    LogError(cmdmsg::BadStrict(strict));
     return false;
   }
   MarkErrors();

@@ -140,6 +140,8 @@ inline std::string ItemCounts(int64_t read, int64_t written, int64_t rejected) {
 inline constexpr const char* kItemArrow = " -> ";
 // "query of order_details.ulq"
 inline std::string QueryItemName(const std::string& sessionFileName) { return "query of " + sessionFileName; }
+inline std::string NotMatchedCount(int64_t rows) { return ", " + std::to_string(rows) + " not matched"; }
+inline constexpr const char* kLeftOutLabel = "; left out on purpose: ";
 inline constexpr const char* kBadRecordsLabel = "; bad records: ";
 inline constexpr const char* kReasonsLabel = "; reasons: ";
 inline constexpr const char* kFirstErrorLabel = "; first error: ";
@@ -163,6 +165,8 @@ inline std::string SummaryIsInputFile(const std::string& name, const std::string
 // Arguments of the run report.
 inline constexpr const char* kQuietArg = "quiet";
 inline constexpr const char* kJobsArg = "jobs";
+inline constexpr const char* kStrictArg = "strict";
+inline std::string BadStrict(const std::string& value) { return "strict=" + value + ": give 0 or 1"; }
 inline std::string BadJobs(const std::string& value) {
   return "jobs=" + value + ": the number of items to run at once must be a whole number from 1 to 64";
 }

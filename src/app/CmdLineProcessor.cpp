@@ -161,6 +161,15 @@ void TCmdLineProcessor::WriteRunLog(const std::string& text, bool error) {
     *Err << cmdmsg::kWarningPrefix << Untagged(text) << std::endl;
     Report.SchemaWarnings.push_back(Untagged(text));
   }
+  // A key of a session file that nothing reads: said once on standard
+  // error, however often the file is read.
+  if (text.rfind(std::string(LogLevelTag(llWarn)) + msg::kUnknownKeyPrefix, 0) == 0) {
+    const std::string line = Untagged(text);
+    if (std::find(keyWarnings_.begin(), keyWarnings_.end(), line) != keyWarnings_.end()) return;
+    keyWarnings_.push_back(line);
+    LiveLine.Clear();
+    *Err << cmdmsg::kWarningPrefix << line << std::endl;
+  }
   if (!LogFile.empty()) {
     try {
       AppendLogLine(LogFile, text);

@@ -65,6 +65,9 @@ struct TCmdLineRunContext {
   bool ShowProgress = false;
   // Items run at once ("jobs=N"); 0: as the session says ("Jobs", else 1).
   int Jobs = 0;
+  // strict=1: a session file holding a key that nothing reads is refused
+  // before anything runs (without it, each such key is a warning).
+  bool StrictKeys = false;
   // The terminal's progress line (with ShowProgress; not owned): the progress
   // of the item, or of the items run at once.
   class TLiveLine* LiveLine = nullptr;
@@ -219,6 +222,7 @@ class TCmdLineProcessor {
   std::string errorsSinceMark_;  // the first error logged since MarkErrors
   bool failed_ = false;
   bool logWriteFailed_ = false;
+  std::vector<std::string> keyWarnings_;  // session-key warnings already on standard error
   bool partly_ = false;
 
  protected:

@@ -94,6 +94,7 @@ TCmdLineRunContext TDBConvertCmdLineProcessor::MakeContext() {
     c.LiveLine = &LiveLine;
   }
   c.Jobs = ParseJobs(Param(cmdmsg::kJobsArg));
+  c.StrictKeys = Param(cmdmsg::kStrictArg) == "1";
   c.LogWriteFailed = [this](const std::string& reason) { LogWriteFailed(reason); };
   return c;
 }

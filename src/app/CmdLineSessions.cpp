@@ -127,6 +127,10 @@ TRunOutcome TCmdLineConvertSession::Execute(const TCmdLineRunContext& context) {
   std::unique_ptr<TSessionExecutor> executor = factory_.NewExecutor(TRunMode::CommandLine);
   auto* convertExecutor = dynamic_cast<TConvertSessionExecutor*>(executor.get());
   if (!outputer || !convertExecutor) throw Exception("The session of " + fileName_ + " cannot be run.");
+  if (context.StrictKeys && !session_->UnknownKeys.empty()) {
+    RefusedBeforeWriting = true;
+    throw Exception(msg::UnknownKeysRefused(fileName_, session_->UnknownKeys.size(), "strict=1"));
+  }
   if (session_->ItemCount() == 0) throw Exception(cmdmsg::NothingToRun(fileName_));
   // Refused before its first item makes anything.
   if (const std::string problem = AwkwardTableNamesProblem(*session_); !problem.empty()) {

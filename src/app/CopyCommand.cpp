@@ -33,6 +33,7 @@
 #include "session/DataConvertModel.h"
 #include "session/DestOptions.h"
 #include "session/ItemMapOptions.h"
+#include "session/Messages.h"
 #include "session/SessionObjectFactory.h"
 #include "session/SessionSides.h"
 #include "session/SourceOptions.h"
@@ -156,6 +157,8 @@ std::string CheckCopyArguments(const std::vector<std::string>& args, TCopySpec* 
     } else if (name == "strict_schema") {
       if (value != "0" && value != "1") return copy_msg::BadFlag(name, value);
       s.StrictSchema = value == "1";
+    } else if (name == "drop_columns") {
+      s.DropColumns = SplitArgumentList(value);
     } else if (IsLogonArgument(name)) {
       haveSource = haveSource || (name == "sqlite_database" && !value.empty());
       haveSqlite = haveSqlite || (name == cmdmsg::kTargetSqliteArg && !value.empty());
@@ -185,6 +188,8 @@ std::string CheckPlanArguments(const std::vector<std::string>& args) {
       haveSession = !value.empty();
     } else if (name == "logfile") {
       return copy_msg::NotWithPlan("logfile");
+    } else if (name == cmdmsg::kStrictArg) {
+      if (value != "0" && value != "1") return cmdmsg::BadStrict(value);
     } else if (IsLogonArgument(name) || name == "database" || name == "password" || name == "username" ||
                name == "mode" || name == "unicode") {
       haveSqlite = haveSqlite || (name == cmdmsg::kTargetSqliteArg && !value.empty());
@@ -239,6 +244,19 @@ std::unique_ptr<TConvertSession> BuildCopySession(const TConvertSessionObjectFac
     map->Items.push_back({true, table, target});
   }
   if (job.Load == "create" && !existing.empty()) throw Exception(copy_msg::TablesExist(JoinNames(existing)));
+  // A name of drop_columns= that is no column of a copied table is a typo,
+  // and would leave out nothing: refused.
+  for (const auto& entry : job.DropColumns) {
+    bool known = false;
+    for (const auto& table : tables) {
+      for (const auto& column : sides.Source->GetDictionary()->GetFieldNames(choice->Schema.SourceSchema, table))
+        known = known || SameText(entry, column) || SameText(entry, table + "." + column);
+      if (known) break;
+    }
+    if (!known) throw Exception(copy_msg::UnknownDropColumn(entry));
+  }
+  if (auto* columns = dynamic_cast<TTableItemMapDestColumnOptions*>(&map->DestColumn()))
+    columns->DropColumns = job.DropColumns;
 
   // As a load from a file ends: the first item selected, every object refreshed.
   choice->ConfigItemOptions(source->ItemOptions(), 0);
@@ -289,6 +307,11 @@ bool TCopyCmdLineProcessor::Process() {
   if (StopSignal()) return true;
   if (mode_ == TMode::Plan) {
     std::unique_ptr<TConvertSession> session = factory_.ReadSession(SessionFile, RunSides());
+    if (Param(cmdmsg::kStrictArg) == "1" && !session->UnknownKeys.empty()) {
+      LogError(msg::UnknownKeysRefused(SessionFile, session->UnknownKeys.size(), "strict=1"));
+      NoteOutcome(TRunOutcome::Failed);
+      return true;
+    }
     return RunPlan(*session, SessionFile);
   }
   TCopySpec job;

@@ -25,6 +25,9 @@ struct TCopySpec {
   std::string Load = "create";       // create, append, replace, update or upsert
   std::string Schema;                // target schema; empty: the logon's own
   bool StrictSchema = false;         // strict_schema=1
+  // Source columns an existing target may lack ("column" or "table.column"):
+  // left out on purpose and named by the reports (drop_columns=).
+  std::vector<std::string> DropColumns;
 };
 
 // The load type of the session for a load= value ("" for an unknown value):

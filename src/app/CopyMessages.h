@@ -9,7 +9,7 @@ inline constexpr const char* kCopyUsage =
     "usage: quernmill copy sqlite_database=FILE (target_sqlite=FILE | oracle_username=NAME oracle_password=TEXT\n"
     "                      oracle_database=TEXT) [tables=NAME,...] [exclude=PATTERN,...]\n"
     "                      [load=create|append|replace|update|upsert] [schema=NAME] [save=FILE.ula]\n"
-    "                      [logfile=FILE] [plan=1] [jobs=N]\n";
+    "                      [logfile=FILE] [plan=1] [drop_columns=COLUMN,...] [jobs=N]\n";
 inline constexpr const char* kPlanUsage =
     "usage: quernmill plan session=FILE [target_sqlite=FILE] [logon arguments]\n";
 
@@ -51,6 +51,9 @@ inline std::string AwkwardTableName(const std::string& table) {
          "\" cannot be copied: its name has blanks at its start or end, or a \"/\" (rename it in the source, "
          "or leave it out with exclude=)";
 }
+inline std::string UnknownDropColumn(const std::string& name) {
+  return "drop_columns: \"" + name + "\" is no column of a copied table (give \"column\" or \"table.column\")";
+}
 inline std::string SourceTableNotFound(const std::string& table) { return "source table not found: " + table; }
 inline std::string SessionSaved(const std::string& f) { return "session saved: " + f; }
 inline constexpr const char* kCopyRun = "copy";
@@ -77,6 +80,7 @@ inline constexpr const char* kUpdateKey = "  update key: ";
 inline constexpr const char* kSourceRows = "  source rows: ";
 inline constexpr const char* kColumns = "  columns (source -> target):";
 inline constexpr const char* kFormat = "format: ";
+inline constexpr const char* kLeftOut = "  left out on purpose (the target has no field for them): ";
 inline constexpr const char* kScriptFile = "  rows go to the SQL script: ";
 inline constexpr const char* kRelations = "relations added after all rows:";
 inline constexpr const char* kCannotPlan = "  cannot be planned: ";

@@ -47,6 +47,14 @@ std::string TRunReport::OneLine(std::string_view text) {
   return out;
 }
 
+namespace {
+std::string JoinLeftOut(const std::vector<std::string>& names) {
+  std::string text;
+  for (const auto& n : names) text += (text.empty() ? "" : ", ") + n;
+  return text;
+}
+}  // namespace
+
 std::string TRunReport::ItemLine(const TItemResult& item) const {
   std::string line = std::string(cmdmsg::kErrorPrefix) + item.Outcome + ": ";
   if (item.Kind == kKindSql) {
@@ -54,6 +62,8 @@ std::string TRunReport::ItemLine(const TItemResult& item) const {
   } else {
     line += item.Source + cmdmsg::kItemArrow + item.Target + ": " +
             cmdmsg::ItemCounts(item.Read, item.Written, item.Rejected);
+    if (item.NotMatched > 0) line += cmdmsg::NotMatchedCount(item.NotMatched);
+    if (!item.LeftOut.empty()) line += cmdmsg::kLeftOutLabel + JoinLeftOut(item.LeftOut);
     if (!item.BadFile.empty()) line += cmdmsg::kBadRecordsLabel + item.BadFile;
     if (!item.ReasonsFile.empty()) line += cmdmsg::kReasonsLabel + item.ReasonsFile;
   }
@@ -71,7 +81,7 @@ namespace {
 
 struct TTotals {
   int ok = 0, partly = 0, failed = 0, stopped = 0;
-  int64_t read = 0, written = 0, rejected = 0;
+  int64_t read = 0, written = 0, rejected = 0, notMatched = 0;
 };
 
 TTotals Count(const std::vector<TSessionReport>& sessions) {
@@ -83,6 +93,7 @@ TTotals Count(const std::vector<TSessionReport>& sessions) {
       t.read += item.Read;
       t.written += item.Written;
       t.rejected += item.Rejected;
+      t.notMatched += item.NotMatched;
     }
   }
   return t;
@@ -122,6 +133,7 @@ std::string TRunReport::SummaryJson(int status, const std::string& meaning, cons
   w.Key("rows_read").Number(t.read);
   w.Key("rows_written").Number(t.written);
   w.Key("rows_rejected").Number(t.rejected);
+  w.Key("rows_not_matched").Number(t.notMatched);
   w.EndObject();
   w.Key("sessions").BeginArray();
   for (const auto& s : Sessions) {
@@ -139,6 +151,10 @@ std::string TRunReport::SummaryJson(int status, const std::string& meaning, cons
       w.Key("rows_read").Number(item.Read);
       w.Key("rows_written").Number(item.Written);
       w.Key("rows_rejected").Number(item.Rejected);
+      w.Key("rows_not_matched").Number(item.NotMatched);
+      w.Key("columns_left_out").BeginArray();
+      for (const auto& column : item.LeftOut) w.String(column);
+      w.EndArray();
       w.Key("bad_records_file").StringOrNull(item.BadFile);
       w.Key("reasons_file").StringOrNull(item.ReasonsFile);
       w.Key("first_error").StringOrNull(item.FirstError);

@@ -192,6 +192,11 @@ int WriteSessionPlan(TConvertSession& session, const std::string& what, std::ost
         if (!format.empty()) out << " " << copy_msg::kFormat << format;
         out << "\n";
       }
+      if (!source.LeftOutColumns.empty()) {
+        out << copy_msg::kLeftOut;
+        for (size_t k = 0; k < source.LeftOutColumns.size(); ++k) out << (k ? ", " : "") << source.LeftOutColumns[k];
+        out << "\n";
+      }
     } catch (const std::exception& e) {
       ++failed;
       if (!headed) out << copy_msg::PlanItem(i + 1, count, sourceName, "?") << "\n";

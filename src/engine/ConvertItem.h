@@ -31,6 +31,11 @@ class TConvertSource {
   virtual int SelectedColumnCount() const = 0;
   virtual int OriginColumnCount() const = 0;
   virtual std::string DescribeForLog() const = 0;
+
+  // Source columns the item does not carry because the session named them
+  // as left out on purpose (an existing target without a field for them);
+  // set when the item is configured, named by the run's reports.
+  std::vector<std::string> LeftOutColumns;
 };
 
 // What a conversion item needs of its destination options.

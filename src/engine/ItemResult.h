@@ -3,6 +3,7 @@
 // line per item on standard error, the summary file for machines).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qm {
 
@@ -25,6 +26,12 @@ struct TItemResult {
   int64_t Read = 0;      // rows taken from the source
   int64_t Written = 0;   // rows the target kept (committed)
   int64_t Rejected = 0;  // rows rejected (in the bad-records file)
+  // Rows of an update (or the update step of an upsert) that matched no
+  // target row: read, not rejected, and not written either.
+  int64_t NotMatched = 0;
+  // Source columns not carried because the session named them as left out
+  // on purpose (an existing target without a field for them).
+  std::vector<std::string> LeftOut;
   std::string BadFile;      // empty when no row is in one
   std::string ReasonsFile;  // beside BadFile
   // The error that ended the item, or the first rejected row's reason

@@ -87,6 +87,15 @@ inline constexpr const char* kStartConvert = "Start Convert";
 inline constexpr const char* kEndConvert = "End Convert";
 inline std::string TotalConvertRecords(int64_t n) { return "Total Convert Records: " + std::to_string(n); }
 inline constexpr const char* kConvertFailed = "Convert Failed";
+inline std::string RowsNotMatched(int64_t rows) {
+  return std::to_string(rows) + " row(s) matched no target row by the update key: not written (not matched).";
+}
+// A stop that came while the item's indexes (or other statements after its
+// rows) were being made: the item stopped, its rows stay committed.
+inline std::string StoppedBeforeIndexes(const std::string& item) {
+  return item + ": stopped before its indexes were all built; the rows written stay committed, and the next run "
+                "into the same target builds what is missing.";
+}
 inline std::string PartRowsNotCommitted(const std::string& item, int64_t rows) {
   return std::to_string(rows) + " rows of " + item + " were not committed: the final commit failed.";
 }

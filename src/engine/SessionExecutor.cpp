@@ -280,6 +280,17 @@ void TConvertSessionExecutor::SettleResult(const char* outcome, int64_t written)
   result.Read = status.Converted + status.ErrorCount;
   result.Rejected = status.ErrorCount;
   result.Written = written < 0 ? 0 : written;
+  // An update's rows that matched no target row were read and not
+  // rejected, but the target did not change for them.
+  if (TDataWriter* writer = Session->GetConvertItem().DataWriter; writer && written > 0) {
+    const int64_t notMatched = std::max<int64_t>(0, writer->GetNotMatchedRows() - notMatchedBase_);
+    if (notMatched > 0) {
+      result.NotMatched = std::min(notMatched, result.Written);
+      result.Written -= result.NotMatched;
+      OutputQuietly(msg::RowsNotMatched(result.NotMatched));
+      GlobalLogger().Info(msg::RowsNotMatched(result.NotMatched));
+    }
+  }
   // The record loop ran for this item when it counted rows; its creator
   // is then this item's.
   if (status.ErrorCount > 0) {
@@ -343,6 +354,7 @@ void TConvertSessionExecutor::ConvertItemAt(int index) {
   }
   {
     TItemResult& result = ItemResults.back();
+    if (const TConvertSource* source = Session->GetConvertItem().SourceOptions) result.LeftOut = source->LeftOutColumns;
     try {
       result.Source = Session->GetSourceName();
       result.Target = Session->GetDestName();
@@ -354,6 +366,10 @@ void TConvertSessionExecutor::ConvertItemAt(int index) {
   const TConvertDest* dest = Session->GetConvertItem().DestOptions;
   const bool sharedWriter = dest && dest->PartOfMany;
   if (sharedWriter && sharedParts_.empty() && !Session->GetConvertItem().WriterOpened) sharedBase_ = TotalRecords;
+  // A writer shared with earlier items counts their rows too.
+  notMatchedBase_ = 0;
+  if (sharedWriter && Session->GetConvertItem().WriterOpened && Session->GetConvertItem().DataWriter)
+    notMatchedBase_ = Session->GetConvertItem().DataWriter->GetNotMatchedRows();
   if (Session->CanConvert()) {
     try {
       Converter.Execute();
@@ -391,13 +407,22 @@ void TConvertSessionExecutor::ConvertItemAt(int index) {
     }
   }
   bool afterFailed = false;
+  bool afterStopped = false;
   try {
     Session->AfterConvertOne(index);
   } catch (const std::exception& e) {
-    // An index of the item's new table that cannot be built: the rows
-    // stay committed, the item fails.
-    ReportItemFailure(e.what(), "ConvertSession.AfterConvertOne(" + std::to_string(index) + ")");
-    afterFailed = true;
+    if (Converter.IsStopped() || StopSeen()) {
+      // The stop broke the statement that built an index: the item
+      // stopped, it did not fail.
+      OutputQuietly(msg::StoppedBeforeIndexes(itemName));
+      GlobalLogger().Info(msg::StoppedBeforeIndexes(itemName));
+      afterStopped = true;
+    } else {
+      // An index of the item's new table that cannot be built: the rows
+      // stay committed, the item fails.
+      ReportItemFailure(e.what(), "ConvertSession.AfterConvertOne(" + std::to_string(index) + ")");
+      afterFailed = true;
+    }
   }
   if (Converter.Status.WorkFailed) {
     // The final commit failed: the item failed; only committed rows count.
@@ -415,6 +440,15 @@ void TConvertSessionExecutor::ConvertItemAt(int index) {
     }
     ReportBadFileFailure();
     SettleResult(kItemFailed, written);
+    return;
+  }
+  if (afterStopped) {
+    TotalRecords += Converter.Status.Converted;
+    ReportBadFileFailure();
+    FailedItems.push_back(itemName);
+    PartlyItems.push_back(itemName);
+    UpdateBatchRow(msg::kOutcomePartly);
+    SettleResult(kItemStopped, TotalRecords - totalBefore);
     return;
   }
   if (afterFailed) {

@@ -223,6 +223,7 @@ class TConvertSessionExecutor : public TSessionExecutor {
   };
   // Rows of the failing part that SettleSharedWriter counted.
   int64_t settledFailingRows_ = 0;
+  int64_t notMatchedBase_ = 0;  // not-matched rows of a shared writer before the current item
   // The entry of ItemResults of the running item; SIZE_MAX between items.
   size_t currentResult_ = SIZE_MAX;
   // Fills the running item's result from the record loop: counts, files,

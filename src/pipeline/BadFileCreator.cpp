@@ -37,16 +37,6 @@ bool MoveNoReplace(const std::string& from, const std::string& to) {
   return true;
 }
 
-// True when no run holds the file at path open for writing (it is an
-// earlier run's file, or no regular file at all, such as a symbolic link).
-bool NotInUse(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return true;
-  const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-  ::close(fd);
-  return free;
-}
-
 // "<stem>.<n><ext>" for n >= 2: "t_bad.2.csv".
 std::string Numbered(const std::string& path, int n) {
   const std::filesystem::path p(path);
@@ -107,10 +97,6 @@ void TBadFileCreator::WriteBoth(int64_t rowNo, std::string_view reason) {
   ++WrittenRows;
 }
 
-void TBadFileCreator::RemoveReasons() {
-  if (!FileName.empty()) ::unlink(GetReasonsFileName().c_str());
-}
-
 TBadFileCreator::~TBadFileCreator() {
   for (int fd : heldLocks_) ::close(fd);
 }
@@ -164,7 +150,6 @@ int TBadFileCreator::CreateExclusive(const std::string& wanted) {
   }
   std::string name = wanted;
   int number = 1;
-  bool backedUp = false;
   for (int attempt = 0; attempt < 1000; ++attempt) {
     if (MoveNoReplace(temp, name)) {
       FileName = name;
@@ -176,20 +161,8 @@ int TBadFileCreator::CreateExclusive(const std::string& wanted) {
       ::unlink(temp.c_str());
       throw EInOutError(ErrnoText(pipemsg::kCannotCreateFile + name + "\"", err));
     }
-    if (!backedUp && name == wanted && NotInUse(name)) {
-      // An earlier run's file: kept as ".bak" (the link itself, when the
-      // name is a symbolic link).
-      backedUp = true;
-      const std::string bak = name + pipemsg::kBakSuffix;
-      if (::rename(name.c_str(), bak.c_str()) != 0 && errno != ENOENT) {
-        const int e = errno;
-        ::close(fd);
-        ::unlink(temp.c_str());
-        throw EInOutError(ErrnoText(pipemsg::kCannotCreateFile + bak + "\"", e));
-      }
-      continue;
-    }
-    // Another run is writing this name: the next free number.
+    // An earlier run's file, or one another run is writing: neither is
+    // touched; this run's rows go to the next free number.
     name = Numbered(wanted, ++number);
   }
   ::close(fd);
@@ -310,23 +283,8 @@ void TBadFileCreator::Finish() {
     }
     Opened = false;
   }
-  if (!HasBadRecords && RejectedRows == 0 && !FileName.empty()) {
-    // An earlier run's file of this name goes; one that another run is
-    // writing stays.
-    const int fd = ::open(FileName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        ::unlink(FileName.c_str());
-        RemoveReasons();
-      }
-      ::close(fd);
-    } else if (errno == ELOOP) {
-      ::unlink(FileName.c_str());  // the link itself
-      RemoveReasons();
-    } else if (errno == ENOENT) {
-      RemoveReasons();  // no run writes reasons without its file
-    }
-  }
+  // A run without rejected rows made no file; the files of earlier runs
+  // of the same table are theirs, and stay.
 }
 
 }  // namespace qm

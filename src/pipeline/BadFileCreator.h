@@ -87,8 +87,6 @@ class TBadFileCreator {
   // Opens the reasons file beside FileName (an earlier one becomes ".bak").
   void OpenReasons();
   void WriteReason(int64_t rowNo, std::string_view reason);
-  // Removes the reasons file of an earlier run of FileName.
-  void RemoveReasons();
   // Puts the row just written into its file, then its reason into the
   // reasons file, and counts the row.
   void WriteBoth(int64_t rowNo, std::string_view reason);

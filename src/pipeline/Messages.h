@@ -43,6 +43,10 @@ inline constexpr const char* kParseNumberArrow = " => ";
 // "Update key " + key + " is not one of the target fields."
 inline constexpr const char* kUpdateKeyHead = "Update key ";
 inline constexpr const char* kUpdateKeyTail = " is not one of the target fields.";
+// An update or upsert without any key named.
+inline constexpr const char* kUpdateKeyMissing =
+    "No update key: an update or upsert needs the target field(s) that find each row (UpdateKey= in the "
+    "session's [Load] section, or the wizard's Update Key).";
 // "'" + text + "' is not a valid floating point value" (number texts)
 inline constexpr const char* kNotAFloat = "' is not a valid floating point value";
 inline constexpr const char* kNotAnInteger = "' is not a valid integer value";

@@ -240,6 +240,7 @@ std::vector<int> TSqlCreator::ResolveUpdateKeys() {
     }
     return count == 1 ? found : -1;
   };
+  if (Trim(key).empty()) throw Exception(pipemsg::kUpdateKeyMissing);
   const int whole = resolve(Trim(key));
   if (whole >= 0) return {whole};
   std::vector<int> keys;

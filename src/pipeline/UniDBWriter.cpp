@@ -44,6 +44,7 @@ void TUniDBWriter::SetConnection(TUniConnection* connection) { Query->SetConnect
 void TUniDBWriter::BeforeWork() {
   RowCount = 0;
   committedRows_ = 0;
+  notMatchedRows_ = 0;
   inEngineRows_ = 0;
   Refused = false;
   Executor.reset();
@@ -78,6 +79,8 @@ void TUniDBWriter::BeforeWork() {
   executor->SetSqlCreator(SqlCreator.get());
   executor->SetFieldNames(&FieldNames);
   executor->SetDataSet(Query.get());
+  const std::string loadType = LowerCase(GetLoadType());
+  executor->CountNotMatched = loadType == LowerCase(pipemsg::kLoadUpdate) || loadType == LowerCase(pipemsg::kLoadUpsert);
   executor->Open();
   Executor = std::move(executor);
 }
@@ -101,6 +104,7 @@ void TUniDBWriter::NoteRowsBeforeReplace() {
 void TUniDBWriter::AfterWork() {
   std::unique_ptr<TDBWriteExecutor> executor = std::move(Executor);
   if (executor) {
+    notMatchedRows_ = executor->NotMatchedRows();
     try {
       executor->Close();
     } catch (...) {

@@ -68,6 +68,7 @@ class TUniDBWriter : public TDBWriter {
   void SetStopMargin(int64_t rows) override;
   void TakeRecordLog(std::vector<std::string>& lines) override;
   int64_t GetCommittedRows() override;
+  int64_t GetNotMatchedRows() override { return Executor ? Executor->NotMatchedRows() : notMatchedRows_; }
 
   // "one_by_one" here; the kinds' writers choose ConfiguredWriteMethod.
   virtual void ChooseWriteMethod() { WriteMethod = "one_by_one"; }
@@ -95,6 +96,7 @@ class TUniDBWriter : public TDBWriter {
   std::unique_ptr<TUniQuery> Query;
   int RowCount = 0;
   int64_t committedRows_ = 0;  // of the executor that was closed
+  int64_t notMatchedRows_ = 0;  // of the executor that was closed
   int64_t inEngineRows_ = 0;   // committed by an in-engine copy (InEngineCopyFrom)
   bool Refused = false;
   std::string WriteMethod;

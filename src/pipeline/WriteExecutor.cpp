@@ -123,6 +123,7 @@ void TOneByOneExecutor::Open() {
   broken_ = false;
   brokenBusy_ = false;
   written_ = committed_ = 0;
+  notMatched_ = 0;
   brokenMessage_.clear();
   if (useTransactions_ && conn.InTransaction()) {
     GlobalLogger().Info(pipemsg::kStrayTransaction);
@@ -439,6 +440,7 @@ void TOneByOneExecutor::Write(int row) {
   try {
     DataSet->Execute();
     ++written_;
+    if (CountNotMatched && DataSet->RowsAffected() == 0) ++notMatched_;
     if (useTransactions_ && (row + 1) % CommitCount == 0) {
       TUniConnection& conn = *Connection();
       conn.Commit();
@@ -546,6 +548,7 @@ void TArrayExecutor::Open() {
   failedSinceMargin_ = 0;
   bytesDue_ = running_ = false;
   successes_ = takenSuccesses_ = committedAt_ = 0;
+  notMatchedBeforeBatch_ = batchChanges_ = 0;
   savepoint_ = refused_ = freshTransaction_ = wholeRollback_ = false;
   refusedMessage_.clear();
   executions_ = savepoints_ = 0;
@@ -755,6 +758,7 @@ int TArrayExecutor::RunRowByRow(int first, int count) {
     const size_t before = errors_.size();
     try {
       DataSet->ExecuteRows(r, 1, errors_);
+      batchChanges_ += DataSet->RowsAffected();
     } catch (const EUniConnectionLost&) {
       throw;
     } catch (const std::exception& e) {
@@ -825,6 +829,8 @@ void TArrayExecutor::RunBatch() {
   }
   std::fill(states_.begin() + f, states_.begin() + f + n, TRowState::Ok);
   errors_.clear();
+  notMatchedBeforeBatch_ = notMatched_;
+  batchChanges_ = 0;
   int done = n;
   int lostRow = -1;
   std::string lostMessage;
@@ -834,6 +840,7 @@ void TArrayExecutor::RunBatch() {
     } else {
       try {
         done = DataSet->ExecuteRows(f, n, errors_);
+        batchChanges_ += DataSet->RowsAffected();
         ++executions_;
       } catch (const EUniConnectionLost&) {
         throw;
@@ -847,6 +854,7 @@ void TArrayExecutor::RunBatch() {
         refusedMessage_ = e.what();
         refused_ = true;
         errors_.clear();
+        batchChanges_ = 0;
         done = RunRowByRow(f, n);
       }
     }
@@ -873,8 +881,11 @@ void TArrayExecutor::RunBatch() {
     TUniConnection* conn = Connection();
     if (!conn->Connected() || (UseTransactions() && !conn->InTransaction())) state(last) = TRowState::Aborted;
   }
+  int64_t ok = 0;
   for (int r = 0; r < done; ++r)
-    if (state(r) == TRowState::Ok) ++successes_;
+    if (state(r) == TRowState::Ok) ++ok;
+  successes_ += ok;
+  if (CountNotMatched && batchChanges_ < ok) notMatched_ += ok - batchChanges_;
   if (!UseTransactions()) committedRows_ = successes_;
 }
 
@@ -950,6 +961,7 @@ void TArrayExecutor::DiscardUntaken() {
       // Run again only the rows whose outcomes were taken (failed rows left
       // nothing behind, so they are not run again).
       successes_ = takenSuccesses_;
+      notMatched_ = notMatchedBeforeBatch_;
       int kept = 0;
       for (int r = 0; r < takenRows; ++r)
         if (states_[static_cast<size_t>(f + r)] == TRowState::Ok) ++kept;

@@ -68,6 +68,15 @@ class TDBWriteExecutor {
 
   // Rows written successfully since Open that the target has committed.
   virtual int64_t CommittedRows() const { return 0; }
+  // With CountNotMatched (an update or upsert): rows that ran without error
+  // but changed no target row (their key matched none).
+  bool CountNotMatched = false;
+  int64_t NotMatchedRows() const { return notMatched_; }
+
+ protected:
+  int64_t notMatched_ = 0;
+
+ public:
 
   void SetSqlCreator(TSqlCreator* creator) { SqlCreator = creator; }
   void SetFieldNames(const std::vector<std::string>* names) { FieldNames = names; }
@@ -293,6 +302,8 @@ class TArrayExecutor : public TOneByOneExecutor {
   int64_t successes_ = 0;       // rows that ran successfully (taken or not)
   int64_t takenSuccesses_ = 0;  // successful rows whose outcome was taken
   int64_t committedAt_ = 0;     // successes_ at the last commit
+  int64_t notMatchedBeforeBatch_ = 0;  // notMatched_ when the last batch started
+  int64_t batchChanges_ = 0;           // target rows the last batch changed
   int64_t margin_ = INT64_MAX;
   bool savepoint_ = false;      // the current batch can be undone (savepoint or whole rollback)
   // The transaction holds nothing since the last commit: a batch that starts

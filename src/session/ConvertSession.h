@@ -29,6 +29,9 @@ class TTaskSession {
   std::string DefaultExt;
   std::string Section;
   std::string FileName;
+  // The warnings about keys of the session file that nothing reads (one
+  // line each), as the file was read; empty for a new session.
+  std::vector<std::string> UnknownKeys;
 
   void SetFileSetting(const TSessionFileSetting& setting);
   // Adds the file name to the recent-session list (errors are logged).

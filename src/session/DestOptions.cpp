@@ -34,6 +34,14 @@ void TDestOptions::AddFieldFromFile(const std::string& name, const std::string& 
   if (!nullIf.empty()) FieldNullIfs.SetValue(name, nullIf);
 }
 
+void TDestOptions::CheckOneSourcePerField() const {
+  for (size_t i = 0; i < FieldNames.size(); ++i) {
+    if (Trim(FieldNames[i]).empty()) continue;
+    for (size_t k = 0; k < i; ++k)
+      if (SameText(FieldNames[k], FieldNames[i])) throw Exception(msg::TargetFieldMappedTwice(FieldNames[i]));
+  }
+}
+
 void TDestOptions::ClearFields() {
   FieldNames.clear();
   FieldFormats.Clear();
@@ -47,11 +55,13 @@ bool TDestOptions::HasAutoDetectFormats() const {
 }
 
 void TDestOptions::PrepareConvert() {
+  CheckOneSourcePerField();
   Refresh();
   ConfigWriter();
 }
 
 void TTableDestOptions::PrepareConvert() {
+  CheckOneSourcePerField();
   const bool kept = dictionaryKept_ && keptSchema_ == Schema.DestSchema && keptTable_ == Table.DestTable;
   dictionaryKept_ = false;
   if (kept && !targetMissing_ && Sides().Target) {
@@ -418,6 +428,7 @@ void TTableDestOptions::ParseDestFields(const std::string& text) {
     else
       AddFieldFromFile(parts[0], parts[2], parts[3]);
   }
+  CheckOneSourcePerField();
 }
 
 void TTableDestOptions::SaveToFile(const std::string& fileName, const std::string& section) {

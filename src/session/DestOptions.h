@@ -49,6 +49,9 @@ class TDestOptions : public TDataConvertModel, public TConvertDest {
   // Adds a field read from a file: any non-empty format is kept.
   void AddFieldFromFile(const std::string& name, const std::string& format, const std::string& nullIf);
   void ClearFields();
+  // Raises, naming the field, when two source columns are mapped onto one
+  // target field (the row could keep only one of their values).
+  void CheckOneSourcePerField() const;
 
   bool IsWriteData() const override { return true; }
   bool HasAutoDetectFormats() const override;

@@ -54,6 +54,7 @@ void ReadFieldMapText(const std::string& text, TSourceOptions& source, TDestOpti
     source.SelectedNames.push_back(parts.size() > 1 ? parts[1] : std::string());
     dest.AddFieldFromFile(parts.size() > 2 ? parts[2] : std::string(), parts.size() > 3 ? parts[3] : std::string(), "");
   }
+  dest.CheckOneSourcePerField();
 }
 
 void ApplyCheckedDateFormats(const TNameValueList& formats, const TSourceOptions& source, TDestOptions& dest) {
@@ -71,8 +72,17 @@ namespace {
 // values in the wrong fields. A column without such a field goes to the
 // field of the name the table generator gives it ("unit price" becomes
 // unit_price, upper case on Oracle), as in a table an earlier run created.
+// A source column the target has no field for is refused (nothing of the
+// item is written) unless `dropColumns` names it as left out on purpose:
+// "column" for that column of any table, "table.column" for one table's.
+bool NamedAsLeftOut(const std::vector<std::string>& dropColumns, const std::string& table, const std::string& column) {
+  for (const auto& entry : dropColumns)
+    if (SameText(entry, column) || SameText(entry, table + "." + column)) return true;
+  return false;
+}
+
 void MapFieldsByName(TSourceOptions& source, TDestOptions& dest, const std::string& sourceTable,
-                     const std::string& targetTable) {
+                     const std::string& targetTable, const std::vector<std::string>& dropColumns) {
   dest.ClearFields();
   dest.AutoDetectFormats();
   const std::vector<std::string> targetFields = dest.FieldNames;
@@ -105,12 +115,19 @@ void MapFieldsByName(TSourceOptions& source, TDestOptions& dest, const std::stri
   for (size_t i = 0; i < source.AllColumnNames.size() && creator; ++i)
     if (chosen[i] < 0 && (chosen[i] = fieldFor(creator->CleanFieldName(source.AllColumnNames[i]))) >= 0)
       taken[static_cast<size_t>(chosen[i])] = true;
+  std::vector<std::string> missing, leftOut;
   for (size_t i = 0; i < source.AllColumnNames.size(); ++i) {
     if (chosen[i] < 0) {
       // a column that would go into a generated one is named
+      bool isGenerated = false;
       for (const auto& g : generated)
-        if (SameText(g, source.AllColumnNames[i]) || (creator && SameText(g, creator->CleanFieldName(source.AllColumnNames[i]))))
+        if (SameText(g, source.AllColumnNames[i]) || (creator && SameText(g, creator->CleanFieldName(source.AllColumnNames[i])))) {
           GlobalLogger().Log(llWarn, msg::GeneratedFieldLeftOut(targetTable, g));
+          isGenerated = true;
+        }
+      if (isGenerated) continue;
+      (NamedAsLeftOut(dropColumns, sourceTable, source.AllColumnNames[i]) ? leftOut : missing)
+          .push_back(source.AllColumnNames[i]);
       continue;
     }
     const std::string& field = targetFields[static_cast<size_t>(chosen[i])];
@@ -119,6 +136,14 @@ void MapFieldsByName(TSourceOptions& source, TDestOptions& dest, const std::stri
     dest.AddFieldFromFile(field, formats.Value(field), "");
   }
   if (source.SelectedPositions.empty()) throw Exception(msg::NoFieldsMap(sourceTable, targetTable));
+  auto quoted = [](const std::vector<std::string>& names) {
+    std::string text;
+    for (const auto& n : names) text += (text.empty() ? "\"" : ", \"") + n + "\"";
+    return text;
+  };
+  if (!missing.empty()) throw Exception(msg::ColumnsWithoutField(sourceTable, targetTable, quoted(missing)));
+  if (!leftOut.empty()) GlobalLogger().Log(llWarn, msg::ColumnsLeftOut(sourceTable, targetTable, quoted(leftOut)));
+  source.LeftOutColumns = std::move(leftOut);
 }
 
 // Takes the named columns out of a whole-table selection and its fields.
@@ -247,6 +272,10 @@ void TTableItemMapDestColumnOptions::SaveToFile(const std::string& fileName, con
   ini.BeginUpdate();
   ini.WriteString(section, "TableMaps", TableMapsText());
   ini.WriteString(section, "FieldsMaps", FieldsMapsText());
+  if (DropColumns.empty())
+    ini.DeleteKey(section, "DropColumns");
+  else
+    ini.WriteString(section, "DropColumns", ToCommaText(DropColumns));
   ini.EndUpdate();
 }
 
@@ -268,11 +297,14 @@ void TTableItemMapDestColumnOptions::LoadFromFile(const std::string& fileName, c
   }
   *Items = std::move(items);
   ParseFieldsMaps(ini.ReadString(section, "FieldsMaps", ""));
+  DropColumns.clear();
+  for (const auto& name : FromCommaText(ini.ReadString(section, "DropColumns", "")))
+    if (!Trim(name).empty()) DropColumns.push_back(Trim(name));
 }
 
 bool TTableItemMapDestColumnOptions::IsSame(const TDataConvertModel& other) const {
   auto* o = dynamic_cast<const TTableItemMapDestColumnOptions*>(&other);
-  return o && *Items == *o->Items && FieldsMaps.Entries() == o->FieldsMaps.Entries();
+  return o && *Items == *o->Items && FieldsMaps.Entries() == o->FieldsMaps.Entries() && DropColumns == o->DropColumns;
 }
 
 void TTableItemMapDestColumnOptions::ConfigItem(TItemMapItem& item) {
@@ -310,7 +342,7 @@ void TTableItemMapDestColumnOptions::ConfigItem(TItemMapItem& item) {
     if (command_ && !CreateTargetTable) ApplyCheckedDateFormats(command_->InferredDateFormats(), source, dest);
     FieldsMaps.SetValue(item.SourceItem, BuildFieldMapText(source, dest));
   } else if (Trim(FieldsMaps.Value(item.SourceItem)).empty()) {
-    MapFieldsByName(source, dest, item.SourceItem, target);
+    MapFieldsByName(source, dest, item.SourceItem, target, DropColumns);
     FieldsMaps.SetValue(item.SourceItem, BuildFieldMapText(source, dest));
   } else {
     ReadFieldMapText(FieldsMaps.Value(item.SourceItem), source, dest);

@@ -106,6 +106,10 @@ class TTableItemMapDestColumnOptions : public TItemMapDestColumnOptions {
   TTableItemMapDestColumnOptions();
   ~TTableItemMapDestColumnOptions() override;
   TNameValueList FieldsMaps;  // source table = field map text
+  // Source columns an existing target without a fields map may lack
+  // ("column", or "table.column" for one table's); any other column such a
+  // target has no field for refuses its item ("DropColumns").
+  std::vector<std::string> DropColumns;
   bool Created = false;       // the current item's target was created in this run
   // Nothing is created on the target (a plan): the statements that would
   // create each table, its indexes and relations are recorded instead.

@@ -21,6 +21,25 @@ inline std::string NoFieldsMap(const std::string& sourceTable, const std::string
   return "No fields map for source table \"" + sourceTable + "\", and none of its columns is a field of target table \"" +
          targetTable + "\".";
 }
+// A source column that an existing target table, mapped by name, has no
+// field for: refused unless the session names it as left out on purpose.
+inline std::string ColumnsWithoutField(const std::string& sourceTable, const std::string& targetTable,
+                                       const std::string& columns) {
+  return "Target table \"" + targetTable + "\" has no field for the source column(s) " + columns + " of \"" +
+         sourceTable +
+         "\": nothing was written. Add the field(s) to the target, or name the column(s) as left out on purpose "
+         "(DropColumns= in the session's [Load] section, drop_columns= for copy).";
+}
+inline std::string TargetFieldMappedTwice(const std::string& field) {
+  return "Target field \"" + field +
+         "\" is mapped from more than one source column: one of them would be lost. Map each target field from "
+         "one source column.";
+}
+inline std::string ColumnsLeftOut(const std::string& sourceTable, const std::string& targetTable,
+                                  const std::string& columns) {
+  return "Source table \"" + sourceTable + "\": column(s) " + columns + " left out on purpose (target table \"" +
+         targetTable + "\" has no field for them).";
+}
 inline std::string TargetTableNotFound(const std::string& schema, const std::string& table) {
   if (table.empty()) return "No target table is named.";
   return "Target table \"" + (schema.empty() ? table : schema + "." + table) + "\" does not exist.";
@@ -46,6 +65,18 @@ inline std::string SameSourceAndTargetTable(const std::string& table, const std:
 inline std::string GetOriginIndexError(int64_t n) { return "TNToNItemMapOptions.GetOriginIndex(" + std::to_string(n) + ")"; }
 
 // A session value that is refused when the file is loaded.
+// A key of a session's own or logon section that nothing reads: a warning,
+// or with Strict=1 (strict=1) an error before anything runs.
+inline constexpr const char* kUnknownKeyPrefix = "Session file ";
+inline std::string UnknownSessionKey(const std::string& file, const std::string& section, const std::string& key,
+                                     const std::string& nearest) {
+  return std::string(kUnknownKeyPrefix) + file + ": unknown key \"" + key + "\" in section [" + section +
+         "] is ignored" + (nearest.empty() ? std::string(".") : " (did you mean \"" + nearest + "\"?)");
+}
+inline std::string UnknownKeysRefused(const std::string& file, size_t count, const std::string& setting) {
+  return "session file " + file + ": " + std::to_string(count) + " unknown key(s) (named above); " + setting +
+         " refuses the session before anything runs";
+}
 inline std::string InvalidSessionValue(const std::string& file, const std::string& key, const std::string& value,
                                        const std::string& accepted) {
   return "session file " + file + ": " + key + "=" + value + " is not accepted (accepted: " + accepted + ")";

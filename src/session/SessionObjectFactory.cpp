@@ -7,6 +7,8 @@
 #include "platform/TextUtil.h"
 #include "session/ConvertSession.h"
 #include "session/Messages.h"
+#include "session/SessionKeys.h"
+#include "platform/IniFile.h"
 
 namespace qm {
 
@@ -98,13 +100,31 @@ std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::ReadSession(const
 std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::SessionForFile(const std::string& fileName,
                                                                              const TSessionSides& sides) const {
   auto type = TConvertTypeOptions::FromSessionFile(fileName);
-  if (!type) type = TConvertTypeOptions::FromConvertType(ConvertTypeOfExtension(ExtensionOf(fileName)));
-  if (!settings_.count(type->ConvertType)) {
-    std::string accepted;
-    for (const auto& [name, setting] : settings_) accepted += (accepted.empty() ? "" : ", ") + name;
-    throw Exception(msg::InvalidSessionValue(fileName, "ConvertType", type->ConvertType, accepted));
+  const std::string section = DetectSection(fileName);
+  std::string accepted;
+  for (const auto& [name, setting] : settings_) accepted += (accepted.empty() ? "" : ", ") + name;
+  // A ConvertType the program does not know is refused, never replaced by
+  // the kind the file's extension stands for.
+  if (!type && !section.empty()) {
+    const std::string named = Trim(TMyIniFile(fileName).ReadString(section, "ConvertType", ""));
+    if (!named.empty() && !settings_.count(named))
+      throw Exception(msg::InvalidSessionValue(fileName, "ConvertType", named, accepted));
   }
-  return NewSession(std::move(type), sides);
+  if (!type) type = TConvertTypeOptions::FromConvertType(ConvertTypeOfExtension(ExtensionOf(fileName)));
+  if (!settings_.count(type->ConvertType))
+    throw Exception(msg::InvalidSessionValue(fileName, "ConvertType", type->ConvertType, accepted));
+  std::vector<std::string> unknown;
+  if (!section.empty()) {
+    for (const TSessionKeyProblem& p : UnknownSessionKeys(fileName, section)) {
+      unknown.push_back(msg::UnknownSessionKey(fileName, p.Section, p.Key, p.Nearest));
+      GlobalLogger().Log(llWarn, unknown.back());
+    }
+    if (!unknown.empty() && TMyIniFile(fileName).ReadBool(section, "Strict", false))
+      throw Exception(msg::UnknownKeysRefused(fileName, unknown.size(), "Strict=1"));
+  }
+  auto session = NewSession(std::move(type), sides);
+  session->UnknownKeys = std::move(unknown);
+  return session;
 }
 
 std::string TConvertSessionObjectFactory::GetSourceTypeClass(const std::string& sourceType, const std::string& classKind) const {

@@ -196,6 +196,7 @@ void TSourceOptions::ClearSelection() {
   SelectedPositions.clear();
   SelectedNames.clear();
   autoSelectedNames_.clear();
+  LeftOutColumns.clear();
 }
 
 void TSourceOptions::PrepareConvert() {

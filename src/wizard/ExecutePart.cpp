@@ -373,7 +373,7 @@ void TWizardExecuteController::EndRun(const std::string& logFile) {
   for (size_t i = 0; i < results.size(); ++i) ShowItem(i, nullptr);
   if (!pkg() || !pkg()->lblRunSummary) return;
   int ok = 0, partly = 0, failed = 0, stopped = 0;
-  int64_t written = 0, rejected = 0;
+  int64_t written = 0, rejected = 0, notMatched = 0;
   std::vector<std::string> bad;
   QString files;
   for (const TItemResult& r : results) {
@@ -383,6 +383,7 @@ void TWizardExecuteController::EndRun(const std::string& logFile) {
     stopped += r.Outcome == kItemStopped;
     written += r.Written;
     rejected += r.Rejected;
+    notMatched += r.NotMatched;
     if (r.BadFile.empty() || std::find(bad.begin(), bad.end(), r.BadFile) != bad.end()) continue;
     bad.push_back(r.BadFile);
     files += "<br>" + QString(wmsg::kBadRecordsLink).toHtmlEscaped() + " " + Link(r.BadFile);
@@ -390,6 +391,7 @@ void TWizardExecuteController::EndRun(const std::string& logFile) {
       files += " &nbsp; " + QString(wmsg::kReasonsLink).toHtmlEscaped() + " " + Link(r.ReasonsFile);
   }
   QString text = ToQString(wmsg::RunSummary(results.size(), ok, partly, failed, stopped, written, rejected)).toHtmlEscaped();
+  if (notMatched > 0) text += " " + ToQString(wmsg::NotMatchedSummary(notMatched)).toHtmlEscaped();
   text += "<br>";
   text += logFile.empty() ? QString(wmsg::kNoLogFile).toHtmlEscaped()
                           : QString(wmsg::kLogLink).toHtmlEscaped() + " " + Link(logFile);

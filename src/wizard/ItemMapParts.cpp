@@ -388,6 +388,7 @@ bool TNToNItemMapController::CheckOwn() {
       return false;
     }
     const auto entries = SplitSessionList(DestColumn()->FieldsMaps.Value(name), '|');
+    std::vector<std::string> fieldsTaken;
     for (size_t e = 0; e < entries.size(); ++e) {
       const auto parts = SplitSessionList(entries[e], ';');
       bool ok = true;
@@ -399,6 +400,14 @@ bool TNToNItemMapController::CheckOwn() {
         Warn(grid(), wmsg::ConfigTableField(r + 1, name, static_cast<int>(e) + 1, column));
         return false;
       }
+      if (!on) continue;
+      for (const auto& taken : fieldsTaken)
+        if (SameText(taken, field)) {
+          SelectRow(r);
+          Warn(grid(), wmsg::TableFieldMappedTwice(r + 1, name, field));
+          return false;
+        }
+      fieldsTaken.push_back(field);
     }
   }
   return true;

@@ -75,7 +75,6 @@ inline constexpr const char* kFileColumn = "File Column";
 inline constexpr const char* kTableField = "Table Field";
 inline constexpr const char* kDateNumberFormat = "Date/Number Format";
 inline constexpr const char* kNullIf = "NULLIF";
-inline constexpr const char* kNullText = "NULL";
 
 // Item mapping page.
 inline constexpr const char* kSourceItem = "Source Item";
@@ -95,6 +94,13 @@ inline std::string ConfigTableFields(int row, const std::string& table) {
 }
 inline std::string ConfigTableField(int row, const std::string& table, int entry, const std::string& column) {
   return "please config table #" + std::to_string(row) + " " + table + " field #" + std::to_string(entry) + " " + column;
+}
+inline std::string TableFieldMappedTwice(int row, const std::string& table, const std::string& field) {
+  return "Table #" + std::to_string(row) + " " + table + ": target field " + field +
+         " is mapped from more than one source column; map each target field from one column.";
+}
+inline std::string NotMatchedSummary(int64_t rows) {
+  return std::to_string(rows) + " row(s) matched no target row (not matched).";
 }
 inline constexpr const char* kChooseDestItemFirst = "You need choice a destination item before config fields.";
 // What Replace does when several source tables go into one target: the

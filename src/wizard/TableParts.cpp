@@ -778,7 +778,9 @@ void TTableFieldMapController::AddRow(int row, const QString& column) {
   g->setCellWidget(row, clmDataFormat, format);
   View()->Register(format->lineEdit(), &QLineEdit::textEdited, [this] { View()->FireChange(); });
   View()->Register(format, &QComboBox::activated, [this] { View()->FireChange(); });
-  g->setItem(row, clmNullIf, new QTableWidgetItem(wmsg::kNullText));
+  // The column is hidden: a value the user can neither see nor change is
+  // no rule of theirs, so a new row turns no text into NULL.
+  g->setItem(row, clmNullIf, new QTableWidgetItem(QString()));
 }
 
 bool TTableFieldMapController::Included(int row) const {
@@ -886,6 +888,8 @@ void TTableFieldMapController::LoadOwnOptions() {
       if (f < static_cast<int>(fields.size())) {
         SetTarget(j, ToQString(fields[f]));
         SetFormat(j, ToQString(dest_->FieldFormats.Value(fields[f])));
+        // A NULLIF the session holds keeps its meaning when saved again.
+        grid()->item(j, clmNullIf)->setText(ToQString(dest_->FieldNullIfs.Value(fields[f])));
       }
     }
     ++k;

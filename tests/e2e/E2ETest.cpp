@@ -535,6 +535,11 @@ TEST_F(E2E, EveryItemHasItsLineAndTheRunItsTotals) {
     SCOPED_TRACE(c.session + (c.logFile ? " with a log file" : ""));
     std::vector<std::string> args{"session=" + c.session};
     if (c.logFile) args.push_back("logfile=" + log);
+    // An earlier case's bad-records files would make this run's numbered.
+    std::error_code ec;
+    for (const char* name : {"products_bad.csv", "products_bad.reasons.txt", "order_details_bad.csv",
+                             "order_details_bad.reasons.txt"})
+      std::filesystem::remove(BadFile(name), ec);
     const ProcResult r = Run(args);
     EXPECT_EQ(r.status, c.status) << r.err;
     size_t at = 0;

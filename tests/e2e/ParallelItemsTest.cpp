@@ -300,6 +300,11 @@ TEST_F(ParallelItems, OnATerminalTheProgressLineNeverHoldsAnotherLine) {
     std::vector<std::string> expected = ReportLines(file.err);
     for (std::string& line : expected)
       while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    // Each run's rejected rows are in files of its own: numbered after the
+    // earlier runs' files of the same table.
+    const std::regex numbered("picky_bad\\.[0-9]+\\.");
+    for (auto* lines : {&report, &expected})
+      for (std::string& line : *lines) line = std::regex_replace(line, numbered, "picky_bad.");
     EXPECT_EQ(report, expected) << terminal.raw;
     // Rows were refused (the error lines) while the line was shown.
     EXPECT_TRUE(Has(terminal.raw, "picky")) << terminal.raw;

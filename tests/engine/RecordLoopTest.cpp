@@ -384,6 +384,25 @@ TEST_F(Loop, FailureAfterTheLoadFailsTheItem) {
   EXPECT_EQ(log.Count("[error]\tIn ConvertSession.AfterConvertOne(0), index IX_T1 cannot be created"), 1);
 }
 
+// A stop that breaks the statement building an index after the rows: the
+// item stopped (no failure line), its rows stay counted.
+TEST_F(Loop, AStopThatBreaksTheIndexBuildStopsTheItem) {
+  session.sourceType = "TableSet";
+  session.Add("t1", 10, &dest, Bad("t1")).failAfter = "Create index failed: interrupted";
+  int pumped = 0;
+  exec.SetProcessMessages([&] {
+    if (++pumped == 3) exec.Stop();
+  });
+  test::LogCapture log;
+  Run();
+  ASSERT_EQ(exec.ItemResults.size(), 1u);
+  EXPECT_EQ(exec.ItemResults[0].Outcome, kItemStopped);
+  EXPECT_EQ(exec.ItemResults[0].FirstError, "");
+  EXPECT_EQ(log.Count("[error]"), 0);
+  EXPECT_FALSE(out.Has("Create index failed"));
+  EXPECT_TRUE(out.Has(msg::StoppedBeforeIndexes("DB: test, Table: t1")));
+}
+
 TEST_F(Loop, StopFromThePumpEndsTheRunAfterTheCurrentRecord) {
   session.sourceType = "TableSet";
   std::vector<std::unique_ptr<FakeWriter>> writers;

@@ -197,21 +197,23 @@ TEST(BadFileCreatorTest, EveryRejectedRowHasItsReasonInTheSameOrder) {
   const std::string_view kept[] = {"3", "x\"y"};
   bad.AddRecord({kept[0], kept[1]}, {0, 0}, 3, "insert into T ...\r\n\r\nCHECK constraint\r\nfailed: T  ");
   bad.AddCurrentRecord(3, "");
-  // Another run of the same table at the same time: a numbered pair.
+  // Another run of the same table at the same time: the next numbered pair.
   TBadFileCreator other;
   other.SetReader(&reader);
   other.StartCreate();
   other.AddCurrentRecord(7, "busy");
   other.Finish();
   bad.Finish();
-  EXPECT_EQ(bad.GetReasonsFileName(), folder + "/Orders_bad.reasons.txt");
+  // The earlier run's pair keeps its name: this run's pair is numbered.
+  EXPECT_EQ(bad.GetReasonsFileName(), folder + "/Orders_bad.2.reasons.txt");
   EXPECT_EQ(ReadFileBytes(bad.GetFileName()), "\xEF\xBB\xBF\"1\",\"two\"\r\n\"3\",\"x\"\"y\"\r\n\"3\",\"x\"\"y\"\r\n");
   EXPECT_EQ(ReadFileBytes(bad.GetReasonsFileName()),
             "row 1: 'two' is not a whole number for QTY\n"
             "row 3: insert into T ... CHECK constraint failed: T\n"
             "row 3: " + std::string(pipemsg::kNoReason) + "\n");
-  EXPECT_EQ(ReadFileBytes(bad.GetReasonsFileName() + ".bak"), "row 9: old reason\n");
-  EXPECT_EQ(other.GetReasonsFileName(), folder + "/Orders_bad.2.reasons.txt");
+  EXPECT_EQ(ReadFileBytes(folder + "/Orders_bad.reasons.txt"), "row 9: old reason\n");
+  EXPECT_FALSE(test::FileExists(folder + "/Orders_bad.reasons.txt.bak"));
+  EXPECT_EQ(other.GetReasonsFileName(), folder + "/Orders_bad.3.reasons.txt");
   EXPECT_EQ(ReadFileBytes(other.GetReasonsFileName()), "row 7: busy\n");
   }  // both runs end
 
@@ -222,9 +224,10 @@ TEST(BadFileCreatorTest, EveryRejectedRowHasItsReasonInTheSameOrder) {
   clean.SetReader(&empty);
   clean.StartCreate();
   clean.Finish();
-  EXPECT_FALSE(test::FileExists(folder + "/Orders_bad.csv"));
-  EXPECT_FALSE(test::FileExists(folder + "/Orders_bad.reasons.txt"));
-  EXPECT_TRUE(test::FileExists(folder + "/Orders_bad.2.reasons.txt")) << "another run's pair stays";
+  // A clean run makes no file and removes none of the earlier runs'.
+  for (const char* name : {"/Orders_bad.csv", "/Orders_bad.reasons.txt", "/Orders_bad.2.csv", "/Orders_bad.2.reasons.txt",
+                           "/Orders_bad.3.csv", "/Orders_bad.3.reasons.txt"})
+    EXPECT_TRUE(test::FileExists(folder + name)) << name;
 }
 
 TEST(BadFileCreatorTest, AReasonsFileThatCannotBeCreatedIsAFileFailure) {
@@ -265,7 +268,7 @@ TEST(BadFileCreatorTest, PlainReasons) {
       << "a character is never cut in two";
 }
 
-TEST(BadFileCreatorTest, RunWithoutFailuresRemovesAnEarlierFile) {
+TEST(BadFileCreatorTest, RunWithoutFailuresLeavesAnEarlierRunsFile) {
   test::ScopedHome home;
   TListReader reader;
   reader.Names = {"ID"};
@@ -277,7 +280,7 @@ TEST(BadFileCreatorTest, RunWithoutFailuresRemovesAnEarlierFile) {
   bad.StartCreate();
   bad.Finish();
   EXPECT_FALSE(bad.GetHasBadRecords());
-  EXPECT_FALSE(test::FileExists(bad.GetFileName()));
+  EXPECT_EQ(ReadFileBytes(bad.GetFileName()), "old");
 }
 
 TEST(BadFileCreatorTest, UnusablePathFallsBackToTheDocumentsFolder) {
@@ -336,7 +339,7 @@ struct TOpenBadFile {
   TBadFileCreator bad;
 };
 
-TEST(BadFileCreatorTest, TheBakKeepsTheEarlierRows) {
+TEST(BadFileCreatorTest, AnEarlierRunsFileIsNeverReplaced) {
   test::ScopedHome home;
   std::string earlier;
   {
@@ -347,9 +350,10 @@ TEST(BadFileCreatorTest, TheBakKeepsTheEarlierRows) {
   }
   TOpenBadFile second("new row");
   second.bad.Finish();
-  EXPECT_EQ(second.bad.GetFileName(), earlier);
+  EXPECT_EQ(second.bad.GetFileName(), GetProductDocumentsFolder() + "/Orders_bad.2.csv");
   EXPECT_EQ(ReadFileBytes(second.bad.GetFileName()), "\xEF\xBB\xBF\"new row\"\r\n");
-  EXPECT_EQ(ReadFileBytes(second.bad.GetFileName() + ".bak"), "\xEF\xBB\xBF\"earlier row\"\r\n");
+  EXPECT_EQ(ReadFileBytes(earlier), "\xEF\xBB\xBF\"earlier row\"\r\n");
+  EXPECT_FALSE(test::FileExists(earlier + ".bak"));
 }
 
 TEST(BadFileCreatorTest, RunsAtTheSameTimeKeepTheirRowsApart) {
@@ -385,12 +389,10 @@ TEST(BadFileCreatorTest, ASymbolicLinkAtThePathIsNotFollowed) {
   TOpenBadFile run("rejected");
   run.bad.Finish();
   EXPECT_EQ(ReadFileBytes(victim), "precious");
-  EXPECT_EQ(run.bad.GetFileName(), folder + "/Orders_bad.csv");
+  EXPECT_EQ(run.bad.GetFileName(), folder + "/Orders_bad.2.csv");
   EXPECT_FALSE(std::filesystem::is_symlink(run.bad.GetFileName()));
   EXPECT_EQ(ReadFileBytes(run.bad.GetFileName()), "\xEF\xBB\xBF\"rejected\"\r\n");
-  // A clean run removes the link, never its target.
-  std::filesystem::remove(run.bad.GetFileName());
-  std::filesystem::create_symlink(victim, folder + "/Orders_bad.csv");
+  // A clean run leaves the link and its target alone.
   TListReader reader;
   reader.Names = {"ID"};
   reader.Open();
@@ -399,6 +401,7 @@ TEST(BadFileCreatorTest, ASymbolicLinkAtThePathIsNotFollowed) {
   clean.StartCreate();
   clean.Finish();
   EXPECT_EQ(ReadFileBytes(victim), "precious");
+  EXPECT_TRUE(std::filesystem::is_symlink(folder + "/Orders_bad.csv"));
 }
 
 TEST(BadFileCreatorTest, AFullDiskIsKeptAsTheFileFailure) {

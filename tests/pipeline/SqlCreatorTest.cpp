@@ -164,7 +164,9 @@ TEST_F(SqlCreatorTest, UpdateKeyMustNameExactlyOneTargetField) {
         c.GetStatementSql();
         ADD_FAILURE() << loadType << " accepted key '" << key << "'";
       } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), std::string("Update key ") + key + " is not one of the target fields.");
+        // no key at all is said as such, never as a key with an empty name
+        EXPECT_EQ(e.Message(), *key == '\0' ? std::string(pipemsg::kUpdateKeyMissing)
+                                             : std::string("Update key ") + key + " is not one of the target fields.");
       }
     }
   }

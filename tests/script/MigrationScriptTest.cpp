@@ -789,6 +789,9 @@ TEST_F(MigrationScript, RowsTheTargetWouldRefuseGoToTheBadRecordsFile) {
       EXPECT_NE(dat.find("2021-03-05 00:00:00"), std::string::npos) << dat;
       EXPECT_EQ(dat.find("1,200.50"), std::string::npos) << dat;
     }
+    // The next script's rejects would otherwise go beside these, numbered.
+    std::remove(dir_.File("evil_bad.csv").c_str());
+    std::remove(dir_.File("evil_bad.reasons.txt").c_str());
   }
   std::vector<std::string> args = {"script", "sqlite_database=" + evil, "script=" + dir_.File("cmd.sql")};
   std::vector<char*> argv;

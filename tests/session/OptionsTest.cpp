@@ -500,9 +500,15 @@ TEST(ItemMap, ExistingTargetWithoutFieldsMapIsMatchedByName) {
     std::vector<int> positions;              // selected source columns
     std::vector<std::string> fields;         // target fields, parallel to positions
     std::string error;
+    std::vector<std::string> drop = {};      // DropColumns
   } cases[] = {
       {"created by an earlier run", kToBeCreated, {"total", "id", "name"}, {0, 1, 2}, {"id", "name", "total"}, ""},
-      {"other order, other case, extra field", "T", {"NOTE", "TOTAL", "ID"}, {0, 2}, {"ID", "TOTAL"}, ""},
+      {"other order, other case, extra field", "T", {"NOTE", "TOTAL", "ID", "Name"}, {0, 1, 2}, {"ID", "Name", "TOTAL"}, ""},
+      {"a column without a field", "T", {"NOTE", "TOTAL", "ID"}, {}, {},
+       msg::ColumnsWithoutField("t", "T", "\"name\"")},
+      {"a column left out on purpose", "T", {"NOTE", "TOTAL", "ID"}, {0, 2}, {"ID", "TOTAL"}, "", {"t.NAME"}},
+      {"another table's column left out", "T", {"NOTE", "TOTAL", "ID"}, {}, {},
+       msg::ColumnsWithoutField("t", "T", "\"name\""), {"u.name"}},
       {"nothing in common", "T", {"A", "B"}, {}, {}, msg::NoFieldsMap("t", "T")},
   };
   for (const auto& c : cases) {
@@ -518,6 +524,7 @@ TEST(ItemMap, ExistingTargetWithoutFieldsMapIsMatchedByName) {
     target.AllFieldNames = c.targetFields;
     auto& dest = dynamic_cast<TTableItemMapDestColumnOptions&>(map.DestColumn());
     map.Items = {{true, "t", c.destItem}};
+    dest.DropColumns = c.drop;
     if (!c.error.empty()) {
       try {
         map.ConfigItem(0);
@@ -531,6 +538,7 @@ TEST(ItemMap, ExistingTargetWithoutFieldsMapIsMatchedByName) {
     EXPECT_EQ(set.ItemOptions().SelectedPositions, c.positions);
     EXPECT_EQ(target.FieldNames, c.fields);
     EXPECT_FALSE(dest.FieldsMaps.Value("t").empty());  // shown on the item mapping page
+    EXPECT_EQ(set.ItemOptions().LeftOutColumns, c.drop.empty() ? std::vector<std::string>{} : std::vector<std::string>{"name"});
   }
 }
 

@@ -64,7 +64,7 @@ TEST_F(SaveSession, TheSavedFileHoldsTheWizardsChoices) {
             "\r\n[Load]\r\nConvertType=TableToTable\r\nSourceType=Table\r\nDestType=Table\r\nSourceStoreType=\r\n"
             "Columns=1|2\r\nSelectedColumnNames=id|customer\r\nMapColumns=1\r\nSourceSchema=\r\nShowViews=0\r\n"
             "SourceTable=orders\r\nDestSchema=\r\nDestTable=ORDERS\r\nLoadType=1\r\nSaveToSqlFile=\r\n"
-            "SqlToSqlEncoding=\r\nDestFields=ID;integer;;NULL|CUSTOMER;text;;NULL\r\nLoadRowsType=All\r\nLoadRows=0\r\n"
+            "SqlToSqlEncoding=\r\nDestFields=ID;integer;;|CUSTOMER;text;;\r\nLoadRowsType=All\r\nLoadRows=0\r\n"
             "SkipRows=0\r\nErrorsToAllow=50\r\nLogFile=" + dir.File("wizard.log") + "\r\n");
   EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("; ").toStdString();
 }

@@ -11,6 +11,7 @@
 #include "app/CopyMessages.h"
 #include "app/SessionPlan.h"
 #include "log/Log.h"
+#include "pipeline/Messages.h"
 #include "wizard/Messages.h"
 #include "wizard/TableParts.h"
 
@@ -309,6 +310,9 @@ TEST_F(TableToTable, ExcludedColumnsAreLeftOutOfTheRunAndTheSession) {
 }
 
 TEST_F(TableToTable, StopInTheMiddleKeepsTheRowsCommittedSoFar) {
+  // Row by row, so that the stop falls between rows (a copy inside SQLite
+  // moves this small table in one statement).
+  targetConfig->SetValue(pipemsg::kWriteMethodSection, pipemsg::kInEngineCopyKey, "0");
   Choose(page(), "cbbSourceTable", "orders");
   Next();
   Choose(page(), "cbbLoadType", "Replace");

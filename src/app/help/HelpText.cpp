@@ -39,6 +39,10 @@ dest_sql, else sql.
   jobs=N                 tables of a session of many tables run N at once (1 to 64), each
                          on connections of its own; without it, the session's [Load]
                          Jobs, else 1 (one after another)
+  strict=1               a key of the session file that nothing reads (a misspelt
+                         LoadTpye=) refuses the session before anything runs;
+                         without it each such key is a warning naming the nearest
+                         known key ([Load] Strict=1 does the same for one file)
 
 Logons (session, workspace, SQL file, copy and check):
 A side that none of these names logs on from the session file's "SourceDB"
@@ -85,7 +89,7 @@ Copy tables from arguments alone (many tables into as many tables):
                  oracle_database=TEXT) [tables=NAME,...] [exclude=PATTERN,...]
                  [load=create|append|replace|update|upsert] [schema=NAME]
                  [save=FILE.ula] [logfile=FILE] [plan=1] [verify=1]
-                 [strict_schema=1] [jobs=N]
+                 [strict_schema=1] [drop_columns=COLUMN,...] [jobs=N]
   tables=NAME,...        tables to copy, names or "*" and "?" patterns; every table
                          when absent (never SQLite's own sqlite_* tables)
   exclude=PATTERN,...    tables left out
@@ -99,6 +103,10 @@ Copy tables from arguments alone (many tables into as many tables):
   strict_schema=1        refuses the run before anything is written when the
                          target's schema would lose a feature of the source
                          (the schema report's lines say which)
+  drop_columns=NAME,...  source columns ("column" or "table.column") that an
+                         existing target may lack: left out on purpose and
+                         named by the plan and the reports; any other column
+                         an existing target lacks refuses its table
 Missing target tables are created. The logons, logfile=, quiet=,
 summary= and jobs= are as above.
 

@@ -1,0 +1,294 @@
+// Runs of the real executable where the target differs from the source: an
+// existing table with fewer columns, two columns mapped onto one field,
+// misspelt session keys. Nothing may be lost while the run says "ok".
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/RunExe.h"
+#include "session/Messages.h"
+#include "support/SqliteFile.h"
+#include "support/TestSupport.h"
+
+namespace qm {
+namespace {
+
+using test::FileExists;
+using test::Has;
+using test::ProcResult;
+using test::ReadFileBytes;
+using test::WriteFileBytes;
+using Db = test::SqliteFile;
+
+class ShapesDiffer : public testing::Test {
+ protected:
+  void SetUp() override {
+    out = dir.Path() + "/shapes dir";
+    std::filesystem::create_directories(out);
+    source = out + "/s.db";
+    target = out + "/t.db";
+    log = out + "/run.log";
+    Db(source).Exec(
+        "create table lines (ord integer primary key, line text, item text);"
+        "insert into lines values (1, 'a', 'x'), (2, 'b', 'y'), (3, 'c', 'z');"
+        "create table five (a integer, b text, c text, d text, e text);"
+        "insert into five values (1, 'b1', 'c1', 'd1', 'e1'), (2, 'b2', 'c2', 'd2', 'e2');");
+    // The target has the table with fewer columns.
+    Db(target).Exec("create table lines (ord integer primary key, line text);"
+                    "create table FOUR (A integer, B text, C text, D text);");
+  }
+
+  ProcResult Run(std::vector<std::string> args) { return test::RunExe(args, dir.Path()); }
+  ProcResult CopyLines(std::vector<std::string> more = {}) {
+    std::vector<std::string> args{"copy", "sqlite_database=" + source, "target_sqlite=" + target, "tables=lines",
+                                  "load=append"};
+    args.insert(args.end(), more.begin(), more.end());
+    return Run(args);
+  }
+  std::string Count(const std::string& table) { return Db(target).Value("select count(*) from " + table); }
+
+  // A session of many tables: five into the existing FOUR.
+  std::string ManySession(const std::string& extra) {
+    const std::string path = out + "/five.ula";
+    WriteFileBytes(path, "[Load]\r\nConvertType=TableSetToTableSet\r\nSourceType=TableSet\r\nDestType=TableSet\r\n"
+                         "SourceStoreType=\r\nSourceSchema=main\r\nShowViews=0\r\nSelectedItems=five\r\nDestSchema=\r\n"
+                         "LoadType=Append\r\nTableMaps=-1;five;FOUR\r\nLoadRowsType=All\r\nLoadRows=0\r\nSkipRows=0\r\n"
+                         "ErrorsToAllow=0\r\nLogFile=\r\n" +
+                             extra + "[SourceDB]\r\nDatabase=" + source + "\r\n[TargetDB]\r\nDBType=Sqlite\r\nDatabase=" +
+                             target + "\r\n");
+    return path;
+  }
+  // A session of one table: lines into the existing lines.
+  std::string OneSession(const std::string& name, const std::string& loadKeys, const std::string& fields) {
+    const std::string path = out + "/" + name;
+    WriteFileBytes(path, "[Load]\r\nConvertType=TableToTable\r\nSourceType=Table\r\nDestType=Table\r\n"
+                         "Columns=1|2\r\nSelectedColumnNames=ord|line\r\nMapColumns=1\r\nSourceSchema=main\r\n"
+                         "ShowViews=0\r\nSourceTable=lines\r\nDestSchema=\r\nDestTable=lines\r\n" +
+                             loadKeys + "SaveToSqlFile=\r\nDestFields=" + fields +
+                             "\r\nLoadRowsType=All\r\nLoadRows=0\r\nSkipRows=0\r\nErrorsToAllow=0\r\nLogFile=\r\n"
+                             "[SourceDB]\r\nDatabase=" +
+                             source + "\r\n[TargetDB]\r\nDBType=Sqlite\r\nDatabase=" + target + "\r\n");
+    return path;
+  }
+
+  test::ScopedHome home;
+  test::TempDir dir;
+  std::string out, source, target, log;
+};
+
+// ---------------------------------------------------------------- a column the target lacks
+
+TEST_F(ShapesDiffer, AColumnTheExistingTargetLacksRefusesTheTableBeforeAnyRow) {
+  const ProcResult r = CopyLines({"strict_schema=1", "verify=1"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(Has(r.err, "no field for the source column(s) \"item\" of \"lines\"")) << r.err;
+  EXPECT_TRUE(Has(r.err, "drop_columns=")) << r.err;
+  EXPECT_FALSE(Has(r.err, "ok: lines")) << r.err;
+  EXPECT_EQ(Count("lines"), "0");
+
+  // The plan says the same, and fails.
+  const ProcResult plan = CopyLines({"plan=1"});
+  EXPECT_EQ(plan.status, 1) << plan.out << plan.err;
+  EXPECT_TRUE(Has(plan.out, "no field for the source column(s) \"item\"")) << plan.out;
+}
+
+TEST_F(ShapesDiffer, AColumnNamedAsLeftOutIsNamedByThePlanTheReportAndTheSummary) {
+  const std::string summary = out + "/summary.json";
+  const ProcResult plan = CopyLines({"plan=1", "drop_columns=lines.item"});
+  EXPECT_EQ(plan.status, 0) << plan.out << plan.err;
+  EXPECT_TRUE(Has(plan.out, "left out on purpose (the target has no field for them): item")) << plan.out;
+
+  const ProcResult r = CopyLines({"drop_columns=item", "logfile=" + log, "summary=" + summary});
+  EXPECT_EQ(r.status, 0) << r.err << ReadFileBytes(log);
+  EXPECT_EQ(Count("lines"), "3");
+  EXPECT_TRUE(Has(r.err, "left out on purpose: item")) << r.err;
+  EXPECT_TRUE(Has(ReadFileBytes(log), "column(s) \"item\" left out on purpose")) << ReadFileBytes(log);
+  EXPECT_TRUE(Has(ReadFileBytes(summary), "\"columns_left_out\": [\n            \"item\"")) << ReadFileBytes(summary);
+}
+
+TEST_F(ShapesDiffer, ADropColumnsNameThatIsNoColumnIsRefused) {
+  const ProcResult r = CopyLines({"drop_columns=itme"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(Has(r.err, "drop_columns: \"itme\" is no column of a copied table")) << r.err;
+  EXPECT_EQ(Count("lines"), "0");
+}
+
+TEST_F(ShapesDiffer, ASessionOfManyTablesWithoutAFieldsMapFollowsTheSameRule) {
+  ProcResult r = Run({"session=" + ManySession(""), "logfile=" + log});
+  EXPECT_EQ(r.status, 1) << r.err << ReadFileBytes(log);
+  EXPECT_TRUE(Has(ReadFileBytes(log), "no field for the source column(s) \"e\" of \"five\"")) << ReadFileBytes(log);
+  EXPECT_EQ(Count("FOUR"), "0");
+
+  r = Run({"session=" + ManySession("DropColumns=five.e\r\n"), "logfile=" + log});
+  EXPECT_EQ(r.status, 0) << r.err << ReadFileBytes(log);
+  EXPECT_EQ(Db(target).Rows("select * from FOUR order by A"), (std::vector<std::string>{"1|b1|c1|d1", "2|b2|c2|d2"}));
+}
+
+// ---------------------------------------------------------------- one target field, one source
+
+TEST_F(ShapesDiffer, TwoColumnsMappedOntoOneFieldAreRefusedWhenTheSessionLoads) {
+  struct Case {
+    const char* what;
+    std::string session;
+  } cases[] = {
+      {"DestFields", OneSession("dup.uld", "LoadType=Append\r\n", "ORD;;;|ord;;;")},
+      {"FieldsMaps", ManySession("FieldsMaps=\"five=-1;a;A;;0|-1;b;B;;0|-1;c;B;;0|-1;d;D;;0|0;e;;;0\"\r\n")},
+  };
+  for (const auto& c : cases) {
+    const ProcResult r = Run({"session=" + c.session});
+    EXPECT_EQ(r.status, 1) << c.what << r.err;
+    EXPECT_TRUE(Has(r.err, "is mapped from more than one source column")) << c.what << r.err;
+    const ProcResult plan = Run({"plan", "session=" + c.session});
+    EXPECT_EQ(plan.status, 1) << c.what << plan.out << plan.err;
+    EXPECT_TRUE(Has(plan.out + plan.err, "is mapped from more than one source column")) << c.what << plan.out;
+  }
+  EXPECT_EQ(Count("lines"), "0");
+  EXPECT_EQ(Count("FOUR"), "0");
+}
+
+// ---------------------------------------------------------------- misspelt keys
+
+TEST_F(ShapesDiffer, AMisspeltKeyIsNamedWithTheNearestKnownKey) {
+  const std::string session = OneSession("typo.uld", "LoadTpye=Replace\r\nUpdateKy=ORD\r\n", "ORD;;;|LINE;;;");
+  const ProcResult r = Run({"session=" + session, "logfile=" + log});
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const auto& [key, nearest] : {std::pair{"LoadTpye", "LoadType"}, std::pair{"UpdateKy", "UpdateKey"}}) {
+    const std::string warning = msg::UnknownSessionKey(session, "Load", key, nearest);
+    EXPECT_TRUE(Has(r.err, warning)) << r.err;
+    EXPECT_TRUE(Has(ReadFileBytes(log), warning)) << ReadFileBytes(log);
+  }
+}
+
+TEST_F(ShapesDiffer, StrictRefusesASessionWithAnUnknownKeyBeforeAnythingRuns) {
+  const std::string fields = "ORD;;;|LINE;;;";
+  const ProcResult byArgument =
+      Run({"session=" + OneSession("a.uld", "LoadTpye=Replace\r\n", fields), "strict=1"});
+  EXPECT_EQ(byArgument.status, 1) << byArgument.err;
+  EXPECT_TRUE(Has(byArgument.err, "strict=1 refuses the session")) << byArgument.err;
+  const ProcResult byKey = Run({"session=" + OneSession("b.uld", "LoadTpye=Replace\r\nStrict=1\r\n", fields)});
+  EXPECT_EQ(byKey.status, 1) << byKey.err;
+  EXPECT_TRUE(Has(byKey.err, "Strict=1 refuses the session")) << byKey.err;
+  const ProcResult plan = Run({"plan", "session=" + OneSession("c.uld", "LoadTpye=Replace\r\n", fields), "strict=1"});
+  EXPECT_EQ(plan.status, 1) << plan.out << plan.err;
+  EXPECT_EQ(Count("lines"), "0");
+  // A file without unknown keys runs under strict=1.
+  const ProcResult clean = Run({"session=" + OneSession("d.uld", "LoadType=Append\r\n", fields), "strict=1"});
+  EXPECT_EQ(clean.status, 0) << clean.err;
+  EXPECT_EQ(Count("lines"), "3");
+}
+
+TEST_F(ShapesDiffer, AnUnknownConvertTypeIsRefusedNotReplacedByTheExtensionsKind) {
+  const std::string path = out + "/odd.uld";
+  WriteFileBytes(path, "[Load]\r\nConvertType=TableToTabel\r\nSourceTable=lines\r\nDestTable=lines\r\n"
+                       "[SourceDB]\r\nDatabase=" + source + "\r\n[TargetDB]\r\nDBType=Sqlite\r\nDatabase=" + target + "\r\n");
+  const ProcResult r = Run({"session=" + path});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(Has(r.err, "ConvertType=TableToTabel is not accepted")) << r.err;
+  EXPECT_EQ(Count("lines"), "0");
+}
+
+// ---------------------------------------------------------------- run modes
+
+// Source tables into one target: each load type keeps every row of every
+// source whether the items run one after another or at once. The first
+// table (the one whose Replace empties the target) is wide and slow to set
+// up, the others small: items run at once on workers of their own would
+// write before the first one empties the target.
+TEST_F(ShapesDiffer, SourcesIntoOneTargetKeepEveryRowWithAnyJobs) {
+  std::string wide = "create table a (id integer, name text";
+  for (int c = 0; c < 150; ++c) wide += ", c" + std::to_string(c) + " text";
+  wide += ");";
+  Db(source).Exec(wide +
+                  "with recursive n(v) as (select 1 union all select v + 1 from n where v < 3000) "
+                  "insert into a (id, name, c0, c149) select v, 'a' || v, '2024-01-01', 'x' from n;"
+                  "create table b (id integer, name text); insert into b values (3001, 'b');"
+                  "create table c (id integer, name text); insert into c values (3002, 'c');"
+                  "create table d (id integer, name text); insert into d values (3003, 'd');");
+  for (const char* load : {"Replace", "Append"}) {
+    for (const char* jobs : {"1", "4"}) {
+      std::string create = "drop table if exists T; create table T (id integer, name text";
+      for (int c = 0; c < 150; ++c) create += ", c" + std::to_string(c) + " text";
+      Db(target).Exec(create + "); insert into T (id, name) values (-1, 'old row')");
+      const std::string path = out + "/shared.ula";
+      WriteFileBytes(path, std::string("[Load]\r\nConvertType=TableSetToTableSet\r\nSourceType=TableSet\r\n"
+                                       "DestType=TableSet\r\nSourceSchema=main\r\nSelectedItems=a,b,c,d\r\n"
+                                       "LoadType=") +
+                               load +
+                               "\r\nTableMaps=-1;a;T|-1;b;T|-1;c;T|-1;d;T\r\nErrorsToAllow=0\r\n[SourceDB]\r\n"
+                               "Database=" +
+                               source + "\r\n[TargetDB]\r\nDBType=Sqlite\r\nDatabase=" + target + "\r\n");
+      const ProcResult r = Run({"session=" + path, std::string("jobs=") + jobs});
+      const std::string what = std::string(load) + " jobs=" + jobs;
+      EXPECT_EQ(r.status, 0) << what << r.err;
+      const bool replace = std::string(load) == "Replace";
+      EXPECT_EQ(Db(target).Value("select count(*) || '|' || min(id) || '|' || max(id) from T"),
+                replace ? "3003|1|3003" : "3004|-1|3003")
+          << what;
+      EXPECT_EQ(Db(target).Value("select count(distinct id) from T"), replace ? "3003" : "3004") << what;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- counts
+
+// An update's rows that match no target row are counted as not matched,
+// never as written, whichever way the rows are written.
+TEST_F(ShapesDiffer, UpdateCountsRowsThatMatchedNothingAsNotMatched) {
+  const std::string appData = home.DataHome() + "/Quernmill";
+  std::filesystem::create_directories(appData);
+  for (const char* method : {"array", "one_by_one"}) {
+    SCOPED_TRACE(method);
+    WriteFileBytes(appData + "/config.ini", std::string("[DBImport]\r\nWriteMethod=") + method + "\r\n");
+    Db(target).Exec("delete from lines; insert into lines values (1, 'old'), (7, 'seven')");
+    const std::string summary = out + "/update.json";
+    const std::string session = OneSession("upd.uld", "LoadType=Update\r\nUpdateKey=ORD\r\n", "ORD;;;|LINE;;;");
+    const ProcResult r = Run({"session=" + session, "summary=" + summary});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.err, "lines -> lines: 3 read, 1 written, 0 rejected, 2 not matched")) << r.err;
+    const std::string json = ReadFileBytes(summary);
+    EXPECT_TRUE(Has(json, "\"rows_written\": 1,")) << json;
+    EXPECT_TRUE(Has(json, "\"rows_not_matched\": 2,")) << json;
+    EXPECT_EQ(Db(target).Rows("select * from lines order by ord"), (std::vector<std::string>{"1|a", "7|seven"}));
+  }
+}
+
+// ---------------------------------------------------------------- bad-records files
+
+// A later run of the same table, clean or not, never deletes or replaces
+// the bad-records files of an earlier run.
+TEST_F(ShapesDiffer, AnEarlierRunsBadRecordsFilesStay) {
+  Db(target).Exec("create table L2 (ORD integer, LINE text check (LINE <> 'b'))");
+  auto session = [&](const std::string& name, const std::string& table) {
+    const std::string path = out + "/" + name;
+    WriteFileBytes(path, "[Load]\r\nConvertType=TableToTable\r\nSourceType=Table\r\nDestType=Table\r\n"
+                         "Columns=1|2\r\nSelectedColumnNames=ord|line\r\nMapColumns=1\r\nSourceTable=lines\r\n"
+                         "DestTable=" + table + "\r\nLoadType=Replace\r\nDestFields=ORD;;;|LINE;;;\r\n"
+                         "ErrorsToAllow=10\r\n[SourceDB]\r\nDatabase=" + source +
+                         "\r\n[TargetDB]\r\nDBType=Sqlite\r\nDatabase=" + target + "\r\n");
+    return path;
+  };
+  const std::string docs = home.Home() + "/Documents/Quernmill";
+  const ProcResult first = Run({"session=" + session("rejects.uld", "L2")});
+  EXPECT_EQ(first.status, 3) << first.err;
+  ASSERT_TRUE(FileExists(docs + "/lines_bad.csv")) << first.err;
+  const std::string firstRows = ReadFileBytes(docs + "/lines_bad.csv");
+  const std::string firstReasons = ReadFileBytes(docs + "/lines_bad.reasons.txt");
+
+  // A clean run of the same source table into another target.
+  const ProcResult clean = Run({"session=" + session("clean.uld", "lines")});
+  EXPECT_EQ(clean.status, 0) << clean.err;
+  EXPECT_EQ(ReadFileBytes(docs + "/lines_bad.csv"), firstRows);
+  EXPECT_EQ(ReadFileBytes(docs + "/lines_bad.reasons.txt"), firstReasons);
+
+  // Another run with rejects: files of its own, named in its report.
+  const ProcResult second = Run({"session=" + session("rejects.uld", "L2")});
+  EXPECT_EQ(second.status, 3) << second.err;
+  EXPECT_EQ(ReadFileBytes(docs + "/lines_bad.csv"), firstRows);
+  EXPECT_TRUE(Has(second.err, docs + "/lines_bad.2.csv")) << second.err;
+  EXPECT_TRUE(FileExists(docs + "/lines_bad.2.reasons.txt"));
+}
+
+}  // namespace
+}  // namespace qm
