@@ -255,8 +255,11 @@ std::unique_ptr<TConvertSession> BuildCopySession(const TConvertSessionObjectFac
     }
     if (!known) throw Exception(copy_msg::UnknownDropColumn(entry));
   }
-  if (auto* columns = dynamic_cast<TTableItemMapDestColumnOptions*>(&map->DestColumn()))
+  if (auto* columns = dynamic_cast<TTableItemMapDestColumnOptions*>(&map->DestColumn())) {
     columns->DropColumns = job.DropColumns;
+    // A saved copy of new tables runs again as copy would: into new tables only.
+    columns->NewTablesOnly = job.Load == "create";
+  }
 
   // As a load from a file ends: the first item selected, every object refreshed.
   choice->ConfigItemOptions(source->ItemOptions(), 0);

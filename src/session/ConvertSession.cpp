@@ -116,6 +116,14 @@ void TConvertSession::LoadContents(const std::string& fileName) {
   }
   if (ConvertTypeOptions->ConvertType.empty())
     ConvertTypeOptions->ConvertType = factory_.ConvertTypeOfExtension(std::filesystem::path(fileName).extension().string());
+  // A short hand-written file without SourceType and DestType: the session's
+  // parts were made for its ConvertType, and its types say so (sessions of
+  // its items run at once are made from them).
+  if (ConvertTypeOptions->SourceType.empty() || ConvertTypeOptions->DestType.empty()) {
+    const std::string store = ConvertTypeOptions->SourceStoreType;
+    ConvertTypeOptions->SetConvertType(ConvertTypeOptions->ConvertType);
+    ConvertTypeOptions->SourceStoreType = store;
+  }
 }
 
 void TConvertSession::Load(const std::string& fileName) {

@@ -276,6 +276,10 @@ void TTableItemMapDestColumnOptions::SaveToFile(const std::string& fileName, con
     ini.DeleteKey(section, "DropColumns");
   else
     ini.WriteString(section, "DropColumns", ToCommaText(DropColumns));
+  if (NewTablesOnly)
+    ini.WriteBool(section, "NewTablesOnly", true);
+  else
+    ini.DeleteKey(section, "NewTablesOnly");
   ini.EndUpdate();
 }
 
@@ -297,6 +301,7 @@ void TTableItemMapDestColumnOptions::LoadFromFile(const std::string& fileName, c
   }
   *Items = std::move(items);
   ParseFieldsMaps(ini.ReadString(section, "FieldsMaps", ""));
+  NewTablesOnly = ini.ReadBool(section, "NewTablesOnly", false);
   DropColumns.clear();
   for (const auto& name : FromCommaText(ini.ReadString(section, "DropColumns", "")))
     if (!Trim(name).empty()) DropColumns.push_back(Trim(name));
@@ -304,14 +309,16 @@ void TTableItemMapDestColumnOptions::LoadFromFile(const std::string& fileName, c
 
 bool TTableItemMapDestColumnOptions::IsSame(const TDataConvertModel& other) const {
   auto* o = dynamic_cast<const TTableItemMapDestColumnOptions*>(&other);
-  return o && *Items == *o->Items && FieldsMaps.Entries() == o->FieldsMaps.Entries() && DropColumns == o->DropColumns;
+  return o && *Items == *o->Items && FieldsMaps.Entries() == o->FieldsMaps.Entries() && DropColumns == o->DropColumns &&
+         NewTablesOnly == o->NewTablesOnly;
 }
 
 void TTableItemMapDestColumnOptions::ConfigItem(TItemMapItem& item) {
   auto* nSource = dynamic_cast<TNItemSourceSetOptions*>(SourceSet);
   auto* nDest = dynamic_cast<TNItemDestSetOptions*>(DestSet);
   std::string target = item.DestItem;
-  if (SameText(target, kToBeCreated)) target = nSource ? nSource->NewDestItemName(item.SourceItem) : item.SourceItem;
+  const bool toBeCreated = SameText(target, kToBeCreated);
+  if (toBeCreated) target = nSource ? nSource->NewDestItemName(item.SourceItem) : item.SourceItem;
   Created = false;
   // A target that cannot be created fails the item: its rows have nowhere
   // to go, and a "Struct Only" run would otherwise report it as made.
@@ -319,6 +326,8 @@ void TTableItemMapDestColumnOptions::ConfigItem(TItemMapItem& item) {
     // Without a target database every target is made by the script.
     const bool scriptOnly = Sides().TargetScriptOnly;
     if (!scriptOnly) nDest->Container().Refresh();
+    if (NewTablesOnly && toBeCreated && !scriptOnly && !nDest->Container().IsNewTable(target))
+      throw Exception(msg::NewTableExists(item.SourceItem, target));
     if (scriptOnly || nDest->Container().IsNewTable(target)) {
       target = CreateTargetTable ? CreateTargetTable(item.SourceItem, target) : CreateOnSides(item.SourceItem, target);
       Created = true;

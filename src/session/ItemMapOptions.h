@@ -110,6 +110,11 @@ class TTableItemMapDestColumnOptions : public TItemMapDestColumnOptions {
   // ("column", or "table.column" for one table's); any other column such a
   // target has no field for refuses its item ("DropColumns").
   std::vector<std::string> DropColumns;
+  // Items mapped to "To Be Created" only ever load a table the run makes:
+  // one whose table exists already is refused before a row moves
+  // ("NewTablesOnly", written by copy with load=create), so that running
+  // the session again never appends the same rows twice.
+  bool NewTablesOnly = false;
   bool Created = false;       // the current item's target was created in this run
   // Nothing is created on the target (a plan): the statements that would
   // create each table, its indexes and relations are recorded instead.

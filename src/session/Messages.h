@@ -35,6 +35,12 @@ inline std::string TargetFieldMappedTwice(const std::string& field) {
          "\" is mapped from more than one source column: one of them would be lost. Map each target field from "
          "one source column.";
 }
+inline std::string NewTableExists(const std::string& sourceTable, const std::string& targetTable) {
+  return "Source table \"" + sourceTable + "\": the session makes a new table for it (NewTablesOnly=1), and the "
+         "target already has \"" + targetTable +
+         "\" (left by an earlier run?): nothing was written. Drop that table to copy again, or load into it with "
+         "another load type.";
+}
 inline std::string ColumnsLeftOut(const std::string& sourceTable, const std::string& targetTable,
                                   const std::string& columns) {
   return "Source table \"" + sourceTable + "\": column(s) " + columns + " left out on purpose (target table \"" +

@@ -19,7 +19,7 @@ const std::vector<std::string>& KnownSessionKeys() {
       "DestSchema", "DestTable", "LoadType", "UpdateKey", "SaveToSqlFile", "SqlToSqlEncoding", "DestFields", "Fields",
       "StrictSchema", "TextTypesFromData",
       // the mapping of many tables
-      "TableMaps", "FieldsMaps", "DropColumns",
+      "TableMaps", "FieldsMaps", "DropColumns", "NewTablesOnly",
       // rows and the run
       "LoadRowsType", "LoadRows", "SkipRows", "ErrorsToAllow", "LogFile", "Jobs", "Strict"};
   return keys;

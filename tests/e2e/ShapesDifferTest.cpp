@@ -231,6 +231,56 @@ TEST_F(ShapesDiffer, SourcesIntoOneTargetKeepEveryRowWithAnyJobs) {
   }
 }
 
+// ---------------------------------------------------------------- re-runs
+
+// The session copy saves runs again as copy would: into new tables only, so
+// a second run (or one after a stopped first run) never appends the rows
+// again.
+TEST_F(ShapesDiffer, ASavedCopyRunsAgainIntoNewTablesOnly) {
+  const std::string fresh = out + "/fresh.db", saved = out + "/copy.ula";
+  const ProcResult first = Run({"copy", "sqlite_database=" + source, "target_sqlite=" + fresh, "tables=lines,five",
+                                "save=" + saved});
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_TRUE(Has(ReadFileBytes(saved), "NewTablesOnly=1")) << ReadFileBytes(saved);
+  for (const char* jobs : {"1", "2"}) {
+    const ProcResult again = Run({"session=" + saved, std::string("jobs=") + jobs});
+    EXPECT_EQ(again.status, 1) << again.err;
+    EXPECT_TRUE(Has(again.err, "the target already has \"lines\"")) << again.err;
+    EXPECT_EQ(Db(fresh).Value("select count(*) from lines"), "3");
+    EXPECT_EQ(Db(fresh).Value("select count(*) from five"), "2");
+  }
+  // Into a new file the saved session makes the same copy.
+  const ProcResult other = Run({"session=" + saved, "target_sqlite=" + out + "/other.db"});
+  EXPECT_EQ(other.status, 0) << other.err;
+  EXPECT_EQ(Db(out + "/other.db").Rows("select * from lines order by 1"), Db(fresh).Rows("select * from lines order by 1"));
+}
+
+// The shortest session of many tables the documentation shows runs the
+// same one after another and at once.
+TEST_F(ShapesDiffer, TheShortestSessionOfManyTablesRunsTheSameWithAnyJobs) {
+  Db(source).Exec("create table customers (id integer primary key, name text);"
+                  "insert into customers values (1, 'ann'), (2, 'bob');"
+                  "create table products (code text, title text, price real);"
+                  "insert into products values ('p1', 'one', 1.5), ('p2', null, 2);");
+  std::vector<std::string> results;
+  for (const char* jobs : {"1", "4"}) {
+    const std::string db = out + "/new" + jobs + ".db", path = out + "/everything" + jobs + ".ula";
+    WriteFileBytes(path, "; file: everything.ula\r\n[Load]\r\nConvertType=TableSetToTableSet\r\n"
+                         "SelectedItems=customers,products\r\nLoadType=Append\r\n"
+                         "TableMaps=-1;customers;To Be Created|-1;products;To Be Created\r\n[SourceDB]\r\nDatabase=" +
+                             source + "\r\n[TargetDB]\r\nDBType=Sqlite\r\nDatabase=" + db + "\r\n");
+    const ProcResult r = Run({"session=" + path, std::string("jobs=") + jobs});
+    EXPECT_EQ(r.status, 0) << jobs << r.err;
+    EXPECT_FALSE(Has(r.err, "warning")) << r.err;
+    std::string all;
+    for (const std::string& table : {"customers", "products"})
+      for (const auto& row : Db(db).Rows("select * from " + table + " order by 1")) all += row + "\n";
+    results.push_back(all);
+  }
+  EXPECT_EQ(results[0], "1|ann\n2|bob\np1|one|1.5\np2|<null>|2.0\n");
+  EXPECT_EQ(results[1], results[0]);
+}
+
 // ---------------------------------------------------------------- counts
 
 // An update's rows that match no target row are counted as not matched,
