@@ -147,6 +147,9 @@ inline std::string ItemFailed(const std::string& table, const std::string& reaso
   return table + ": can not verify: " + reason;
 }
 inline constexpr const char* kWritesScript = "the session writes an SQL script, not to a database";
+inline std::string ColumnsLeftOut(const std::string& table, const std::string& columns) {
+  return table + ": source column(s) " + columns + " left out on purpose, not compared (the target has no field for them)";
+}
 inline std::string StructureOnly(const std::string& table) {
   return table + ": structure only, no rows to compare";
 }

@@ -37,6 +37,7 @@
 #include "session/ItemMapOptions.h"
 #include "session/Messages.h"
 #include "session/SessionSides.h"
+#include "session/DestOptions.h"
 
 namespace qm {
 
@@ -73,7 +74,8 @@ std::vector<std::string> TDBConvertCmdLineProcessor::LogonArgumentNames() {
 
 std::vector<std::string> TDBConvertCmdLineProcessor::KnownArgumentNames() const {
   std::vector<std::string> names{"session", "workspace", "source_sql", "dest_sql", "sql", "logfile",
-                                 cmdmsg::kQuietArg, cmdmsg::kSummaryArg, cmdmsg::kJobsArg, cmdmsg::kStrictArg};
+                                 cmdmsg::kQuietArg, cmdmsg::kSummaryArg, cmdmsg::kJobsArg, cmdmsg::kStrictArg,
+                                 cmdmsg::kTriggersArg};
   for (const auto& n : LogonArgumentNames()) names.push_back(n);
   return names;
 }
@@ -86,6 +88,10 @@ bool TDBConvertCmdLineProcessor::Process() {
   }
   if (const std::string strict = Param(cmdmsg::kStrictArg); !strict.empty() && strict != "0" && strict != "1") {
     LogError(cmdmsg::BadStrict(strict));
+    return false;
+  }
+  if (const std::string triggers = Param(cmdmsg::kTriggersArg); !triggers.empty() && NormalHoldTriggers(triggers) == "?") {
+    LogError(cmdmsg::BadTriggers(triggers));
     return false;
   }
   MarkErrors();

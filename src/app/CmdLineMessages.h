@@ -142,6 +142,8 @@ inline constexpr const char* kItemArrow = " -> ";
 inline std::string QueryItemName(const std::string& sessionFileName) { return "query of " + sessionFileName; }
 inline std::string NotMatchedCount(int64_t rows) { return ", " + std::to_string(rows) + " not matched"; }
 inline constexpr const char* kLeftOutLabel = "; left out on purpose: ";
+inline constexpr const char* kTriggersFiredLabel = "; triggers fired: ";
+inline constexpr const char* kTriggersHeldLabel = "; triggers held: ";
 inline constexpr const char* kBadRecordsLabel = "; bad records: ";
 inline constexpr const char* kReasonsLabel = "; reasons: ";
 inline constexpr const char* kFirstErrorLabel = "; first error: ";
@@ -166,6 +168,11 @@ inline std::string SummaryIsInputFile(const std::string& name, const std::string
 inline constexpr const char* kQuietArg = "quiet";
 inline constexpr const char* kJobsArg = "jobs";
 inline constexpr const char* kStrictArg = "strict";
+inline constexpr const char* kTriggersArg = "triggers";
+inline std::string BadTriggers(const std::string& value) {
+  return "triggers=" + value + ": give hold (the target's triggers do not fire during the load), fire, or carried "
+                               "(those the source has too are held)";
+}
 inline std::string BadStrict(const std::string& value) { return "strict=" + value + ": give 0 or 1"; }
 inline std::string BadJobs(const std::string& value) {
   return "jobs=" + value + ": the number of items to run at once must be a whole number from 1 to 64";

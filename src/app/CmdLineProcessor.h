@@ -20,6 +20,7 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,8 @@ struct TCmdLineRunContext {
   // strict=1: a session file holding a key that nothing reads is refused
   // before anything runs (without it, each such key is a warning).
   bool StrictKeys = false;
+  // triggers=: replaces the sessions' HoldTriggers ("", "1" or "Carried").
+  std::optional<std::string> HoldTriggers;
   // The terminal's progress line (with ShowProgress; not owned): the progress
   // of the item, or of the items run at once.
   class TLiveLine* LiveLine = nullptr;

@@ -37,6 +37,7 @@
 #include "session/ItemMapOptions.h"
 #include "session/Messages.h"
 #include "session/SessionSides.h"
+#include "session/DestOptions.h"
 
 namespace qm {
 
@@ -95,6 +96,7 @@ TCmdLineRunContext TDBConvertCmdLineProcessor::MakeContext() {
   }
   c.Jobs = ParseJobs(Param(cmdmsg::kJobsArg));
   c.StrictKeys = Param(cmdmsg::kStrictArg) == "1";
+  if (const std::string triggers = Param(cmdmsg::kTriggersArg); !triggers.empty()) c.HoldTriggers = NormalHoldTriggers(triggers);
   c.LogWriteFailed = [this](const std::string& reason) { LogWriteFailed(reason); };
   return c;
 }

@@ -32,6 +32,7 @@
 #include "session/Messages.h"
 #include "session/SessionObjectFactory.h"
 #include "session/SessionSides.h"
+#include "session/DestOptions.h"
 
 namespace qm {
 namespace {
@@ -132,6 +133,7 @@ TRunOutcome TCmdLineConvertSession::Execute(const TCmdLineRunContext& context) {
     throw Exception(msg::UnknownKeysRefused(fileName_, session_->UnknownKeys.size(), "strict=1"));
   }
   if (session_->ItemCount() == 0) throw Exception(cmdmsg::NothingToRun(fileName_));
+  if (context.HoldTriggers) SetHoldTriggers(*session_->DestSetOptions, *context.HoldTriggers);
   // Refused before its first item makes anything.
   if (const std::string problem = AwkwardTableNamesProblem(*session_); !problem.empty()) {
     RefusedBeforeWriting = true;

@@ -159,6 +159,9 @@ std::string CheckCopyArguments(const std::vector<std::string>& args, TCopySpec* 
       s.StrictSchema = value == "1";
     } else if (name == "drop_columns") {
       s.DropColumns = SplitArgumentList(value);
+    } else if (name == cmdmsg::kTriggersArg) {
+      s.Triggers = NormalHoldTriggers(value);
+      if (s.Triggers == "?") return cmdmsg::BadTriggers(value);
     } else if (IsLogonArgument(name)) {
       haveSource = haveSource || (name == "sqlite_database" && !value.empty());
       haveSqlite = haveSqlite || (name == cmdmsg::kTargetSqliteArg && !value.empty());
@@ -224,6 +227,7 @@ std::unique_ptr<TConvertSession> BuildCopySession(const TConvertSessionObjectFac
   container->Schema.DestSchema = job.Schema;
   container->Batch.LoadType = CopyLoadType(job.Load);
   container->Batch.StrictSchema = job.StrictSchema;
+  container->Batch.HoldTriggers = job.Triggers;
   container->Refresh();  // the target's tables (none when it is not logged on)
 
   // An existing target has the source table's name, or the name the run

@@ -28,6 +28,9 @@ struct TCopySpec {
   // Source columns an existing target may lack ("column" or "table.column"):
   // left out on purpose and named by the reports (drop_columns=).
   std::vector<std::string> DropColumns;
+  // The target's triggers during the load (triggers=): by default those
+  // the source has too (the ones a copy made) are held.
+  std::string Triggers = "Carried";
 };
 
 // The load type of the session for a load= value ("" for an unknown value):

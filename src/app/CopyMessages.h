@@ -9,7 +9,8 @@ inline constexpr const char* kCopyUsage =
     "usage: quernmill copy sqlite_database=FILE (target_sqlite=FILE | oracle_username=NAME oracle_password=TEXT\n"
     "                      oracle_database=TEXT) [tables=NAME,...] [exclude=PATTERN,...]\n"
     "                      [load=create|append|replace|update|upsert] [schema=NAME] [save=FILE.ula]\n"
-    "                      [logfile=FILE] [plan=1] [drop_columns=COLUMN,...] [jobs=N]\n";
+    "                      [logfile=FILE] [plan=1] [drop_columns=COLUMN,...] [triggers=hold|fire|carried]\n"
+    "                      [jobs=N]\n";
 inline constexpr const char* kPlanUsage =
     "usage: quernmill plan session=FILE [target_sqlite=FILE] [logon arguments]\n";
 
@@ -75,6 +76,9 @@ inline constexpr const char* kTargetNotOpened =
 inline constexpr const char* kTargetExists = "  target: exists";
 inline constexpr const char* kTargetCreated = "  target: created by the run:";
 inline constexpr const char* kTargetMissing = "  target: missing";
+inline constexpr const char* kTriggersFire =
+    "  triggers that fire during the load (triggers=hold, or HoldTriggers=1, holds them): ";
+inline constexpr const char* kTriggersHeld = "  triggers held during the load: ";
 inline constexpr const char* kLoadType = "  load type: ";
 inline constexpr const char* kUpdateKey = "  update key: ";
 inline constexpr const char* kSourceRows = "  source rows: ";

@@ -64,6 +64,8 @@ std::string TRunReport::ItemLine(const TItemResult& item) const {
             cmdmsg::ItemCounts(item.Read, item.Written, item.Rejected);
     if (item.NotMatched > 0) line += cmdmsg::NotMatchedCount(item.NotMatched);
     if (!item.LeftOut.empty()) line += cmdmsg::kLeftOutLabel + JoinLeftOut(item.LeftOut);
+    if (!item.TriggersFired.empty()) line += cmdmsg::kTriggersFiredLabel + JoinLeftOut(item.TriggersFired);
+    if (!item.TriggersHeld.empty()) line += cmdmsg::kTriggersHeldLabel + JoinLeftOut(item.TriggersHeld);
     if (!item.BadFile.empty()) line += cmdmsg::kBadRecordsLabel + item.BadFile;
     if (!item.ReasonsFile.empty()) line += cmdmsg::kReasonsLabel + item.ReasonsFile;
   }
@@ -154,6 +156,12 @@ std::string TRunReport::SummaryJson(int status, const std::string& meaning, cons
       w.Key("rows_not_matched").Number(item.NotMatched);
       w.Key("columns_left_out").BeginArray();
       for (const auto& column : item.LeftOut) w.String(column);
+      w.EndArray();
+      w.Key("triggers_fired").BeginArray();
+      for (const auto& name : item.TriggersFired) w.String(name);
+      w.EndArray();
+      w.Key("triggers_held").BeginArray();
+      for (const auto& name : item.TriggersHeld) w.String(name);
       w.EndArray();
       w.Key("bad_records_file").StringOrNull(item.BadFile);
       w.Key("reasons_file").StringOrNull(item.ReasonsFile);

@@ -87,6 +87,33 @@ bool TargetTableExists(const TTableDestOptions& dest) {
   return sides.Target->GetDictionary()->TableExists(dest.Schema.DestSchema, Trim(dest.Table.DestTable));
 }
 
+// The triggers of an existing target table that fire during the load, and
+// those the session holds.
+void WriteTargetTriggers(std::ostream& out, const TTableDestOptions& dest) {
+  const TSessionSides& sides = dest.Sides();
+  if (!sides.Target || sides.TargetScriptOnly || !sides.Target->GetDictionary() || !sides.Target->GetConnection()) return;
+  const std::string sql =
+      sides.Target->GetDictionary()->GetHelper().GetTableTriggersSql(dest.Schema.DestSchema, Trim(dest.Table.DestTable));
+  if (sql.empty()) return;
+  std::vector<std::string> carried;
+  if (dest.Table.HoldTriggers == "Carried" && sides.Source && sides.Source->GetDictionary())
+    for (const auto& o : sides.Source->GetDictionary()->GetViewsAndTriggers(std::string()))
+      if (o.Type == "trigger") carried.push_back(o.Name);
+  std::string fire, held;
+  TUniQuery q(sides.Target->GetConnection());
+  q.SetSQL(sql);
+  q.Open();
+  for (; !q.Eof(); q.Next()) {
+    const std::string name = q.Fields(0).AsString();
+    bool hold = dest.Table.HoldTriggers == "1";
+    for (const auto& c : carried) hold = hold || SameText(c, name);
+    (hold ? held : fire) += ((hold ? held : fire).empty() ? "" : ", ") + name;
+  }
+  q.Close();
+  if (!fire.empty()) out << copy_msg::kTriggersFire << fire << "\n";
+  if (!held.empty()) out << copy_msg::kTriggersHeld << held << "\n";
+}
+
 std::string WithType(const std::string& name, const std::string& type) {
   return type.empty() ? name : name + " " + type;
 }
@@ -172,6 +199,7 @@ int WriteSessionPlan(TConvertSession& session, const std::string& what, std::ost
         throw Exception(msg::TargetTableNotFound(table->Schema.DestSchema, Trim(table->Table.DestTable)));
       } else {
         out << copy_msg::kTargetExists << "\n";
+        if (table) WriteTargetTriggers(out, *table);
       }
       if (table) {
         out << copy_msg::kLoadType << table->Table.LoadType << "\n";

@@ -598,11 +598,14 @@ class TVerifier {
   int Run() {
     // A target table that is missing is reported, never created.
     if (auto* nton = dynamic_cast<TNToNItemMapOptions*>(session_.ItemMapOptions))
-      if (auto* columns = dynamic_cast<TTableItemMapDestColumnOptions*>(&nton->DestColumn()))
+      if (auto* columns = dynamic_cast<TTableItemMapDestColumnOptions*>(&nton->DestColumn())) {
+        // The tables a copy made are what is compared.
+        columns->NewTablesOnly = false;
         columns->CreateTargetTable = [this](const std::string&, const std::string& target) -> std::string {
           missingTable_ = target;
           throw Exception(verifymsg::TargetTableMissing(target));
         };
+      }
     const int count = session_.ItemCount();
     for (int index = 0; index < count; ++index) VerifyItem(index);
     out_ << (differ_ == 0 ? verifymsg::AllMatch(tables_) : verifymsg::SomeDiffer(differ_, tables_)) << "\n";
@@ -660,6 +663,14 @@ class TVerifier {
         return;
       }
       item.Prepare();
+      // Columns the target has no field for are compared nowhere: named,
+      // as the session leaves them out on purpose (any other such column
+      // refused the item above).
+      if (item.SourceOptions && !item.SourceOptions->LeftOutColumns.empty()) {
+        std::string columns;
+        for (const auto& c : item.SourceOptions->LeftOutColumns) columns += (columns.empty() ? "" : ", ") + c;
+        Line(verifymsg::ColumnsLeftOut(table, columns));
+      }
       auto* writer = dynamic_cast<TUniDBWriter*>(item.DataWriter);
       if (!writer) {
         Fail(table, verifymsg::kWritesScript);

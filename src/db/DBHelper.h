@@ -81,6 +81,18 @@ class TDBHelper {
   virtual bool CanUseLoader(TUniConnection& connection) const { return false; }
   virtual bool IsQuerySupported(TUniConnection& connection, const std::string& sql) const { return true; }
   virtual void AdjustCreateTableList(std::vector<std::string>& list) const {}
+  // Triggers held during a load. GetTableTriggersSql: a query whose rows
+  // are the name of each trigger of the table that would fire and, where
+  // the kind re-creates a trigger instead of enabling it again, its CREATE
+  // statement ("" for a kind without triggers). GetHoldTriggerSql keeps one
+  // from firing; GetReleaseTriggerSql lets it fire again (by default the
+  // CREATE statement it was read with).
+  virtual std::string GetTableTriggersSql(const std::string& schema, const std::string& table) const { return {}; }
+  virtual std::string GetHoldTriggerSql(const std::string& schema, const std::string& trigger) const { return {}; }
+  virtual std::string GetReleaseTriggerSql(const std::string& schema, const std::string& trigger,
+                                           const std::string& createSql) const {
+    return createSql;
+  }
 
   // QuoteName of the trimmed table, prefixed by the quoted trimmed schema and
   // "." when the schema is not blank.

@@ -32,6 +32,8 @@ struct TItemResult {
   // Source columns not carried because the session named them as left out
   // on purpose (an existing target without a field for them).
   std::vector<std::string> LeftOut;
+  // The target table's triggers that fired during the load, and those held.
+  std::vector<std::string> TriggersFired, TriggersHeld;
   std::string BadFile;      // empty when no row is in one
   std::string ReasonsFile;  // beside BadFile
   // The error that ended the item, or the first rejected row's reason

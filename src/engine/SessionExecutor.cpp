@@ -280,6 +280,10 @@ void TConvertSessionExecutor::SettleResult(const char* outcome, int64_t written)
   result.Read = status.Converted + status.ErrorCount;
   result.Rejected = status.ErrorCount;
   result.Written = written < 0 ? 0 : written;
+  if (const TDataWriter* writer = Session->GetConvertItem().DataWriter; writer && Converter.WriterStarted()) {
+    result.TriggersFired = writer->FiringTriggers;
+    result.TriggersHeld = writer->HeldTriggers;
+  }
   // An update's rows that matched no target row were read and not
   // rejected, but the target did not change for them.
   if (TDataWriter* writer = Session->GetConvertItem().DataWriter; writer && written > 0) {

@@ -92,6 +92,9 @@ class TDataWriter {
   // A line for the run log that the writer has to say while it works (the
   // record loop shows it as a message of the item).
   std::function<void(const std::string& text)> OnNote;
+  // Set by BeforeWork of a database writer: the target table's triggers
+  // that fire during this load, and those held from firing.
+  std::vector<std::string> FiringTriggers, HeldTriggers;
   virtual void AfterWork() {}
   virtual void NewRow() {}
   virtual void SetValue(int i, std::string_view text) {}

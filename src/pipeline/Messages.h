@@ -43,6 +43,23 @@ inline constexpr const char* kParseNumberArrow = " => ";
 // "Update key " + key + " is not one of the target fields."
 inline constexpr const char* kUpdateKeyHead = "Update key ";
 inline constexpr const char* kUpdateKeyTail = " is not one of the target fields.";
+// Triggers held during a load (config: triggers=hold, HoldTriggers=1).
+inline std::string TriggerHeld(const std::string& table, const std::string& trigger, const std::string& createSql) {
+  return "Trigger " + trigger + " of " + table + " is held during the load" +
+         (createSql.empty() ? std::string(".") : "; it is made again afterwards with: " + createSql);
+}
+inline std::string TriggersUnknown(const std::string& table, const std::string& reason) {
+  return "The triggers of " + table + " cannot be listed (" + reason + ")";
+}
+inline std::string TriggersFire(const std::string& table, const std::string& names) {
+  return "Triggers of " + table + " fire during the load: " + names +
+         " (triggers=hold, or HoldTriggers=1 in the session, holds them)";
+}
+inline std::string TriggerNotReleased(const std::string& table, const std::string& trigger, const std::string& createSql,
+                                      const std::string& reason) {
+  return "Trigger " + trigger + " of " + table + " could not be made to fire again (" + reason + ")" +
+         (createSql.empty() ? std::string() : "; make it again with: " + createSql);
+}
 // An update or upsert without any key named.
 inline constexpr const char* kUpdateKeyMissing =
     "No update key: an update or upsert needs the target field(s) that find each row (UpdateKey= in the "

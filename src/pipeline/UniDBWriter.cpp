@@ -52,6 +52,20 @@ void TUniDBWriter::BeforeWork() {
   if (GetFieldNames().empty()) throw Exception(pipemsg::kFieldNamesNotInit);
   CheckBeforeOpen();
   if (Refused) return;
+  HoldTableTriggers();
+  try {
+    OpenForRows();
+  } catch (...) {
+    try {
+      ReleaseTableTriggers();
+    } catch (const std::exception& e) {
+      GlobalLogger().Error(e.what());
+    }
+    throw;
+  }
+}
+
+void TUniDBWriter::OpenForRows() {
   if (LowerCase(GetLoadType()) == pipemsg::kLoadReplace) {
     NoteRowsBeforeReplace();
     try {
@@ -101,7 +115,93 @@ void TUniDBWriter::NoteRowsBeforeReplace() {
   OnNote(note);
 }
 
+void TUniDBWriter::HoldTableTriggers() {
+  FiringTriggers.clear();
+  HeldTriggers.clear();
+  held_.clear();
+  const TDBHelper& helper = SqlCreator->GetHelper();
+  const std::string schema = TableStruct ? TableStruct->GetSchemaName() : std::string();
+  const std::string table = TableStruct ? TableStruct->GetTableName() : std::string();
+  const std::string sql = table.empty() ? std::string() : helper.GetTableTriggersSql(schema, table);
+  if (sql.empty()) return;
+  std::vector<std::pair<std::string, std::string>> triggers;
+  try {
+    Query->SetSQL(sql);
+    Query->Open();
+    while (!Query->Eof()) {
+      triggers.emplace_back(Query->Fields(0).AsString(),
+                            Query->Fields(1).IsNull() ? std::string() : Query->Fields(1).AsString());
+      Query->Next();
+    }
+    Query->Close();
+  } catch (const std::exception& e) {
+    Query->Close();
+    // Holding needs the list; without holding the load goes on, and the
+    // log says that its triggers could not be named.
+    const bool holding = HoldTriggers == kHoldAll || (HoldTriggers == kHoldCarried && !CarriedTriggers.empty());
+    if (holding) throw Exception(pipemsg::TriggersUnknown(table, e.what()));
+    GlobalLogger().Log(llWarn, pipemsg::TriggersUnknown(table, e.what()));
+    return;
+  }
+  for (const auto& [name, create] : triggers) {
+    bool hold = HoldTriggers == kHoldAll;
+    if (HoldTriggers == kHoldCarried)
+      for (const auto& carried : CarriedTriggers) hold = hold || SameText(carried, name);
+    if (!hold) {
+      FiringTriggers.push_back(name);
+      continue;
+    }
+    // Said with the statement that makes it again, before it is touched.
+    if (OnNote) OnNote(pipemsg::TriggerHeld(table, name, create));
+    Query->SetSQL(helper.GetHoldTriggerSql(schema, name));
+    Query->Execute();
+    held_.emplace_back(name, create);
+    HeldTriggers.push_back(name);
+  }
+  if (!FiringTriggers.empty() && OnNote) {
+    std::string names;
+    for (const auto& n : FiringTriggers) names += (names.empty() ? "" : ", ") + n;
+    OnNote(pipemsg::TriggersFire(table, names));
+  }
+}
+
+void TUniDBWriter::ReleaseTableTriggers() {
+  if (held_.empty()) return;
+  const TDBHelper& helper = SqlCreator->GetHelper();
+  const std::string schema = TableStruct ? TableStruct->GetSchemaName() : std::string();
+  const std::string table = TableStruct ? TableStruct->GetTableName() : std::string();
+  std::string failed;
+  for (const auto& [name, create] : held_) {
+    try {
+      Query->SetSQL(helper.GetReleaseTriggerSql(schema, name, create));
+      Query->Execute();
+    } catch (const std::exception& e) {
+      failed += (failed.empty() ? "" : "; ") + pipemsg::TriggerNotReleased(table, name, create, e.what());
+    }
+  }
+  held_.clear();
+  if (!failed.empty()) throw Exception(failed);
+}
+
 void TUniDBWriter::AfterWork() {
+  struct Release {
+    TUniDBWriter& w;
+    bool done = false;
+    ~Release() {
+      if (done) return;
+      try {
+        w.ReleaseTableTriggers();
+      } catch (const std::exception& e) {
+        GlobalLogger().Error(e.what());
+      }
+    }
+  } release{*this};
+  AfterWorkRows();
+  release.done = true;
+  ReleaseTableTriggers();
+}
+
+void TUniDBWriter::AfterWorkRows() {
   std::unique_ptr<TDBWriteExecutor> executor = std::move(Executor);
   if (executor) {
     notMatchedRows_ = executor->NotMatchedRows();

@@ -86,6 +86,17 @@ class TUniDBWriter : public TDBWriter {
   virtual void AfterClose() {}
   void SetConnection(TUniConnection* connection);
 
+  // The target table's triggers during the load: kHoldNone fire (the
+  // default), kHoldAll are all held, kHoldCarried holds those named in
+  // CarriedTriggers (the source's own, which a copy made). A held trigger
+  // is kept from firing from BeforeWork until AfterWork, which lets it fire
+  // again also after a failure.
+  static constexpr const char* kHoldNone = "";
+  static constexpr const char* kHoldAll = "1";
+  static constexpr const char* kHoldCarried = "Carried";
+  std::string HoldTriggers;
+  std::vector<std::string> CarriedTriggers;
+
   int GetRowCount() const { return RowCount; }
   const std::string& GetWriteMethod() const { return WriteMethod; }
   TDBWriteExecutor* GetExecutor() const { return Executor.get(); }
@@ -98,8 +109,17 @@ class TUniDBWriter : public TDBWriter {
   int64_t committedRows_ = 0;  // of the executor that was closed
   int64_t notMatchedRows_ = 0;  // of the executor that was closed
   int64_t inEngineRows_ = 0;   // committed by an in-engine copy (InEngineCopyFrom)
+
   bool Refused = false;
   std::string WriteMethod;
+
+ private:
+  void HoldTableTriggers();
+  void OpenForRows();
+  void AfterWorkRows();
+  // Lets every held trigger fire again; raises after trying them all.
+  void ReleaseTableTriggers();
+  std::vector<std::pair<std::string, std::string>> held_;  // name, statement that made it
 };
 
 }  // namespace qm

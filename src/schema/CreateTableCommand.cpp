@@ -188,6 +188,23 @@ std::string TCreateDestTableCommand::CreateFromSourceTable(const std::string& so
     }
     info_->TableName = name;
   }
+  // A relation to a table the target does not get cannot stand: left out
+  // of the table (and of the source's own statement) and named.
+  if (ReferenceStands) {
+    std::vector<TForeignKey> standing;
+    for (const TForeignKey& fk : info_->ForeignKeys) {
+      bool stands = SchemaSameText(fk.RefTable, sourceTable) || ReferenceStands(fk.RefTable);
+      for (const auto& c : created_) stands = stands || SchemaSameText(c.SourceTable, fk.RefTable);
+      if (stands) {
+        standing.push_back(fk);
+        continue;
+      }
+      GlobalLogger().Log(llWarn, schema_msg::SchemaWarning(sourceTable, schema_msg::ReferenceNotCreated(fk.RefTable),
+                                                           std::string()));
+      if (!info_->CreateSql.empty()) info_->CreateSql = RemoveReferencesTo(info_->CreateSql, fk.RefTable);
+    }
+    info_->ForeignKeys = std::move(standing);
+  }
   // Relations written into CREATE TABLE name the referenced tables as this
   // command created them.
   const std::vector<TForeignKey> sourceRelations = info_->ForeignKeys;

@@ -144,6 +144,11 @@ class TCreateDestTableCommand {
   // Creates a table from field name -> column type entries, with its indexes.
   std::string CreateFromFieldList(const std::string& schema, const std::string& table, const TNameValueList& fields);
   TTableCreator* Creator() const { return creator_.get(); }
+  // Tells whether a table the source refers to (by its source name) is, or
+  // will be, in the target: a table of the run, or one the target has. A
+  // foreign key to any other table is not created (named in the schema
+  // report). Unset: every referenced table is taken to be there.
+  std::function<bool(const std::string& sourceTable)> ReferenceStands;
   // Takes over the tables other created whose relations have not run yet
   // (items run at once on commands of their own), after this one's.
   void AdoptCreated(TCreateDestTableCommand& other);

@@ -50,6 +50,10 @@ inline std::string NameNotHeld(const std::string& what, const std::string& name,
   if (name.empty()) return "a " + what + " without a name, which the target's names cannot be: created as " + made;
   return what + " " + name + " holds a double quote, which the target's names cannot: created as " + made;
 }
+// A foreign key to a table that is not in the target: left out.
+inline std::string ReferenceNotCreated(const std::string& table) {
+  return "a foreign key to " + table + ", which the target does not get, is not created";
+}
 inline std::string SchemaWarning(const std::string& table, const std::string& feature, const std::string& sql) {
   return std::string(kSchemaWarningPrefix) + table + ": " + feature + (sql.empty() ? std::string() : " | " + sql);
 }

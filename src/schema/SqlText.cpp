@@ -192,4 +192,74 @@ std::vector<std::string> SqlNames(const std::string& sql) {
   return out;
 }
 
+std::string RemoveReferencesTo(const std::string& sql, const std::string& table) {
+  const std::vector<TSqlToken> tokens = SqlTokens(sql);
+  const std::vector<size_t> sig = Significant(tokens);
+  auto punct = [&](size_t p, const char* text) {
+    return p < sig.size() && tokens[sig[p]].Kind == TKind::Punct && tokens[sig[p]].Text == text;
+  };
+  auto word = [&](size_t p, const char* w) { return p < sig.size() && IsWord(tokens[sig[p]], w); };
+  // Past a balanced bracket group starting at p ("(" there).
+  auto skipGroup = [&](size_t p) {
+    int depth = 0;
+    for (; p < sig.size(); ++p) {
+      if (punct(p, "(")) ++depth;
+      if (punct(p, ")") && --depth == 0) return p + 1;
+    }
+    return p;
+  };
+  std::vector<std::pair<size_t, size_t>> cuts;  // byte ranges, in order
+  for (size_t k = 0; k < sig.size(); ++k) {
+    if (!word(k, "references")) continue;
+    size_t first = 0, last = 0;
+    if (!NameAt(tokens, sig, k + 1, first, last) || !SchemaSameText(tokens[sig[last]].Text, table)) continue;
+    // The end: the referenced columns, then the clause's actions.
+    size_t end = last + 1;
+    if (punct(end, "(")) end = skipGroup(end);
+    for (;;) {
+      if (word(end, "match") && end + 1 < sig.size()) {
+        end += 2;
+        continue;
+      }
+      bool more = false;
+      for (const char* w : {"on", "delete", "update", "set", "null", "default", "cascade", "restrict", "no", "action",
+                            "not", "deferrable", "initially", "deferred", "immediate"})
+        more = more || word(end, w);
+      if (!more) break;
+      ++end;
+    }
+    // The start: a table constraint's FOREIGN KEY (...) and the comma before
+    // it, or a column constraint's REFERENCES; either with its CONSTRAINT name.
+    size_t start = k;
+    bool tableConstraint = false;
+    if (k >= 1 && punct(k - 1, ")")) {
+      int depth = 0;
+      size_t open = k - 1;
+      for (size_t p = k; p-- > 0;) {
+        if (punct(p, ")")) ++depth;
+        if (punct(p, "(") && --depth == 0) {
+          open = p;
+          break;
+        }
+      }
+      if (open >= 2 && word(open - 1, "key") && word(open - 2, "foreign")) {
+        start = open - 2;
+        tableConstraint = true;
+      }
+    }
+    if (start >= 2 && word(start - 2, "constraint")) start -= 2;
+    if (tableConstraint && start >= 1 && punct(start - 1, ",")) --start;
+    const size_t from = tableConstraint ? tokens[sig[start]].Begin
+                                        : (sig[start] > 0 && tokens[sig[start] - 1].Kind == TKind::Space
+                                               ? tokens[sig[start] - 1].Begin
+                                               : tokens[sig[start]].Begin);
+    const size_t to = tokens[sig[end - 1]].End;
+    cuts.emplace_back(from, to);
+    k = end - 1;
+  }
+  std::string out = sql;
+  for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) out.erase(it->first, it->second - it->first);
+  return out;
+}
+
 }  // namespace qm

@@ -38,6 +38,14 @@ std::string RenameOnTable(const std::string& sql, const std::string& table, cons
 std::string RenameTables(const std::string& sql, const std::vector<std::pair<std::string, std::string>>& renames,
                          bool referencesOnly);
 
+// A CREATE TABLE statement without the foreign keys that refer to table
+// (without regard to case, with or without a schema prefix): a table
+// constraint "[CONSTRAINT name] FOREIGN KEY (...) REFERENCES table ..." goes
+// with the comma before it, a column constraint "[CONSTRAINT name]
+// REFERENCES table ..." alone; each with its column list and its ON, MATCH
+// and DEFERRABLE clauses. Every other byte stays as it was.
+std::string RemoveReferencesTo(const std::string& sql, const std::string& table);
+
 // The names a statement mentions (words and quoted names), without keywords
 // filtered out; used to tell which tables a view reads.
 std::vector<std::string> SqlNames(const std::string& sql);

@@ -1066,6 +1066,13 @@ TScriptReport TScriptWriter::Run() {
   } detach{warnings};
   TCreateDestTableCommand cmd(&ddl, kind, dictionary.get());
   if (oracle_) cmd.SetIdentifierLimit(opt_.IdentifierLimit);
+  // The script makes only its own tables: a foreign key to another one
+  // would fail on the server.
+  cmd.ReferenceStands = [&names](const std::string& table) {
+    for (const auto& n : names)
+      if (SchemaSameText(n, table)) return true;
+    return false;
+  };
   std::vector<size_t> tableDdl;  // statements recorded up to each table
   for (const auto& name : names) {
     TTable t;

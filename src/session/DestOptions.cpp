@@ -113,6 +113,32 @@ bool TDestSchemaOptions::IsSame(const TDataConvertModel& other) const {
   return o && DestSchema == o->DestSchema;
 }
 
+namespace {
+
+void SaveHoldTriggers(TMyIniFile& ini, const std::string& section, const std::string& mode) {
+  if (mode.empty())
+    ini.DeleteKey(section, "HoldTriggers");
+  else
+    ini.WriteString(section, "HoldTriggers", mode);
+}
+
+std::string ReadHoldTriggers(const TMyIniFile& ini, const std::string& section) {
+  const std::string raw = ini.ReadString(section, "HoldTriggers", "");
+  const std::string mode = NormalHoldTriggers(raw);
+  if (mode == "?") throw Exception(msg::InvalidSessionValue(ini.FileName(), "HoldTriggers", raw, msg::kHoldTriggersValues));
+  return mode;
+}
+
+}  // namespace
+
+std::string NormalHoldTriggers(const std::string& text) {
+  const std::string t = Trim(text);
+  if (t.empty() || t == "0" || SameText(t, "fire")) return {};
+  if (t == "1" || SameText(t, "hold")) return "1";
+  if (SameText(t, "Carried")) return "Carried";
+  return "?";
+}
+
 void TDestTableOptions::Save(TMyIniFile& ini, const std::string& section) {
   ini.WriteString(section, "DestTable", DestTable);
   if (LoadType.empty()) LoadType = kLoadReplace;
@@ -135,6 +161,7 @@ void TDestTableOptions::Save(TMyIniFile& ini, const std::string& section) {
     ini.WriteBool(section, "StrictSchema", true);
   else
     ini.DeleteKey(section, "StrictSchema");
+  SaveHoldTriggers(ini, section, HoldTriggers);
 }
 
 std::string ReadLoadType(const TMyIniFile& ini, const std::string& section, bool batchKind) {
@@ -162,6 +189,7 @@ void TDestTableOptions::Load(const TMyIniFile& ini, const std::string& section) 
   SaveToSqlFile = ini.ReadString(section, "SaveToSqlFile", "");
   SqlToSqlEncoding = ini.ReadString(section, "SqlToSqlEncoding", "");
   StrictSchema = ini.ReadBool(section, "StrictSchema", false);
+  HoldTriggers = ReadHoldTriggers(ini, section);
 }
 
 void TDestTableOptions::SaveToFile(const std::string& fileName, const std::string& section) {
@@ -180,7 +208,7 @@ bool TDestTableOptions::IsSame(const TDataConvertModel& other) const {
   auto* o = dynamic_cast<const TDestTableOptions*>(&other);
   return o && DestTable == o->DestTable && LoadType == o->LoadType && UpdateKey == o->UpdateKey &&
          SaveToSqlFile == o->SaveToSqlFile && SqlToSqlEncoding == o->SqlToSqlEncoding &&
-         StrictSchema == o->StrictSchema;
+         StrictSchema == o->StrictSchema && HoldTriggers == o->HoldTriggers;
 }
 
 void TDestBatchDBOptions::Save(TMyIniFile& ini, const std::string& section) const {
@@ -193,6 +221,7 @@ void TDestBatchDBOptions::Save(TMyIniFile& ini, const std::string& section) cons
     ini.WriteBool(section, "StrictSchema", true);
   else
     ini.DeleteKey(section, "StrictSchema");
+  SaveHoldTriggers(ini, section, HoldTriggers);
 }
 
 void TDestBatchDBOptions::Load(const TMyIniFile& ini, const std::string& section) {
@@ -201,6 +230,7 @@ void TDestBatchDBOptions::Load(const TMyIniFile& ini, const std::string& section
   if (ini.ValueExists(section, "TextTypesFromData"))
     TextTypesFromData = ini.ReadBool(section, "TextTypesFromData", true);
   StrictSchema = ini.ReadBool(section, "StrictSchema", false);
+  HoldTriggers = ReadHoldTriggers(ini, section);
 }
 
 bool TDestBatchDBOptions::TextTypesFromDataOn(const TAppConfig& config) const {
@@ -219,7 +249,8 @@ void TDestBatchDBOptions::LoadFromFile(const std::string& fileName, const std::s
 
 bool TDestBatchDBOptions::IsSame(const TDataConvertModel& other) const {
   auto* o = dynamic_cast<const TDestBatchDBOptions*>(&other);
-  return o && LoadType == o->LoadType && TextTypesFromData == o->TextTypesFromData && StrictSchema == o->StrictSchema;
+  return o && LoadType == o->LoadType && TextTypesFromData == o->TextTypesFromData && StrictSchema == o->StrictSchema &&
+         HoldTriggers == o->HoldTriggers;
 }
 
 // ---------------------------------------------------------------- TTableDestOptions
@@ -388,6 +419,14 @@ void TTableDestOptions::ConfigWriter() {
     uni->SetConnection(shared ? shared : Sides().TargetConvert->GetConnection());
   }
   dbWriter_->SetTableStruct(structView_.get());
+  if (auto* uni = dynamic_cast<TUniDBWriter*>(dbWriter_.get())) {
+    uni->HoldTriggers = Table.HoldTriggers;
+    uni->CarriedTriggers.clear();
+    // The source's own triggers: those a copy carried to the target.
+    if (Table.HoldTriggers == TUniDBWriter::kHoldCarried && Sides().Source && Sides().Source->GetDictionary())
+      for (const auto& o : Sides().Source->GetDictionary()->GetViewsAndTriggers(std::string()))
+        if (o.Type == "trigger") uni->CarriedTriggers.push_back(o.Name);
+  }
   Writer = dbWriter_.get();
 }
 
@@ -521,6 +560,7 @@ void TSchemaContainOptions::ConfigItemOptions(TDestOptions& item, const std::str
     table->SetSchema(Schema.DestSchema);
     table->Table.DestTable = SafeTableName(tableName);
     table->Table.LoadType = Batch.LoadType;
+    table->Table.HoldTriggers = Batch.HoldTriggers;
     table->Table.SaveToSqlFile = SaveToSqlFile;
     table->Table.SqlToSqlEncoding = SqlToSqlEncoding;
     // The set has no key of its own: Update and Upsert match rows on each
@@ -595,6 +635,12 @@ bool TNItemDestSetOptions::IsSame(const TDataConvertModel& other) const {
 void TNItemDestSetOptions::SelectDestItem(const std::string& tableName) {
   // Refreshes the item once: each refresh reads the target dictionary.
   container_->ConfigItemOptions(*itemOptions_, tableName);
+}
+
+void SetHoldTriggers(TDestSetOptions& dest, const std::string& mode) {
+  if (auto* n = dynamic_cast<TNItemDestSetOptions*>(&dest))
+    if (auto* c = dynamic_cast<TSchemaContainOptions*>(&n->Container())) c->Batch.HoldTriggers = mode;
+  if (auto* table = dynamic_cast<TTableDestOptions*>(&dest.ItemOptions())) table->Table.HoldTriggers = mode;
 }
 
 }  // namespace qm

@@ -80,6 +80,10 @@ class TDestOptions : public TDataConvertModel, public TConvertDest {
   TDataWriter* Writer = nullptr;  // the writer chosen by ConfigWriter
 };
 
+// A HoldTriggers value as stored: "" (fire), "1" (hold), "Carried"; "?"
+// for a value that is none of 0, 1, fire, hold and Carried.
+std::string NormalHoldTriggers(const std::string& text);
+
 class TDestSchemaOptions : public TDataConvertModel {
  public:
   QM_CLASS_NAME(TDestSchemaOptions)
@@ -107,6 +111,9 @@ class TDestTableOptions : public TDataConvertModel {
   // that would lose a feature of the source is refused before anything is
   // written. Written only when on; a file without the key runs as ever.
   bool StrictSchema = false;
+  // "HoldTriggers": "" (the target's triggers fire, the default), "1" (all
+  // are held during the load) or "Carried" (those the source has too).
+  std::string HoldTriggers;
 
   void SaveToFile(const std::string& fileName, const std::string& section) override;
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
@@ -131,6 +138,8 @@ class TDestBatchDBOptions : public TDataConvertModel {
   // table it makes would lose a feature of the source (any line of the
   // schema report). A file without the key runs as ever.
   bool StrictSchema = false;
+  // "HoldTriggers" of every table of the set (see TDestTableOptions).
+  std::string HoldTriggers;
 
   void SaveToFile(const std::string& fileName, const std::string& section) override;
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
@@ -316,5 +325,9 @@ class TNItemDestSetOptions : public TDestSetOptions {
  private:
   std::unique_ptr<TDestSetContainOptions> container_;
 };
+
+// Sets HoldTriggers ("", "1" or "Carried") for the session's target, every
+// table of a set included (the command line's triggers= argument).
+void SetHoldTriggers(TDestSetOptions& dest, const std::string& mode);
 
 }  // namespace qm

@@ -194,10 +194,22 @@ std::string TTableItemMapDestColumnOptions::CreateOnSides(const std::string& sou
   if (!sides.Source || !sides.Target) throw Exception(msg::NeedsDataAccess("CreateTargetTable"));
   // A target that is not logged on (or a plan): the statements are kept, not run.
   const bool record = sides.TargetScriptOnly || RecordOnly;
-  if (!command_)
+  if (!command_) {
     command_ = std::make_unique<TCreateDestTableCommand>(
         record ? static_cast<TSqlExecutor*>(&recorded_) : sides.Target->GetSqlExecutor(),
         sides.Target->GetKind(), sides.Source->GetDictionary());
+    // A table the source refers to is in the target when the run takes it
+    // too, or when the target has a table of its name already.
+    command_->ReferenceStands = [this](const std::string& table) {
+      for (const auto& item : *Items)
+        if (item.Selected && SameText(item.SourceItem, table)) return true;
+      auto* nDest = dynamic_cast<TNItemDestSetOptions*>(DestSet);
+      if (!nDest || Sides().TargetScriptOnly) return false;
+      const std::unique_ptr<TTableCreator> creator = Sides().Target->GetKind().NewTableCreator();
+      return !nDest->Container().IsNewTable(table) ||
+             (creator && !nDest->Container().IsNewTable(creator->CleanTableName(table)));
+    };
+  }
   std::string sourceSchema;
   if (auto* table = dynamic_cast<TTableSourceOptions*>(&SourceSet->ItemOptions())) sourceSchema = table->Schema.SourceSchema;
   std::string targetSchema;
@@ -355,6 +367,16 @@ void TTableItemMapDestColumnOptions::ConfigItem(TItemMapItem& item) {
     FieldsMaps.SetValue(item.SourceItem, BuildFieldMapText(source, dest));
   } else {
     ReadFieldMapText(FieldsMaps.Value(item.SourceItem), source, dest);
+    // Columns the line leaves out that the session names as left out on
+    // purpose are named again by the reports (a line written by an earlier
+    // item of this session, or by a run saved afterwards).
+    for (const auto& entry : SplitSessionList(FieldsMaps.Value(item.SourceItem), '|')) {
+      const auto parts = SplitSessionList(entry, ';');
+      bool ok = false;
+      const bool included = !parts.empty() && ParseBoolText(parts[0], &ok) && ok;
+      if (!included && parts.size() > 1 && NamedAsLeftOut(DropColumns, item.SourceItem, parts[1]))
+        source.LeftOutColumns.push_back(parts[1]);
+    }
   }
 }
 

@@ -88,6 +88,7 @@ inline std::string InvalidSessionValue(const std::string& file, const std::strin
   return "session file " + file + ": " + key + "=" + value + " is not accepted (accepted: " + accepted + ")";
 }
 inline constexpr const char* kNonNegativeInteger = "a whole number, 0 or more";
+inline constexpr const char* kHoldTriggersValues = "0, 1, Carried";
 inline constexpr const char* kJobsRange = "a whole number from 1 to 64";
 inline constexpr const char* kTableLoadTypes = "0, 1, 2, 3, Append, Replace, Update, Upsert, Struct Only";
 inline constexpr const char* kBatchLoadTypes = "0, 1, Append, Replace, Update, Upsert, Struct Only";

@@ -17,7 +17,7 @@ const std::vector<std::string>& KnownSessionKeys() {
       "Sql", "SelectedItems", "SelectedTables", "Tables", "Collections", "SelectedFields", "UnloadFields",
       // the target
       "DestSchema", "DestTable", "LoadType", "UpdateKey", "SaveToSqlFile", "SqlToSqlEncoding", "DestFields", "Fields",
-      "StrictSchema", "TextTypesFromData",
+      "StrictSchema", "TextTypesFromData", "HoldTriggers",
       // the mapping of many tables
       "TableMaps", "FieldsMaps", "DropColumns", "NewTablesOnly",
       // rows and the run

@@ -251,8 +251,10 @@ TEST_F(Copy, TargetSqliteReplacesTheTargetOfSessionsAndWorkspaces) {
   WriteFileBytes(list, saved + "\n" + saved + "\n");
   const std::string third = out + "/third.db";
   r = Run({"workspace=" + list, "target_sqlite=" + third, "sqlite_database=" + source});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(Db(third).Rows("select count(*) from audit_log"), (std::vector<std::string>{"4"})) << "both sessions";
+  // The saved copy makes new tables only: the second run of the list finds
+  // the table the first made and refuses it instead of adding its rows again.
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(Db(third).Rows("select count(*) from audit_log"), (std::vector<std::string>{"2"})) << "the first session";
   EXPECT_EQ(Snapshot({target}), before) << "the session's own target is left alone";
 
   r = Run({"session=" + saved, "target_sqlite=" + other, "oracle_database=db:1521:xe"});

@@ -100,8 +100,9 @@ TEST_F(ShapesDiffer, AColumnNamedAsLeftOutIsNamedByThePlanTheReportAndTheSummary
   EXPECT_EQ(plan.status, 0) << plan.out << plan.err;
   EXPECT_TRUE(Has(plan.out, "left out on purpose (the target has no field for them): item")) << plan.out;
 
-  const ProcResult r = CopyLines({"drop_columns=item", "logfile=" + log, "summary=" + summary});
+  const ProcResult r = CopyLines({"drop_columns=item", "logfile=" + log, "summary=" + summary, "verify=1"});
   EXPECT_EQ(r.status, 0) << r.err << ReadFileBytes(log);
+  EXPECT_TRUE(Has(r.out, "lines: source column(s) item left out on purpose, not compared")) << r.out;
   EXPECT_EQ(Count("lines"), "3");
   EXPECT_TRUE(Has(r.err, "left out on purpose: item")) << r.err;
   EXPECT_TRUE(Has(ReadFileBytes(log), "column(s) \"item\" left out on purpose")) << ReadFileBytes(log);
@@ -120,6 +121,12 @@ TEST_F(ShapesDiffer, ASessionOfManyTablesWithoutAFieldsMapFollowsTheSameRule) {
   EXPECT_EQ(r.status, 1) << r.err << ReadFileBytes(log);
   EXPECT_TRUE(Has(ReadFileBytes(log), "no field for the source column(s) \"e\" of \"five\"")) << ReadFileBytes(log);
   EXPECT_EQ(Count("FOUR"), "0");
+
+  // verify of the same session: the column that did not arrive is a
+  // difference, unless the session names it as left out.
+  const ProcResult verify = Run({"verify", "session=" + ManySession("")});
+  EXPECT_EQ(verify.status, 1) << verify.out << verify.err;
+  EXPECT_TRUE(Has(verify.out + verify.err, "no field for the source column(s) \"e\"")) << verify.out << verify.err;
 
   r = Run({"session=" + ManySession("DropColumns=five.e\r\n"), "logfile=" + log});
   EXPECT_EQ(r.status, 0) << r.err << ReadFileBytes(log);
@@ -279,6 +286,100 @@ TEST_F(ShapesDiffer, TheShortestSessionOfManyTablesRunsTheSameWithAnyJobs) {
   }
   EXPECT_EQ(results[0], "1|ann\n2|bob\np1|one|1.5\np2|<null>|2.0\n");
   EXPECT_EQ(results[1], results[0]);
+}
+
+// ---------------------------------------------------------------- partial copies
+
+// A foreign key to a table the copy does not take is not created, on a
+// new SQLite file and in an Oracle script; the schema report names it, and
+// strict_schema=1 refuses the run.
+TEST_F(ShapesDiffer, APartialCopyCarriesOnlyTheForeignKeysThatCanStand) {
+  Db(source).Exec("create table Artist (ArtistId integer primary key, Name text);"
+                  "create table Genre (GenreId integer primary key);"
+                  "create table Album (AlbumId integer primary key, Title text,"
+                  " ArtistId integer not null references Artist (ArtistId),"
+                  " GenreId integer, foreign key (GenreId) references Genre (GenreId));"
+                  "insert into Artist values (1, 'a'); insert into Genre values (1);"
+                  "insert into Album values (10, 't', 1, 1);");
+  const std::string fresh = out + "/albums.db";
+  const ProcResult strict = Run({"copy", "sqlite_database=" + source, "target_sqlite=" + fresh, "tables=Album,Genre",
+                                 "strict_schema=1"});
+  EXPECT_EQ(strict.status, 1) << strict.err;
+  EXPECT_TRUE(Has(strict.err, "a foreign key to Artist, which the target does not get, is not created")) << strict.err;
+  EXPECT_FALSE(FileExists(fresh));
+
+  const ProcResult r = Run({"copy", "sqlite_database=" + source, "target_sqlite=" + fresh, "tables=Album,Genre"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(Has(r.err, "Schema: Album: a foreign key to Artist")) << r.err;
+  const std::string ddl = Db(fresh).Value("select sql from sqlite_master where name = 'Album'");
+  EXPECT_FALSE(Has(ddl, "Artist (")) << ddl;
+  EXPECT_TRUE(Has(ddl, "references Genre")) << ddl;  // the table the copy takes keeps its key
+  EXPECT_EQ(Db(fresh).Value("pragma foreign_key_check"), "");
+  EXPECT_EQ(Db(fresh).Value("select count(*) from Album"), "1");
+
+  const std::string script = out + "/albums.sql";
+  const ProcResult s = Run({"script", "sqlite_database=" + source, "script=" + script, "tables=Album"});
+  EXPECT_EQ(s.status, 0) << s.err;
+  const std::string text = ReadFileBytes(script);
+  EXPECT_FALSE(Has(text, "references \"Artist\"")) << text;
+  EXPECT_FALSE(Has(text, "references \"Genre\"")) << text;
+  EXPECT_TRUE(Has(text, "a foreign key to Artist, which the target does not get")) << text;
+  EXPECT_TRUE(Has(text, "a foreign key to Genre, which the target does not get")) << text;
+}
+
+// ---------------------------------------------------------------- triggers
+
+// A reload into a copy fires none of the triggers the copy carried from the
+// source (they would rewrite the rows); triggers=fire lets them, and the
+// plan and the report name them either way. A held trigger is back after
+// the load, also after one that failed.
+TEST_F(ShapesDiffer, TriggersTheCopyCarriedAreHeldDuringAReload) {
+  Db(source).Exec("create table film (id integer primary key, title text not null, last_update text);"
+                  "insert into film values (1, 'a', '2006-02-15'), (2, 'b', '2006-02-15');"
+                  "create trigger film_stamp after insert on film begin"
+                  " update film set last_update = 'stamped' where rowid = new.rowid; end;");
+  const std::string copy = out + "/films.db";
+  auto run = [&](std::vector<std::string> more) {
+    std::vector<std::string> args{"copy", "sqlite_database=" + source, "target_sqlite=" + copy, "tables=film"};
+    args.insert(args.end(), more.begin(), more.end());
+    return Run(args);
+  };
+  auto stamps = [&] { return Db(copy).Rows("select last_update from film order by id"); };
+  const std::vector<std::string> original{"2006-02-15", "2006-02-15"};
+  auto triggerKept = [&] {
+    return Db(copy).Value("select count(*) from sqlite_master where type = 'trigger' and name = 'film_stamp'") == "1";
+  };
+  ASSERT_EQ(run({}).status, 0);
+  EXPECT_EQ(stamps(), original);
+  ASSERT_TRUE(triggerKept());
+
+  const ProcResult plan = run({"load=replace", "triggers=fire", "plan=1"});
+  EXPECT_TRUE(Has(plan.out, "triggers that fire during the load (triggers=hold, or HoldTriggers=1, holds them): "
+                            "film_stamp")) << plan.out;
+  const ProcResult heldPlan = run({"load=replace", "plan=1"});
+  EXPECT_TRUE(Has(heldPlan.out, "triggers held during the load: film_stamp")) << heldPlan.out;
+
+  const ProcResult reload = run({"load=replace"});
+  EXPECT_EQ(reload.status, 0) << reload.err;
+  EXPECT_TRUE(Has(reload.err, "; triggers held: film_stamp")) << reload.err;
+  EXPECT_EQ(stamps(), original);
+  EXPECT_TRUE(triggerKept());
+
+  const ProcResult fired = run({"load=replace", "triggers=fire"});
+  EXPECT_EQ(fired.status, 0) << fired.err;
+  EXPECT_TRUE(Has(fired.err, "; triggers fired: film_stamp")) << fired.err;
+  EXPECT_EQ(stamps(), (std::vector<std::string>{"stamped", "stamped"}));
+
+  // A load with a row the target refuses after the trigger was held: it is
+  // back all the same.
+  Db(copy).Exec("drop table film; create table film (id integer primary key, title text check (title <> 'bad'),"
+                " last_update text); create trigger film_stamp after insert on film begin"
+                " update film set last_update = 'stamped' where rowid = new.rowid; end;");
+  Db(source).Exec("insert into film values (3, 'bad', 'x')");
+  const ProcResult failed = run({"load=replace", "triggers=hold"});
+  EXPECT_NE(failed.status, 0) << failed.err;
+  EXPECT_TRUE(triggerKept()) << failed.err;
+  EXPECT_EQ(run({"triggers=sometimes"}).status, 1);
 }
 
 // ---------------------------------------------------------------- counts

@@ -196,8 +196,8 @@ TEST_F(Unattended, APasswordFromTheEnvironmentIsNeverSaved) {
   }
   EXPECT_TRUE(Has(text, "; " + cmdmsg::PasswordFromEnvironmentNote(cmdmsg::kSourcePasswordVariable))) << text;
   EXPECT_TRUE(Has(text, "; " + cmdmsg::PasswordFromEnvironmentNote(cmdmsg::kTargetPasswordVariable))) << text;
-  // The saved session still runs.
-  Db(target).Exec("delete from s");
+  // The saved session still runs (it makes its tables anew).
+  Db(target).Exec("drop table s");
   const ProcResult again = Run({"session=" + saved, "logfile=" + log});
   EXPECT_EQ(again.status, 0) << Log() << again.err;
   EXPECT_EQ(Count(target, "s"), "3");
@@ -276,7 +276,7 @@ TEST_F(Unattended, AFailedItemIsNamedBySourceAndTarget) {
   const std::string saved = out + "/two.ula";
   ASSERT_EQ(Run({"copy", "sqlite_database=" + source, "target_sqlite=" + target, "save=" + saved}).status, 0);
   Db(source).Exec("drop table gone");
-  Db(target).Exec("delete from s");
+  Db(target).Exec("drop table s; drop table gone");
   const std::string summary = out + "/summary.json";
   const ProcResult r = Run({"session=" + saved, "logfile=" + log, "summary=" + summary});
   EXPECT_EQ(r.status, 1) << Log() << r.err;

@@ -43,3 +43,32 @@ TEST(SqlText, NamesOfAStatement) {
 
 }  // namespace
 }  // namespace qm
+
+namespace qm {
+namespace {
+
+TEST(SqlText, RemovesOnlyTheForeignKeysToOneTable) {
+  struct Case {
+    const char* sql;
+    const char* expected;
+  } cases[] = {
+      // a column constraint, with its columns and actions
+      {"CREATE TABLE a (id INTEGER, artist INTEGER REFERENCES [Artist] (ArtistId) ON DELETE CASCADE, x TEXT)",
+       "CREATE TABLE a (id INTEGER, artist INTEGER, x TEXT)"},
+      // a table constraint with its name, and the comma before it
+      {"CREATE TABLE a (id INTEGER, artist INTEGER,\n  CONSTRAINT fk_a FOREIGN KEY (artist) REFERENCES \"artist\" (id)"
+       " DEFERRABLE INITIALLY DEFERRED)",
+       "CREATE TABLE a (id INTEGER, artist INTEGER)"},
+      // a schema prefix, MATCH, and another table's key kept
+      {"create table a (g int references genre(id), artist int, foreign key (artist) references main.Artist match simple,"
+       " check (g > 0))",
+       "create table a (g int references genre(id), artist int, check (g > 0))"},
+      // the name inside a literal or another table's key is no reference
+      {"CREATE TABLE a (note TEXT DEFAULT 'REFERENCES Artist', b INT REFERENCES ArtistB)",
+       "CREATE TABLE a (note TEXT DEFAULT 'REFERENCES Artist', b INT REFERENCES ArtistB)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RemoveReferencesTo(c.sql, "Artist"), c.expected) << c.sql;
+}
+
+}  // namespace
+}  // namespace qm

@@ -209,6 +209,26 @@ TEST_F(SaveSession, AWizardOpenedFromAFileStartsOnItsSummaryAndShowsItsChoices) 
   EXPECT_TRUE(dialogs.questions.isEmpty()) << dialogs.questions.join("; ").toStdString();
 }
 
+// The wizard keeps a NULLIF the session holds, though its column is hidden:
+// through the mapping page and back into the file.
+TEST_F(SaveSession, AnExplicitNullIfKeepsItsMeaning) {
+  const std::string file = dir.File("nullif.uld");
+  test::WriteFileBytes(file, "[Load]\r\nConvertType=TableToTable\r\nSourceType=Table\r\nDestType=Table\r\n"
+                             "Columns=1|2\r\nSelectedColumnNames=id|customer\r\nMapColumns=1\r\nSourceTable=orders\r\n"
+                             "DestTable=ORDERS\r\nLoadType=1\r\nDestFields=ID;integer;;|CUSTOMER;text;;n/a\r\n");
+  wizard = NewConvertWizard("TableToTable", Sides());
+  wizard->Start();
+  wizard->LoadFile(file);
+  wizard->Back();
+  ASSERT_EQ(wizard->windowTitle(), "Target");
+  Next();
+  const std::string saved = dir.File("again.uld");
+  AnswerSaveDialog(QString::fromStdString(saved));
+  wizard->Button("btnSaveSession")->click();
+  EXPECT_TRUE(test::ReadFileBytes(saved).find("DestFields=ID;integer;;|CUSTOMER;text;;n/a\r\n") != std::string::npos)
+      << test::ReadFileBytes(saved);
+}
+
 // Esc on the conversion page leaves as Close does: a changed session is
 // offered for saving first, and No closes.
 TEST_F(SaveSession, EscAfterARunAsksToSaveLikeClose) {

@@ -110,6 +110,10 @@ TEST_F(TableSetToTableSet, TheItemMapChecksShowTheirMessages) {
   maps.FieldsMaps.SetValue("orders", "-1;id;;;0|-1;customer;CUSTOMER;;0");
   Next();
   EXPECT_EQ(dialogs.messages.last(), "please config table #2 orders field #1 id");
+  // Two columns onto one field: one value of each row would be lost.
+  maps.FieldsMaps.SetValue("orders", "-1;id;ID;;0|-1;customer;id;;0");
+  Next();
+  EXPECT_EQ(dialogs.messages.last().toStdString(), wmsg::TableFieldMappedTwice(2, "orders", "id"));
   maps.FieldsMaps.Remove("orders");
   Next();
   EXPECT_EQ(dialogs.messages.last(), "please config table #2 orders fields");

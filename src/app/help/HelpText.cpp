@@ -43,6 +43,10 @@ dest_sql, else sql.
                          LoadTpye=) refuses the session before anything runs;
                          without it each such key is a warning naming the nearest
                          known key ([Load] Strict=1 does the same for one file)
+  triggers=hold|fire     the target tables' triggers are held during the load (an
+                         SQLite trigger is dropped and made again afterwards, an
+                         Oracle one disabled and enabled), or fire; without it,
+                         as the session's HoldTriggers says (default: they fire)
 
 Logons (session, workspace, SQL file, copy and check):
 A side that none of these names logs on from the session file's "SourceDB"
@@ -89,7 +93,8 @@ Copy tables from arguments alone (many tables into as many tables):
                  oracle_database=TEXT) [tables=NAME,...] [exclude=PATTERN,...]
                  [load=create|append|replace|update|upsert] [schema=NAME]
                  [save=FILE.ula] [logfile=FILE] [plan=1] [verify=1]
-                 [strict_schema=1] [drop_columns=COLUMN,...] [jobs=N]
+                 [strict_schema=1] [drop_columns=COLUMN,...]
+                 [triggers=carried|hold|fire] [jobs=N]
   tables=NAME,...        tables to copy, names or "*" and "?" patterns; every table
                          when absent (never SQLite's own sqlite_* tables)
   exclude=PATTERN,...    tables left out
@@ -107,6 +112,9 @@ Copy tables from arguments alone (many tables into as many tables):
                          existing target may lack: left out on purpose and
                          named by the plan and the reports; any other column
                          an existing target lacks refuses its table
+  triggers=carried       (default) the target's triggers that the source has too
+                         (those a copy made) are held during the load; hold holds
+                         every trigger, fire lets them all fire
 Missing target tables are created. The logons, logfile=, quiet=,
 summary= and jobs= are as above.
 

@@ -6,6 +6,7 @@
 
 #include "kinds/oracle/OracleClient.h"
 #include "log/Exception.h"
+#include "platform/TextUtil.h"
 #include "access/UniConnection.h"
 
 namespace qm {
@@ -155,6 +156,22 @@ std::string TOracleDBHelper::GetTextLiteral(std::string_view text) const {
     at += len;
   }
   return out;
+}
+
+std::string TOracleDBHelper::GetTableTriggersSql(const std::string& schema, const std::string& table) const {
+  const std::string owner =
+      Trim(schema).empty() ? std::string("sys_context('USERENV', 'CURRENT_SCHEMA')") : "'" + QuoteString(Trim(schema)) + "'";
+  return "select trigger_name, null from all_triggers where table_owner = " + owner +
+         " and table_name = '" + QuoteString(table) + "' and status = 'ENABLED' order by trigger_name";
+}
+
+std::string TOracleDBHelper::GetHoldTriggerSql(const std::string& schema, const std::string& trigger) const {
+  return "alter trigger " + QualifiedName(schema, trigger) + " disable";
+}
+
+std::string TOracleDBHelper::GetReleaseTriggerSql(const std::string& schema, const std::string& trigger,
+                                                  const std::string&) const {
+  return "alter trigger " + QualifiedName(schema, trigger) + " enable";
 }
 
 }  // namespace qm

@@ -38,6 +38,11 @@ class TOracleDBHelper : public TDBHelper {
   std::string GetTestSql() const override { return "select sysdate from dual"; }
   // "select * from (" + the query + ") where ROWNUM <= " + count.
   std::string AddRowLimit(const std::string& sql, int count) const override;
+  // The table's enabled triggers, disabled for the load and enabled again.
+  std::string GetTableTriggersSql(const std::string& schema, const std::string& table) const override;
+  std::string GetHoldTriggerSql(const std::string& schema, const std::string& trigger) const override;
+  std::string GetReleaseTriggerSql(const std::string& schema, const std::string& trigger,
+                                   const std::string& createSql) const override;
   std::string FormatDateColumn(const std::string& fieldName, const std::string& format) const override;
   std::string FormatNumberColumn(const std::string& fieldName, const std::string& format) const override;
   bool CanUseLoader(TUniConnection& connection) const override;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "log/Exception.h"
+#include "platform/TextUtil.h"
 
 namespace qm {
 
@@ -49,6 +50,16 @@ std::string TSqliteDBHelper::GetUpsertSql(const std::string& schema, const std::
 
 std::string TSqliteDBHelper::AddRowLimit(const std::string& sql, int count) const {
   return sql + " limit " + std::to_string(count);
+}
+
+std::string TSqliteDBHelper::GetTableTriggersSql(const std::string& schema, const std::string& table) const {
+  const std::string master = Trim(schema).empty() ? std::string("sqlite_master") : QuoteName(Trim(schema)) + ".sqlite_master";
+  return "select name, sql from " + master + " where type = 'trigger' and tbl_name = '" + QuoteString(table) + "'" +
+         " collate nocase order by rowid";
+}
+
+std::string TSqliteDBHelper::GetHoldTriggerSql(const std::string& schema, const std::string& trigger) const {
+  return "drop trigger " + QualifiedName(schema, trigger);
 }
 
 }  // namespace qm

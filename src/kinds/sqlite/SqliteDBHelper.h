@@ -22,6 +22,10 @@ class TSqliteDBHelper : public TDBHelper {
   // Also not one of SQLite's keywords.
   bool IsPlainName(const std::string& name) const override;
   std::string AddRowLimit(const std::string& sql, int count) const override;
+  // Triggers are dropped for the load and made again from their own
+  // statement afterwards (SQLite cannot switch one off).
+  std::string GetTableTriggersSql(const std::string& schema, const std::string& table) const override;
+  std::string GetHoldTriggerSql(const std::string& schema, const std::string& trigger) const override;
 };
 
 }  // namespace qm
