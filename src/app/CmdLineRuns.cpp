@@ -170,7 +170,8 @@ void TDBConvertCmdLineProcessor::RunSession() {
   unit.Outcome = SessionReportOutcome(outcome, unit.Items);
   AddToReport(std::move(unit));
   if (outcome == TRunOutcome::Failed) ConsoleNote(cmdmsg::SessionFailed(SessionFile));
-  if (outcome == TRunOutcome::Partly)
+  // A stopped session without rejected rows has its own line (the signal's).
+  if (outcome == TRunOutcome::Partly && handler.RejectedRows > 0)
     ConsoleNote(cmdmsg::SessionPartly(SessionFile, handler.RejectedRows, handler.BadFiles));
 }
 

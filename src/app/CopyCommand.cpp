@@ -416,7 +416,8 @@ bool TCopyCmdLineProcessor::RunCopy(std::unique_ptr<TConvertSession> session) {
   }
   AddToReport(std::move(unit));
   if (outcome == TRunOutcome::Failed) ConsoleNote(cmdmsg::SessionFailed(name));
-  if (outcome == TRunOutcome::Partly) ConsoleNote(cmdmsg::SessionPartly(name, run.RejectedRows, run.BadFiles));
+  if (outcome == TRunOutcome::Partly && run.RejectedRows > 0)
+    ConsoleNote(cmdmsg::SessionPartly(name, run.RejectedRows, run.BadFiles));
   return true;
 }
 

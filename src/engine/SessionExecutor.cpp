@@ -308,6 +308,16 @@ void TConvertSessionExecutor::SettleResult(const char* outcome, int64_t written)
   if (OnItemSettled) OnItemSettled(currentResult_);
 }
 
+void TConvertSessionExecutor::KeepStoppedItemsWork(int index) {
+  try {
+    Session->ItemStopped(index);
+  } catch (const std::exception& e) {
+    // The item stopped all the same; what could not be kept is said.
+    OutputQuietly(e.what());
+    GlobalLogger().Error(e.what());
+  }
+}
+
 void TConvertSessionExecutor::ResetRun() {
   TotalRecords = 0;
   sharedParts_.clear();
@@ -384,6 +394,7 @@ void TConvertSessionExecutor::ConvertItemAt(int index) {
         TotalRecords += Converter.CommittedRows();
         FailedItems.push_back(itemName);
         PartlyItems.push_back(itemName);
+        KeepStoppedItemsWork(index);
         SettleResult(kItemStopped, TotalRecords - totalBefore);
         return;
       }
@@ -447,6 +458,7 @@ void TConvertSessionExecutor::ConvertItemAt(int index) {
     return;
   }
   if (afterStopped) {
+    KeepStoppedItemsWork(index);
     TotalRecords += Converter.Status.Converted;
     ReportBadFileFailure();
     FailedItems.push_back(itemName);

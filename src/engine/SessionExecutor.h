@@ -53,6 +53,9 @@ class TExecutableSession {
   // of the same run, on connections of its own) left for the step after
   // the last item (the tables they created, for their relations).
   virtual void AdoptItemsOf(TExecutableSession& /*other*/) {}
+  // Item index stopped: what it could not build yet (the indexes of a table
+  // it made) is kept for the next run into the same target.
+  virtual void ItemStopped(int /*index*/) {}
 };
 
 // One of the sessions that run items at once: a session of its own, logged
@@ -224,6 +227,8 @@ class TConvertSessionExecutor : public TSessionExecutor {
   // Rows of the failing part that SettleSharedWriter counted.
   int64_t settledFailingRows_ = 0;
   int64_t notMatchedBase_ = 0;  // not-matched rows of a shared writer before the current item
+  // Lets the session keep what a stopped item could not build.
+  void KeepStoppedItemsWork(int index);
   // The entry of ItemResults of the running item; SIZE_MAX between items.
   size_t currentResult_ = SIZE_MAX;
   // Fills the running item's result from the record loop: counts, files,

@@ -266,6 +266,11 @@ TForeignKey TCreateDestTableCommand::ResolveReference(const TForeignKey& fk) con
   return out;
 }
 
+std::vector<std::string> TCreateDestTableCommand::UnbuiltIndexSql() const {
+  if (!pendingIndexSql_.empty()) return pendingIndexSql_;
+  return creator_ ? creator_->GetFailedIndexSql() : std::vector<std::string>();
+}
+
 void TCreateDestTableCommand::CreateIndexes() {
   if (!creator_) return;
   std::vector<std::string> statements = std::move(pendingIndexSql_);

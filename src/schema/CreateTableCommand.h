@@ -144,6 +144,9 @@ class TCreateDestTableCommand {
   // Creates a table from field name -> column type entries, with its indexes.
   std::string CreateFromFieldList(const std::string& schema, const std::string& table, const TNameValueList& fields);
   TTableCreator* Creator() const { return creator_.get(); }
+  // The index statements not built yet: those waiting for CreateIndexes,
+  // else those the last CreateIndexes could not run (a stop broke them).
+  std::vector<std::string> UnbuiltIndexSql() const;
   // Tells whether a table the source refers to (by its source name) is, or
   // will be, in the target: a table of the run, or one the target has. A
   // foreign key to any other table is not created (named in the schema

@@ -298,4 +298,8 @@ bool SessionWantsStrictSchema(const TConvertSession& session) {
   return table && table->Table.StrictSchema;
 }
 
+void TConvertSession::ItemStopped(int) {
+  if (ItemMapOptions) ItemMapOptions->KeepUnbuiltForNextRun();
+}
+
 }  // namespace qm

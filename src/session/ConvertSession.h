@@ -93,6 +93,7 @@ class TConvertSession : public TTaskSession, public TExecutableSession {
   void ItemsConverted(const std::vector<std::string>& succeeded) override { SourceSetOptions->ItemsConverted(succeeded); }
   std::string GetDefaultExt() const override { return DefaultExt; }
   void AdoptItemsOf(TExecutableSession& other) override;
+  void ItemStopped(int index) override;
 
   TConvertItem ConvertItem;
 

@@ -10,6 +10,11 @@
 #include "session/Messages.h"
 #include "session/SessionSides.h"
 #include "session/SourceOptions.h"
+#include "session/PendingStatements.h"
+#include "access/UniConnection.h"
+#include "db/SqlExecutor.h"
+
+#include <filesystem>
 
 namespace qm {
 
@@ -346,6 +351,14 @@ void TTableItemMapDestColumnOptions::ConfigItem(TItemMapItem& item) {
     }
   }
   item.DestItem = target;
+  itemTarget_ = target;
+  itemCreated_ = Created;
+  // An existing table that a stopped run made: the indexes it could not
+  // build are built after this item's rows.
+  leftByStop_.clear();
+  if (!Created && !RecordOnly && !Sides().TargetScriptOnly)
+    if (const std::string identity = TargetIdentity(); !identity.empty())
+      leftByStop_ = TPendingStatements().Of(identity, target);
   DestSet->SelectDestItem(target);
   TSourceOptions& source = SourceSet->ItemOptions();
   TDestOptions& dest = DestSet->ItemOptions();
@@ -389,6 +402,18 @@ long long TTableItemMapDestColumnOptions::MaxKeyBytes() const {
 }
 
 void TTableItemMapDestColumnOptions::AfterRun() {
+  if (!Created && !leftByStop_.empty()) {
+    // What a stopped run left: built now, then forgotten; a statement that
+    // fails raises and fails the item, and stays kept for the next run.
+    TSqlExecutor* executor = Sides().Target ? Sides().Target->GetSqlExecutor() : nullptr;
+    if (!executor) return;
+    for (const auto& sql : leftByStop_)
+      if (!executor->Execute(sql)) throw Exception(msg::LeftByStopNotBuilt(itemTarget_, sql));
+    GlobalLogger().Log(llWarn, msg::LeftByStopBuilt(itemTarget_, leftByStop_.size()));
+    TPendingStatements().Forget(TargetIdentity(), itemTarget_);
+    leftByStop_.clear();
+    return;
+  }
   // Only the table this item created has indexes waiting; a failing index
   // raises and so fails its item.
   if (!Created) return;
@@ -419,6 +444,30 @@ void TTableItemMapDestColumnOptions::AdoptCreated(TTableItemMapDestColumnOptions
     return;
   }
   command_->AdoptCreated(*other.command_);
+}
+
+std::string TTableItemMapDestColumnOptions::TargetIdentity() const {
+  const TSessionSides& sides = Sides();
+  if (!sides.Target || sides.TargetScriptOnly || !sides.Target->GetConnection()) return {};
+  const TUniConnection& c = *sides.Target->GetConnection();
+  if (c.Database.empty()) return {};
+  std::string database = c.Database;
+  std::error_code ec;
+  if (SameText(sides.Target->GetDBType(), "Sqlite")) {
+    const auto canonical = std::filesystem::weakly_canonical(database, ec);
+    if (!ec) database = canonical.string();
+  }
+  return sides.Target->GetDBType() + ":" + (c.Username.empty() ? std::string() : c.Username + "@") + database;
+}
+
+void TTableItemMapDestColumnOptions::KeepUnbuiltForNextRun() {
+  if (!itemCreated_ || !command_ || RecordOnly) return;
+  const std::string identity = TargetIdentity();
+  if (identity.empty()) return;
+  const std::vector<std::string> unbuilt = command_->UnbuiltIndexSql();
+  if (unbuilt.empty()) return;
+  TPendingStatements().Keep(identity, itemTarget_, unbuilt);
+  GlobalLogger().Log(llWarn, msg::LeftForNextRun(itemTarget_, unbuilt.size()));
 }
 
 void TTableItemMapDestColumnOptions::AfterRunAll() {

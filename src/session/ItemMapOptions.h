@@ -35,6 +35,9 @@ class TItemMapOptions : public TDataConvertModel {
   virtual void AfterRun() {}
   // After the last item, once all rows are loaded.
   virtual void AfterRunAll() {}
+  // The current item stopped: what it could not build on its target is
+  // kept for the next run into the same table.
+  virtual void KeepUnbuiltForNextRun() {}
 
   TSourceSetOptions* SourceSet = nullptr;  // not owned
   TDestSetOptions* DestSet = nullptr;      // not owned
@@ -95,6 +98,9 @@ class TItemMapDestColumnOptions : public TDataConvertModel {
   virtual void ConfigItem(TItemMapItem&) {}
   virtual void AfterRun() {}
   virtual void AfterRunAll() {}
+  // The current item stopped: what it could not build on its target is
+  // kept for the next run into the same table.
+  virtual void KeepUnbuiltForNextRun() {}
   std::vector<TItemMapItem>* Items = nullptr;  // shared, not owned
   TSourceSetOptions* SourceSet = nullptr;
   TDestSetOptions* DestSet = nullptr;
@@ -142,6 +148,7 @@ class TTableItemMapDestColumnOptions : public TItemMapDestColumnOptions {
   void AfterRun() override;
   // Adds the relations between the tables this run created.
   void AfterRunAll() override;
+  void KeepUnbuiltForNextRun() override;
   // A table name holding ";" or "|" cannot be stored in TableMaps.
   void CheckSavable() const override { (void)TableMapsText(); }
 
@@ -157,6 +164,12 @@ class TTableItemMapDestColumnOptions : public TItemMapDestColumnOptions {
 
  private:
   std::string CreateOnSides(const std::string& sourceTable, const std::string& targetTable);
+  // The target database, as the statements a stopped run left are kept
+  // under ("" for a target that is not logged on).
+  std::string TargetIdentity() const;
+  std::string itemTarget_;                 // the current item's target table
+  bool itemCreated_ = false;               // ... made by this run
+  std::vector<std::string> leftByStop_;    // statements an earlier, stopped run left for it
   // Target not logged on: the statements recorded from index `from` on go
   // to the end of the item's script.
   void AppendRecorded(size_t from);
@@ -194,6 +207,7 @@ class TNToNItemMapOptions : public TItemMapOptions {
   bool ItemNames(int index, std::string& source, std::string& target) const override;
   void AfterRun() override { destColumn_->AfterRun(); }
   void AfterRunAll() override { destColumn_->AfterRunAll(); }
+  void KeepUnbuiltForNextRun() override { destColumn_->KeepUnbuiltForNextRun(); }
   // Position in Items of the n-th Selected item.
   int GetOriginIndex(int n) const;
 

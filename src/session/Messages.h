@@ -41,6 +41,18 @@ inline std::string NewTableExists(const std::string& sourceTable, const std::str
          "\" (left by an earlier run?): nothing was written. Drop that table to copy again, or load into it with "
          "another load type.";
 }
+// Index statements of a table a stopped run made, kept for the next run.
+inline std::string LeftForNextRun(const std::string& table, size_t count) {
+  return "Table \"" + table + "\": " + std::to_string(count) +
+         " index statement(s) were not run (the run was stopped); the next run into this table runs them.";
+}
+inline std::string LeftByStopBuilt(const std::string& table, size_t count) {
+  return "Table \"" + table + "\": " + std::to_string(count) + " index statement(s) an earlier, stopped run left were run.";
+}
+inline std::string LeftByStopNotBuilt(const std::string& table, const std::string& sql) {
+  return "Table \"" + table + "\": a statement an earlier, stopped run left cannot run (it stays for the next run): " +
+         sql;
+}
 inline std::string ColumnsLeftOut(const std::string& sourceTable, const std::string& targetTable,
                                   const std::string& columns) {
   return "Source table \"" + sourceTable + "\": column(s) " + columns + " left out on purpose (target table \"" +

@@ -382,6 +382,28 @@ TEST_F(ShapesDiffer, TriggersTheCopyCarriedAreHeldDuringAReload) {
   EXPECT_EQ(run({"triggers=sometimes"}).status, 1);
 }
 
+// ---------------------------------------------------------------- resuming
+
+// The indexes a stopped copy could not build are kept (pending.ini of the
+// data folder, as the stopped run leaves them); the next run into that
+// table builds them after its rows and forgets them.
+TEST_F(ShapesDiffer, ARunAfterAStoppedOneBuildsTheIndexesItLeft) {
+  Db(source).Exec("create index lines_line on lines (line)");
+  const std::string fresh = out + "/resumed.db";
+  ASSERT_EQ(Run({"copy", "sqlite_database=" + source, "target_sqlite=" + fresh, "tables=lines"}).status, 0);
+  // As a run stopped while the index was built leaves the target.
+  Db(fresh).Exec("drop index lines_line");
+  const std::string pending = home.DataHome() + "/Quernmill/pending.ini";
+  WriteFileBytes(pending, "[Sqlite:" + std::filesystem::weakly_canonical(fresh).string() +
+                              "]\r\nlines#1=CREATE INDEX lines_line on [lines](line)\r\n");
+  const ProcResult r = Run({"copy", "sqlite_database=" + source, "target_sqlite=" + fresh, "tables=lines",
+                            "load=upsert", "logfile=" + log});
+  EXPECT_EQ(r.status, 0) << r.err << ReadFileBytes(log);
+  EXPECT_EQ(Db(fresh).Value("select count(*) from sqlite_master where type = 'index' and name = 'lines_line'"), "1");
+  EXPECT_TRUE(Has(ReadFileBytes(log), "1 index statement(s) an earlier, stopped run left were run")) << ReadFileBytes(log);
+  EXPECT_FALSE(Has(ReadFileBytes(pending), "lines#1")) << ReadFileBytes(pending);
+}
+
 // ---------------------------------------------------------------- counts
 
 // An update's rows that match no target row are counted as not matched,

@@ -236,6 +236,24 @@ TEST(OracleConnectString, DescriptorsAndAliases) {
 
 // ------------------------------------------------------------------ helper
 
+// The statements that hold a table's triggers during a load and let them
+// fire again, a name with a quote and a schema among them.
+TEST(OracleHelper, TriggerStatementsAreOracleSql) {
+  TOracleDBHelper h;
+  const std::vector<std::string> statements{
+      h.GetTableTriggersSql("SCOTT", "Order's Lines"), h.GetTableTriggersSql("", "EMP"),
+      h.GetHoldTriggerSql("SCOTT", "TRG \"A\""), h.GetReleaseTriggerSql("", "EMP_STAMP", "")};
+  EXPECT_EQ(statements[0], "select trigger_name, null from all_triggers where table_owner = 'SCOTT' and table_name = "
+                           "'Order''s Lines' and status = 'ENABLED' order by trigger_name");
+  EXPECT_EQ(statements[2], "alter trigger \"SCOTT\".\"TRG \"\"A\"\"\" disable");
+  EXPECT_EQ(statements[3], "alter trigger \"EMP_STAMP\" enable");
+  ASSERT_EQ(test::OracleGrammarMissing(), "");
+  test::TempDir dir;
+  int rc = 0;
+  const std::string report = test::RunOracleGrammar(statements, dir.Path(), rc);
+  EXPECT_EQ(rc, 0) << report;
+}
+
 // The statements that write an edited grid row back.
 TEST(OracleHelper, GridEditStatementsAreOracleSql) {
   TOracleDBHelper h;
