@@ -18,6 +18,7 @@
 #include "db/DBDictionary.h"
 #include "db/DBHelper.h"
 #include "db/DBLogon.h"
+#include "kinds/oracle/OracleDBHelper.h"
 #include "log/Exception.h"
 #include "log/Log.h"
 #include "schema/Messages.h"
@@ -224,7 +225,9 @@ std::unique_ptr<TConvertSession> BuildCopySession(const TConvertSessionObjectFac
   for (const auto& table : tables)
     if (IsAwkwardTableName(table)) throw Exception(copy_msg::AwkwardTableName(table));
   choice->SelectedItems.SelectedItems = tables;
-  container->Schema.DestSchema = job.Schema;
+  // An Oracle target reads an unquoted schema=scott as SCOTT.
+  container->Schema.DestSchema =
+      SameText(sides.Target->GetDBType(), "Oracle") ? FoldOracleName(job.Schema) : job.Schema;
   container->Batch.LoadType = CopyLoadType(job.Load);
   container->Batch.StrictSchema = job.StrictSchema;
   container->Batch.HoldTriggers = job.Triggers;

@@ -204,6 +204,7 @@ struct TTable {
   int64_t Rejected = 0;  // rows sent to the bad-records file
   std::string FileStem;
   size_t LongestRecord = 0;  // loader files: the longest record in bytes
+  bool HasChecks = false;    // the table has CHECK constraints
   int64_t Written() const { return Rows - Rejected; }
 };
 
@@ -257,6 +258,8 @@ class TScriptWriter {
   TScriptWriter(const TScriptOptions& o, const TScriptProgress& p)
       : opt_(o), progress_(p), sqliteKind_(NewSqliteKind(o.Config)), oracleKind_(NewOracleKind(o.Config)) {
     oracle_ = SchemaSameText(o.Dialect, "Oracle");
+    // schema=scott names the user SCOTT, as Oracle reads an unquoted name.
+    if (oracle_) opt_.Schema = FoldOracleName(opt_.Schema);
   }
   TScriptReport Run();
 
@@ -326,7 +329,7 @@ class TScriptWriter {
     return slash == std::string::npos ? std::string() : opt_.ScriptPath.substr(0, slash + 1);
   }
 
-  const TScriptOptions& opt_;
+  TScriptOptions opt_;  // a copy: the schema is folded as Oracle reads it
   const TScriptProgress& progress_;
   const std::unique_ptr<DatabaseKind> sqliteKind_;
   const std::unique_ptr<DatabaseKind> oracleKind_;
@@ -971,6 +974,10 @@ void TScriptWriter::WriteLoaderFiles(TTable& t, const std::string& dir, size_t i
   c += "INFILE '" + t.FileStem + ".dat' \"VAR 10\"\n";
   c += "BADFILE '" + t.FileStem + ".bad'\n";
   c += "APPEND\nINTO TABLE " + t.Qualified + "\n";
+  // A direct path load switches CHECK constraints off and leaves them off:
+  // evaluated, every row that breaks one is refused into the .bad file, as
+  // a conventional load would refuse it, and the constraint stays on.
+  if (t.HasChecks) c += "EVALUATE CHECK_CONSTRAINTS\n";
   c += "FIELDS TERMINATED BY ',' OPTIONALLY ENCLOSED BY '\"'\nTRAILING NULLCOLS\n(\n";
   for (size_t k = 0; k < t.Columns.size(); ++k) {
     const TColumn& col = t.Columns[k];
@@ -1098,6 +1105,7 @@ TScriptReport TScriptWriter::Run() {
       t.Columns.push_back(std::move(c));
     }
     for (const auto& fk : info->ForeignKeys) t.References.push_back(fk.RefTable);
+    t.HasChecks = !info->Checks.empty() || !info->FlagColumns.empty();
     tables_.push_back(std::move(t));
     tableDdl.push_back(ddl.Statements.size());
   }

@@ -222,7 +222,8 @@ TEST_F(MigrationScript, IdentifierLimitAndSchema) {
     o.ScriptPath = dir_.File("limit.sql");
     o.Tables = {"quarterly*"};
     o.IdentifierLimit = limit;
-    o.Schema = "SCOTT";
+    // Written as a user types it: Oracle reads the unquoted name as SCOTT.
+    o.Schema = limit == 30 ? "scott" : "SCOTT";
     o.Data = TScriptData::None;
     const TScriptReport r = WriteMigrationScript(o);
     ASSERT_EQ(r.Tables.size(), 1u);
@@ -362,6 +363,9 @@ TEST_F(MigrationScript, LoaderFilesKeepTheDocumentedStructure) {
       insert += ", printf('%.60000c', 'h')";
     }
     db.Exec(create + "); " + insert + ")");
+    // a CHECK constraint, which a direct path load must keep working
+    db.Exec("CREATE TABLE checked (id INTEGER PRIMARY KEY, qty INTEGER CHECK (qty > 0)); "
+            "INSERT INTO checked VALUES (1, 5)");
   }
   const std::string path = dir_.File("out.sql");
   const TScriptReport r = Write(path, TScriptData::Sqlldr);
@@ -377,6 +381,7 @@ TEST_F(MigrationScript, LoaderFilesKeepTheDocumentedStructure) {
   const std::string check = ReadAll(dir_.File("check_rows.sql"));
   EXPECT_NE(check.find("IF n <> 2500 THEN DBMS_OUTPUT.PUT_LINE('many: '"), std::string::npos) << check;
   int controls = 0;
+  bool sawChecked = false;
   for (const auto& f : r.Files) {
     if (f.size() < 4 || f.substr(f.size() - 4) != ".ctl") continue;
     ++controls;
@@ -394,6 +399,12 @@ TEST_F(MigrationScript, LoaderFilesKeepTheDocumentedStructure) {
       at = p + clause.size();
     }
     EXPECT_EQ(at, ctl.size());
+    // CHECK constraints are evaluated during the direct path load
+    if (stem.find("_checked") != std::string::npos) {
+      sawChecked = true;
+      EXPECT_NE(ctl.find("\nEVALUATE CHECK_CONSTRAINTS\nFIELDS"), std::string::npos) << ctl;
+    }
+    if (stem.find("_huge") != std::string::npos) EXPECT_EQ(ctl.find("EVALUATE"), std::string::npos) << ctl;
     // buffers beyond the 1 MB default only for a record that needs them
     EXPECT_EQ(ctl.find("\nOPTIONS (READSIZE=1310720, BINDSIZE=1310720)\nLOAD DATA\n") != std::string::npos,
               stem.find("_huge") != std::string::npos)
@@ -452,7 +463,8 @@ TEST_F(MigrationScript, LoaderFilesKeepTheDocumentedStructure) {
       EXPECT_EQ(records[3][1], "1950-06-15 00:00:00");
     }
   }
-  EXPECT_EQ(controls, 10);
+  EXPECT_EQ(controls, 11);
+  EXPECT_TRUE(sawChecked);
 }
 
 // The column types of a CREATE TABLE statement of the script, by column name.

@@ -3,6 +3,7 @@
 #include "platform/AsciiText.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "kinds/oracle/OracleClient.h"
 #include "log/Exception.h"
@@ -172,6 +173,15 @@ std::string TOracleDBHelper::GetHoldTriggerSql(const std::string& schema, const 
 std::string TOracleDBHelper::GetReleaseTriggerSql(const std::string& schema, const std::string& trigger,
                                                   const std::string&) const {
   return "alter trigger " + QualifiedName(schema, trigger) + " enable";
+}
+
+std::string FoldOracleName(const std::string& name) {
+  const std::string n = Trim(name);
+  if (n.size() >= 2 && n.front() == '"' && n.back() == '"') return n.substr(1, n.size() - 2);
+  if (n.empty() || !std::isalpha(static_cast<unsigned char>(n[0]))) return n;
+  for (unsigned char c : n)
+    if (!std::isalnum(c) && c != '_' && c != '$' && c != '#') return n;
+  return UpperCase(n);
 }
 
 }  // namespace qm

@@ -51,4 +51,10 @@ class TOracleDBHelper : public TDBHelper {
   bool IsNationalTextType(const std::string& columnType) const override;
 };
 
+// A schema (user) name as Oracle resolves it: a simple name (a letter, then
+// letters, digits, "_", "$" or "#") is folded to upper case, as an unquoted
+// name is; a name in double quotes keeps its case without them; any other
+// name stays as written.
+std::string FoldOracleName(const std::string& name);
+
 }  // namespace qm

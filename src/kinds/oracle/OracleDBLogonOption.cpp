@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/IniFile.h"
+#include "platform/TextUtil.h"
 #include "platform/RegistryStore.h"
 #include "kinds/oracle/Messages.h"
 #include "kinds/oracle/OracleClient.h"
@@ -54,6 +55,9 @@ void TOracleDBLogonOption::LoadFromParams(const TParamList& params) {
 std::string TOracleDBLogonOption::GetServerText() const {
   // A database text with two or more ":" is already a whole server text.
   if (CountColons(Database) >= 2) return Database;
+  // Without a server, a database text without ":" is a TNS alias
+  // ("oracle_database=ALIAS"), never a SID on an empty host.
+  if (Trim(Server).empty() && CountColons(Database) == 0) return Database;
   return OracleServerText(Protocol, Server, Port, Database);
 }
 

@@ -41,8 +41,9 @@ TEST(OracleLogonOption, ApplyToConnectionServerTextDirectModeAndOptions) {
        "1"},
       // A whole server text from parameters is used unchanged.
       {"", "", "", "dbhost:1521:ORCL", "normal", "true", "dbhost:1521:ORCL", true, "cmNormal", "0"},
-      // From parameters without protocol: Server and Port empty.
-      {"", "", "", "ORCL", "", "False", "::ORCL", true, "cmNormal", "1"},
+      // From parameters without protocol or server: a TNS alias, as
+      // "oracle_database=ALIAS" means (never a SID on an empty host).
+      {"", "", "", "ORCL", "", "False", "ORCL", false, "cmNormal", "1"},
       // "OCI Connect" with a one-colon database (an Easy Connect host:port... is kept as alias text).
       {"OCI Connect", "", "", "host:1521/svc", "", "False", "host:1521/svc", false, "cmNormal", "1"},
   };
@@ -131,6 +132,12 @@ TEST(OracleLogonOption, ParamsPreferPrefixedKeysAndGetParamTextWritesTheServerTe
   EXPECT_EQ(o.UseUnicode, "TRUE");  // generic: unchanged
   EXPECT_EQ(o.Protocol, "TCP/IP Connect");
   EXPECT_EQ(o.Server, "keep");
+
+  // oracle_database=ALIAS reaches the TNS alias, not a SID on an empty host.
+  TOracleDBLogonOption alias;
+  alias.LoadFromParams(ParamsFromArgs({"oracle_username=scott", "oracle_database=SALESDB"}));
+  EXPECT_EQ(alias.GetServerText(), "SALESDB");
+  EXPECT_EQ(OracleConnectString(alias.GetServerText()), "SALESDB");
 
   TOracleDBLogonOption empty;
   empty.LoadFromParams(ParamsFromArgs({"mode=SysOper"}));
@@ -235,6 +242,13 @@ TEST(OracleConnectString, DescriptorsAndAliases) {
 }
 
 // ------------------------------------------------------------------ helper
+
+TEST(OracleHelper, SchemaNamesFoldAsOracleReadsThem) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"scott", "SCOTT"}, {" Sales_2$# ", "SALES_2$#"}, {"\"Mixed\"", "Mixed"}, {"o'brien", "o'brien"},
+      {"1abc", "1abc"}, {"", ""}};
+  for (const auto& [name, folded] : cases) EXPECT_EQ(FoldOracleName(name), folded) << name;
+}
 
 // The statements that hold a table's triggers during a load and let them
 // fire again, a name with a quote and a schema among them.
