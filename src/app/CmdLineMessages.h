@@ -58,6 +58,8 @@ inline std::string UnknownArgument(const std::string& a) {
 inline std::string PasswordFromEnvironmentNote(const std::string& variable) {
   return "the password is not stored here: it is taken from the environment variable " + variable;
 }
+// The value of an argument that may hold a password, as messages show it.
+inline constexpr const char* kHiddenValue = "******";
 // A name=value argument whose name this kind of run does not know.
 inline std::string UnknownArgumentName(const std::string& name) { return "unknown argument: " + name; }
 inline std::string UnknownArgumentListed(const std::string& name, const std::string& value,

@@ -34,6 +34,7 @@
 #include "session/DataConvertModel.h"
 #include "session/ItemMapOptions.h"
 #include "session/Messages.h"
+#include "session/SessionKeys.h"
 #include "session/SessionSides.h"
 
 namespace qm {
@@ -94,6 +95,19 @@ std::string PasswordArgumentName(const TParamList& params) {
     if (password && !Trim(e.second).empty()) return name;
   }
   return {};
+}
+
+bool SecretArgumentName(const std::string& name) {
+  const std::string n = LowerAscii(Trim(name));
+  if (n.find("pass") != std::string::npos || n.find("pwd") != std::string::npos) return true;
+  // A misspelt password argument ("oracle_pasword") holds a password all the same.
+  return !NearestKnownKey(n, {"password", "sqlite_password", "oracle_password"}).empty();
+}
+
+std::string ShownArgument(const std::string& argument) {
+  const size_t eq = argument.find('=');
+  if (eq == std::string::npos) return argument;
+  return SecretArgumentName(argument.substr(0, eq)) ? argument.substr(0, eq + 1) + cmdmsg::kHiddenValue : argument;
 }
 
 std::string EnvironmentPassword(bool source) {
@@ -270,7 +284,9 @@ bool TCmdLineProcessor::Prepare() {
     for (const auto& e : Params.Entries()) {
       const std::string name = LowerAscii(Trim(e.first));
       if (std::find(known.begin(), known.end(), name) == known.end()) {
-        *Err << cmdmsg::kErrorPrefix << cmdmsg::UnknownArgumentListed(Trim(e.first), Trim(e.second), known)
+        *Err << cmdmsg::kErrorPrefix
+             << cmdmsg::UnknownArgumentListed(Trim(e.first),
+                                              SecretArgumentName(e.first) ? cmdmsg::kHiddenValue : Trim(e.second), known)
              << std::endl;
         failed_ = true;
         return false;

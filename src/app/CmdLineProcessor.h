@@ -417,6 +417,11 @@ std::vector<std::string> WorkspaceSessionFiles(std::string_view bytes);
 // (password=, sqlite_password=, oracle_password=, any *_password= with a
 // value), "" when none does.
 std::string PasswordArgumentName(const TParamList& params);
+// True for an argument name that may hold a password: it holds "pass" or
+// "pwd", or is a misspelling of a password argument's name.
+bool SecretArgumentName(const std::string& name);
+// "name=value" as messages show it: the value of a secret name hidden.
+std::string ShownArgument(const std::string& argument);
 // The password the environment holds for one side of a command-line run
 // (QUERNMILL_SOURCE_PASSWORD or QUERNMILL_TARGET_PASSWORD), "" when unset.
 std::string EnvironmentPassword(bool source);

@@ -168,7 +168,7 @@ std::string CheckCopyArguments(const std::vector<std::string>& args, TCopySpec* 
       haveSqlite = haveSqlite || (name == cmdmsg::kTargetSqliteArg && !value.empty());
       haveOracle = haveOracle || (name == "oracle_database" && !value.empty());
     } else {
-      return copy_msg::kUnknownArgument + name + "=" + value;
+      return copy_msg::kUnknownArgument + ShownArgument(name + "=" + value);
     }
   }
   if (!haveSource) return std::string(copy_msg::kMissingArgument) + "sqlite_database";
@@ -198,7 +198,7 @@ std::string CheckPlanArguments(const std::vector<std::string>& args) {
                name == "mode" || name == "unicode") {
       haveSqlite = haveSqlite || (name == cmdmsg::kTargetSqliteArg && !value.empty());
     } else {
-      return copy_msg::kUnknownArgument + name + "=" + value;
+      return copy_msg::kUnknownArgument + ShownArgument(name + "=" + value);
     }
   }
   if (!haveSession) return std::string(copy_msg::kMissingArgument) + "session";
@@ -308,8 +308,10 @@ bool TCopyCmdLineProcessor::Process() {
     SessionFile.clear();
     if (!IsRegularFile(Param("sqlite_database"))) {
       std::error_code ec;
-      LogError(std::filesystem::is_directory(Param("sqlite_database"), ec) ? copy_msg::SourceIsFolder(Param("sqlite_database"))
-                                                                            : copy_msg::SourceMissing(Param("sqlite_database")));
+      const std::string path = Param("sqlite_database");
+      LogError(std::filesystem::is_directory(path, ec)    ? copy_msg::SourceIsFolder(path)
+               : std::filesystem::exists(path, ec)        ? copy_msg::SourceNotAFile(path)
+                                                          : copy_msg::SourceMissing(path));
       return false;
     }
   }

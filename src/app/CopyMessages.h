@@ -36,6 +36,9 @@ inline constexpr const char* kSaveExtension = "save names a session file of many
 
 // Run errors (exit status 1).
 inline std::string SourceMissing(const std::string& f) { return "SQLite database not found: " + f; }
+inline std::string SourceNotAFile(const std::string& f) {
+  return "the source is not a database file (a pipe, a device or another special file): " + f;
+}
 inline std::string SourceIsFolder(const std::string& f) {
   return "the source is a folder, not an SQLite database file: " + f;
 }

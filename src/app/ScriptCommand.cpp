@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CmdLineProcessor.h"
 #include "platform/SysUtils.h"
 #include "log/Exception.h"
 #include "schema/SchemaUtil.h"
@@ -78,7 +79,7 @@ int RunScriptCommand(int argc, char** argv) {
       else if (SchemaSameText(value, "sqlite")) o.Dialect = "Sqlite";
       else return Usage(script_msg::kBadValue + a);
     } else {
-      return Usage(script_msg::kUnknownArgument + a);
+      return Usage(script_msg::kUnknownArgument + ShownArgument(a));
     }
     if (name != "sqlite_database" && name != "script") o.OptionsText += a;
   }

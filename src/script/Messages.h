@@ -14,6 +14,8 @@ inline constexpr const char* kMissingArgument = "missing argument: ";
 inline constexpr const char* kUnknownArgument = "unknown argument: ";
 inline constexpr const char* kBadValue = "bad value for ";
 inline constexpr const char* kSourceMissing = "SQLite database not found: ";
+inline constexpr const char* kSourceNotAFile =
+    "the source is not a database file (a pipe, a device or another special file): ";
 inline constexpr const char* kSourceIsFolder = "the source is a folder, not an SQLite database file: ";
 inline constexpr const char* kSourceNotSqlite = "not an SQLite database: ";
 inline constexpr const char* kOutputIsInput = "the script cannot be the SQLite database of the run: ";

@@ -359,7 +359,8 @@ void TScriptWriter::OpenSource() {
   struct stat st {};
   const bool exists = ::stat(opt_.SourcePath.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) throw Exception(std::string(script_msg::kSourceIsFolder) + opt_.SourcePath);
-  if (!exists || !S_ISREG(st.st_mode)) throw Exception(std::string(script_msg::kSourceMissing) + opt_.SourcePath);
+  if (!exists) throw Exception(std::string(script_msg::kSourceMissing) + opt_.SourcePath);
+  if (!S_ISREG(st.st_mode)) throw Exception(std::string(script_msg::kSourceNotAFile) + opt_.SourcePath);
   if (sqlite3_open_v2(opt_.SourcePath.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
       sqlite3_exec(db_, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
     const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";

@@ -852,8 +852,17 @@ TEST_F(E2EStop, AKilledLoadLeavesWholeBlocksAndAReplaceRunRestoresTheSource) {
     // that it falls inside the load however fast the build is.
     const int64_t after = std::uniform_int_distribution<int64_t>(0, kRows / 3)(random);
     const pid_t pid = StartExe({"session=" + session, "logfile=" + log}, dir.Path());
+    // A look while the load switches the file to its write-ahead log may
+    // find it locked: that look does not count.
+    auto rowsSoFar = [&]() -> int64_t {
+      try {
+        return TargetRows();
+      } catch (const std::exception&) {
+        return -1;
+      }
+    };
     for (int i = 0; i < 3000; ++i) {
-      if (FileExists(target + "-wal") && TargetRows() >= after) break;
+      if (FileExists(target + "-wal") && rowsSoFar() >= after) break;
       ::usleep(20000);
     }
     ::kill(pid, SIGKILL);

@@ -8,6 +8,8 @@ namespace qm::sqlite_uni_msg {
 inline constexpr const char* kNoFileName = "Database file name is not defined";
 // + path
 inline constexpr const char* kFileNotFound = "Database file not found: ";
+inline constexpr const char* kNotARegularFile =
+    "Not a database file (a pipe, a device or another special file, which is never opened as a database): ";
 // + folder + kForFile + path: a database file to create in a folder that is not there
 inline constexpr const char* kFolderNotFound = "The folder of the database file does not exist: ";
 inline constexpr const char* kForFile = ", for ";

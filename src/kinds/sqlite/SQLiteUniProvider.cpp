@@ -685,6 +685,8 @@ class TSQLiteConnection : public TUniProviderConnection, private TSQLiteCipherAt
       if (statErrno == ENAMETOOLONG || (force_ && bytes > msg::kLongestNewFileName)) throw Exception(msg::NameTooLong(bytes, path_));
     }
     if (exists && S_ISDIR(st.st_mode)) throw Exception(msg::kIsDirectory + path_);
+    // A FIFO or a device would be read (or waited on) as if it were a file.
+    if (exists && !S_ISREG(st.st_mode)) throw Exception(msg::kNotARegularFile + path_);
     if (!exists && !force_) throw Exception(msg::kFileNotFound + path_);
     created_ = false;
     if (!exists) {

@@ -21,6 +21,10 @@ bool TSqliteDBLogonOption::Validate() {
     return false;
   }
   struct stat st {};
+  if (::stat(Database.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    ErrorText = "File " + Database + " is not a database file (a pipe, a device or another special file).";
+    return false;
+  }
   if (::stat(Database.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     ErrorText = "File " + Database + " not exists.";
     return false;
