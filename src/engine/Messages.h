@@ -87,6 +87,9 @@ inline constexpr const char* kStartConvert = "Start Convert";
 inline constexpr const char* kEndConvert = "End Convert";
 inline std::string TotalConvertRecords(int64_t n) { return "Total Convert Records: " + std::to_string(n); }
 inline constexpr const char* kConvertFailed = "Convert Failed";
+inline constexpr const char* kStoppedBeforeRelations =
+    "The run was stopped before the relations, views and triggers between its new tables were all made; "
+    "the rows written stay committed.";
 inline std::string RowsNotMatched(int64_t rows) {
   return std::to_string(rows) + " row(s) matched no target row by the update key: not written (not matched).";
 }

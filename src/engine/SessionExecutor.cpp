@@ -721,9 +721,16 @@ void TConvertSessionExecutor::ConvertAll() {
   try {
     afterAll->AfterConvertAll();
   } catch (const std::exception& e) {
-    ReportItemFailure(e.what(), "ConvertSession.AfterConvertAll");
-    AfterAllError = e.what();
-    afterAllFailed_ = true;
+    if (Stopped) {
+      // The stop broke the statements after the last item (relations,
+      // views, triggers): the run stopped; it did not fail.
+      OutputQuietly(msg::kStoppedBeforeRelations);
+      GlobalLogger().Log(llWarn, std::string(msg::kStoppedBeforeRelations) + " (" + e.what() + ")");
+    } else {
+      ReportItemFailure(e.what(), "ConvertSession.AfterConvertAll");
+      AfterAllError = e.what();
+      afterAllFailed_ = true;
+    }
   }
   DropWorkers();
   Stopped = false;
