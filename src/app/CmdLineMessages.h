@@ -58,6 +58,10 @@ inline std::string UnknownArgument(const std::string& a) {
 inline std::string PasswordFromEnvironmentNote(const std::string& variable) {
   return "the password is not stored here: it is taken from the environment variable " + variable;
 }
+// Started without arguments where no display can show the window.
+inline constexpr const char* kNoDisplay =
+    "no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set); give arguments to run from the "
+    "command line (see quernmill --help)";
 // The value of an argument that may hold a password, as messages show it.
 inline constexpr const char* kHiddenValue = "******";
 // A name=value argument whose name this kind of run does not know.

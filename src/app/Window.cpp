@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "app/DBConvertApp.h"
+#include "app/CmdLineMessages.h"
 #include "app/SessionPlan.h"
+#include "app/help/HelpText.h"
 #include "db/DBLogon.h"
 #include "log/Log.h"
 #include "platform/TextUtil.h"
@@ -45,7 +48,27 @@ class TQuernmillApplication : public QApplication {
 
 bool HaveWindowRun() { return true; }
 
+// True when the window has somewhere to open: a platform chosen by
+// QT_QPA_PLATFORM other than the display-bound ones, or an X11 or Wayland
+// display. (Without one Qt aborts the process.)
+bool HaveDisplay() {
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  if (set("QT_QPA_PLATFORM")) {
+    const std::string platform = LowerCase(std::getenv("QT_QPA_PLATFORM"));
+    if (platform.rfind("xcb", 0) != 0 && platform.rfind("wayland", 0) != 0) return true;
+  }
+  return set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
 int RunWindow(TDBConvertApp& app) {
+  if (!HaveDisplay()) {
+    GlobalLogger().Error(cmdmsg::kNoDisplay);
+    std::fprintf(stderr, "quernmill: %s\n%s", cmdmsg::kNoDisplay, ShortUsageText());
+    return 2;
+  }
   static char name[] = "quernmill";
   static char* argv[] = {name, nullptr};
   static int argc = 1;

@@ -93,5 +93,18 @@ TEST(HostileInput, APipeAsTheDatabaseIsRefusedAtOnce) {
   }
 }
 
+// Without arguments and without a display the program says so and ends
+// with 2 (the build without the desktop says the same of itself).
+TEST(HostileInput, WithoutADisplayTheWindowRunSaysSo) {
+  test::ScopedHome home;
+  test::TempDir dir;
+  test::ScopedEnv platform("QT_QPA_PLATFORM", std::nullopt);
+  test::ScopedEnv display("DISPLAY", std::nullopt);
+  test::ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
+  const ProcResult r = RunWithin({}, dir.Path(), std::chrono::seconds(30));
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_TRUE(Has(r.err, "usage: quernmill")) << r.err;
+}
+
 }  // namespace
 }  // namespace qm
