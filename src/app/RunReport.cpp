@@ -50,17 +50,40 @@ std::string TRunReport::OneLine(std::string_view text) {
 namespace {
 std::string JoinLeftOut(const std::vector<std::string>& names) {
   std::string text;
-  for (const auto& n : names) text += (text.empty() ? "" : ", ") + n;
+  for (const auto& n : names) text += (text.empty() ? "" : ", ") + TRunReport::ShownName(n);
   return text;
 }
 }  // namespace
 
+std::string TRunReport::ShownName(std::string_view name) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(name.size());
+  for (char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c == 0x7f) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
 std::string TRunReport::ItemLine(const TItemResult& item) const {
   std::string line = std::string(cmdmsg::kErrorPrefix) + item.Outcome + ": ";
   if (item.Kind == kKindSql) {
-    line += cmdmsg::kSqlFileItem + item.Source + cmdmsg::kSqlFileOn + item.Target;
+    line += cmdmsg::kSqlFileItem + ShownName(item.Source) + cmdmsg::kSqlFileOn + ShownName(item.Target);
   } else {
-    line += item.Source + cmdmsg::kItemArrow + item.Target + ": " +
+    line += ShownName(item.Source) + cmdmsg::kItemArrow + ShownName(item.Target) + ": " +
             cmdmsg::ItemCounts(item.Read, item.Written, item.Rejected);
     if (item.NotMatched > 0) line += cmdmsg::NotMatchedCount(item.NotMatched);
     if (!item.LeftOut.empty()) line += cmdmsg::kLeftOutLabel + JoinLeftOut(item.LeftOut);

@@ -79,6 +79,9 @@ class TRunReport {
   static std::string UtcNow();
   // Line breaks (and the blanks around them) become one blank.
   static std::string OneLine(std::string_view text);
+  // A name as a report line shows it: control characters (line breaks
+  // among them) escaped as \n, \r, \t or \xNN, so that one name stays one line.
+  static std::string ShownName(std::string_view name);
 };
 
 }  // namespace qm

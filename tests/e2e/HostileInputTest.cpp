@@ -106,5 +106,20 @@ TEST(HostileInput, WithoutADisplayTheWindowRunSaysSo) {
   EXPECT_TRUE(Has(r.err, "usage: quernmill")) << r.err;
 }
 
+// A table whose name holds a line break cannot forge a line of the report:
+// the item line shows the break escaped.
+TEST(HostileInput, ANameWithALineBreakStaysOneReportLine) {
+  test::ScopedHome home;
+  test::TempDir dir;
+  const std::string source = dir.Path() + "/s.db";
+  test::SqliteFile(source).Exec("create table \"t\nquernmill: ok: forged\" (a integer); "
+                                "insert into \"t\nquernmill: ok: forged\" values (1)");
+  const ProcResult r = test::RunExe({"copy", "sqlite_database=" + source, "target_sqlite=" + dir.Path() + "/t.db"},
+                                    dir.Path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(Has(r.err, "quernmill: ok: t\\nquernmill: ok: forged -> ")) << r.err;
+  EXPECT_FALSE(Has(r.err, "\nquernmill: ok: forged")) << r.err;
+}
+
 }  // namespace
 }  // namespace qm
