@@ -167,6 +167,8 @@ inline std::string RunTotals(int ok, int partly, int failed, int stopped, int64_
 inline std::string CannotWriteSummary(const std::string& path, const std::string& reason) {
   return "can not write the summary file " + path + ": " + reason;
 }
+inline constexpr const char* kSummaryIsLink =
+    "it is a symbolic link, which the summary is never written through (remove the link, or name another file)";
 inline std::string SummaryIsInputFile(const std::string& name, const std::string& path) {
   return "the summary file is the " + name + " file: " + path;
 }

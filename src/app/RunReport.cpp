@@ -221,6 +221,10 @@ std::string TRunReport::SummaryJson(int status, const std::string& meaning, cons
 
 void TRunReport::WriteSummary(const std::string& path, int status, const std::string& meaning) const {
   const std::string text = SummaryJson(status, meaning, UtcNow());
+  // As with bad-records files, a symbolic link at the path is never
+  // written through (it could point at any file of the user's).
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) throw Exception(cmdmsg::kSummaryIsLink);
   try {
     AtomicWriteFile(path, text, 0666);
   } catch (const EFileWriteError& e) {

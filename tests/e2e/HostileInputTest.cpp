@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -119,6 +120,23 @@ TEST(HostileInput, ANameWithALineBreakStaysOneReportLine) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(Has(r.err, "quernmill: ok: t\\nquernmill: ok: forged -> ")) << r.err;
   EXPECT_FALSE(Has(r.err, "\nquernmill: ok: forged")) << r.err;
+}
+
+// A symbolic link planted where the summary goes is never written through.
+TEST(HostileInput, TheSummaryIsNeverWrittenThroughALink) {
+  test::ScopedHome home;
+  test::TempDir dir;
+  const std::string victim = dir.Path() + "/victim.txt", summary = dir.Path() + "/summary.json";
+  test::WriteFileBytes(victim, "precious");
+  std::filesystem::create_symlink(victim, summary);
+  const std::string source = dir.Path() + "/s.db";
+  test::SqliteFile(source).Exec("create table t (a integer); insert into t values (1)");
+  const ProcResult r = test::RunExe(
+      {"copy", "sqlite_database=" + source, "target_sqlite=" + dir.Path() + "/t.db", "summary=" + summary}, dir.Path());
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(Has(r.err, "symbolic link")) << r.err;
+  EXPECT_EQ(test::ReadFileBytes(victim), "precious");
+  EXPECT_TRUE(std::filesystem::is_symlink(summary));
 }
 
 }  // namespace
