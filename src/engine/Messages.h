@@ -89,7 +89,7 @@ inline std::string TotalConvertRecords(int64_t n) { return "Total Convert Record
 inline constexpr const char* kConvertFailed = "Convert Failed";
 inline constexpr const char* kStoppedBeforeRelations =
     "The run was stopped before the relations, views and triggers between its new tables were all made; "
-    "the rows written stay committed.";
+    "the rows written stay committed, and the next run into this target makes what is missing.";
 inline std::string RowsNotMatched(int64_t rows) {
   return std::to_string(rows) + " row(s) matched no target row by the update key: not written (not matched).";
 }

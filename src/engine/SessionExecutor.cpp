@@ -726,6 +726,11 @@ void TConvertSessionExecutor::ConvertAll() {
       // views, triggers): the run stopped; it did not fail.
       OutputQuietly(msg::kStoppedBeforeRelations);
       GlobalLogger().Log(llWarn, std::string(msg::kStoppedBeforeRelations) + " (" + e.what() + ")");
+      try {
+        afterAll->AfterAllStopped();
+      } catch (const std::exception& kept) {
+        GlobalLogger().Error(kept.what());
+      }
     } else {
       ReportItemFailure(e.what(), "ConvertSession.AfterConvertAll");
       AfterAllError = e.what();

@@ -56,6 +56,9 @@ class TExecutableSession {
   // Item index stopped: what it could not build yet (the indexes of a table
   // it made) is kept for the next run into the same target.
   virtual void ItemStopped(int /*index*/) {}
+  // A stop broke AfterConvertAll: what it did not make is kept for the next
+  // run into the same target.
+  virtual void AfterAllStopped() {}
 };
 
 // One of the sessions that run items at once: a session of its own, logged

@@ -286,10 +286,28 @@ void TCreateDestTableCommand::CreateRelations() {
     for (const auto& fk : c.Relations)
       statements.push_back(creator_->ForeignKeySql(c.TargetSchema, c.TargetTable, ResolveReference(fk)));
   }
-  RunRaising(statements, true);
-  if (copiesSourceObjects_ && !objectsDone_) {
+  unrunAfterAll_.clear();
+  const bool objects = copiesSourceObjects_ && !objectsDone_;
+  // What does not run (a stop broke it) is kept for the caller: the
+  // statements that failed and every one after them.
+  try {
+    RunRaising(statements, true);
+  } catch (...) {
+    unrunAfterAll_ = creator_->GetFailedIndexSql();
+    if (objects) {
+      objectsDone_ = true;
+      for (auto& sql : ViewAndTriggerSql()) unrunAfterAll_.push_back(std::move(sql));
+    }
+    throw;
+  }
+  if (objects) {
     objectsDone_ = true;
-    RunRaising(ViewAndTriggerSql(), true);
+    try {
+      RunRaising(ViewAndTriggerSql(), true);
+    } catch (...) {
+      unrunAfterAll_ = creator_->GetFailedIndexSql();
+      throw;
+    }
   } else if (!objectsDone_ && sourceDictionary_ && !created_.empty()) {
     // Another kind: the source's views and triggers over the created tables
     // are SQLite's SQL, not translated; each is named with it.

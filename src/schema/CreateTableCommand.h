@@ -147,6 +147,9 @@ class TCreateDestTableCommand {
   // The index statements not built yet: those waiting for CreateIndexes,
   // else those the last CreateIndexes could not run (a stop broke them).
   std::vector<std::string> UnbuiltIndexSql() const;
+  // The statements of the last CreateRelations that did not run (those
+  // that failed, and the views and triggers after failed relations).
+  const std::vector<std::string>& UnrunAfterAllSql() const { return unrunAfterAll_; }
   // Tells whether a table the source refers to (by its source name) is, or
   // will be, in the target: a table of the run, or one the target has. A
   // foreign key to any other table is not created (named in the schema
@@ -195,6 +198,7 @@ class TCreateDestTableCommand {
   std::string sourceSchema_;
   std::vector<TCreated> created_;
   std::vector<std::string> pendingIndexSql_;   // of every table created
+  std::vector<std::string> unrunAfterAll_;
   size_t relationsDone_ = 0;                   // created_ entries whose relations ran
   int identifierLimit_ = 0;
   bool textTypesFromData_;

@@ -302,4 +302,8 @@ void TConvertSession::ItemStopped(int) {
   if (ItemMapOptions) ItemMapOptions->KeepUnbuiltForNextRun();
 }
 
+void TConvertSession::AfterAllStopped() {
+  if (ItemMapOptions) ItemMapOptions->KeepUnrunAfterAll();
+}
+
 }  // namespace qm

@@ -94,6 +94,7 @@ class TConvertSession : public TTaskSession, public TExecutableSession {
   std::string GetDefaultExt() const override { return DefaultExt; }
   void AdoptItemsOf(TExecutableSession& other) override;
   void ItemStopped(int index) override;
+  void AfterAllStopped() override;
 
   TConvertItem ConvertItem;
 

@@ -470,11 +470,37 @@ void TTableItemMapDestColumnOptions::KeepUnbuiltForNextRun() {
   GlobalLogger().Log(llWarn, msg::LeftForNextRun(itemTarget_, unbuilt.size()));
 }
 
+// The statements a stopped run left after its last item are kept under
+// the target database's own name with this suffix.
+static const char* const kAfterAllSuffix = " after the last item";
+
 void TTableItemMapDestColumnOptions::AfterRunAll() {
+  // What a stopped run left after its last item (relations, views,
+  // triggers between the tables it made) runs first, then is forgotten.
+  if (!RecordOnly && !Sides().TargetScriptOnly)
+    if (const std::string identity = TargetIdentity(); !identity.empty()) {
+      TPendingStatements pending;
+      const std::vector<std::string> left = pending.Of(identity + kAfterAllSuffix, "relations");
+      if (!left.empty()) {
+        TSqlExecutor* executor = Sides().Target ? Sides().Target->GetSqlExecutor() : nullptr;
+        for (const auto& sql : left)
+          if (executor && !executor->Execute(sql)) throw Exception(msg::LeftByStopNotBuilt("*", sql));
+        pending.Forget(identity + kAfterAllSuffix, "relations");
+        GlobalLogger().Log(llWarn, msg::LeftAfterAllBuilt(left.size()));
+      }
+    }
   if (!command_) return;
   const size_t before = recorded_.Statements.size();
   command_->CreateRelations();
   AppendRecorded(before);
+}
+
+void TTableItemMapDestColumnOptions::KeepUnrunAfterAll() {
+  if (!command_ || RecordOnly || command_->UnrunAfterAllSql().empty()) return;
+  const std::string identity = TargetIdentity();
+  if (identity.empty()) return;
+  TPendingStatements().Keep(identity + kAfterAllSuffix, "relations", command_->UnrunAfterAllSql());
+  GlobalLogger().Log(llWarn, msg::LeftAfterAllForNextRun(command_->UnrunAfterAllSql().size()));
 }
 
 // ---------------------------------------------------------------- TNToNItemMapOptions

@@ -38,6 +38,9 @@ class TItemMapOptions : public TDataConvertModel {
   // The current item stopped: what it could not build on its target is
   // kept for the next run into the same table.
   virtual void KeepUnbuiltForNextRun() {}
+  // A stop broke the step after the last item: what it did not make is
+  // kept for the next run into the same target.
+  virtual void KeepUnrunAfterAll() {}
 
   TSourceSetOptions* SourceSet = nullptr;  // not owned
   TDestSetOptions* DestSet = nullptr;      // not owned
@@ -101,6 +104,7 @@ class TItemMapDestColumnOptions : public TDataConvertModel {
   // The current item stopped: what it could not build on its target is
   // kept for the next run into the same table.
   virtual void KeepUnbuiltForNextRun() {}
+  virtual void KeepUnrunAfterAll() {}
   std::vector<TItemMapItem>* Items = nullptr;  // shared, not owned
   TSourceSetOptions* SourceSet = nullptr;
   TDestSetOptions* DestSet = nullptr;
@@ -149,6 +153,7 @@ class TTableItemMapDestColumnOptions : public TItemMapDestColumnOptions {
   // Adds the relations between the tables this run created.
   void AfterRunAll() override;
   void KeepUnbuiltForNextRun() override;
+  void KeepUnrunAfterAll() override;
   // A table name holding ";" or "|" cannot be stored in TableMaps.
   void CheckSavable() const override { (void)TableMapsText(); }
 
@@ -208,6 +213,7 @@ class TNToNItemMapOptions : public TItemMapOptions {
   void AfterRun() override { destColumn_->AfterRun(); }
   void AfterRunAll() override { destColumn_->AfterRunAll(); }
   void KeepUnbuiltForNextRun() override { destColumn_->KeepUnbuiltForNextRun(); }
+  void KeepUnrunAfterAll() override { destColumn_->KeepUnrunAfterAll(); }
   // Position in Items of the n-th Selected item.
   int GetOriginIndex(int n) const;
 

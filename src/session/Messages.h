@@ -53,6 +53,15 @@ inline std::string LeftByStopNotBuilt(const std::string& table, const std::strin
   return "Table \"" + table + "\": a statement an earlier, stopped run left cannot run (it stays for the next run): " +
          sql;
 }
+inline std::string LeftAfterAllForNextRun(size_t count) {
+  return std::to_string(count) +
+         " statement(s) of relations, views or triggers between the new tables were not run (the run was stopped); "
+         "the next run into this target runs them.";
+}
+inline std::string LeftAfterAllBuilt(size_t count) {
+  return std::to_string(count) +
+         " statement(s) of relations, views or triggers an earlier, stopped run left were run.";
+}
 inline std::string ColumnsLeftOut(const std::string& sourceTable, const std::string& targetTable,
                                   const std::string& columns) {
   return "Source table \"" + sourceTable + "\": column(s) " + columns + " left out on purpose (target table \"" +

@@ -404,6 +404,27 @@ TEST_F(ShapesDiffer, ARunAfterAStoppedOneBuildsTheIndexesItLeft) {
   EXPECT_FALSE(Has(ReadFileBytes(pending), "lines#1")) << ReadFileBytes(pending);
 }
 
+// The same for what a stop kept from the step after the last item (the
+// views, triggers and relations between the tables a copy made).
+TEST_F(ShapesDiffer, ARunAfterAStoppedOneMakesTheViewsItLeft) {
+  Db(source).Exec("create view lines_v as select ord, line from lines");
+  const std::string fresh = out + "/views.db";
+  ASSERT_EQ(Run({"copy", "sqlite_database=" + source, "target_sqlite=" + fresh, "tables=lines"}).status, 0);
+  ASSERT_EQ(Db(fresh).Value("select count(*) from sqlite_master where name = 'lines_v'"), "1");
+  // As a run stopped while its views were made leaves the target.
+  Db(fresh).Exec("drop view lines_v");
+  const std::string pending = home.DataHome() + "/Quernmill/pending.ini";
+  WriteFileBytes(pending, "[Sqlite:" + std::filesystem::weakly_canonical(fresh).string() +
+                              " after the last item]\r\nrelations#1=CREATE VIEW lines_v AS SELECT ord, line FROM lines\r\n");
+  const ProcResult r = Run({"copy", "sqlite_database=" + source, "target_sqlite=" + fresh, "tables=lines",
+                            "load=upsert", "logfile=" + log});
+  EXPECT_EQ(r.status, 0) << r.err << ReadFileBytes(log);
+  EXPECT_EQ(Db(fresh).Value("select count(*) from sqlite_master where name = 'lines_v'"), "1");
+  EXPECT_TRUE(Has(ReadFileBytes(log), "1 statement(s) of relations, views or triggers an earlier, stopped run left"))
+      << ReadFileBytes(log);
+  EXPECT_FALSE(Has(ReadFileBytes(pending), "relations#1")) << ReadFileBytes(pending);
+}
+
 // ---------------------------------------------------------------- counts
 
 // An update's rows that match no target row are counted as not matched,
