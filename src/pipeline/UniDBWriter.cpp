@@ -52,8 +52,9 @@ void TUniDBWriter::BeforeWork() {
   if (GetFieldNames().empty()) throw Exception(pipemsg::kFieldNamesNotInit);
   CheckBeforeOpen();
   if (Refused) return;
-  HoldTableTriggers();
   try {
+    // A trigger held before a later one (or the opening) failed fires again.
+    HoldTableTriggers();
     OpenForRows();
   } catch (...) {
     try {
