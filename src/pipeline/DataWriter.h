@@ -120,8 +120,8 @@ class TDataWriter {
   // committed, also after a failure; -1 when the writer cannot tell (every
   // row it took is kept).
   virtual int64_t GetCommittedRows() { return -1; }
-  // Rows of an update or upsert that ran but changed no target row (0 for
-  // writers that cannot tell).
+  // Rows of an update that ran but changed no target row (0 for writers
+  // that cannot tell).
   virtual int64_t GetNotMatchedRows() { return 0; }
 
   // Writers that run rows in batches (DefersWrites true) only buffer a row

@@ -94,8 +94,9 @@ void TUniDBWriter::OpenForRows() {
   executor->SetSqlCreator(SqlCreator.get());
   executor->SetFieldNames(&FieldNames);
   executor->SetDataSet(Query.get());
-  const std::string loadType = LowerCase(GetLoadType());
-  executor->CountNotMatched = loadType == LowerCase(pipemsg::kLoadUpdate) || loadType == LowerCase(pipemsg::kLoadUpsert);
+  // An upsert writes every row (it inserts what matches nothing); an update
+  // leaves a row whose key matches no target row unwritten.
+  executor->CountNotMatched = LowerCase(GetLoadType()) == pipemsg::kLoadUpdate;
   executor->Open();
   Executor = std::move(executor);
 }

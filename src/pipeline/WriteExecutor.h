@@ -68,8 +68,8 @@ class TDBWriteExecutor {
 
   // Rows written successfully since Open that the target has committed.
   virtual int64_t CommittedRows() const { return 0; }
-  // With CountNotMatched (an update or upsert): rows that ran without error
-  // but changed no target row (their key matched none).
+  // With CountNotMatched (an update): rows that ran without error but
+  // changed no target row (their key matched none).
   bool CountNotMatched = false;
   int64_t NotMatchedRows() const { return notMatched_; }
 
