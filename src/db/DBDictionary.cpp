@@ -25,6 +25,12 @@ void RestrictTable(TUniMetaData& md, TDBDictionary& d, const std::string& schema
   md.Restrictions.SetValue("TABLE_NAME", d.GetMetaName(table));
 }
 
+// An empty restriction is none at all: for a table without a name (SQLite
+// allows one) the rows of every other table come back and are skipped.
+bool OtherTablesRow(TUniMetaData& md, const std::string& table) {
+  return table.empty() && !md.FieldByName("TABLE_NAME").AsString().empty();
+}
+
 // One row of the "Columns" metadata of a table.
 struct TColumnRow {
   std::string Name, Type, Length, Precision, Scale, Nullable, Default;
@@ -47,6 +53,7 @@ void ForEachColumn(TUniConnection* connection, TDBDictionary& d, const std::stri
   TUniField& def = md.FieldByName("DEFAULT_VALUE");
   TColumnRow c;
   for (; !md.Eof(); md.Next()) {
+    if (OtherTablesRow(md, table)) continue;
     c = {name.AsString(),      type.AsString(),     length.AsString(), precision.AsString(),
          scale.AsString(),     nullable.AsString(), def.AsString()};
     row(c);
@@ -155,7 +162,8 @@ void TDBDictionary::GetIndexes(const std::string& schema, const std::string& tab
     TUniField& name = md.FieldByName("INDEX_NAME");
     TUniField& unique = md.FieldByName("UNIQUE");
     for (; !md.Eof(); md.Next())
-      info.IndexTypes.SetValue(name.AsString(), TextToBool(unique.AsString(), false) ? "UNIQUE" : "NON_UNIQUE");
+      if (!OtherTablesRow(md, table))
+        info.IndexTypes.SetValue(name.AsString(), TextToBool(unique.AsString(), false) ? "UNIQUE" : "NON_UNIQUE");
   }
   TUniMetaData md(Connection);
   md.MetaDataKind = "IndexColumns";
@@ -164,6 +172,7 @@ void TDBDictionary::GetIndexes(const std::string& schema, const std::string& tab
   TUniField& name = md.FieldByName("INDEX_NAME");
   TUniField& column = md.FieldByName("COLUMN_NAME");
   for (; !md.Eof(); md.Next()) {
+    if (OtherTablesRow(md, table)) continue;
     const std::string index = name.AsString();
     const std::string& existing = info.IndexFields.Value(index);
     info.IndexFields.SetValue(index, existing.empty() ? column.AsString() : existing + "," + column.AsString());

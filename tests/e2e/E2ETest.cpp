@@ -769,8 +769,11 @@ class E2EStop : public E2E {
     const pid_t pid = StartExe(args, dir.Path());
     // A rollback journal, or the write-ahead log of a load-time target.
     auto writing = [&] { return FileExists(target + "-journal") || FileExists(target + "-wal"); };
-    for (int i = 0; i < 6000 && !writing(); ++i) ::usleep(10000);
-    EXPECT_TRUE(writing()) << "the load did not start";
+    // Seen once is enough: a rollback journal goes at every commit and
+    // comes back with the next rows, so a second look may miss it.
+    bool seen = false;
+    for (int i = 0; i < 6000 && !(seen = writing()); ++i) ::usleep(10000);
+    EXPECT_TRUE(seen) << "the load did not start";
     ::usleep(300000);
     return pid;
   }

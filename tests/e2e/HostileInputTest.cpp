@@ -139,5 +139,25 @@ TEST(HostileInput, TheSummaryIsNeverWrittenThroughALink) {
   EXPECT_TRUE(std::filesystem::is_symlink(summary));
 }
 
+// A table without a name (SQLite allows one) is described by its own
+// columns, never by every other table's: the script makes it as _ with its
+// row. A copy refuses that one table, saying why, and copies the others.
+TEST(HostileInput, ATableWithoutANameKeepsItsOwnColumns) {
+  test::ScopedHome home;
+  test::TempDir dir;
+  const std::string source = dir.Path() + "/s.db", script = dir.Path() + "/o.sql", target = dir.Path() + "/t.db";
+  test::SqliteFile(source).Exec("create table \"\" (a integer); insert into \"\" values (1);"
+                                "create table other (b integer); insert into other values (2)");
+  const ProcResult s = test::RunExe({"script", "sqlite_database=" + source, "script=" + script}, dir.Path());
+  EXPECT_EQ(s.status, 0) << s.err;
+  const std::string text = test::ReadFileBytes(script);
+  EXPECT_TRUE(Has(text, "create table \"_\" (\n\"a\" number(19)\n);")) << text;
+  EXPECT_TRUE(Has(text, "INSERT INTO \"_\" (\"a\")\nVALUES (1);")) << text;
+  const ProcResult c = test::RunExe({"copy", "sqlite_database=" + source, "target_sqlite=" + target}, dir.Path());
+  EXPECT_EQ(c.status, 1) << c.err;
+  EXPECT_TRUE(Has(c.err, "No target table is named")) << c.err;
+  EXPECT_EQ(test::SqliteFile(target).Rows("select * from other"), std::vector<std::string>{"2"});
+}
+
 }  // namespace
 }  // namespace qm
