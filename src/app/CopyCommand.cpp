@@ -82,12 +82,6 @@ bool WantsHelp(const std::vector<std::string>& args) {
   return false;
 }
 
-std::string JoinNames(const std::vector<std::string>& names) {
-  std::string out;
-  for (const auto& n : names) out += (out.empty() ? "" : ", ") + n;
-  return out;
-}
-
 }  // namespace
 
 namespace {

@@ -12,6 +12,7 @@
 #include <ostream>
 
 #include "app/CmdLineMessages.h"
+#include "platform/TextUtil.h"
 #include "log/Exception.h"
 #include "platform/AtomicFile.h"
 #include "platform/JsonWriter.h"
@@ -48,10 +49,10 @@ std::string TRunReport::OneLine(std::string_view text) {
 }
 
 namespace {
-std::string JoinLeftOut(const std::vector<std::string>& names) {
-  std::string text;
-  for (const auto& n : names) text += (text.empty() ? "" : ", ") + TRunReport::ShownName(n);
-  return text;
+std::string JoinShownNames(const std::vector<std::string>& names) {
+  std::vector<std::string> shown;
+  for (const auto& n : names) shown.push_back(TRunReport::ShownName(n));
+  return JoinNames(shown);
 }
 }  // namespace
 
@@ -86,9 +87,9 @@ std::string TRunReport::ItemLine(const TItemResult& item) const {
     line += ShownName(item.Source) + cmdmsg::kItemArrow + ShownName(item.Target) + ": " +
             cmdmsg::ItemCounts(item.Read, item.Written, item.Rejected);
     if (item.NotMatched > 0) line += cmdmsg::NotMatchedCount(item.NotMatched);
-    if (!item.LeftOut.empty()) line += cmdmsg::kLeftOutLabel + JoinLeftOut(item.LeftOut);
-    if (!item.TriggersFired.empty()) line += cmdmsg::kTriggersFiredLabel + JoinLeftOut(item.TriggersFired);
-    if (!item.TriggersHeld.empty()) line += cmdmsg::kTriggersHeldLabel + JoinLeftOut(item.TriggersHeld);
+    if (!item.LeftOut.empty()) line += cmdmsg::kLeftOutLabel + JoinShownNames(item.LeftOut);
+    if (!item.TriggersFired.empty()) line += cmdmsg::kTriggersFiredLabel + JoinShownNames(item.TriggersFired);
+    if (!item.TriggersHeld.empty()) line += cmdmsg::kTriggersHeldLabel + JoinShownNames(item.TriggersHeld);
     if (!item.BadFile.empty()) line += cmdmsg::kBadRecordsLabel + item.BadFile;
     if (!item.ReasonsFile.empty()) line += cmdmsg::kReasonsLabel + item.ReasonsFile;
   }

@@ -17,6 +17,7 @@
 #include "platform/TextUtil.h"
 #include "factory/DBObjectFactory.h"
 #include "db/DBHelper.h"
+#include "pipeline/UniDBWriter.h"
 #include "session/ConvertSession.h"
 #include "session/DestOptions.h"
 #include "session/ItemMapOptions.h"
@@ -95,23 +96,18 @@ void WriteTargetTriggers(std::ostream& out, const TTableDestOptions& dest) {
   const std::string sql =
       sides.Target->GetDictionary()->GetHelper().GetTableTriggersSql(dest.Schema.DestSchema, Trim(dest.Table.DestTable));
   if (sql.empty()) return;
-  std::vector<std::string> carried;
-  if (dest.Table.HoldTriggers == "Carried" && sides.Source && sides.Source->GetDictionary())
-    for (const auto& o : sides.Source->GetDictionary()->GetViewsAndTriggers(std::string()))
-      if (o.Type == "trigger") carried.push_back(o.Name);
-  std::string fire, held;
+  const std::vector<std::string> carried = SourceTriggerNames(sides);
+  std::vector<std::string> fire, held;
   TUniQuery q(sides.Target->GetConnection());
   q.SetSQL(sql);
   q.Open();
   for (; !q.Eof(); q.Next()) {
     const std::string name = q.Fields(0).AsString();
-    bool hold = dest.Table.HoldTriggers == "1";
-    for (const auto& c : carried) hold = hold || SameText(c, name);
-    (hold ? held : fire) += ((hold ? held : fire).empty() ? "" : ", ") + name;
+    (TUniDBWriter::HoldsTrigger(dest.Table.HoldTriggers, carried, name) ? held : fire).push_back(name);
   }
   q.Close();
-  if (!fire.empty()) out << copy_msg::kTriggersFire << fire << "\n";
-  if (!held.empty()) out << copy_msg::kTriggersHeld << held << "\n";
+  if (!fire.empty()) out << copy_msg::kTriggersFire << JoinNames(fire) << "\n";
+  if (!held.empty()) out << copy_msg::kTriggersHeld << JoinNames(held) << "\n";
 }
 
 std::string WithType(const std::string& name, const std::string& type) {
@@ -220,11 +216,7 @@ int WriteSessionPlan(TConvertSession& session, const std::string& what, std::ost
         if (!format.empty()) out << " " << copy_msg::kFormat << format;
         out << "\n";
       }
-      if (!source.LeftOutColumns.empty()) {
-        out << copy_msg::kLeftOut;
-        for (size_t k = 0; k < source.LeftOutColumns.size(); ++k) out << (k ? ", " : "") << source.LeftOutColumns[k];
-        out << "\n";
-      }
+      if (!source.LeftOutColumns.empty()) out << copy_msg::kLeftOut << JoinNames(source.LeftOutColumns) << "\n";
     } catch (const std::exception& e) {
       ++failed;
       if (!headed) out << copy_msg::PlanItem(i + 1, count, sourceName, "?") << "\n";

@@ -666,11 +666,8 @@ class TVerifier {
       // Columns the target has no field for are compared nowhere: named,
       // as the session leaves them out on purpose (any other such column
       // refused the item above).
-      if (item.SourceOptions && !item.SourceOptions->LeftOutColumns.empty()) {
-        std::string columns;
-        for (const auto& c : item.SourceOptions->LeftOutColumns) columns += (columns.empty() ? "" : ", ") + c;
-        Line(verifymsg::ColumnsLeftOut(table, columns));
-      }
+      if (item.SourceOptions && !item.SourceOptions->LeftOutColumns.empty())
+        Line(verifymsg::ColumnsLeftOut(table, JoinNames(item.SourceOptions->LeftOutColumns)));
       auto* writer = dynamic_cast<TUniDBWriter*>(item.DataWriter);
       if (!writer) {
         Fail(table, verifymsg::kWritesScript);

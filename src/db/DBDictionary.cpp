@@ -26,10 +26,12 @@ void RestrictTable(TUniMetaData& md, TDBDictionary& d, const std::string& schema
 }
 
 // An empty restriction is none at all: for a table without a name (SQLite
-// allows one) the rows of every other table come back and are skipped.
-bool OtherTablesRow(TUniMetaData& md, const std::string& table) {
-  return table.empty() && !md.FieldByName("TABLE_NAME").AsString().empty();
+// allows one) the rows of every other table come back; this field (null
+// for a named table) tells them, to be skipped.
+TUniField* OtherTablesField(TUniMetaData& md, const std::string& table) {
+  return table.empty() ? &md.FieldByName("TABLE_NAME") : nullptr;
 }
+bool OtherTablesRow(const TUniField* tableName) { return tableName && !tableName->AsString().empty(); }
 
 // One row of the "Columns" metadata of a table.
 struct TColumnRow {
@@ -52,8 +54,9 @@ void ForEachColumn(TUniConnection* connection, TDBDictionary& d, const std::stri
   TUniField& nullable = md.FieldByName("NULLABLE");
   TUniField& def = md.FieldByName("DEFAULT_VALUE");
   TColumnRow c;
+  const TUniField* other = OtherTablesField(md, table);
   for (; !md.Eof(); md.Next()) {
-    if (OtherTablesRow(md, table)) continue;
+    if (OtherTablesRow(other)) continue;
     c = {name.AsString(),      type.AsString(),     length.AsString(), precision.AsString(),
          scale.AsString(),     nullable.AsString(), def.AsString()};
     row(c);
@@ -161,8 +164,9 @@ void TDBDictionary::GetIndexes(const std::string& schema, const std::string& tab
     md.Open();
     TUniField& name = md.FieldByName("INDEX_NAME");
     TUniField& unique = md.FieldByName("UNIQUE");
+    const TUniField* other = OtherTablesField(md, table);
     for (; !md.Eof(); md.Next())
-      if (!OtherTablesRow(md, table))
+      if (!OtherTablesRow(other))
         info.IndexTypes.SetValue(name.AsString(), TextToBool(unique.AsString(), false) ? "UNIQUE" : "NON_UNIQUE");
   }
   TUniMetaData md(Connection);
@@ -171,8 +175,9 @@ void TDBDictionary::GetIndexes(const std::string& schema, const std::string& tab
   md.Open();
   TUniField& name = md.FieldByName("INDEX_NAME");
   TUniField& column = md.FieldByName("COLUMN_NAME");
+  const TUniField* other = OtherTablesField(md, table);
   for (; !md.Eof(); md.Next()) {
-    if (OtherTablesRow(md, table)) continue;
+    if (OtherTablesRow(other)) continue;
     const std::string index = name.AsString();
     const std::string& existing = info.IndexFields.Value(index);
     info.IndexFields.SetValue(index, existing.empty() ? column.AsString() : existing + "," + column.AsString());

@@ -117,6 +117,15 @@ void TUniDBWriter::NoteRowsBeforeReplace() {
   OnNote(note);
 }
 
+bool TUniDBWriter::HoldsTrigger(const std::string& mode, const std::vector<std::string>& carried,
+                                const std::string& name) {
+  if (mode == kHoldAll) return true;
+  if (mode != kHoldCarried) return false;
+  for (const auto& c : carried)
+    if (SameText(c, name)) return true;
+  return false;
+}
+
 void TUniDBWriter::HoldTableTriggers() {
   FiringTriggers.clear();
   HeldTriggers.clear();
@@ -146,10 +155,7 @@ void TUniDBWriter::HoldTableTriggers() {
     return;
   }
   for (const auto& [name, create] : triggers) {
-    bool hold = HoldTriggers == kHoldAll;
-    if (HoldTriggers == kHoldCarried)
-      for (const auto& carried : CarriedTriggers) hold = hold || SameText(carried, name);
-    if (!hold) {
+    if (!HoldsTrigger(HoldTriggers, CarriedTriggers, name)) {
       FiringTriggers.push_back(name);
       continue;
     }
@@ -160,11 +166,7 @@ void TUniDBWriter::HoldTableTriggers() {
     held_.emplace_back(name, create);
     HeldTriggers.push_back(name);
   }
-  if (!FiringTriggers.empty() && OnNote) {
-    std::string names;
-    for (const auto& n : FiringTriggers) names += (names.empty() ? "" : ", ") + n;
-    OnNote(pipemsg::TriggersFire(table, names));
-  }
+  if (!FiringTriggers.empty() && OnNote) OnNote(pipemsg::TriggersFire(table, JoinNames(FiringTriggers)));
 }
 
 void TUniDBWriter::ReleaseTableTriggers() {

@@ -96,6 +96,8 @@ class TUniDBWriter : public TDBWriter {
   static constexpr const char* kHoldCarried = "Carried";
   std::string HoldTriggers;
   std::vector<std::string> CarriedTriggers;
+  // Whether a trigger of that name is held under mode and carried names.
+  static bool HoldsTrigger(const std::string& mode, const std::vector<std::string>& carried, const std::string& name);
 
   int GetRowCount() const { return RowCount; }
   const std::string& GetWriteMethod() const { return WriteMethod; }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qm {
 
@@ -14,6 +15,8 @@ std::string_view TrimView(std::string_view s);
 std::string PercentEncoded(std::string_view text, bool (*plain)(unsigned char c));
 std::string Trim(std::string_view s);
 std::string UpperCase(std::string_view s);
+// The names joined by ", " (as messages list them).
+std::string JoinNames(const std::vector<std::string>& names);
 std::string LowerCase(std::string_view s);
 void UpperCaseInPlace(std::string& s);
 bool SameText(std::string_view a, std::string_view b);

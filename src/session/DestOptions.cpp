@@ -421,11 +421,8 @@ void TTableDestOptions::ConfigWriter() {
   dbWriter_->SetTableStruct(structView_.get());
   if (auto* uni = dynamic_cast<TUniDBWriter*>(dbWriter_.get())) {
     uni->HoldTriggers = Table.HoldTriggers;
-    uni->CarriedTriggers.clear();
-    // The source's own triggers: those a copy carried to the target.
-    if (Table.HoldTriggers == TUniDBWriter::kHoldCarried && Sides().Source && Sides().Source->GetDictionary())
-      for (const auto& o : Sides().Source->GetDictionary()->GetViewsAndTriggers(std::string()))
-        if (o.Type == "trigger") uni->CarriedTriggers.push_back(o.Name);
+    uni->CarriedTriggers =
+        Table.HoldTriggers == TUniDBWriter::kHoldCarried ? SourceTriggerNames(Sides()) : std::vector<std::string>();
   }
   Writer = dbWriter_.get();
 }
@@ -635,6 +632,14 @@ bool TNItemDestSetOptions::IsSame(const TDataConvertModel& other) const {
 void TNItemDestSetOptions::SelectDestItem(const std::string& tableName) {
   // Refreshes the item once: each refresh reads the target dictionary.
   container_->ConfigItemOptions(*itemOptions_, tableName);
+}
+
+std::vector<std::string> SourceTriggerNames(const TSessionSides& sides) {
+  std::vector<std::string> names;
+  if (sides.Source && sides.Source->GetDictionary())
+    for (const auto& o : sides.Source->GetDictionary()->GetViewsAndTriggers(std::string()))
+      if (o.Type == "trigger") names.push_back(o.Name);
+  return names;
 }
 
 void SetHoldTriggers(TDestSetOptions& dest, const std::string& mode) {

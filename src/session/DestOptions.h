@@ -329,5 +329,8 @@ class TNItemDestSetOptions : public TDestSetOptions {
 // Sets HoldTriggers ("", "1" or "Carried") for the session's target, every
 // table of a set included (the command line's triggers= argument).
 void SetHoldTriggers(TDestSetOptions& dest, const std::string& mode);
+// The names of the source's triggers: those a copy carried to its target
+// (HoldTriggers=Carried holds these).
+std::vector<std::string> SourceTriggerNames(const TSessionSides& sides);
 
 }  // namespace qm

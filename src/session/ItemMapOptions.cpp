@@ -405,12 +405,8 @@ void TTableItemMapDestColumnOptions::AfterRun() {
   if (!Created && !leftByStop_.empty()) {
     // What a stopped run left: built now, then forgotten; a statement that
     // fails raises and fails the item, and stays kept for the next run.
-    TSqlExecutor* executor = Sides().Target ? Sides().Target->GetSqlExecutor() : nullptr;
-    if (!executor) return;
-    for (const auto& sql : leftByStop_)
-      if (!executor->Execute(sql)) throw Exception(msg::LeftByStopNotBuilt(itemTarget_, sql));
-    GlobalLogger().Log(llWarn, msg::LeftByStopBuilt(itemTarget_, leftByStop_.size()));
-    TPendingStatements().Forget(TargetIdentity(), itemTarget_);
+    if (RunLeftByStop(TargetIdentity(), itemTarget_, leftByStop_, itemTarget_))
+      GlobalLogger().Log(llWarn, msg::LeftByStopBuilt(itemTarget_, leftByStop_.size()));
     leftByStop_.clear();
     return;
   }
@@ -446,6 +442,16 @@ void TTableItemMapDestColumnOptions::AdoptCreated(TTableItemMapDestColumnOptions
   command_->AdoptCreated(*other.command_);
 }
 
+bool TTableItemMapDestColumnOptions::RunLeftByStop(const std::string& section, const std::string& key,
+                                                   const std::vector<std::string>& statements, const std::string& shown) {
+  TSqlExecutor* executor = Sides().Target ? Sides().Target->GetSqlExecutor() : nullptr;
+  if (!executor) return false;
+  for (const auto& sql : statements)
+    if (!executor->Execute(sql)) throw Exception(msg::LeftByStopNotBuilt(shown, sql));
+  TPendingStatements().Forget(section, key);
+  return true;
+}
+
 std::string TTableItemMapDestColumnOptions::TargetIdentity() const {
   const TSessionSides& sides = Sides();
   if (!sides.Target || sides.TargetScriptOnly || !sides.Target->GetConnection()) return {};
@@ -479,15 +485,9 @@ void TTableItemMapDestColumnOptions::AfterRunAll() {
   // triggers between the tables it made) runs first, then is forgotten.
   if (!RecordOnly && !Sides().TargetScriptOnly)
     if (const std::string identity = TargetIdentity(); !identity.empty()) {
-      TPendingStatements pending;
-      const std::vector<std::string> left = pending.Of(identity + kAfterAllSuffix, "relations");
-      if (!left.empty()) {
-        TSqlExecutor* executor = Sides().Target ? Sides().Target->GetSqlExecutor() : nullptr;
-        for (const auto& sql : left)
-          if (executor && !executor->Execute(sql)) throw Exception(msg::LeftByStopNotBuilt("*", sql));
-        pending.Forget(identity + kAfterAllSuffix, "relations");
+      const std::vector<std::string> left = TPendingStatements().Of(identity + kAfterAllSuffix, "relations");
+      if (!left.empty() && RunLeftByStop(identity + kAfterAllSuffix, "relations", left, "*"))
         GlobalLogger().Log(llWarn, msg::LeftAfterAllBuilt(left.size()));
-      }
     }
   if (!command_) return;
   const size_t before = recorded_.Statements.size();

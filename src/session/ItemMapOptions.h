@@ -172,6 +172,11 @@ class TTableItemMapDestColumnOptions : public TItemMapDestColumnOptions {
   // The target database, as the statements a stopped run left are kept
   // under ("" for a target that is not logged on).
   std::string TargetIdentity() const;
+  // Runs on the target what a stopped run left under (section, key), then
+  // forgets it; false without a target to run it on. A statement that fails
+  // raises, naming `shown`, and everything stays kept.
+  bool RunLeftByStop(const std::string& section, const std::string& key, const std::vector<std::string>& statements,
+                     const std::string& shown);
   std::string itemTarget_;                 // the current item's target table
   bool itemCreated_ = false;               // ... made by this run
   std::vector<std::string> leftByStop_;    // statements an earlier, stopped run left for it
